@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the program, lays out a demo week in ./demo
+# (the program, a JV-Data store, a factor-weights package, the code table and a
+# settings file pointing the JV-Link stand-in at the store) and starts it there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build build/release -j "$(nproc)"
+demo=${DEMO_DIR:-$PWD/demo}
+mkdir -p "$demo"
+if [ -x build/release/tools/torqave-demo ]; then
+  build/release/tools/torqave-demo --out "$demo" --size week
+fi
+cp build/release/torqave build/release/torqave-stage "$demo/"
+exec "$demo/torqave"

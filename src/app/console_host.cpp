@@ -1,0 +1,18 @@
+#include "app/console_host.h"
+
+namespace tq {
+
+void ConsoleStageHost::status(std::string_view, std::string_view text) {
+    std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void ConsoleStageHost::message(std::string_view text) {
+    std::fprintf(out_, "message: %.*s\n", static_cast<int>(text.size()), text.data());
+}
+
+void ConsoleStageHost::progress(std::string_view bar, long value, long maximum) {
+    if (showProgress_)
+        std::fprintf(out_, "progress %.*s: %ld / %ld\n", static_cast<int>(bar.size()), bar.data(), value, maximum);
+}
+
+} // namespace tq

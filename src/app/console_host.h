@@ -1,0 +1,24 @@
+#pragma once
+// A stage host for the console: every status text on a line of its own, every
+// message-box text on a line beginning "message: ".
+#include <cstdio>
+
+#include "common/stage_host.h"
+
+namespace tq {
+
+class ConsoleStageHost : public StageHost {
+public:
+    explicit ConsoleStageHost(std::FILE* out = stdout, bool showProgress = false)
+        : out_(out), showProgress_(showProgress) {}
+    void status(std::string_view control, std::string_view text) override;
+    void message(std::string_view text) override;
+    void progress(std::string_view bar, long value, long maximum) override;
+    void yield() override { std::fflush(out_); }
+
+private:
+    std::FILE* out_;
+    bool showProgress_;
+};
+
+} // namespace tq

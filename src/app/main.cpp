@@ -1,0 +1,12 @@
+// torqave: the desktop program. Its application folder is the folder that holds
+// the executable; every file of the week lives under it.
+#include <QApplication>
+
+#include "app/main_window.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    tq::MainWindow window(tq::GetAppPath());
+    window.show();
+    return app.exec();
+}

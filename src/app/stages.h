@@ -1,0 +1,31 @@
+#pragma once
+// The engine stages of the week, by name: what torqave-stage, the benchmark and the
+// end-to-end test run, through the same code as the windows.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/settings.h"
+#include "common/stage_host.h"
+
+namespace tq {
+
+struct StageContext {
+    fs::path appDir;
+    Settings settings;
+    StageHost& host;
+};
+
+struct StageEntry {
+    std::string name;
+    std::string description;
+    // Runs the stage; true when it ran to its end.
+    std::function<bool(StageContext&)> run;
+};
+
+// Every stage, in the order of the week.
+const std::vector<StageEntry>& allStages();
+const StageEntry* findStage(const std::string& name);
+
+} // namespace tq

@@ -1,0 +1,80 @@
+#include "common/record_file.h"
+
+#include <cmath>
+
+namespace tq {
+
+std::size_t recordCount(std::uintmax_t fileSize, std::size_t length) {
+    if (length == 0) return 0;
+    // nearbyint rounds halves to even in the default rounding mode.
+    return static_cast<std::size_t>(std::nearbyint(static_cast<double>(fileSize) / static_cast<double>(length)));
+}
+
+std::string fitRecord(std::string_view bytes, std::size_t length) {
+    std::string out(bytes.substr(0, length));
+    out.resize(length, ' ');
+    return out;
+}
+
+RecordSet::RecordSet(std::string data, std::size_t length) : data_(std::move(data)), length_(length) {
+    count_ = recordCount(data_.size(), length_);
+    data_.resize(count_ * length_, ' ');
+}
+
+RecordSet RecordSet::load(const fs::path& file, std::size_t length) {
+    auto bytes = readFile(file);
+    if (!bytes) return RecordSet(std::string(), length);
+    return RecordSet(std::move(*bytes), length);
+}
+
+RecordFileWriter::RecordFileWriter(fs::path target, std::size_t length) : out_(std::move(target)), length_(length) {}
+
+void RecordFileWriter::add(std::string_view record) {
+    std::string& b = out_.buffer();
+    std::size_t n = record.size() < length_ ? record.size() : length_;
+    b.append(record.data(), n);
+    b.append(length_ - n, ' ');
+    ++count_;
+}
+
+FixedRecordFile::FixedRecordFile(const fs::path& file, std::size_t length, Mode mode) : length_(length) {
+    if (mode == Mode::ReadOnly) {
+        file_ = std::fopen(file.c_str(), "rb");
+    } else {
+        file_ = std::fopen(file.c_str(), "r+b");
+        if (!file_) file_ = std::fopen(file.c_str(), "w+b");
+    }
+}
+
+FixedRecordFile::~FixedRecordFile() {
+    if (file_) std::fclose(file_);
+}
+
+std::size_t FixedRecordFile::count() const {
+    if (!file_) return 0;
+    if (std::fseek(file_, 0, SEEK_END) != 0) return 0;
+    long size = std::ftell(file_);
+    return size < 0 ? 0 : recordCount(static_cast<std::uintmax_t>(size), length_);
+}
+
+bool FixedRecordFile::read(std::size_t n, std::string& out) {
+    if (!file_ || n < 1 || n > count()) return false;
+    if (std::fseek(file_, static_cast<long>((n - 1) * length_), SEEK_SET) != 0) return false;
+    out.assign(length_, ' ');
+    std::size_t got = std::fread(out.data(), 1, length_, file_);
+    ioCounters().bytesRead += got;
+    return got > 0;
+}
+
+bool FixedRecordFile::write(std::size_t n, std::string_view record) {
+    if (!file_ || n < 1 || n > count() + 1) return false;
+    if (std::fseek(file_, static_cast<long>((n - 1) * length_), SEEK_SET) != 0) return false;
+    std::string fixed = fitRecord(record, length_);
+    bool ok = std::fwrite(fixed.data(), 1, length_, file_) == length_;
+    if (ok) ioCounters().bytesWritten += length_;
+    return ok;
+}
+
+bool FixedRecordFile::flush() { return file_ && std::fflush(file_) == 0; }
+
+} // namespace tq

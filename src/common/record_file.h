@@ -1,0 +1,85 @@
+#pragma once
+// Fixed-record files: records of one length L, record n at bytes (n-1)*L, no header,
+// every record ending in CR LF.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/files.h"
+
+namespace tq {
+
+// The record count of a file of `fileSize` bytes: size / L rounded to the nearest
+// whole number, halves to even (1.5 records count 2, 2.5 records count 2).
+std::size_t recordCount(std::uintmax_t fileSize, std::size_t length);
+
+// A whole record file held in memory: the way stages read their inputs once.
+class RecordSet {
+public:
+    RecordSet() = default;
+    RecordSet(std::string data, std::size_t length);
+
+    // Loads a record file. A missing file is an empty set and is not created.
+    static RecordSet load(const fs::path& file, std::size_t length);
+
+    std::size_t length() const { return length_; }
+    std::size_t count() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Record n, n = 1..count().
+    std::string_view record(std::size_t n) const { return std::string_view(data_).substr((n - 1) * length_, length_); }
+
+private:
+    std::string data_;
+    std::size_t length_ = 0;
+    std::size_t count_ = 0;
+};
+
+// Builds a record file in memory and writes it whole, through a temporary file
+// renamed over the target, so a failure never loses the last good copy.
+class RecordFileWriter {
+public:
+    RecordFileWriter(fs::path target, std::size_t length);
+    // Appends one record, blank-padded or cut to the length.
+    void add(std::string_view record);
+    std::size_t count() const { return count_; }
+    bool commit() { return out_.commit(); }
+
+private:
+    AtomicFile out_;
+    std::size_t length_;
+    std::size_t count_ = 0;
+};
+
+// Random access to a record file on disk, for the few places that patch records in place.
+class FixedRecordFile {
+public:
+    enum class Mode { ReadOnly, ReadWrite };
+    FixedRecordFile(const fs::path& file, std::size_t length, Mode mode);
+    ~FixedRecordFile();
+    FixedRecordFile(const FixedRecordFile&) = delete;
+    FixedRecordFile& operator=(const FixedRecordFile&) = delete;
+
+    // False when the file could not be opened (a missing file in read-only mode).
+    bool isOpen() const { return file_ != nullptr; }
+    std::size_t length() const { return length_; }
+    std::size_t count() const;
+    // Reads record n (1-based). False when n < 1 or beyond the count.
+    bool read(std::size_t n, std::string& out);
+    // Writes record n: 1..count() replaces in place, count()+1 appends. The record is
+    // blank-padded or cut to the length. False when n is out of range or the write failed.
+    bool write(std::size_t n, std::string_view record);
+    bool append(std::string_view record) { return write(count() + 1, record); }
+    bool flush();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::size_t length_;
+};
+
+// `bytes` blank-padded or cut to exactly `length` bytes.
+std::string fitRecord(std::string_view bytes, std::size_t length);
+
+} // namespace tq

@@ -1,0 +1,83 @@
+#include "common/settings.h"
+
+#include <vector>
+
+#include "common/text_files.h"
+
+namespace tq {
+
+namespace {
+
+struct Key {
+    const char* section;
+    const char* name;
+    std::string Settings::*field;
+};
+
+const std::vector<Key>& keys() {
+    static const std::vector<Key> k = {
+        {"JVLink", "SoftwareIdWeeklyRaces", &Settings::sidWeeklyRaces},
+        {"JVLink", "SoftwareIdWeeklyOdds", &Settings::sidWeeklyOdds},
+        {"JVLink", "SoftwareIdFlashOdds", &Settings::sidFlashOdds},
+        {"JVLink", "SoftwareIdWeeklyTrifecta", &Settings::sidWeeklyTrifecta},
+        {"JVLink", "StoreFolder", &Settings::jvStoreFolder},
+        {"Web", "BlogPageAddress", &Settings::blogPageAddress},
+        {"Web", "WeightsUpdatePageAddress", &Settings::weightsUpdatePageAddress},
+    };
+    return k;
+}
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return std::string(s);
+}
+
+} // namespace
+
+Settings Settings::load(const fs::path& appDir) {
+    Settings s;
+    auto text = readFile(fileIn(appDir));
+    if (!text) return s;
+    std::string section;
+    for (auto line : splitLines(*text)) {
+        std::string l = trim(line);
+        if (l.empty() || l[0] == ';' || l[0] == '#') continue;
+        if (l.front() == '[' && l.back() == ']') {
+            section = trim(std::string_view(l).substr(1, l.size() - 2));
+            continue;
+        }
+        auto eq = l.find('=');
+        if (eq == std::string::npos) continue;
+        std::string name = trim(std::string_view(l).substr(0, eq));
+        std::string value = trim(std::string_view(l).substr(eq + 1));
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        s.raw[section + "/" + name] = value;
+        for (const auto& k : keys())
+            if (section == k.section && name == k.name) s.*(k.field) = value;
+    }
+    return s;
+}
+
+bool Settings::save(const fs::path& appDir) const {
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    for (const auto& [key, value] : raw) {
+        auto slash = key.find('/');
+        sections[key.substr(0, slash)][slash == std::string::npos ? key : key.substr(slash + 1)] = value;
+    }
+    for (const auto& k : keys()) sections[k.section][k.name] = this->*(k.field);
+    std::string out;
+    for (const auto& [section, values] : sections) {
+        out += "[" + section + "]\r\n";
+        for (const auto& [name, value] : values) out += name + "=" + value + "\r\n";
+        out += "\r\n";
+    }
+    return writeFileAtomic(fileIn(appDir), out);
+}
+
+fs::path Settings::storeFolder(const fs::path& appDir) const {
+    fs::path p(jvStoreFolder);
+    return p.is_absolute() ? p : appFile(appDir, jvStoreFolder);
+}
+
+} // namespace tq

@@ -1,0 +1,56 @@
+#pragma once
+// What a running stage says to the person watching it. The windows implement this
+// with their controls and message boxes; the console runner prints; tests record.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tq {
+
+class StageHost {
+public:
+    virtual ~StageHost() = default;
+    // Sets the text of a status control ("Text1", "Label1", ...). Texts are UTF-8.
+    virtual void status(std::string_view control, std::string_view text) = 0;
+    // Sets the background colour of a status control, as 0xRRGGBB.
+    virtual void colour(std::string_view control, std::uint32_t rgb) { (void)control; (void)rgb; }
+    // Shows a message box with an OK button and waits for it.
+    virtual void message(std::string_view text) = 0;
+    // Moves a progress bar.
+    virtual void progress(std::string_view bar, long value, long maximum) = 0;
+    // Lets the window system repaint before the stage goes on.
+    virtual void yield() = 0;
+};
+
+// A host that keeps everything that was said, in order; for tests and for the
+// console runner, which prints as it goes.
+class RecordingStageHost : public StageHost {
+public:
+    struct Event {
+        enum Kind { Status, Colour, Message, Progress } kind;
+        std::string control;  // control or bar; empty for messages
+        std::string text;     // status or message text
+        long value = 0;
+        long maximum = 0;
+    };
+
+    void status(std::string_view control, std::string_view text) override;
+    void colour(std::string_view control, std::uint32_t rgb) override;
+    void message(std::string_view text) override;
+    void progress(std::string_view bar, long value, long maximum) override;
+    void yield() override {}
+
+    const std::vector<Event>& events() const { return events_; }
+    // The latest text of a control; empty when it was never set.
+    std::string lastStatus(std::string_view control) const;
+    // Every status text of a control, in order.
+    std::vector<std::string> statuses(std::string_view control) const;
+    std::vector<std::string> messages() const;
+    std::uint32_t lastColour(std::string_view control) const;
+
+private:
+    std::vector<Event> events_;
+};
+
+} // namespace tq

@@ -1,0 +1,149 @@
+#include "common/text_files.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/cp932.h"
+
+namespace tq {
+
+namespace {
+std::string formatG(double value, int digits) {
+    if (value == 0) return "0";  // also -0
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+    std::string s(buf);
+    // %G keeps trailing zeros away already; VB-style exponent: E+08 stays as is.
+    return s;
+}
+} // namespace
+
+std::string formatSingle(float value) { return formatG(static_cast<double>(value), 7); }
+std::string formatDouble(double value) { return formatG(value, 15); }
+
+void ItemLine::separate() {
+    if (!first_) line_ += ',';
+    first_ = false;
+}
+
+ItemLine& ItemLine::text(std::string_view bytes) {
+    separate();
+    line_ += '"';
+    line_.append(bytes);
+    line_ += '"';
+    return *this;
+}
+
+ItemLine& ItemLine::textUtf8(std::string_view utf8) { return text(cp932::encode(utf8)); }
+
+ItemLine& ItemLine::integer(std::int64_t value) {
+    separate();
+    line_ += std::to_string(value);
+    return *this;
+}
+
+ItemLine& ItemLine::single(float value) {
+    separate();
+    line_ += formatSingle(value);
+    return *this;
+}
+
+ItemLine& ItemLine::dbl(double value) {
+    separate();
+    line_ += formatDouble(value);
+    return *this;
+}
+
+ItemLine& ItemLine::none() {
+    separate();
+    return *this;
+}
+
+ItemReader ItemReader::load(const fs::path& file) {
+    auto bytes = readFile(file);
+    return ItemReader(bytes ? std::move(*bytes) : std::string());
+}
+
+bool ItemReader::atEnd() const { return pos_ >= data_.size(); }
+
+std::optional<std::string> ItemReader::next() {
+    const std::size_t n = data_.size();
+    if (pos_ >= n) return std::nullopt;
+    auto isEnd = [](char c) { return c == '\r' || c == '\n'; };
+    // Skips one separator: a comma, or a line end (CR LF, CR or LF).
+    auto skipSeparator = [&] {
+        if (pos_ >= n) return;
+        if (data_[pos_] == ',') {
+            ++pos_;
+        } else if (data_[pos_] == '\r') {
+            ++pos_;
+            if (pos_ < n && data_[pos_] == '\n') ++pos_;
+        } else if (data_[pos_] == '\n') {
+            ++pos_;
+        }
+    };
+    while (pos_ < n && data_[pos_] == ' ') ++pos_;
+    std::string item;
+    if (pos_ < n && data_[pos_] == '"') {
+        std::size_t close = data_.find('"', pos_ + 1);
+        if (close == std::string::npos) close = n;
+        item = data_.substr(pos_ + 1, close - pos_ - 1);
+        pos_ = close < n ? close + 1 : n;
+        while (pos_ < n && data_[pos_] != ',' && !isEnd(data_[pos_])) ++pos_;
+    } else {
+        std::size_t start = pos_;
+        while (pos_ < n && data_[pos_] != ',' && !isEnd(data_[pos_])) ++pos_;
+        std::size_t end = pos_;
+        while (end > start && data_[end - 1] == ' ') --end;
+        item = data_.substr(start, end - start);
+    }
+    skipSeparator();
+    return item;
+}
+
+std::optional<double> ItemReader::nextNumber() {
+    auto item = next();
+    if (!item) return std::nullopt;
+    return parseNumber(*item);
+}
+
+std::optional<double> parseNumber(std::string_view item) {
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item.empty()) return 0.0;
+    std::string s(item);
+    for (char& c : s)
+        if (c == 'E') c = 'e';
+    if (!s.empty() && s[0] == '+') s.erase(0, 1);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    const std::size_t n = text.size();
+    while (start < n) {
+        std::size_t end = start;
+        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        lines.push_back(text.substr(start, end - start));
+        if (end < n && text[end] == '\r') ++end;
+        if (end < n && text[end] == '\n') ++end;
+        start = end;
+    }
+    return lines;
+}
+
+std::vector<std::string> readRawLines(const fs::path& file) {
+    std::vector<std::string> out;
+    auto bytes = readFile(file);
+    if (!bytes) return out;
+    for (auto line : splitLines(*bytes)) out.emplace_back(line);
+    return out;
+}
+
+} // namespace tq

@@ -1,0 +1,85 @@
+#pragma once
+// Byte layouts of record kinds: tables of (name, 1-based position, width) rows.
+// The parsers, the copies to stored records, the test builders and the demo-week
+// generator all read the same tables.
+#include <cstddef>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tq {
+
+struct Field {
+    std::string name;   // "horse_name", "lap[3]", "win[0].payout", "periods[2].flat_placing[5]"
+    std::size_t pos;    // 1-based byte position
+    std::size_t width;  // bytes
+};
+
+class RecordLayout {
+public:
+    struct Sub {
+        std::string name;
+        std::size_t width;
+        std::size_t count = 1;  // > 1: the sub-field repeats ("name[j]")
+    };
+
+    // Builds a layout field by field, left to right; positions follow from the widths.
+    class Builder {
+    public:
+        Builder(std::string kind, std::size_t length) : kind_(std::move(kind)), length_(length) {}
+        Builder& add(std::string name, std::size_t width);
+        // name[0] .. name[count-1], each `width` bytes.
+        Builder& repeat(const std::string& name, std::size_t count, std::size_t width);
+        // count repetitions of the sub-fields: name[i].sub (or name[i].sub[j]).
+        Builder& group(const std::string& name, std::size_t count, std::initializer_list<Sub> subs);
+        RecordLayout build() const;
+
+    private:
+        friend class RecordLayout;
+        struct GroupInfo {
+            std::size_t firstField;
+            std::size_t count;
+            std::size_t fieldsPerElement;
+            std::size_t stride;
+        };
+        std::string kind_;
+        std::size_t length_;
+        std::size_t next_ = 1;
+        std::vector<Field> fields_;
+        std::unordered_map<std::string, GroupInfo> groups_;
+    };
+
+    const std::string& kind() const { return kind_; }
+    std::size_t length() const { return length_; }
+    const std::vector<Field>& fields() const { return fields_; }
+
+    // Index of a field by name; npos when the layout has none.
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::size_t indexOf(std::string_view name) const;
+    // A field by name; throws std::out_of_range for an unknown name (a programming error).
+    const Field& field(std::string_view name) const;
+    // Field `sub` of element i of group `group` (or element i of a repeated field
+    // when `sub` is empty), computed without building its name.
+    const Field& element(std::string_view group, std::size_t i, std::string_view sub = {}) const;
+    std::size_t groupCount(std::string_view group) const;
+
+    // The bytes of a field in a record. A field that lies wholly or partly beyond the
+    // end of a short record yields the bytes that remain, or nothing.
+    static std::string_view cut(std::string_view record, const Field& f);
+    std::string_view cut(std::string_view record, std::string_view name) const { return cut(record, field(name)); }
+
+private:
+    std::string kind_;
+    std::size_t length_ = 0;
+    std::vector<Field> fields_;
+    std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, Builder::GroupInfo> groups_;
+};
+
+// Cuts `width` bytes at 1-based position `pos` from `bytes`, as far as they reach,
+// and advances pos by the width.
+std::string_view TakeField(std::string_view bytes, std::size_t& pos, std::size_t width);
+
+} // namespace tq

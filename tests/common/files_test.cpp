@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "common/files.h"
+#include "common/keys.h"
+#include "common/record_file.h"
+#include "common/settings.h"
+#include "common/text_files.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+
+TEST(AppFile, BackslashNamesAreSubfolders) {
+    EXPECT_EQ(appFile("/app", "OPTION1N\\KYOSOBA.dat"), fs::path("/app/OPTION1N/KYOSOBA.dat"));
+    EXPECT_EQ(appFile("/app", "RATHISWEEKN.dat"), fs::path("/app/RATHISWEEKN.dat"));
+    EXPECT_EQ(appFile("/", "KAIME\\x.dat"), fs::path("/KAIME/x.dat"));
+}
+
+TEST(RecordCount, RoundsHalvesToEven) {
+    struct Case { std::uintmax_t size; std::size_t expected; };
+    for (auto c : {Case{0, 0}, Case{10, 1}, Case{15, 2}, Case{25, 2}, Case{35, 4}, Case{14, 1}, Case{16, 2}})
+        EXPECT_EQ(recordCount(c.size, 10), c.expected) << c.size;
+}
+
+TEST(FixedRecordFile, NumbersFromOneAppendsAtCountPlusOne) {
+    TempDir dir;
+    const fs::path file = dir / "R.dat";
+    {
+        FixedRecordFile f(file, 6, FixedRecordFile::Mode::ReadWrite);
+        ASSERT_TRUE(f.isOpen());
+        EXPECT_EQ(f.count(), 0u);
+        EXPECT_FALSE(f.write(0, "xx"));
+        EXPECT_FALSE(f.write(2, "xx"));  // beyond count+1
+        EXPECT_TRUE(f.append("ab\r\n"));
+        EXPECT_TRUE(f.append("cdefghij"));  // cut at the length
+        EXPECT_TRUE(f.write(1, "AB"));      // replaced in place, blank-padded
+        EXPECT_EQ(f.count(), 2u);
+        std::string r;
+        EXPECT_TRUE(f.read(2, r));
+        EXPECT_EQ(r, "cdefgh");
+        EXPECT_FALSE(f.read(3, r));
+        EXPECT_FALSE(f.read(0, r));
+    }
+    EXPECT_EQ(test::readBytes(file), "AB    cdefgh");
+}
+
+TEST(FixedRecordFile, ReadOnlyOpenOfMissingFileCreatesNothing) {
+    TempDir dir;
+    FixedRecordFile f(dir / "missing.dat", 10, FixedRecordFile::Mode::ReadOnly);
+    EXPECT_FALSE(f.isOpen());
+    EXPECT_EQ(f.count(), 0u);
+    EXPECT_TRUE(RecordSet::load(dir / "missing.dat", 10).empty());
+    EXPECT_FALSE(fileExists(dir / "missing.dat"));
+}
+
+TEST(RecordSet, PartialLastRecordIsPadded) {
+    TempDir dir;
+    test::writeBytes(dir / "r.dat", "1234567890abcde");  // 1.5 records of 10
+    RecordSet set = RecordSet::load(dir / "r.dat", 10);
+    ASSERT_EQ(set.count(), 2u);
+    EXPECT_EQ(set.record(2), "abcde     ");
+}
+
+TEST(AtomicFile, FailedCommitKeepsTheLastGoodCopy) {
+    TempDir dir;
+    const fs::path file = dir / "SETHISWEEKN.dat";
+    test::writeBytes(file, "good");
+    AtomicFile::failureInjector() = [&](const fs::path& p) { return p == file; };
+    {
+        AtomicFile out(file);
+        out.write("new");
+        EXPECT_FALSE(out.commit());
+    }
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(test::readBytes(file), "good");
+    EXPECT_FALSE(fileExists(dir / "SETHISWEEKN.dat.tmp~"));
+    RecordFileWriter w(file, 4);
+    w.add("ab");
+    w.add("cdef");
+    EXPECT_TRUE(w.commit());
+    EXPECT_EQ(test::readBytes(file), "ab  cdef");
+}
+
+TEST(ItemLine, WritesTextsNumbersAndEmptyItems) {
+    EXPECT_EQ(ItemLine().text("a,b").integer(12).none().str(), "\"a,b\",12,\r\n");
+    EXPECT_EQ(ItemLine().single(1234.5f).single(0.0f).single(57.0f).integer(-3).str(), "1234.5,0,57,-3\r\n");
+    EXPECT_EQ(ItemLine().single(1.0f / 3.0f).dbl(1.0 / 3.0).str(), "0.3333333,0.333333333333333\r\n");
+    EXPECT_EQ(ItemLine().single(60.25f).dbl(-0.5).str(), "60.25,-0.5\r\n");
+}
+
+TEST(ItemReader, ReadsBackItemByItem) {
+    ItemReader r(ItemLine().text("a,b").integer(12).none().str());
+    EXPECT_EQ(r.next(), "a,b");
+    EXPECT_EQ(r.nextNumber(), 12.0);
+    EXPECT_EQ(r.next(), "");
+    EXPECT_TRUE(r.atEnd());
+    EXPECT_EQ(r.next(), std::nullopt);
+}
+
+TEST(ItemReader, LineEndsSeparateLikeCommas) {
+    // A 12-item reader over 11-item lines takes the first item of the second line as its twelfth.
+    std::string data;
+    for (int line = 0; line < 2; ++line) {
+        ItemLine l;
+        for (int i = 1; i <= 11; ++i) l.integer(line * 100 + i);
+        data += l.str();
+    }
+    ItemReader r(data);
+    for (int i = 1; i <= 11; ++i) EXPECT_EQ(r.nextNumber(), i);
+    EXPECT_EQ(r.nextNumber(), 101.0);
+}
+
+TEST(ItemReader, QuotesBlanksAndJunkAfterQuotes) {
+    ItemReader r("  \"x y\"junk ,  7  ,abc\r\n\"q\"");
+    EXPECT_EQ(r.next(), "x y");
+    EXPECT_EQ(r.next(), "7");
+    EXPECT_EQ(r.next(), "abc");
+    EXPECT_EQ(r.next(), "q");
+    EXPECT_EQ(r.next(), std::nullopt);
+    EXPECT_EQ(parseNumber("abc"), std::nullopt);
+    EXPECT_EQ(parseNumber(" 1.5E+02 "), 150.0);
+    EXPECT_EQ(parseNumber(""), 0.0);
+}
+
+TEST(RawLines, SplitOnAnyLineEnd) {
+    auto lines = splitLines("a\r\nb\nc\r\n");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "a");
+    EXPECT_EQ(lines[2], "c");
+    EXPECT_TRUE(splitLines("").empty());
+    TempDir dir;
+    EXPECT_TRUE(readRawLines(dir / "none.txt").empty());
+    EXPECT_FALSE(fileExists(dir / "none.txt"));
+}
+
+TEST(Keys, DigitsAndSafeNames) {
+    EXPECT_TRUE(isRaceKey("202309020101"));
+    EXPECT_FALSE(isRaceKey("20230902010"));
+    EXPECT_FALSE(isRaceKey("2023090201a1"));
+    EXPECT_TRUE(isHorseId("2021100446"));
+    EXPECT_FALSE(isHorseId("../../etc/x"));
+    EXPECT_EQ(raceKeyOfRaceId("2023090201020701"), "202309020101");
+    EXPECT_EQ(safeFileNamePart("a/b\\c:..*"), "a_b_c_.._");
+    EXPECT_EQ(safeFileNamePart(".."), "_");
+}
+
+TEST(Settings, DefaultsAndRoundTrip) {
+    TempDir dir;
+    Settings s = Settings::load(dir.path());
+    EXPECT_EQ(s.sidWeeklyRaces, "SA730912/SD159283/TORQAVE/ver.2020.7.21");
+    EXPECT_EQ(s.sidWeeklyTrifecta, "UNKNOWN");
+    EXPECT_FALSE(fileExists(Settings::fileIn(dir.path())));
+    s.jvStoreFolder = "/data/jv";
+    s.raw["Later/Key"] = "kept";
+    ASSERT_TRUE(s.save(dir.path()));
+    Settings back = Settings::load(dir.path());
+    EXPECT_EQ(back.jvStoreFolder, "/data/jv");
+    EXPECT_EQ(back.storeFolder(dir.path()), fs::path("/data/jv"));
+    EXPECT_EQ(back.raw["Later/Key"], "kept");
+    EXPECT_EQ(back.sidFlashOdds, s.sidFlashOdds);
+}
+
+} // namespace
+} // namespace tq

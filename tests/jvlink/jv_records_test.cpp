@@ -1,0 +1,209 @@
+#include "jvlink/jv_records.h"
+
+#include <gtest/gtest.h>
+
+#include "common/cp932.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::fixtureRecord;
+using test::sj;
+
+std::string text(const ParsedRecord& p, std::string_view name) {
+    return cp932::decode(cp932::trimRight(p.get(name)));
+}
+
+TEST(RecordLayouts, EveryTableTilesItsRecordExactly) {
+    std::vector<const RecordLayout*> all;
+    for (JvKind k : {JvKind::RA, JvKind::SE, JvKind::UM, JvKind::KS, JvKind::HR, JvKind::O1, JvKind::O2,
+                     JvKind::O4, JvKind::O5, JvKind::O6}) {
+        all.push_back(&deliveredLayout(k));
+        all.push_back(&storedLayout(k));
+    }
+    for (const RecordLayout* l : all) {
+        std::size_t next = 1;
+        for (const Field& f : l->fields()) {
+            ASSERT_EQ(f.pos, next) << l->kind() << " " << f.name;
+            ASSERT_GT(f.width, 0u) << l->kind() << " " << f.name;
+            next += f.width;
+        }
+        EXPECT_EQ(next - 1, l->length()) << l->kind();
+        EXPECT_EQ(l->fields().back().name, "crlf") << l->kind();
+        EXPECT_EQ(l->fields().back().pos, l->length() - 1) << l->kind();
+    }
+}
+
+TEST(RecordLayouts, PositionsOfThePublishedLayout) {
+    struct Case { JvKind kind; bool stored; const char* field; std::size_t pos; std::size_t width; };
+    const Case cases[] = {
+        {JvKind::RA, false, "distance", 698, 4},         {JvKind::RA, false, "lap[0]", 891, 3},
+        {JvKind::RA, false, "corner[3].order", 1200, 70}, {JvKind::RA, false, "update_class", 1270, 1},
+        {JvKind::SE, false, "horse_id", 31, 10},          {JvKind::SE, false, "rivals[2].horse_name", 496, 36},
+        {JvKind::SE, false, "time_diff", 532, 4},         {JvKind::UM, false, "pedigree[13].name", 813, 36},
+        {JvKind::UM, false, "registered_races", 1605, 3}, {JvKind::UM, false, "placing_going[11].count[5]", 1482, 3},
+        {JvKind::KS, false, "periods[0].year", 1016, 4},  {JvKind::KS, false, "periods[2].year", 3120, 4},
+        {JvKind::KS, true, "periods[1].year", 2064, 4},   {JvKind::KS, true, "periods[2].year", 3112, 4},
+        {JvKind::KS, true, "periods[0].hurdle_added_prize", 1016 + 31, 9},
+        {JvKind::KS, true, "periods[0].flat_placing[0]", 1016 + 40, 6},
+        {JvKind::KS, true, "periods[0].hurdle_placing[0]", 1016 + 76, 6},
+        {JvKind::KS, true, "periods[0].course_placing[0]", 1016 + 112, 6},
+        {JvKind::KS, true, "periods[0].distance_placing[0]", 1016 + 832, 6},
+        {JvKind::HR, false, "trifecta[5].popularity", 714, 4}, {JvKind::HR, false, "wide[0].combination", 294, 4},
+        {JvKind::O1, false, "bracket_quinella[0].combination", 604, 2},
+        {JvKind::O2, false, "entries[152].combination", 2017, 4}, {JvKind::O2, false, "votes", 2030, 11},
+        {JvKind::O4, false, "votes", 4019, 11},           {JvKind::O5, false, "votes", 12281, 11},
+        {JvKind::O6, false, "entries[4895].combination", 83256, 6}, {JvKind::O6, false, "votes", 83273, 11},
+    };
+    for (const auto& c : cases) {
+        const RecordLayout& l = c.stored ? storedLayout(c.kind) : deliveredLayout(c.kind);
+        const Field& f = l.field(c.field);
+        EXPECT_EQ(f.pos, c.pos) << c.field;
+        EXPECT_EQ(f.width, c.width) << c.field;
+    }
+    EXPECT_EQ(deliveredLayout(JvKind::O6).element("entries", 4895, "odds").pos, 83262u);
+    EXPECT_EQ(deliveredLayout(JvKind::RA).element("lap", 24).pos, 891u + 72u);
+}
+
+TEST(RealRecords, RunnerRecordFields) {
+    const std::string rec = fixtureRecord("SE.jvd");
+    ParsedRecord se = ParseRecordSE(rec);
+    EXPECT_FALSE(se.lengthMismatch);
+    EXPECT_EQ(se.get("record_kind"), "SE");
+    EXPECT_EQ(se.get("data_kind"), "2");
+    EXPECT_EQ(se.get("horse_number"), "01");
+    EXPECT_EQ(se.get("horse_id"), "2021100446");
+    EXPECT_EQ(text(se, "horse_name"), "メジャーデビュー");
+    EXPECT_EQ(text(se, "owner_name"), "石川　秀守");
+    EXPECT_EQ(se.get("body_weight"), "   ");  // blanks on a race card
+    EXPECT_EQ(CopyRunnerRecordToFile(se), rec);
+}
+
+TEST(RealRecords, RaceRecordFields) {
+    const std::string rec = fixtureRecord("RA.jvd");
+    ParsedRecord ra = ParseRecordRA(rec);
+    EXPECT_EQ(ra.get("year") + ra.get("monthday") + ra.get("course") + ra.get("kai") + ra.get("nichi") +
+                  ra.get("race_number"),
+              "2023090201020701");
+    EXPECT_EQ(ra.get("distance"), "1200");
+    EXPECT_EQ(ra.get("track"), "17");
+    EXPECT_EQ(ra.get("start_time"), "0950");
+    EXPECT_EQ(ra.get("registered"), "08");
+    EXPECT_EQ(CopyRaceRecordToFile(ra), rec);
+}
+
+TEST(RealRecords, PayoutRecordFields) {
+    const std::string rec = fixtureRecord("HR.jvd");
+    ParsedRecord hr = ParseRecordHR(rec);
+    EXPECT_EQ(hr.get("starters"), "11");
+    EXPECT_EQ(hr.get("win[0].horse"), "06");
+    EXPECT_EQ(hr.get("win[0].payout"), "000000560");
+    EXPECT_EQ(hr.get("win[0].popularity"), "02");
+    EXPECT_EQ(hr.get("place[0].payout"), "000000120");
+    EXPECT_EQ(hr.get("quinella[0].combination"), "0406");
+    EXPECT_EQ(hr.get("quinella[0].payout"), "000000230");
+    EXPECT_EQ(hr.get("trio[0].combination"), "030406");
+    EXPECT_EQ(hr.get("trifecta[0].combination"), "060403");
+    EXPECT_EQ(hr.get("trifecta[0].payout"), "000012980");
+    EXPECT_EQ(hr.get("trifecta[0].popularity"), "0038");
+    EXPECT_EQ(CopyPayoutRecordToFile(hr), rec);
+}
+
+TEST(RealRecords, HorseMasterFields) {
+    const std::string rec = fixtureRecord("UM.jvd");
+    ParsedRecord um = ParseRecordUM(rec);
+    EXPECT_EQ(um.get("horse_id"), "2012101547");
+    EXPECT_EQ(text(um, "horse_name"), "シゲルシチフクジン");
+    EXPECT_EQ(text(um, "pedigree[0].name"), "ストーミングホーム");
+    EXPECT_EQ(um.get("pedigree[0].id"), "1120002127");
+    EXPECT_EQ(text(um, "breeder_name"), "ダーレー・ジャパン・ファーム");
+    EXPECT_EQ(CopyHorseRecordToFile(um), rec);
+}
+
+TEST(RealRecords, JockeyMasterStoredIn4161Bytes) {
+    const std::string rec = fixtureRecord("KS.jvd");
+    ASSERT_EQ(rec.size(), kLenKSDelivered);
+    ParsedRecord ks = ParseRecordKS(rec);
+    EXPECT_EQ(ks.get("jockey_code"), "00422");
+    EXPECT_EQ(text(ks, "jockey_name"), "内田　博幸");
+    EXPECT_EQ(ks.get("periods[0].flat_main_prize"), "0005135400");
+    const std::string stored = CopyJockeyRecordToFile(ks);
+    ASSERT_EQ(stored.size(), kLenKS);
+    EXPECT_EQ(stored.substr(0, 1015), rec.substr(0, 1015));
+    EXPECT_EQ(stored.substr(1015, 4), "2023");
+    EXPECT_EQ(stored.substr(1019, 9), "000513540");  // the first nine of the ten digits
+    EXPECT_EQ(stored.substr(2063, 4), "2022");       // the second block starts 4 bytes earlier
+    EXPECT_EQ(stored.substr(2067, 9), "000507440");
+    // Every later field stands 4 bytes earlier per preceding block.
+    const auto& d = deliveredLayout(JvKind::KS);
+    const auto& s = storedLayout(JvKind::KS);
+    for (int block = 0; block < 3; ++block) {
+        std::string name = "periods[" + std::to_string(block) + "].distance_placing[5]";
+        EXPECT_EQ(rec.substr(d.field(name).pos - 1, 6), stored.substr(s.field(name).pos - 1, 6));
+        EXPECT_EQ(d.field(name).pos - s.field(name).pos, 4u * block + 4u);
+    }
+    EXPECT_EQ(stored.substr(4159), "\r\n");
+}
+
+TEST(RealRecords, WinPlaceOddsBlankSlots) {
+    ParsedRecord o1 = ParseRecordO1(fixtureRecord("O1.jvd"));
+    EXPECT_EQ(o1.get("win[0].horse"), "01");
+    EXPECT_EQ(o1.get("win[0].odds"), "0789");
+    EXPECT_EQ(o1.get("win[27].odds"), "    ");  // unused slots are blanks, not zeros
+    EXPECT_EQ(o1.get("place[0].low"), "0032");
+}
+
+TEST(BadRecords, ShortRaceRecordIsStoredPadded) {
+    const std::string rec = fixtureRecord("RA.jvd").substr(0, 27);
+    ParsedRecord ra = ParseRecordRA(rec);
+    EXPECT_TRUE(ra.lengthMismatch);
+    EXPECT_EQ(ra.get("race_number"), "01");
+    EXPECT_EQ(ra.get("weekday"), "");
+    const std::string stored = CopyRaceRecordToFile(ra);
+    ASSERT_EQ(stored.size(), kLenRA);
+    EXPECT_EQ(stored, rec + std::string(kLenRA - 27, ' '));  // no CR LF
+}
+
+TEST(BadRecords, OldHorseMasterLayoutIsFlagged) {
+    const std::string rec = fixtureRecord("UM-old-1577.jvd");
+    ASSERT_EQ(rec.size(), 1577u);
+    ParsedRecord um = ParseRecordUM(rec);
+    EXPECT_TRUE(um.lengthMismatch);
+    EXPECT_EQ(CopyHorseRecordToFile(um).size(), kLenUM);
+}
+
+TEST(BadRecords, NoByteSequenceCrashesAParser) {
+    // Truncations and overlong forms of every real record, and bytes that are not CP932 at all.
+    for (const char* name : {"RA.jvd", "SE.jvd", "UM.jvd", "KS.jvd", "HR.jvd", "O1.jvd"}) {
+        const std::string rec = fixtureRecord(name);
+        const JvKind kind = jvKindOf(rec);
+        for (std::size_t n : {std::size_t(0), std::size_t(1), std::size_t(11), std::size_t(28), rec.size() / 2,
+                              rec.size() - 1, rec.size() + 5}) {
+            std::string cut = n <= rec.size() ? rec.substr(0, n) : rec + std::string(n - rec.size(), '\xFF');
+            ParsedRecord p = ParseRecord(kind, cut);
+            EXPECT_EQ(p.fields.size(), deliveredLayout(kind).fields().size()) << name << " " << n;
+            EXPECT_EQ(p.lengthMismatch, n != rec.size()) << name << " " << n;
+            if (kind != JvKind::O1) {
+                EXPECT_EQ(CopyToStoredRecord(kind, p).size(), storedLayout(kind).length());
+            }
+        }
+    }
+    const std::string junk(3000, '\x81');
+    for (JvKind k : {JvKind::RA, JvKind::O6}) EXPECT_NO_THROW(ParseRecord(k, junk));
+    EXPECT_EQ(jvKindOf("X"), JvKind::Unknown);
+}
+
+TEST(RecordBuilder, BuildsRecordsThatParseBack) {
+    RecordBuilder b(deliveredLayout(JvKind::SE));
+    b.set("record_kind", "SE").set("data_kind", "7").num("horse_number", 7).set("horse_name", sj("テスト馬"));
+    ASSERT_EQ(b.bytes().size(), kLenSE);
+    EXPECT_EQ(b.bytes().substr(kLenSE - 2), "\r\n");
+    ParsedRecord p = ParseRecordSE(b.bytes());
+    EXPECT_EQ(p.get("horse_number"), "07");
+    EXPECT_EQ(text(p, "horse_name"), "テスト馬");
+    EXPECT_EQ(zeroPad(12345, 3), "345");
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,49 @@
+#include "support/test_support.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "common/cp932.h"
+
+namespace tq::test {
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("torqave-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string fixtureRecord(const std::string& name) {
+    auto bytes = readFile(fs::path(TORQAVE_FIXTURES_DIR) / name);
+    if (!bytes) {
+        ADD_FAILURE() << "missing fixture " << name << " in " << TORQAVE_FIXTURES_DIR;
+        return {};
+    }
+    return *bytes;
+}
+
+void writeBytes(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    ASSERT_TRUE(writeFileAtomic(file, bytes)) << file;
+}
+
+std::string readBytes(const fs::path& file) {
+    auto bytes = readFile(file);
+    if (!bytes) {
+        ADD_FAILURE() << "missing file " << file;
+        return {};
+    }
+    return *bytes;
+}
+
+std::string sj(std::string_view utf8) { return cp932::encode(utf8); }
+
+} // namespace tq::test

@@ -1,0 +1,36 @@
+#pragma once
+// Shared pieces of the tests: temporary application folders and the real JV-Data records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/files.h"
+
+namespace tq::test {
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+    fs::path operator/(std::string_view relative) const { return appFile(path_, relative); }
+
+private:
+    fs::path path_;
+};
+
+// The bytes of a real JV-Data record from the fixtures folder ("RA.jvd", ...).
+std::string fixtureRecord(const std::string& name);
+
+// Writes bytes to a file, creating its folder.
+void writeBytes(const fs::path& file, std::string_view bytes);
+// The bytes of a file; fails the test when it is missing.
+std::string readBytes(const fs::path& file);
+
+// UTF-8 literal to CP932 bytes.
+std::string sj(std::string_view utf8);
+
+} // namespace tq::test
