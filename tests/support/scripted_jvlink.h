@@ -1,0 +1,62 @@
+#pragma once
+// A JV-Link whose every answer is scripted by the test, and which logs every call.
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "jvlink/jvlink.h"
+
+namespace tq::test {
+
+class ScriptedJvLink : public JvLink {
+public:
+    struct Read {
+        int code;             // > 0: a record is returned (code is replaced by its length)
+        std::string record;   // the record bytes for a positive code
+        std::string fileName;
+    };
+    struct Open {
+        int result = 0;
+        int readCount = 1;
+        int downloadCount = 0;
+    };
+
+    // Scripts. When a queue is empty the defaults answer: JVInit 0, JVOpen {0,1,0},
+    // JVRead 0, GetDownloadStatus = the last open's download count.
+    std::deque<int> initResults;
+    std::deque<Open> openResults;
+    std::deque<Read> reads;
+    std::deque<int> statusResults;
+    // Flash data: reads served after OpenRealtime(spec, key), by "spec/key".
+    std::map<std::string, std::deque<Read>> realtime;
+    int settingsDialogResult = 0;
+
+    // Every call, in order, as "JVInit(id)", "JVOpen(spec)", "JVRead", "CloseData", ...
+    std::vector<std::string> calls;
+
+    // A positive read of a record.
+    static Read record(std::string bytes, std::string file = "file1") {
+        return {1, std::move(bytes), std::move(file)};
+    }
+    static Read code(int c, std::string file = "file1") { return {c, std::string(), std::move(file)}; }
+
+    int JVInit(const std::string& softwareId) override;
+    int JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
+               int& downloadCount, std::string& lastFileTimestamp) override;
+    int JVRead(std::string& record, int bufferSize, std::string& fileName) override;
+    int GetDownloadStatus() override;
+    int CancelDownload() override;
+    int DeleteDownloadedFile(const std::string& fileName) override;
+    int CloseData() override;
+    int OpenRealtime(const std::string& dataSpec, const std::string& key) override;
+    int ShowSettingsDialog() override;
+
+    int count(const std::string& callPrefix) const;
+
+private:
+    std::deque<Read>* current_ = &reads;
+    int lastDownloadCount_ = 0;
+};
+
+} // namespace tq::test
