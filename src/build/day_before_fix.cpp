@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "build/id_list.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -42,14 +43,6 @@ bool rewriteIfChanged(const fs::path& file, const std::string& before, const std
 }
 
 } // namespace
-
-std::optional<std::vector<std::string>> readIdList(const fs::path& file) {
-    if (!fileExists(file)) return std::nullopt;
-    ItemReader reader = ItemReader::load(file);
-    std::vector<std::string> ids;
-    while (auto item = reader.next()) ids.push_back(std::move(*item));
-    return ids;
-}
 
 void fixLatestEntry(std::string& last, const std::string* previous) {
     // Restore an announced change: jockey (code and short name) and carried weight.
