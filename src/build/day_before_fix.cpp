@@ -67,7 +67,10 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
         }
         const fs::path file = appFile(appDir, "UMAGOTOTHISWEEKN\\" + id + ".dat");
         auto bytes = readFile(file);
-        if (!bytes) continue;  // no history: nothing to fix, and nothing is created
+        if (!bytes) {
+            if (fileExists(file)) ++result.failed;  // present but unreadable
+            continue;                                // no history: nothing to fix, and nothing is created
+        }
         RecordSet history(*bytes, kLenSE);
         const std::size_t h = history.count();
         if (h == 0) continue;
