@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "build/id_list.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -43,14 +44,6 @@ bool rewriteIfChanged(const fs::path& file, const std::string& before, const std
 
 } // namespace
 
-std::optional<std::vector<std::string>> readIdList(const fs::path& file) {
-    if (!fileExists(file)) return std::nullopt;
-    ItemReader reader = ItemReader::load(file);
-    std::vector<std::string> ids;
-    while (auto item = reader.next()) ids.push_back(std::move(*item));
-    return ids;
-}
-
 void fixLatestEntry(std::string& last, const std::string* previous) {
     // Restore an announced change: jockey (code and short name) and carried weight.
     if (leadingNumber(RecordLayout::cut(last, se().field("jockey_code_before"))) != 0) {
@@ -74,7 +67,10 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
         }
         const fs::path file = appFile(appDir, "UMAGOTOTHISWEEKN\\" + id + ".dat");
         auto bytes = readFile(file);
-        if (!bytes) continue;  // no history: nothing to fix, and nothing is created
+        if (!bytes) {
+            if (fileExists(file)) ++result.failed;  // present but unreadable
+            continue;                                // no history: nothing to fix, and nothing is created
+        }
         RecordSet history(*bytes, kLenSE);
         const std::size_t h = history.count();
         if (h == 0) continue;

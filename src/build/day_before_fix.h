@@ -7,7 +7,6 @@
 // is set back. Works in place on the histories and the sorted race file of the
 // structure build; a second run changes nothing.
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +15,6 @@
 #include "common/stage_host.h"
 
 namespace tq {
-
-// The ids of a one-item-a-line list (KETTONUMTHISWEEKN.dat, HAHAHANNUMTHISWEEKN.dat) in
-// file order; nullopt when the file does not exist.
-std::optional<std::vector<std::string>> readIdList(const fs::path& file);
 
 // Fixes the last record of a horse's history in place: `last` is that record,
 // `previous` the record before it (none for a history of one record).

@@ -131,6 +131,12 @@ void ExpandedRunRecord::set(const Field& f, std::string_view bytes) {
     bytes_.replace(f.pos - 1, f.width, cp932::fitField(bytes, f.width));
 }
 
+void ExpandedRunRecord::copy(const Field& f, std::string_view bytes) {
+    const std::size_t n = bytes.size() < f.width ? bytes.size() : f.width;
+    bytes_.replace(f.pos - 1, n, bytes.substr(0, n));
+    bytes_.replace(f.pos - 1 + n, f.width - n, f.width - n, ' ');
+}
+
 float ExpandedRunRecord::value(std::size_t i) const {
     if (i >= kValueCount) throw std::out_of_range("no value " + std::to_string(i));
     return readFloat32LE(bytes_, valueOffset(i));

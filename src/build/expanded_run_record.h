@@ -77,6 +77,9 @@ public:
     // character is never split).
     void set(const Field& f, std::string_view bytes);
     void set(std::string_view name, std::string_view bytes) { set(layout().field(name), bytes); }
+    // Copies bytes into a field as they stand, blank-padded or cut at the width: the way
+    // fields of other records of the same width are carried over.
+    void copy(const Field& f, std::string_view bytes);
 
     float value(std::size_t i) const;
     void setValue(std::size_t i, float v);

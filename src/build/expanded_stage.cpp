@@ -1,0 +1,146 @@
+#include "build/expanded_stage.h"
+
+#include <chrono>
+#include <ctime>
+#include <unordered_map>
+
+#include "build/expanded_build.h"
+#include "build/id_list.h"
+#include "common/keys.h"
+#include "common/record_file.h"
+
+namespace tq {
+
+namespace {
+
+constexpr std::size_t kDamFactorLength = 402;
+constexpr std::size_t kHorseFactorLength = 228;
+
+// The application folder as messages show it, ending in a folder separator.
+std::string appPathText(const fs::path& appDir) {
+    std::string s = appDir.string();
+    if (s.empty() || s.back() != fs::path::preferred_separator) s += fs::path::preferred_separator;
+    return s;
+}
+
+// A file time as the system's date-time text: 2024/08/12 13:05:09.
+std::string dateTimeText(fs::file_time_type t) {
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    const std::time_t tt =
+        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// Reads an id list into the window's horse table, moving "ProgressBar3" so that it is
+// full at 2000 ids and stays full beyond. A missing list reads as empty.
+std::vector<std::string> readListWithProgress(const fs::path& file, StageHost& host) {
+    std::vector<std::string> ids = readIdList(file).value_or(std::vector<std::string>());
+    long shown = -1;
+    for (std::size_t n = 1; n <= ids.size(); ++n) {
+        const long value = static_cast<long>(n >= 2000 ? 100 : n * 100 / 2000);
+        if (value != shown) host.progress("ProgressBar3", shown = value, 100);
+    }
+    return ids;
+}
+
+} // namespace
+
+bool CheckWeightsPackageForExpansion(const fs::path& appDir, StageHost& host) {
+    const fs::path master = appFile(appDir, "OPTION1N\\KYOSOBA.dat");
+    if (!fileExists(master)) {
+        host.message(appPathText(appDir) +
+                     "に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。");
+        return false;
+    }
+    const auto when = modificationTime(master);
+    host.colour("Label1", 0x80FF80);
+    host.status("Label1", "予想因子ウエイトは展開されています。作成日は " + (when ? dateTimeText(*when) : std::string()) +
+                              " です。これより新しい日付の予想因子ウエイトがあれば展開して上書きして下さい。"
+                              "無ければそのまま続行して下さい。新しい日付のバージョンまたは最新因子ウエイトは"
+                              "サポートサイトよりダウンロードして下さい。");
+    return true;
+}
+
+ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
+                              const fs::path& extract) {
+    ExtractResult result;
+    std::unordered_map<std::string, std::size_t> listed;  // id -> times listed
+    for (const auto& id : ids) ++listed[id];
+    const RecordSet records = RecordSet::load(master, length);
+    // The extract is written whole: no record of an earlier, longer extract survives.
+    RecordFileWriter out(extract, length);
+    for (std::size_t i = 1; i <= records.count(); ++i) {
+        std::string_view rec = records.record(i);
+        auto it = listed.find(std::string(rec.substr(0, 10)));
+        if (it == listed.end()) continue;
+        for (std::size_t k = 0; k < it->second; ++k) out.add(rec);
+    }
+    result.records = out.count();
+    result.ok = out.commit();
+    return result;
+}
+
+bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
+    host.status("Text3", "計算を開始しました。標準で約10分かります。。。。。。");
+    host.progress("ProgressBar3", 0, 100);
+    host.progress("ProgressBar4", 0, 100);
+    std::vector<std::string> failures;  // UTF-8 texts of what failed
+
+    const std::vector<std::string> dams = readListWithProgress(appFile(appDir, "HAHAHANNUMTHISWEEKN.dat"), host);
+    if (!ExtractThisWeek(appFile(appDir, "OPTION1N\\HAHAUMA.dat"), kDamFactorLength, dams,
+                         appFile(appDir, "OPTION1N\\HAHAUMATHISWEEK.dat"))
+             .ok)
+        failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
+
+    const std::vector<std::string> horses = readListWithProgress(appFile(appDir, "KETTONUMTHISWEEKN.dat"), host);
+    ensureFolder(appFile(appDir, "UMAGOTOEXTHISWEEKN"));
+    std::size_t failedHorses = 0;
+    std::vector<bool> failed(horses.size(), false);
+    for (std::size_t j = 0; j < horses.size(); ++j) {
+        if (!isHorseId(horses[j]) ||
+            !writeFileAtomic(appFile(appDir, "UMAGOTOEXTHISWEEKN\\" + horses[j] + "EX.dat"), std::string_view()))
+            failed[j] = true;
+    }
+    if (!ExtractThisWeek(appFile(appDir, "OPTION1N\\KYOSOBA.dat"), kHorseFactorLength, horses,
+                         appFile(appDir, "OPTION1N\\KYOSOBATHISWEEK.dat"))
+             .ok)
+        failures.push_back("KYOSOBATHISWEEK.datを書き込めません。");
+
+    host.progress("ProgressBar3", 0, 100);
+    try {
+        ExpandedBuildResult build = BuildExpandedStructure(appDir, horses, host);
+        std::unordered_map<std::string, bool> buildFailed;
+        for (const auto& id : build.failed) buildFailed[id] = true;
+        for (std::size_t j = 0; j < horses.size(); ++j)
+            if (buildFailed.count(horses[j])) failed[j] = true;
+    } catch (const std::exception&) {
+        failures.push_back("拡大構造体を展開できません。");
+    }
+    for (bool f : failed) failedHorses += f ? 1 : 0;
+
+    for (const ExpandedStep& step : after) {
+        bool ok = false;
+        try {
+            ok = step.run(appDir, horses, host);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok) failures.push_back(step.name + "に失敗しました。");
+    }
+
+    if (failedHorses == 0 && failures.empty()) {
+        host.status("Text3", "計算終了");
+        return true;
+    }
+    std::string text = "計算で失敗がありました。";
+    if (failedHorses > 0) text += "拡大構造体を作成できなかった馬 " + std::to_string(failedHorses) + "頭。";
+    for (const auto& f : failures) text += f;
+    host.status("Text3", text);
+    return false;
+}
+
+} // namespace tq

@@ -1,0 +1,52 @@
+#pragma once
+// Stage ③ of the week, the expanded-structure window's work without the window: the
+// package check of the main window's stage button, and the calculation button ⑤
+// (this week's extracts of the weights package, the empty expanded files, the
+// expanded-structure build and the steps that complete it).
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/stage_host.h"
+
+namespace tq {
+
+// The main window's "③ 拡大構造体展開" before it opens the window: when
+// OPTION1N\KYOSOBA.dat exists, "Label1" turns green and shows the package's date, and
+// the result is true. When it is missing, a message says so and the result is false:
+// the caller ends the program.
+bool CheckWeightsPackageForExpansion(const fs::path& appDir, StageHost& host);
+
+struct ExtractResult {
+    bool ok = false;          // false: the extract could not be written (it keeps its last content)
+    std::size_t records = 0;  // records written
+};
+
+// Writes `extract` anew with the records of `master` (records of `length` bytes) whose
+// first 10 bytes are one of `ids`, in the order of the master file; a master record is
+// written once for every time its id is listed. A missing master reads as empty.
+ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
+                              const fs::path& extract);
+
+// A step that completes the expanded records after the build, given this week's horse
+// ids in list order. It reports through the host ("ProgressBar3", "ProgressBar4",
+// "Text3"); false when it failed.
+struct ExpandedStep {
+    std::string name;
+    std::function<bool(const fs::path& appDir, const std::vector<std::string>& horseIds, StageHost& host)> run;
+};
+
+// The steps that follow BuildExpandedStructure on button ⑤, in order (the factor
+// calculation). Defined in expanded_steps.cpp.
+std::vector<ExpandedStep> stepsAfterExpandedBuild();
+
+// Button ⑤: "Text3" start text; the dam and horse extracts; each listed horse's
+// expanded file made anew, empty; BuildExpandedStructure; then `after`, in order;
+// "Text3" = "計算終了", or a text that counts the horses and steps that failed. True
+// when nothing failed.
+bool RunExpandedCalculation(const fs::path& appDir, StageHost& host,
+                            const std::vector<ExpandedStep>& after = stepsAfterExpandedBuild());
+
+} // namespace tq

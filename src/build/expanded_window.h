@@ -1,0 +1,59 @@
+#pragma once
+// The expanded-structure window: button ④ runs the day-before fix, button ⑤ the
+// this-week extracts, the expanded-structure build and the steps that complete it.
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+#include "build/expanded_stage.h"
+#include "common/files.h"
+#include "common/stage_host.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tq {
+
+class ExpandedStructureWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ExpandedStructureWindow(fs::path appDir, std::vector<ExpandedStep> afterBuild = stepsAfterExpandedBuild(),
+                                     QWidget* parent = nullptr);
+    ~ExpandedStructureWindow() override;
+
+    static QString caption();
+    bool running() const { return running_; }
+
+public slots:
+    void Command3_Click();  // ④ day-before fix
+    void Command1_Click();  // ⑤ extracts, expanded build and calculation
+    void Command2_Click();  // closes the window
+
+private:
+    class Host;
+    void setRunning(bool running);
+
+    fs::path appDir_;
+    std::vector<ExpandedStep> afterBuild_;
+    bool running_ = false;
+    QPushButton* command1_;
+    QPushButton* command2_;
+    QPushButton* command3_;
+    QProgressBar* progressBar1_;
+    QProgressBar* progressBar3_;
+    QProgressBar* progressBar4_;
+    QLabel* text1_;
+    QLabel* text3_;
+    Host* host_;
+};
+
+// The main window's "③ 拡大構造体展開": when the factor-weights package is present, its
+// status label (through `mainWindow`) turns green with the package's date and a new
+// expanded-structure window is shown and returned. When it is missing, a message says
+// so, `endProgram` is called and the result is null.
+ExpandedStructureWindow* Command6_Click(const fs::path& appDir, StageHost& mainWindow,
+                                        const std::function<void()>& endProgram, QWidget* parent = nullptr);
+
+} // namespace tq
