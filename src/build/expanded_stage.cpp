@@ -122,18 +122,20 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     }
     for (bool f : failed) failedHorses += f ? 1 : 0;
 
+    std::string notes;  // what the steps that ran through have to add
     for (const ExpandedStep& step : after) {
-        bool ok = false;
+        ExpandedStepResult result(false);
         try {
-            ok = step.run(appDir, horses, host);
+            result = step.run(appDir, horses, host);
         } catch (const std::exception&) {
-            ok = false;
+            result = ExpandedStepResult(false);
         }
-        if (!ok) failures.push_back(step.name + "に失敗しました。");
+        if (result.ok) notes += result.text;
+        else failures.push_back(result.text.empty() ? step.name + "に失敗しました。" : result.text);
     }
 
     if (failedHorses == 0 && failures.empty()) {
-        host.status("Text3", "計算終了");
+        host.status("Text3", "計算終了" + notes);
         return true;
     }
     std::string text = "計算で失敗がありました。";

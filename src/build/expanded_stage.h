@@ -30,12 +30,23 @@ struct ExtractResult {
 ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
                               const fs::path& extract);
 
+// What a step after the build says at the end: whether it ran through, and a text of
+// its own (UTF-8). On success the text is added after "計算終了" (what took defaults,
+// for instance); on failure it says why, in place of the step's generic failure text.
+struct ExpandedStepResult {
+    ExpandedStepResult(bool ok) : ok(ok) {}  // NOLINT: a plain bool is a result without text
+    ExpandedStepResult(bool ok, std::string text) : ok(ok), text(std::move(text)) {}
+    bool ok;
+    std::string text;
+};
+
 // A step that completes the expanded records after the build, given this week's horse
-// ids in list order. It reports through the host ("ProgressBar3", "ProgressBar4",
-// "Text3"); false when it failed.
+// ids in list order. It reports through the host ("ProgressBar3", "ProgressBar4").
 struct ExpandedStep {
     std::string name;
-    std::function<bool(const fs::path& appDir, const std::vector<std::string>& horseIds, StageHost& host)> run;
+    std::function<ExpandedStepResult(const fs::path& appDir, const std::vector<std::string>& horseIds,
+                                     StageHost& host)>
+        run;
 };
 
 // The steps that follow BuildExpandedStructure on button ⑤, in order (the factor
@@ -44,8 +55,8 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild();
 
 // Button ⑤: "Text3" start text; the dam and horse extracts; each listed horse's
 // expanded file made anew, empty; BuildExpandedStructure; then `after`, in order;
-// "Text3" = "計算終了", or a text that counts the horses and steps that failed. True
-// when nothing failed.
+// "Text3" = "計算終了" (followed by the steps' notes), or a text that counts the horses
+// and steps that failed. True when nothing failed.
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host,
                             const std::vector<ExpandedStep>& after = stepsAfterExpandedBuild());
 

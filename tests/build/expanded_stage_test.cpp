@@ -97,6 +97,27 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     EXPECT_TRUE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100003EX.dat"));
 }
 
+TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
+    PackageWeek w;
+    RecordingStageHost host;
+    EXPECT_TRUE(RunExpandedCalculation(
+        w.dir.path(), host,
+        {{"a", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
+              return {true, "（既定値 3件）"};
+          }}}));
+    EXPECT_EQ(host.lastStatus("Text3"), "計算終了（既定値 3件）");
+
+    EXPECT_FALSE(RunExpandedCalculation(
+        w.dir.path(), host,
+        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
+              return {false, "因子計算を中止しました。表がありません。"};
+          }}}));
+    const std::string text = host.lastStatus("Text3");
+    EXPECT_NE(text.find("因子計算を中止しました。表がありません。"), std::string::npos) << text;
+    EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
+    EXPECT_EQ(text.find("因子計算に失敗しました。"), std::string::npos) << text;
+}
+
 TEST(WeightsPackageCheck, PresentTurnsTheLabelGreenMissingEndsTheProgram) {
     PackageWeek w;
     RecordingStageHost host;
