@@ -26,7 +26,7 @@ const std::vector<StageEntry>& allStages() {
          }},
         {"day-before", "④ fix weather, going, body weights and announced changes before race day",
          [](StageContext& c) { return RunDayBeforeFix(c.appDir, c.host); }},
-        {"expand", "⑤ this week's package extracts and the expanded per-horse run records",
+        {"expand", "⑤ this week's package extracts, the expanded per-horse run records and the factor calculation",
          [](StageContext& c) {
              return CheckWeightsPackageForExpansion(c.appDir, c.host) && RunExpandedCalculation(c.appDir, c.host);
          }},

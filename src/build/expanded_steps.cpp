@@ -1,13 +1,19 @@
 // The steps that complete the expanded records after the expanded-structure build, on
 // button ⑤ of the expanded-structure window and in the "expand" stage.
 #include "build/expanded_stage.h"
+#include "build/factor_calculation.h"
 
 namespace tq {
 
 std::vector<ExpandedStep> stepsAfterExpandedBuild() {
-    // The factor calculation (measured speeds, factor codes, category indices, weights
-    // and predicted speeds) belongs here, as {"<its name>", <its function>}.
-    return {};
+    return {
+        {"因子計算",
+         [](const fs::path& appDir, const std::vector<std::string>& horseIds, StageHost& host) -> ExpandedStepResult {
+             const FactorCalculationResult result = CalculateExpandedFactors(appDir, horseIds, host);
+             if (!result.completed) return {false, factorCalculationFailureText(result)};
+             return {true, factorCalculationNotes(result)};
+         }},
+    };
 }
 
 } // namespace tq

@@ -122,7 +122,7 @@ struct MasterValue {
     }
 };
 
-MasterValue lookUp(FactorRun& run, FactorMaster master, std::string_view key) {
+MasterValue lookUp(FactorRun& run, FactorMasterKind master, std::string_view key) {
     if (isBlankOrZeros(key)) return {};
     return {run.masters.row(master, key)};
 }
@@ -246,7 +246,7 @@ std::string FactorJockeyPlaceRate(FactorRun& run) {
     auto n = trackNumber(run);
     if (!n) {
         run.badInput = true;
-    } else if (auto m = lookUp(run, FactorMaster::Jockey, at(run, fld().jockey)); m.row) {
+    } else if (auto m = lookUp(run, FactorMasterKind::Jockey, at(run, fld().jockey)); m.row) {
         const std::size_t pos = *n <= 22 ? jt::kTurf : *n <= 29 ? jt::kDirt : jt::kHurdle;
         if (auto v = m.value(pos, 6, run.badInput)) code = "1" + decimalText(band(*v));
     }
@@ -262,7 +262,7 @@ std::string FactorHorsePlaceRate(FactorRun& run) {
         run.badInput = true;
         return "10";
     }
-    auto m = lookUp(run, FactorMaster::Horse, at(run, fld().horseId));
+    auto m = lookUp(run, FactorMasterKind::HorseThisWeek, at(run, fld().horseId));
     if (!m.row) return "10";
     auto v = m.value(*n <= 49 ? hf::kFlatValue : hf::kHurdleValue, 6, run.badInput);
     return v ? decimalText(band(*v)) : "10";
@@ -340,7 +340,7 @@ std::string FactorAgeMonths(FactorRun& run) {
 
 // Slot 13: log code of the sire's total earnings.
 std::string FactorSireTotalEarnings(FactorRun& run) {
-    auto m = lookUp(run, FactorMaster::Sire, at(run, fld().sire));
+    auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire));
     if (!m.row) return "00";
     auto x = m.value(sd::kTotalAmount, 9, run.badInput);
     if (!x || *x == 0) return "00";
@@ -412,7 +412,7 @@ std::string FactorLastRunOdds(FactorRun& run) {
 namespace {
 
 // Slots 16 and 17: a sire's or dam's going value band.
-std::string goingCode(FactorRun& run, FactorMaster master, const Field& key) {
+std::string goingCode(FactorRun& run, FactorMasterKind master, const Field& key) {
     auto n = trackNumber(run);
     if (!n) {
         run.badInput = true;
@@ -444,8 +444,8 @@ std::string goingCode(FactorRun& run, FactorMaster master, const Field& key) {
 
 } // namespace
 
-std::string FactorSireGoing(FactorRun& run) { return goingCode(run, FactorMaster::Sire, fld().sire); }
-std::string FactorDamGoing(FactorRun& run) { return goingCode(run, FactorMaster::Dam, fld().dam); }
+std::string FactorSireGoing(FactorRun& run) { return goingCode(run, FactorMasterKind::Sire, fld().sire); }
+std::string FactorDamGoing(FactorRun& run) { return goingCode(run, FactorMasterKind::Dam, fld().dam); }
 
 // Slot 18: the jockey's age band and apprentice code.
 std::string FactorJockeyAge(FactorRun& run) {
@@ -477,7 +477,7 @@ std::string FactorTrainerPlaceRate(FactorRun& run) {
     auto n = trackNumber(run);
     if (!n) {
         run.badInput = true;
-    } else if (auto m = lookUp(run, FactorMaster::Trainer, at(run, fld().trainer)); m.row) {
+    } else if (auto m = lookUp(run, FactorMasterKind::Trainer, at(run, fld().trainer)); m.row) {
         const std::size_t pos = *n <= 22 ? jt::kTurf : *n <= 49 ? jt::kDirt : jt::kHurdle;
         if (auto v = m.value(pos, 6, run.badInput)) code = "1" + decimalText(band(*v));
     }
@@ -491,7 +491,7 @@ std::string FactorSireEarnings(FactorRun& run) {
     auto n = trackNumber(run);
     if (!n) {
         run.badInput = true;
-    } else if (auto m = lookUp(run, FactorMaster::Sire, at(run, fld().sire)); m.row) {
+    } else if (auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire)); m.row) {
         const bool flat = *n <= 29;
         auto count = m.value(flat ? sd::kFlatCount : sd::kHurdleCount, 6, run.badInput);
         auto amount = m.value(flat ? sd::kFlatAmount : sd::kHurdleAmount, 9, run.badInput);
@@ -539,7 +539,7 @@ std::string FactorSireDistance(FactorRun& run) {
     auto n = trackNumber(run);
     if (!n) {
         run.badInput = true;
-    } else if (auto m = lookUp(run, FactorMaster::Sire, at(run, fld().sire)); m.row) {
+    } else if (auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire)); m.row) {
         std::string digit = "1";
         std::size_t pos = sd::kHurdleAnyDistance;
         bool ok = true;
@@ -657,7 +657,7 @@ std::string FactorOwnerEarnings(FactorRun& run) {
     auto n = trackNumber(run);
     if (!n) {
         run.badInput = true;
-    } else if (auto m = lookUp(run, FactorMaster::Horse, at(run, fld().horseId)); m.row) {
+    } else if (auto m = lookUp(run, FactorMasterKind::HorseThisWeek, at(run, fld().horseId)); m.row) {
         const bool flat = *n <= 49;
         auto count = m.value(flat ? hf::kFlatCount : hf::kHurdleCount, 6, run.badInput);
         auto amount = m.value(flat ? hf::kFlatAmount : hf::kHurdleAmount, 9, run.badInput);

@@ -10,38 +10,32 @@
 #include <string_view>
 #include <vector>
 
-namespace tq {
+#include "build/expanded_run_record.h"
+#include "build/weights_package.h"
 
-// The factor masters the codes read, each looked up by its key with the first
-// matching row winning.
-enum class FactorMaster {
-    Jockey,   // OPTION1N\KISHUSEISEI.dat, jockey code
-    Horse,    // OPTION1N\KYOSOBATHISWEEK.dat, horse id
-    Sire,     // OPTION1N\STALLION.dat, sire breeding number
-    Dam,      // OPTION1N\MARE.dat, dam breeding number
-    Trainer,  // OPTION1N\CHOKYOSEISEI.dat, trainer code
-};
+namespace tq {
 
 // Where the codes find master rows.
 class FactorMasterRows {
 public:
     virtual ~FactorMasterRows() = default;
     // The first row of the master whose key field equals `key` in every byte; nullopt
-    // when no row has it (a missing master has no rows).
-    virtual std::optional<std::string_view> row(FactorMaster master, std::string_view key) = 0;
+    // when no row has it (a missing master has no rows). The codes read the jockey,
+    // this week's horse, sire, dam and trainer masters.
+    virtual std::optional<std::string_view> row(FactorMasterKind master, std::string_view key) = 0;
 };
 
 // One run being coded: record r (1-based) of the horse's records, oldest first.
 struct FactorRun {
-    const std::vector<std::string>& records;
+    const std::vector<ExpandedRunRecord>& records;
     std::size_t r;
     FactorMasterRows& masters;
     // Set by a procedure when a field it reads as a number is not one; the code it
     // returns is then its default.
     bool badInput = false;
 
-    std::string_view record() const { return records[r - 1]; }
-    std::string_view recordAt(std::size_t n) const { return records[n - 1]; }
+    std::string_view record() const { return records[r - 1].bytes(); }
+    std::string_view recordAt(std::size_t n) const { return records[n - 1].bytes(); }
     // The previous valid run (r >= 2): r - 1, or r - 2 when run r - 1 has an
     // abnormality (a scratching), but never before record 1.
     std::size_t previousValidRun() const;

@@ -30,46 +30,46 @@ class TestMasters : public FactorMasterRows {
 public:
     TestMasters() {
         // Jockeys: turf, dirt and hurdle values at 30, 36, 42.
-        add(FactorMaster::Jockey, masterRow(121, "01002", {{30, 6, 12000}, {36, 6, 20000}, {42, 6, 4000}}));
-        add(FactorMaster::Jockey, masterRow(121, "01003", {{30, 6, 3999}}));
-        add(FactorMaster::Jockey, masterRow(121, "01004", {{30, 6, 40000}}));
+        add(FactorMasterKind::Jockey, masterRow(121, "01002", {{30, 6, 12000}, {36, 6, 20000}, {42, 6, 4000}}));
+        add(FactorMasterKind::Jockey, masterRow(121, "01003", {{30, 6, 3999}}));
+        add(FactorMasterKind::Jockey, masterRow(121, "01004", {{30, 6, 40000}}));
         std::string broken = masterRow(121, "01005", {});
         broken.replace(29, 6, "12a000");
-        add(FactorMaster::Jockey, broken);
-        add(FactorMaster::Jockey, masterRow(121, "00000", {{30, 6, 12000}}));
+        add(FactorMasterKind::Jockey, broken);
+        add(FactorMasterKind::Jockey, masterRow(121, "00000", {{30, 6, 12000}}));
         // Trainers.
-        add(FactorMaster::Trainer, masterRow(121, "01001", {{30, 6, 12000}, {36, 6, 180000}, {42, 6, 40000}}));
+        add(FactorMasterKind::Trainer, masterRow(121, "01001", {{30, 6, 12000}, {36, 6, 180000}, {42, 6, 40000}}));
         // Horses: flat value 11, flat count 23, hurdle count 29, flat amount 35, hurdle
         // amount 44, hurdle value 107.
-        add(FactorMaster::Horse, masterRow(228, "2020100001",
+        add(FactorMasterKind::HorseThisWeek, masterRow(228, "2020100001",
                                            {{11, 6, 20000}, {107, 6, 8000}, {23, 6, 10}, {35, 9, 100000},
                                             {29, 6, 0}, {44, 9, 0}}));
-        add(FactorMaster::Horse, masterRow(228, "2020100002", {{11, 6, 0}, {23, 6, 0}, {35, 9, 0}}));
-        add(FactorMaster::Horse, masterRow(228, "2020100003", {{23, 6, 1}, {35, 9, 999999999}}));
+        add(FactorMasterKind::HorseThisWeek, masterRow(228, "2020100002", {{11, 6, 0}, {23, 6, 0}, {35, 9, 0}}));
+        add(FactorMasterKind::HorseThisWeek, masterRow(228, "2020100003", {{23, 6, 1}, {35, 9, 999999999}}));
         // Sires: counts 35/41, amounts 47/56, total 65, hurdle 119, going columns from 125,
         // distance columns from 197.
-        add(FactorMaster::Sire,
+        add(FactorMasterKind::Sire,
             masterRow(402, "1120000001",
                       {{65, 9, 1000}, {35, 6, 100}, {47, 9, 1000000}, {41, 6, 2}, {56, 9, 200}, {119, 6, 8000},
                        {125, 6, 0}, {131, 6, 4000}, {137, 6, 12000}, {143, 6, 16000}, {155, 6, 20000},
                        {191, 6, 8000}, {197, 6, 8000}, {203, 6, 0}, {209, 6, 40000}, {215, 6, 44000}}));
-        add(FactorMaster::Sire, masterRow(402, "1120000002", {{65, 9, 999}, {35, 6, 1}, {47, 9, 100000}}));
-        add(FactorMaster::Sire, masterRow(402, "1120000003", {{65, 9, 0}, {35, 6, 0}, {47, 9, 0}}));
+        add(FactorMasterKind::Sire, masterRow(402, "1120000002", {{65, 9, 999}, {35, 6, 1}, {47, 9, 100000}}));
+        add(FactorMasterKind::Sire, masterRow(402, "1120000003", {{65, 9, 0}, {35, 6, 0}, {47, 9, 0}}));
         // Dams.
-        add(FactorMaster::Dam, masterRow(402, "1220000002", {{137, 6, 12000}, {131, 6, 4000}}));
+        add(FactorMasterKind::Dam, masterRow(402, "1220000002", {{137, 6, 12000}, {131, 6, 4000}}));
     }
-    std::optional<std::string_view> row(FactorMaster master, std::string_view key) override {
+    std::optional<std::string_view> row(FactorMasterKind master, std::string_view key) override {
         auto it = rows_.find({master, std::string(key)});
         if (it == rows_.end()) return std::nullopt;
         return std::string_view(it->second);
     }
 
 private:
-    void add(FactorMaster m, const std::string& row) {
-        const std::size_t keyWidth = (m == FactorMaster::Jockey || m == FactorMaster::Trainer) ? 5 : 10;
+    void add(FactorMasterKind m, const std::string& row) {
+        const std::size_t keyWidth = (m == FactorMasterKind::Jockey || m == FactorMasterKind::Trainer) ? 5 : 10;
         rows_.emplace(std::make_pair(m, row.substr(0, keyWidth)), row);
     }
-    std::map<std::pair<FactorMaster, std::string>, std::string> rows_;
+    std::map<std::pair<FactorMasterKind, std::string>, std::string> rows_;
 };
 
 // A run of a 2024 race on turf track 11, with keys that the test masters know.
@@ -111,9 +111,7 @@ void checkSlot(std::size_t slot, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         std::vector<ExpandedRunRecord> recs(c.records, baseRun());
         for (const Edit& e : c.edits) recs[(e.record == 0 ? c.records : e.record) - 1].set(e.field, e.value);
-        std::vector<std::string> bytes;
-        for (const auto& r : recs) bytes.push_back(r.bytes());
-        FactorRun run{bytes, c.records, masters};
+        FactorRun run{recs, c.records, masters};
         const std::string code = factorSlots()[slot - 1].compute(run);
         EXPECT_EQ(code, c.expected) << "slot " << slot << ": " << c.what;
         EXPECT_EQ(run.badInput, c.bad) << "slot " << slot << ": " << c.what;
