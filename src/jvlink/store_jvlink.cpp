@@ -49,6 +49,11 @@ void StoreJvLink::setSettingsDialog(FolderChooser chooser, fs::path appDir) {
     settingsAppDir_ = std::move(appDir);
 }
 
+void StoreJvLink::followSettings() {
+    if (!settingsAppDir_.empty())
+        options_.storeFolder = Settings::load(settingsAppDir_).storeFolder(settingsAppDir_);
+}
+
 int StoreJvLink::JVInit(const std::string&) {
     initialised_ = true;
     return 0;
@@ -61,6 +66,7 @@ int StoreJvLink::JVOpen(const std::string& dataSpec, const std::string&, int, in
     if (!initialised_) return kJvNotInitialised;
     if (open_) return kJvAlreadyOpen;
     if (!isDataSpec(dataSpec)) return kJvBadDataSpec;
+    followSettings();
     std::error_code ec;
     if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
 
@@ -184,6 +190,7 @@ int StoreJvLink::OpenRealtime(const std::string& dataSpec, const std::string& ke
     const bool keyOk = (dataSpec == "0B30" && isRaceId(key)) || (dataSpec == "0B12" && isDigits(key, 8)) ||
                        (isDataSpec(dataSpec) && dataSpec != "0B30" && dataSpec != "0B12" && isDataSpec(key));
     if (!keyOk) return kJvBadDataSpec;
+    followSettings();
     std::error_code ec;
     if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
     files_.clear();

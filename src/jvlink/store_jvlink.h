@@ -52,7 +52,8 @@ public:
     static Options optionsFrom(const fs::path& appDir, const Settings& settings);
 
     // Makes the settings dialog work: the chosen folder is used at once and saved as
-    // the StoreFolder setting of `appDir`'s settings.ini.
+    // the StoreFolder setting of `appDir`'s settings.ini. From then on every open takes
+    // the store folder from that file, so a folder picked in one window serves all.
     void setSettingsDialog(FolderChooser chooser, fs::path appDir);
     const fs::path& storeFolder() const { return options_.storeFolder; }
 
@@ -68,6 +69,7 @@ public:
     int ShowSettingsDialog() override;
 
 private:
+    void followSettings();
     struct SourceFile {
         fs::path path;
         std::string name;

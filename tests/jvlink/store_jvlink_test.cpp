@@ -165,6 +165,15 @@ TEST(StoreJvLink, SettingsDialogPicksAndSavesTheStoreFolder) {
     EXPECT_EQ(jv.ShowSettingsDialog(), 0);
     EXPECT_EQ(jv.storeFolder(), s.dir / "other");
     EXPECT_EQ(Settings::load(s.dir.path()).storeFolder(s.dir.path()), s.dir / "other");
+
+    // Another window's JV-Link, made before the change, serves the new folder from its next open.
+    s.put("../other/TOKURACETCOVRCOV/o.jvd", "O2\r\n");
+    StoreJvLink second = s.link();
+    second.setSettingsDialog([](const fs::path&) { return std::nullopt; }, s.dir.path());
+    second.JVInit("id");
+    int readCount = 0, downloadCount = 0;
+    EXPECT_EQ(open(second, "TOKURACETCOVRCOV", readCount, downloadCount), 0);
+    EXPECT_EQ(readCount, 1);
 }
 
 TEST(StoreJvLink, OptionsComeFromTheSettings) {
