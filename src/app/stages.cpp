@@ -1,11 +1,30 @@
 #include "app/stages.h"
 
+#include "predict/weekly_run.h"
+
 namespace tq {
+
+namespace {
+// What stage ⑥ shows: the start text, the run's per-race progress and end status in
+// Text5, then the race list (List1), one item a line.
+bool runPredictStage(StageContext& ctx) {
+    ctx.host.status("Text5", weeklyRunStartText());
+    ctx.host.yield();
+    PredictionFormState state;
+    WeeklyRun run(ctx.appDir, ctx.host, state);
+    RunWeeklyPrediction(run);
+    for (const std::string& item : run.raceListItems) ctx.host.status("List1", item);
+    ctx.host.status("Text5", weeklyRunEndText(run.counters, run.raceListItems.size()));
+    return run.counters.failures.empty();
+}
+} // namespace
 
 const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
         {"prepare", "create the working folders and check the factor-weights package",
          [](StageContext&) { return true; }},
+        {"predict", "the weekly prediction run: race list, runner records, scores, bets and the per-race files",
+         runPredictStage},
     };
     return stages;
 }
