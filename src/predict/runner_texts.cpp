@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/text_files.h"
+#include "predict/combination_text.h"
 
 namespace tq {
 
@@ -83,13 +84,11 @@ std::string actualTime(std::string_view t) {
 
 std::string actualLast3F(std::string_view t) { return midChars(t, 0, 2) + "." + midChars(t, 2, 1) + " "; }
 
-std::string rightAligned2(long long value) { return lastChars(" " + std::to_string(value), 2); }
-
 std::string wholeNumberRightAligned2(std::string_view field) {
     const auto value = parseNumber(field);
     long long whole = 0;
     if (value && std::isfinite(*value) && std::fabs(*value) < 1e15) whole = std::llrint(*value);
-    return rightAligned2(whole);
+    return rightAlign2(whole);
 }
 
 std::string placingTop5(std::string_view placing) {

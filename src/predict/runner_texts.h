@@ -42,10 +42,6 @@ std::string actualTime(std::string_view runTime);
 // The last-3F time "sst" (3 characters) as "ss.t ".
 std::string actualLast3F(std::string_view last3f);
 
-// A whole number right-aligned in two characters: the last two characters of one
-// blank followed by the number (7 gives " 7", 12 gives "12", 123 gives "23").
-std::string rightAligned2(long long value);
-
 // A field such as the order past the post, read as a whole number and right-aligned
 // in two characters. A field that is not a number reads as 0.
 std::string wholeNumberRightAligned2(std::string_view field);

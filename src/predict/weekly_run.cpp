@@ -9,7 +9,10 @@
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 #include "predict/race_runner_record.h"
+#include "predict/pair_trio_ranking.h"
 #include "predict/runner_records.h"
+#include "predict/scoring.h"
+#include "predict/tansho_bet.h"
 
 namespace tq {
 
@@ -19,8 +22,8 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
     static const std::array<RaceStepSlot, 6> steps = {{
         {"payout", ReadRacePayout},
         {"day counters", nullptr},     // ResetDayCounters
-        {"scores", nullptr},           // ScoreAndRankRunners
-        {"pairs and trios", nullptr},  // RankPairsAndTrios
+        {"scores", ScoreAndRankRunners},
+        {"pairs and trios", RankPairsAndTrios},
         {"race writers", RunRaceWriters},
         {"day statistics", nullptr},   // UpdateDayStatistics (results mode only)
     }};
@@ -35,7 +38,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"time sheet", nullptr},              // WriteTimeSheetExport
         {"rank-1 report", nullptr},           // WriteTanFukuRank1Report
         {"rank-2 report", nullptr},           // WriteTanFukuRank2Report
-        {"win bet file", nullptr},            // WriteTanshoBetCsv
+        {"win bet file", WriteTanshoBetCsv},
         {"race web page", nullptr},           // WriteRaceWebPage
         {"WordPress text", nullptr},          // WriteWordPressText
         {"printable page", nullptr},          // WritePrintPage
