@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/keys.h"
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
 #include "predict/weekly_run.h"
@@ -19,6 +20,9 @@ void WriteTanshoBetCsv(WeeklyRun& run) {
     key.append(r.entry(EF::RaceNumber, 0));
     if (key == s.LastKeyTansho) return;
     s.LastKeyTansho = key;
+    // A runner whose entry in this race was never filled names no race, and the run
+    // has counted it already among the runners without past runs: no file.
+    if (!isRaceKey(key)) return;
     const std::string name = betTicketFileName("TANSHO", key, run.venueForFileName(key.substr(8, 2)));
 
     // Ranks 1 and 2, each found over the horse numbers in ascending order.

@@ -48,8 +48,9 @@ TEST(WriteTanshoBetCsv, RunnerWithoutARaceNamesNoFile) {
     f.state.RunnerCount = 1;
     f.state.PredRank[1] = " 1";
     // CurrentRunner as first made: its race fields are zero bytes.
-    EXPECT_THROW(WriteTanshoBetCsv(f.run), std::invalid_argument);
+    WriteTanshoBetCsv(f.run);
     EXPECT_TRUE(fs::is_empty(f.dir / "TANSHO"));
+    EXPECT_TRUE(f.run.counters.failures.empty());
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST(WeeklyRunRaceList, ResultsModeFollowsPayoutsAndMatchesRaceInformationByKey)
     EXPECT_EQ(w.state.RaceInfo[2][0], "202501050604");
     EXPECT_EQ(name(2), "");
     EXPECT_EQ(w.state.RaceInfo[2][3], "04");
-    EXPECT_EQ(w.state.RaceInfo[2][10], "SD");
+    EXPECT_EQ(w.state.RaceInfo[2][10], " 0");  // "SD" as read back, then the spread of a race without runners
     EXPECT_EQ(w.state.RaceInfo[3][0], "202501050601");
     EXPECT_EQ(name(3), "夕の特別");  // the later data kind
     EXPECT_EQ(w.state.RaceInfo[4][0], "202501050603");
