@@ -17,7 +17,7 @@
 namespace tq::test {
 
 // What the runner's entry in this race holds; the defaults are a flat race.
-struct RunnerSpec {
+struct RunnerValues {
     float score = 60.0f;         // composite overall speed (the base score)
     float adjustment = 0.0f;
     float closingSpeed = 58.3f;  // predicted closing speed
@@ -38,8 +38,8 @@ struct RunnerSpec {
     std::string samples = "0000030";  // every count
 };
 
-inline RunnerSpec withScore(float score) {
-    RunnerSpec r;
+inline RunnerValues withScore(float score) {
+    RunnerValues r;
     r.score = score;
     return r;
 }
@@ -48,16 +48,16 @@ inline std::string twoDigitsOf(std::size_t h) { return std::to_string(h + 100).s
 
 // A record as the runner records step leaves it; nullopt: only seeded (the entry in
 // this race never filled), as for a horse without expanded past runs.
-inline RaceRunnerRecord runnerRecord(const std::string& raceKey, std::size_t h, const std::optional<RunnerSpec>& spec) {
+inline RaceRunnerRecord runnerRecord(const std::string& raceKey, std::size_t h, const std::optional<RunnerValues>& values) {
     using EF = RaceRunnerRecord::EntryField;
     using RF = RaceRunnerRecord::RunnerField;
     RaceRunnerRecord r;
     r.setEntry(EF::Bracket, 0, std::to_string((h + 1) / 2));
     r.setEntry(EF::HorseNumber, 0, twoDigitsOf(h));
     r.setEntry(EF::HorseId, 0, "20210000" + twoDigitsOf(h));
-    r.set(RF::HorseName, spec ? spec->name : std::string("Seeded"));
-    if (!spec) return r;
-    const RunnerSpec& s = *spec;
+    r.set(RF::HorseName, values ? values->name : std::string("Seeded"));
+    if (!values) return r;
+    const RunnerValues& s = *values;
     r.setEntry(EF::Year, 0, raceKey.substr(0, 4));
     r.setEntry(EF::MonthDay, 0, raceKey.substr(4, 4));
     r.setEntry(EF::Course, 0, raceKey.substr(8, 2));
@@ -110,13 +110,13 @@ public:
     }
 
     // Writes the race's runner file: record h from runners[h - 1].
-    void writeRunners(const std::vector<std::optional<RunnerSpec>>& runners) {
+    void writeRunners(const std::vector<std::optional<RunnerValues>>& runners) {
         std::string bytes;
         for (std::size_t h = 1; h <= runners.size(); ++h) bytes += runnerRecord(raceKey, h, runners[h - 1]).bytes();
         writeBytes(dir / ("RACE\\" + raceKey + ".dat"), bytes);
     }
     void writeScores(const std::vector<float>& scores) {
-        std::vector<std::optional<RunnerSpec>> runners;
+        std::vector<std::optional<RunnerValues>> runners;
         for (float s : scores) runners.emplace_back(withScore(s));
         writeRunners(runners);
     }

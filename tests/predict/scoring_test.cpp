@@ -8,17 +8,17 @@ namespace tq {
 namespace {
 
 using test::RaceFixture;
-using test::RunnerSpec;
+using test::RunnerValues;
 using test::sj;
 using test::withScore;
 
 TEST(ScoreAndRankRunners, FillsTheRunnerTablesAndWritesBothSortFiles) {
     RaceFixture f;
-    RunnerSpec first = withScore(60.0f);
+    RunnerValues first = withScore(60.0f);
     first.name = sj("アイウエオカキクケコサ");  // 11 characters; the sort files keep 9
     first.jockey = sj("ルメール");
     first.trainer = sj("国枝栄");
-    RunnerSpec second = withScore(61.0f);
+    RunnerValues second = withScore(61.0f);
     second.sex = "2";
     second.age = "12";
     second.jockey = "Moreira";
@@ -72,13 +72,13 @@ TEST(ScoreAndRankRunners, FillsTheRunnerTablesAndWritesBothSortFiles) {
 
 TEST(ScoreAndRankRunners, EstimatedTimesOfFlatJumpAndMissingSpeeds) {
     RaceFixture f;
-    RunnerSpec mile = withScore(60.0f);           // 1600 m at 60 km/h, closing 58.3 on the flat
-    RunnerSpec sprint = withScore(60.5f);
+    RunnerValues mile = withScore(60.0f);           // 1600 m at 60 km/h, closing 58.3 on the flat
+    RunnerValues sprint = withScore(60.5f);
     sprint.distance = "1200";
-    RunnerSpec jump = withScore(60.0f);
+    RunnerValues jump = withScore(60.0f);
     jump.track = "51";
     jump.closingSpeed = 60.0f;                    // last 200 m
-    RunnerSpec noSpeeds = withScore(0.0f);
+    RunnerValues noSpeeds = withScore(0.0f);
     noSpeeds.closingSpeed = 0.0f;
     f.writeRunners({mile, sprint, jump, noSpeeds});
 

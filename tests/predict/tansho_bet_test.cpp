@@ -13,7 +13,7 @@ using Strings = std::vector<std::string>;
 
 // The race's state after scoring: `ranked` lists the horse numbers from rank 1 down.
 void rankedRace(RaceFixture& f, const std::string& key, const std::vector<std::size_t>& ranked) {
-    f.state.CurrentRunner = test::runnerRecord(key, ranked.size(), test::RunnerSpec{});
+    f.state.CurrentRunner = test::runnerRecord(key, ranked.size(), test::RunnerValues{});
     f.state.RunnerCount = static_cast<std::int32_t>(ranked.size());
     for (std::size_t k = 1; k <= ranked.size(); ++k) f.state.PredRank[ranked[k - 1]] = rightAlign2(static_cast<long long>(k));
 }

@@ -16,8 +16,8 @@ TEST(WeeklyRunScoring, EachRaceIsRankedAndItsFilesWritten) {
     Week w;
     const std::string raceId = "2025010506010211";
     const std::string key = "202501050611";
-    test::RaceSpec spec = test::race(raceId);
-    w.races({spec});
+    test::RaceSpec raceCard = test::race(raceId);
+    w.races({raceCard});
     const std::vector<float> scores{60.0f, 62.0f, 61.0f};
     std::vector<std::string> entries;
     for (std::size_t h = 1; h <= scores.size(); ++h) {
