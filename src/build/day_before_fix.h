@@ -1,0 +1,55 @@
+#pragma once
+// The day-before fix (button ④ of the expanded-structure window). Before race day the
+// weather, the going and the body weights are not known: races of the early entry list
+// (in results mode every race with a payout) get fine weather and firm going, each
+// horse's latest run takes the body weight of its previous run (440 for a first run),
+// its time difference is cleared and an announced change of jockey or carried weight
+// is set back. Works in place on the histories and the sorted race file of the
+// structure build; a second run changes nothing.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files.h"
+#include "common/stage_host.h"
+
+namespace tq {
+
+// The ids of a one-item-a-line list (KETTONUMTHISWEEKN.dat, HAHAHANNUMTHISWEEKN.dat) in
+// file order; nullopt when the file does not exist.
+std::optional<std::vector<std::string>> readIdList(const fs::path& file);
+
+// Fixes the last record of a horse's history in place: `last` is that record,
+// `previous` the record before it (none for a history of one record).
+void fixLatestEntry(std::string& last, const std::string* previous);
+
+struct EntryFixResult {
+    std::size_t fixed = 0;    // histories whose last record was written back
+    std::size_t failed = 0;   // bad ids and histories that could not be written
+};
+
+// Fixes the last record of each listed horse's history, UMAGOTOTHISWEEKN\<id>.dat.
+// A missing or empty history is left alone (and not created).
+EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds);
+
+struct RaceFixResult {
+    bool ok = false;           // false: a file could not be written (see failure)
+    bool resultsMode = false;  // the last record of RATHISWEEKNNEW.dat has data kind "7"
+    std::size_t fixed = 0;     // race records changed
+    std::string failure;       // UTF-8, when !ok
+};
+
+// Decides the mode from the last race record, sets weather and going of the races to
+// fix and, in results mode, writes RACETHISWEEKN.dat (the payout records' race keys in
+// payout-file order). Moves "ProgressBar1". RATHISWEEKNNEW.dat must hold a record.
+RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host);
+
+// Button ④: checks that the structure build has run (a horse list and a sorted race
+// file with at least one record), runs both fixes and writes "前日固定終了" into
+// "Text1", or a failure text when a check or a write failed; when a check fails
+// nothing is changed. True when the fix ran to its end without a failure.
+bool RunDayBeforeFix(const fs::path& appDir, StageHost& host);
+
+} // namespace tq
