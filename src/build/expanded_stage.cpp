@@ -16,13 +16,6 @@ namespace {
 constexpr std::size_t kDamFactorLength = 402;
 constexpr std::size_t kHorseFactorLength = 228;
 
-// The application folder as messages show it, ending in a folder separator.
-std::string appPathText(const fs::path& appDir) {
-    std::string s = appDir.string();
-    if (s.empty() || s.back() != fs::path::preferred_separator) s += fs::path::preferred_separator;
-    return s;
-}
-
 // A file time as the system's date-time text: 2024/08/12 13:05:09.
 std::string dateTimeText(fs::file_time_type t) {
     const auto sys = std::chrono::file_clock::to_sys(t);
