@@ -1,0 +1,100 @@
+// Times the factor calculation on the realistic demo week.
+//
+//   build/bench/factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS]
+//
+// Lays the demo week out in DIR (a fresh temporary folder by default), runs the
+// stages up to the expanded build (start-up, download from the demo store, structure
+// build, this week's extracts and the expanded records), then runs the factor
+// calculation alone and prints how long it took. Exits 1 when it took longer than the
+// limit (2 seconds by default), 2 when the week could not be laid out or built.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/stages.h"
+#include "build/expanded_stage.h"
+#include "build/factor_calculation.h"
+#include "build/id_list.h"
+#include "common/record_file.h"
+#include "demo/demo_week.h"
+
+namespace {
+
+class QuietHost : public tq::StageHost {
+public:
+    void status(std::string_view control, std::string_view text) override { last_ = std::string(control) + ": " + std::string(text); }
+    void message(std::string_view text) override { std::fprintf(stderr, "message: %.*s\n", static_cast<int>(text.size()), text.data()); }
+    void progress(std::string_view, long, long) override {}
+    void yield() override {}
+    const std::string& last() const { return last_; }
+
+private:
+    std::string last_;
+};
+
+int fail(const std::string& what) {
+    std::fprintf(stderr, "factor-calculation-bench: %s\n", what.c_str());
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    namespace fs = tq::fs;
+    fs::path dir;
+    std::uint64_t seed = 1;
+    double limit = 2.0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--app" && i + 1 < argc) dir = argv[++i];
+        else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (a == "--limit" && i + 1 < argc) limit = std::strtod(argv[++i], nullptr);
+        else {
+            std::printf("usage: factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS]\n");
+            return a == "--help" ? 0 : 2;
+        }
+    }
+    const bool temporary = dir.empty();
+    if (temporary) dir = fs::temp_directory_path() / ("torqave-factor-bench-" + std::to_string(seed));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir, ec);
+
+    try {
+        tq::demo::layOutDemoWeek(dir, {tq::demo::DemoSize::Week, seed, false});
+    } catch (const std::exception& e) {
+        return fail(std::string("the demo week could not be laid out: ") + e.what());
+    }
+
+    QuietHost host;
+    tq::StageContext ctx{dir, tq::Settings::load(dir), host};
+    for (const char* name : {"prepare", "download", "structure"}) {
+        const tq::StageEntry* stage = tq::findStage(name);
+        if (!stage) return fail(std::string("the stage ") + name + " is not there");
+        if (!stage->run(ctx)) return fail(std::string("the stage ") + name + " failed: " + host.last());
+    }
+    // Button ⑤ without the calculation: the extracts and the expanded records.
+    if (!tq::RunExpandedCalculation(dir, host, {})) return fail("the expanded build failed: " + host.last());
+
+    const auto ids = tq::readIdList(tq::appFile(dir, "KETTONUMTHISWEEKN.dat"));
+    if (!ids || ids->empty()) return fail("no horses listed");
+    std::size_t records = 0;
+    for (const auto& id : *ids)
+        if (auto size = fs::file_size(tq::appFile(dir, "UMAGOTOEXTHISWEEKN\\" + id + "EX.dat"), ec); !ec)
+            records += tq::recordCount(size, tq::ExpandedRunRecord::kLength);
+
+    const auto start = std::chrono::steady_clock::now();
+    const tq::FactorCalculationResult result = tq::CalculateExpandedFactors(dir, *ids, host);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    std::printf("factor calculation: %zu horses, %zu records, %.3f s (limit %.1f s)%s\n", ids->size(), records,
+                seconds, limit, result.completed ? "" : " - stopped");
+    if (!result.completed) std::printf("%s\n", tq::factorCalculationFailureText(result).c_str());
+    else if (result.defaultedInputs > 0 || !result.skippedHorses.empty())
+        std::printf("計算終了%s\n", tq::factorCalculationNotes(result).c_str());
+    if (temporary) fs::remove_all(dir, ec);
+    if (!result.completed) return 2;
+    return seconds <= limit ? 0 : 1;
+}
