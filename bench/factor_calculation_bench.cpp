@@ -1,12 +1,14 @@
 // Times the factor calculation on the realistic demo week.
 //
-//   build/bench/factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS]
+//   build/bench/factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS] [--every-record]
 //
 // Lays the demo week out in DIR (a fresh temporary folder by default), runs the
 // stages up to the expanded build (start-up, download from the demo store, structure
 // build, this week's extracts and the expanded records), then runs the factor
 // calculation alone and prints how long it took. Exits 1 when it took longer than the
 // limit (2 seconds by default), 2 when the week could not be laid out or built.
+// --every-record times the plain way instead, which reads the tables again for every
+// record and the masters for every code (minutes, not seconds).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -46,13 +48,15 @@ int main(int argc, char** argv) {
     fs::path dir;
     std::uint64_t seed = 1;
     double limit = 2.0;
+    tq::FactorTableReading reading = tq::FactorTableReading::OncePerRun;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--app" && i + 1 < argc) dir = argv[++i];
         else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
         else if (a == "--limit" && i + 1 < argc) limit = std::strtod(argv[++i], nullptr);
+        else if (a == "--every-record") reading = tq::FactorTableReading::EveryRecord;
         else {
-            std::printf("usage: factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS]\n");
+            std::printf("usage: factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS] [--every-record]\n");
             return a == "--help" ? 0 : 2;
         }
     }
@@ -86,7 +90,7 @@ int main(int argc, char** argv) {
             records += tq::recordCount(size, tq::ExpandedRunRecord::kLength);
 
     const auto start = std::chrono::steady_clock::now();
-    const tq::FactorCalculationResult result = tq::CalculateExpandedFactors(dir, *ids, host);
+    const tq::FactorCalculationResult result = tq::CalculateExpandedFactors(dir, *ids, host, reading);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::printf("factor calculation: %zu horses, %zu records, %.3f s (limit %.1f s)%s\n", ids->size(), records,
