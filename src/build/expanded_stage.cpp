@@ -6,6 +6,7 @@
 
 #include "build/expanded_build.h"
 #include "build/id_list.h"
+#include "build/structure_build.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::size_t kDamFactorLength = 402;
 constexpr std::size_t kHorseFactorLength = 228;
-
-// The application folder as messages show it, ending in a folder separator.
-std::string appPathText(const fs::path& appDir) {
-    std::string s = appDir.string();
-    if (s.empty() || s.back() != fs::path::preferred_separator) s += fs::path::preferred_separator;
-    return s;
-}
 
 // A file time as the system's date-time text: 2024/08/12 13:05:09.
 std::string dateTimeText(fs::file_time_type t) {
@@ -52,7 +46,7 @@ std::vector<std::string> readListWithProgress(const fs::path& file, StageHost& h
 bool CheckWeightsPackageForExpansion(const fs::path& appDir, StageHost& host) {
     const fs::path master = appFile(appDir, "OPTION1N\\KYOSOBA.dat");
     if (!fileExists(master)) {
-        host.message(appPathText(appDir) +
+        host.message(AppPathText(appDir) +
                      "に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。");
         return false;
     }
