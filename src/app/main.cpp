@@ -6,7 +6,10 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TORQAVE"));
     tq::MainWindow window(tq::GetAppPath());
+    tq::connectStageWindows(window);
+    window.Form_Load();
     window.show();
     return app.exec();
 }

@@ -1,21 +1,436 @@
 #include "app/main_window.h"
 
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
+
+#include "app/launcher_qt.h"
+#include "app/startup.h"
+#include "jvlink/download_progress_window.h"
+#include "jvlink/odds_set.h"
+#include "jvlink/odds_set_window.h"
+#include "jvlink/store_settings_dialog.h"
+#include "jvlink/weekly_download.h"
+#include "jvlink/weekly_odds_window.h"
 
 namespace tq {
 
-QString MainWindow::caption() {
-    return QString::fromUtf8("TORQAVEVQXKS グラフ　今週予想    Ver.2025.6.20 (2019.1.1-2025.3.31　BASE)");
+namespace {
+
+const char* const kNotYet = "まだ使えません";
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// The picture of the main window: a racecourse seen from above, with the program's name.
+QPixmap racecoursePicture() {
+    QPixmap pm(240, 132);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, pm.height());
+    sky.setColorAt(0, QColor(0x1E, 0x4D, 0x8C));
+    sky.setColorAt(1, QColor(0x0B, 0x24, 0x45));
+    p.setBrush(sky);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(pm.rect(), 10, 10);
+    const QRectF outer(16, 22, 208, 92);
+    p.setBrush(QColor(0x2E, 0x8B, 0x3A));  // turf
+    p.drawRoundedRect(outer, 46, 46);
+    p.setBrush(QColor(0xB9, 0x8A, 0x55));  // dirt
+    p.drawRoundedRect(outer.adjusted(14, 12, -14, -12), 34, 34);
+    p.setBrush(QColor(0x49, 0xA2, 0x50));  // infield
+    p.drawRoundedRect(outer.adjusted(26, 22, -26, -22), 24, 24);
+    p.setPen(QPen(Qt::white, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(outer.adjusted(1, 1, -1, -1), 45, 45);  // outer rail
+    // Three runners on the home straight.
+    const QColor silks[] = {QColor(0xE5, 0x39, 0x35), QColor(0xFD, 0xD8, 0x35), QColor(0xFF, 0xFF, 0xFF)};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(silks[i]);
+        p.drawEllipse(QPointF(92 + i * 22 - (i == 1 ? 6 : 0), 104 + (i % 2) * 3), 4.5, 4.5);
+    }
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPointSize(17);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 40, pm.width(), 30), Qt::AlignCenter, QStringLiteral("TORQAVE"));
+    f.setPointSize(8);
+    f.setBold(false);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    p.setFont(f);
+    p.drawText(QRectF(0, 66, pm.width(), 18), Qt::AlignCenter, u("今週予想"));
+    return pm;
 }
 
-MainWindow::MainWindow(fs::path appDir, QWidget* parent) : QMainWindow(parent), appDir_(std::move(appDir)) {
-    setWindowTitle(caption());
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->addWidget(new QLabel(QString::fromStdString(appDir_.string()), central));
-    setCentralWidget(central);
-    resize(900, 640);
+// Clicks on the picture.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            onClick_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> onClick_;
+};
+
+} // namespace
+
+QString MainWindow::caption() {
+    return u("TORQAVEVQXKS グラフ　今週予想    Ver.2025.6.20 (2019.1.1-2025.3.31　BASE)");
 }
+
+MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
+    : QMainWindow(parent), appDir_(std::move(appDir)), services_(std::move(services)), host_(this) {
+    if (!services_.endProgram)
+        services_.endProgram = [] {
+            QApplication::closeAllWindows();
+            QCoreApplication::exit(0);
+        };
+    if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
+    if (!services_.launcher) services_.launcher = std::make_shared<QtProgramLauncher>();
+
+    setObjectName("TQVF1THISWEEKNVQXK");
+    setWindowTitle(caption());
+    settings_ = Settings::load(appDir_);
+    JVLink1 = makeWindowJvLink(this, appDir_);
+    buildControls();
+    updateStageButtons();
+}
+
+MainWindow::~MainWindow() = default;
+
+QPushButton* MainWindow::button(const char* name, const char* text) {
+    auto* b = new QPushButton(u(text));
+    b->setObjectName(name);
+    b->setMinimumHeight(34);
+    return b;
+}
+
+QPlainTextEdit* MainWindow::textBox(const char* name, const char* designText) {
+    auto* t = new QPlainTextEdit;
+    t->setObjectName(name);
+    t->setReadOnly(true);
+    t->setPlainText(u(designText));
+    t->setMinimumHeight(44);
+    host_.bind(name, t);
+    return t;
+}
+
+void MainWindow::buildControls() {
+    auto* central = new QWidget(this);
+    auto* grid = new QGridLayout(central);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(8);
+
+    Command1 = button("Command1", "設定");
+    Command14 = button("Command14", "回収率・的中率の検証ブログ");
+    Command16 = button("Command16", "最新予想因子ウエイトへの更新サイト");
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(Command1);
+    top->addWidget(Command14);
+    top->addWidget(Command16);
+    top->addStretch(1);
+    grid->addLayout(top, 0, 0, 1, 2);
+
+    // This week's prediction.
+    auto* week = new QGroupBox(u("今週の予想  (金曜12時以降）"));
+    auto* weekLayout = new QVBoxLayout(week);
+    auto* resultsLabel = new QLabel(u("今週の結果　(月曜14時以降）"));
+    weekLayout->addWidget(resultsLabel);
+    Command2 = button("Command2", "①　　今週開催取得");
+    Command4 = button("Command4", "②　構造・中止処理");
+    Command6 = button("Command6", "③ 拡大構造体展開");
+    auto* weekButtons = new QHBoxLayout;
+    weekButtons->addWidget(Command2);
+    weekButtons->addWidget(Command4);
+    weekButtons->addWidget(Command6);
+    weekLayout->addLayout(weekButtons);
+    Option1 = new QRadioButton(u(" 中止処理を選択。通常は何もしないでください。"));
+    Option1->setObjectName("Option1");
+    weekLayout->addWidget(Option1);
+    Text1 = textBox("Text1", "Text1");
+    Text4 = textBox("Text4", "Text4");
+    weekLayout->addWidget(Text1);
+    weekLayout->addWidget(Text4);
+    grid->addWidget(week, 1, 0);
+
+    // At any time.
+    auto* anytime = new QGroupBox(u("随時  (予想支援の参考として使用）"));
+    auto* anyLayout = new QGridLayout(anytime);
+    Command11 = button("Command11", "過去予想成績");
+    Command15 = button("Command15", "万馬券リスト");
+    Command5 = button("Command5", "芝予想因子ウエイト");
+    Command9 = button("Command9", "ダート予想因子ウエイト");
+    Command10 = button("Command10", "障害予想因子ウエイト");
+    anyLayout->addWidget(Command11, 0, 0);
+    anyLayout->addWidget(Command15, 0, 1);
+    anyLayout->addWidget(Command5, 1, 0);
+    anyLayout->addWidget(Command9, 1, 1);
+    anyLayout->addWidget(Command10, 2, 0);
+    anyLayout->setRowStretch(3, 1);
+    grid->addWidget(anytime, 1, 1);
+
+    // Prediction.
+    auto* predict = new QGroupBox(u("予想"));
+    auto* predictLayout = new QVBoxLayout(predict);
+    Command8 = button("Command8", "⑥　***　予想・結果　***");
+    Command8->setMinimumHeight(44);
+    Text5 = textBox("Text5", "Text5");
+    predictLayout->addWidget(Command8);
+    predictLayout->addWidget(Text5);
+    grid->addWidget(predict, 2, 0);
+
+    // This week's odds.
+    auto* odds = new QGroupBox(u("今週のオッズ （月曜14時以降）"));
+    auto* oddsLayout = new QVBoxLayout(odds);
+    oddsLayout->addWidget(new QLabel(u("　注：オッズ情報が必要であれば行う")));
+    Command3 = button("Command3", "今週オッズ取得");
+    Command7 = button("Command7", "オッズ処理");
+    auto* oddsButtons = new QHBoxLayout;
+    oddsButtons->addWidget(Command3);
+    oddsButtons->addWidget(Command7);
+    oddsLayout->addLayout(oddsButtons);
+    Text2 = textBox("Text2", "");
+    oddsLayout->addWidget(Text2);
+    grid->addWidget(odds, 2, 1);
+
+    // Flash data.
+    auto* flash = new QGroupBox(u("速報　（予想・結果表示後使用）"));
+    auto* flashLayout = new QVBoxLayout(flash);
+    Command12 = button("Command12", "Ⅰ　速報情報(一括）");
+    Command13 = button("Command13", "Ⅳ　速報処理(一括）");
+    auto* flashButtons = new QHBoxLayout;
+    flashButtons->addWidget(Command12);
+    flashButtons->addWidget(Command13);
+    flashLayout->addLayout(flashButtons);
+    Text3 = textBox("Text3", "Text3");
+    flashLayout->addWidget(Text3);
+    grid->addWidget(flash, 3, 1);
+
+    // Bottom: package status, the picture, the history viewers' status.
+    Label1 = new QLabel;
+    Label1->setObjectName("Label1");
+    Label1->setFrameShape(QFrame::Box);
+    Label1->setWordWrap(true);
+    Label1->setMargin(6);
+    Label1->setMinimumHeight(70);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    host_.bind("Label1", Label1);
+    host_.colour("Label1", kLabelPink);
+    Picture1 = new QLabel;
+    Picture1->setObjectName("Picture1");
+    Picture1->setPixmap(racecoursePicture());
+    Picture1->setFixedSize(Picture1->pixmap().size());
+    Picture1->setCursor(Qt::PointingHandCursor);
+    Picture1->installEventFilter(new ClickFilter(Picture1, [this] { Picture1_Click(); }));
+    Text6 = textBox("Text6", "Text6");
+    auto* bottom = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(Label1, 1);
+    bottom->addLayout(left, 1);
+    bottom->addWidget(Picture1, 0, Qt::AlignTop);
+    auto* bottomLeft = new QWidget;
+    bottomLeft->setLayout(bottom);
+    grid->addWidget(bottomLeft, 3, 0);
+    grid->addWidget(Text6, 4, 0, 1, 2);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    setCentralWidget(central);
+    resize(1060, 760);
+
+    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &MainWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &MainWindow::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &MainWindow::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &MainWindow::Command5_Click);
+    connect(Command6, &QPushButton::clicked, this, &MainWindow::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &MainWindow::Command7_Click);
+    connect(Command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
+    connect(Command9, &QPushButton::clicked, this, &MainWindow::Command9_Click);
+    connect(Command10, &QPushButton::clicked, this, &MainWindow::Command10_Click);
+    connect(Command11, &QPushButton::clicked, this, &MainWindow::Command11_Click);
+    connect(Command12, &QPushButton::clicked, this, &MainWindow::Command12_Click);
+    connect(Command13, &QPushButton::clicked, this, &MainWindow::Command13_Click);
+    connect(Command14, &QPushButton::clicked, this, &MainWindow::Command14_Click);
+    connect(Command15, &QPushButton::clicked, this, &MainWindow::Command15_Click);
+    connect(Command16, &QPushButton::clicked, this, &MainWindow::Command16_Click);
+}
+
+void MainWindow::setStageWindow(StageWindow which, WindowOpener opener) {
+    stageWindows_[which] = std::move(opener);
+    updateStageButtons();
+}
+
+void MainWindow::updateStageButtons() {
+    const std::pair<QPushButton*, StageWindow> buttons[] = {
+        {Command4, StageWindow::Structure},    {Command6, StageWindow::Expanded},
+        {Command8, StageWindow::Prediction},   {Command11, StageWindow::PastResults},
+        {Command15, StageWindow::HitList},     {Command5, StageWindow::FactorTurf},
+        {Command9, StageWindow::FactorDirt},   {Command10, StageWindow::FactorHurdle},
+        {Command12, StageWindow::FlashMenu},
+    };
+    for (const auto& [b, w] : buttons) {
+        const bool provided = stageWindows_.count(w) > 0;
+        b->setEnabled(provided);
+        b->setToolTip(provided ? QString() : u(kNotYet));
+    }
+}
+
+bool MainWindow::openStage(StageWindow which) {
+    auto it = stageWindows_.find(which);
+    if (it == stageWindows_.end() || !it->second) return false;
+    it->second(*this);
+    return true;
+}
+
+QWidget* MainWindow::showSingle(const QString& key, const std::function<QWidget*()>& make) {
+    QPointer<QWidget>& w = single_[key];
+    if (!w) w = make();
+    if (!w) return nullptr;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+void MainWindow::running(QPushButton* b, const std::function<void()>& work) {
+    if (!b->isEnabled()) return;
+    b->setEnabled(false);
+    work();
+    b->setEnabled(true);
+}
+
+void MainWindow::Form_Load() { runStartup(appDir_, host_, services_.now()); }
+
+void MainWindow::Command1_Click() {
+    if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
+    settings_ = Settings::load(appDir_);
+}
+
+void MainWindow::Command2_Click() {
+    running(Command2, [this] {
+        settings_ = Settings::load(appDir_);
+        WindowDownloadProgress progress(this);
+        runWeeklyRaceDownload(appDir_, settings_, host_, *JVLink1, progress, *services_.launcher, download);
+    });
+}
+
+void MainWindow::Command3_Click() {
+    if (!weeklyOdds_) weeklyOdds_ = new WeeklyOddsWindow(appDir_, this);
+    weeklyOdds_->show();
+    weeklyOdds_->raise();
+    weeklyOdds_->activateWindow();
+}
+
+void MainWindow::Command4_Click() {
+    running(Command4, [this] {
+        ZansaFlag = Option1->isChecked() ? 0 : 1;
+        openStage(StageWindow::Structure);
+        if (ZansaFlag == 0) openStage(StageWindow::Cancellation);
+    });
+}
+
+void MainWindow::Command5_Click() { openStage(StageWindow::FactorTurf); }
+void MainWindow::Command9_Click() { openStage(StageWindow::FactorDirt); }
+void MainWindow::Command10_Click() { openStage(StageWindow::FactorHurdle); }
+
+void MainWindow::Command6_Click() {
+    auto date = weightsPackageDate(appDir_);
+    if (!date) {
+        host_.message(weightsMissingEndMessage(appDir_));
+        services_.endProgram();
+        return;
+    }
+    showWeightsPackagePresent(host_, *date);
+    openStage(StageWindow::Expanded);
+}
+
+void MainWindow::runOddsSet(int flag, const char* control, const char* start, const char* end) {
+    host_.status(control, start);
+    host_.yield();
+    OddsSourceFlag = static_cast<std::int16_t>(flag);
+    if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
+    const bool loaded = oddsSet_->open();
+    std::string text = end;
+    const std::string report = loaded ? oddsSetReportText(oddsSet_->lastResult()) : std::string();
+    if (!report.empty()) text += "\n" + report;
+    host_.status(control, text);
+}
+
+void MainWindow::Command7_Click() {
+    running(Command7, [this] { runOddsSet(0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd); });
+}
+
+void MainWindow::Command13_Click() {
+    running(Command13,
+            [this] { runOddsSet(1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd); });
+}
+
+void MainWindow::Command8_Click() {
+    running(Command8, [this] {
+        host_.status("Text5", menu_text::kPredictionStart);
+        host_.yield();
+        openStage(StageWindow::Prediction);
+        host_.status("Text5", menu_text::kPredictionEnd);
+        // A lone option button cannot be cleared while it is exclusive.
+        Option1->setAutoExclusive(false);
+        Option1->setChecked(false);
+        Option1->setAutoExclusive(true);
+    });
+}
+
+void MainWindow::Command11_Click() {
+    running(Command11, [this] {
+        host_.status("Text6", menu_text::kPastResultsStart);
+        host_.yield();
+        openStage(StageWindow::PastResults);
+        host_.status("Text6", menu_text::kPastResultsEnd);
+    });
+}
+
+void MainWindow::Command15_Click() {
+    running(Command15, [this] {
+        host_.status("Text6", menu_text::kHitListStart);
+        host_.yield();
+        openStage(StageWindow::HitList);
+        host_.status("Text6", menu_text::kHitListEnd);
+    });
+}
+
+void MainWindow::Command12_Click() { openStage(StageWindow::FlashMenu); }
+
+void MainWindow::Command14_Click() {
+    settings_ = Settings::load(appDir_);
+    services_.openUrl(QUrl(QString::fromStdString(settings_.blogPageAddress)));
+}
+
+void MainWindow::Command16_Click() {
+    settings_ = Settings::load(appDir_);
+    services_.openUrl(QUrl(QString::fromStdString(settings_.weightsUpdatePageAddress)));
+}
+
+void MainWindow::Picture1_Click() { services_.endProgram(); }
 
 } // namespace tq

@@ -1,11 +1,13 @@
 // torqave-stage --app DIR STAGE: runs one stage of the week on an application folder,
-// printing what the windows would show.
+// printing what the windows would show. JV-Link is the stand-in that serves the store
+// folder named in DIR's settings.ini; downloads wait for it by polling every 10 ms.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/console_host.h"
 #include "app/stages.h"
+#include "jvlink/store_jvlink.h"
 
 namespace {
 void usage() {
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
     }
     tq::ConsoleStageHost host;
     tq::StageContext ctx{appDir, tq::Settings::load(appDir), host};
+    ctx.makeJvLink = [&ctx]() -> std::unique_ptr<tq::JvLink> { return tq::makeStoreJvLink(ctx.appDir, ctx.settings); };
     bool ok = false;
     try {
         ok = entry->run(ctx);

@@ -1,34 +1,107 @@
 #include "app/stages.h"
 
+#include "app/startup.h"
 #include "build/cancellation.h"
 #include "build/day_before_fix.h"
 #include "build/expanded_stage.h"
 #include "build/structure_build.h"
+#include "jvlink/odds_download.h"
+#include "jvlink/odds_set.h"
+#include "jvlink/store_jvlink.h"
+#include "jvlink/weekly_download.h"
 
 namespace tq {
 
+std::unique_ptr<JvLink> StageContext::jvLink() const {
+    if (makeJvLink) return makeJvLink();
+    return makeStoreJvLink(appDir, settings);
+}
+
+DownloadProgress& StageContext::progress() const {
+    static PollingDownloadProgress polling;
+    return downloadProgress ? *downloadProgress : polling;
+}
+
+ProgramLauncher& StageContext::programLauncher() const {
+    static NoProgramLauncher none;
+    return launcher ? *launcher : none;
+}
+
+namespace {
+
+bool weeklyOdds(StageContext& ctx, OddsDownload which) {
+    auto jv = ctx.jvLink();
+    DownloadState state;
+    return runWeeklyOddsDownload(ctx.appDir, ctx.settings, ctx.host, *jv, ctx.progress(), state, which).ok();
+}
+
+// "オッズ処理" and "Ⅳ　速報処理(一括）" of the main window, the odds-set window's
+// load between their start and end texts.
+bool oddsSet(StageContext& ctx, int flag, const char* control, const char* start, const char* end) {
+    ctx.host.status(control, start);
+    ctx.host.yield();
+    OddsSourceFlag = static_cast<std::int16_t>(flag);
+    OddsTables tables;
+    OddsSetResult r = runOddsSet(ctx.appDir, tables, OddsSourceFlag);
+    std::string text = end;
+    std::string report = oddsSetReportText(r);
+    if (!report.empty()) text += "\n" + report;
+    ctx.host.status(control, text);
+    return r.ok();
+}
+
+} // namespace
+
 const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
-        {"prepare", "create the working folders and check the factor-weights package",
-         [](StageContext&) { return true; }},
-        {"structure", "stage ②: sorted race, runner and horse files, horse and dam lists, run histories",
-         [](StageContext& c) {
-             // No program is started from the console: a missing weights package is only reported.
-             return RunStructureBuild(c.appDir, c.host, {}).ok;
+        {"prepare", "start-up: create the working folders, check the factor-weights package, delete the flash files",
+         [](StageContext& ctx) {
+             runStartup(ctx.appDir, ctx.host, ctx.now);
+             return true;
          }},
-        {"cancel", "stage ② with cancellations: flash race data fetched, cancelled races and runners removed",
-         [](StageContext& c) {
-             if (!c.jv) {
-                 c.host.message("JV-Linkがありません。中止処理を行えません。");
+        {"download", "① download this week's race data into the five record files",
+         [](StageContext& ctx) {
+             auto jv = ctx.jvLink();
+             DownloadState state;
+             return runWeeklyRaceDownload(ctx.appDir, ctx.settings, ctx.host, *jv, ctx.progress(),
+                                          ctx.programLauncher(), state)
+                 .ok();
+         }},
+        {"structure", "② sorted race, runner and horse files, horse and dam lists, run histories",
+         [](StageContext& ctx) {
+             // No program is started from the console: a missing weights package is only reported.
+             return RunStructureBuild(ctx.appDir, ctx.host, ctx.programLauncher()).ok;
+         }},
+        {"cancel", "② with cancellations: flash race data fetched, cancelled races and runners removed",
+         [](StageContext& ctx) {
+             auto jv = ctx.jvLink();
+             return ProcessCancellations(ctx.appDir, ctx.settings, *jv, ctx.host).ok;
+         }},
+        {"day-before", "③ button ④: weather, going, body weights and announced changes fixed before race day",
+         [](StageContext& ctx) { return RunDayBeforeFix(ctx.appDir, ctx.host); }},
+        {"expand", "③ button ⑤: this week's package extracts and the expanded per-horse run records",
+         [](StageContext& ctx) {
+             // As the main window's "③ 拡大構造体展開": the package is checked first; the
+             // console runner reports a missing package and stops the stage.
+             auto date = weightsPackageDate(ctx.appDir);
+             if (!date) {
+                 ctx.host.message(weightsMissingEndMessage(ctx.appDir));
                  return false;
              }
-             return ProcessCancellations(c.appDir, c.settings, *c.jv, c.host).ok;
+             showWeightsPackagePresent(ctx.host, *date);
+             return RunExpandedCalculation(ctx.appDir, ctx.host);
          }},
-        {"day-before", "stage ③ button ④: weather, going, body weights and announced changes fixed before race day",
-         [](StageContext& c) { return RunDayBeforeFix(c.appDir, c.host); }},
-        {"expand", "stage ③ button ⑤: this week's package extracts and the expanded per-horse run records",
-         [](StageContext& c) {
-             return CheckWeightsPackageForExpansion(c.appDir, c.host) && RunExpandedCalculation(c.appDir, c.host);
+        {"odds", "download this week's quinella, exacta and trio odds (今週のオッズ)",
+         [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::QuinellaExactaTrio); }},
+        {"odds-trifecta", "download this week's trifecta odds (今週の3連単)",
+         [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::Trifecta); }},
+        {"odds-set", "write the per-race odds tables from this week's odds files (オッズ処理)",
+         [](StageContext& ctx) {
+             return oddsSet(ctx, 0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd);
+         }},
+        {"flash-odds-set", "write the per-race odds tables from the flash odds files (速報処理)",
+         [](StageContext& ctx) {
+             return oddsSet(ctx, 1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd);
          }},
     };
     return stages;

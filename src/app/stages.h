@@ -1,13 +1,17 @@
 #pragma once
 // The engine stages of the week, by name: what torqave-stage, the benchmark and the
 // end-to-end test run, through the same code as the windows.
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/files.h"
+#include "common/program_launcher.h"
 #include "common/settings.h"
 #include "common/stage_host.h"
+#include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
 
 namespace tq {
@@ -16,8 +20,19 @@ struct StageContext {
     fs::path appDir;
     Settings settings;
     StageHost& host;
-    // The JV-Link of the stages that fetch data; none when the runner has none.
-    JvLink* jv = nullptr;
+    // Makes the JV-Link that the stage's window would own. When empty, the stand-in
+    // that serves the store folder of `settings` is made.
+    std::function<std::unique_ptr<JvLink>()> makeJvLink = {};
+    // How a download waits for JV-Link to fetch its files; null: poll every 10 ms.
+    DownloadProgress* downloadProgress = nullptr;
+    // Starts the factor-weights archive; null: nothing is started (and a message says so).
+    ProgramLauncher* launcher = nullptr;
+    // Today, for the start-up's age test of the factor-weights package.
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+
+    std::unique_ptr<JvLink> jvLink() const;
+    DownloadProgress& progress() const;
+    ProgramLauncher& programLauncher() const;
 };
 
 struct StageEntry {

@@ -69,7 +69,7 @@ std::optional<long> dateNumber(std::string_view date) {
 }
 
 // Step 1: the factor weights are unpacked, or the archive that unpacks them is started.
-void checkWeights(const fs::path& appDir, StageHost& host, const ProgramLauncher& launcher) {
+void checkWeights(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
     const fs::path master = appFile(appDir, kWeightsMasterFile);
     if (fileExists(master)) {
         auto when = modificationTime(master);
@@ -79,17 +79,9 @@ void checkWeights(const fs::path& appDir, StageHost& host, const ProgramLauncher
                                   "無ければそのまま続行して下さい。");
         return;
     }
-    const fs::path archive = appFile(appDir, kWeightsArchive);
-    if (!fileExists(archive)) {
-        host.message(AppPathText(appDir) + std::string(kWeightsArchive) +
-                     "が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて起動し、"
-                     "初回予想因子パラメータをセットして下さい。");
-        return;
-    }
-    host.message(AppPathText(appDir) +
+    host.message(appPathText(appDir) +
                  "に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。");
-    if (!launcher || !launcher(archive))
-        host.message(AppPathText(appDir) + std::string(kWeightsArchive) + "を起動できませんでした。");
+    startWeightsArchive(appDir, host, launcher);
 }
 
 RecordSet recordSetOf(const RecordSet& from, const std::vector<std::size_t>& numbers) {
@@ -257,14 +249,8 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
     return result;
 }
 
-std::string AppPathText(const fs::path& appDir) {
-    std::string s = appDir.string();
-    if (s.empty() || s.back() != static_cast<char>(fs::path::preferred_separator))
-        s += static_cast<char>(fs::path::preferred_separator);
-    return s;
-}
 
-StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, const ProgramLauncher& launcher) {
+StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
     StructureBuildResult result;
     auto failed = [&](std::string_view file) { result.failedFiles.emplace_back(file); };
     auto path = [&](std::string_view name) { return appFile(appDir, name); };

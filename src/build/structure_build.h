@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/program_launcher.h"
 #include "common/record_file.h"
 #include "common/stage_host.h"
 
@@ -28,8 +29,6 @@ inline constexpr std::string_view kSortedHorseFile = "UMTHISWEEKNNEW.dat";
 inline constexpr std::string_view kHorseIdList = "KETTONUMTHISWEEKN.dat";
 inline constexpr std::string_view kDamIdList = "HAHAHANNUMTHISWEEKN.dat";
 inline constexpr std::string_view kHistoryFolder = "UMAGOTOTHISWEEKN";
-inline constexpr std::string_view kWeightsMasterFile = "OPTION1N\\KYOSOBA.dat";
-inline constexpr std::string_view kWeightsArchive = "NEWSFX.EXE";
 
 // The structure window's own text box, as a status control of the stage host.
 inline constexpr std::string_view kStructureWindowText = "KOUZOUTAIVQXK.Text1";
@@ -91,10 +90,6 @@ struct HistoryWriteResult {
 HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                     const RecordSet& runners, StageHost& host);
 
-// Starts a program (the self-extracting weights archive) minimised, without waiting.
-// False when it could not be started.
-using ProgramLauncher = std::function<bool(const fs::path& program)>;
-
 struct StructureBuildResult {
     bool ok = false;                  // every step ran and every file was written
     std::size_t horseMasterCount = 0; // records of UMTHISWEEKN.dat, duplicates included
@@ -106,10 +101,7 @@ struct StructureBuildResult {
 
 // The whole build (the structure window's load). Writes the main window's Label1 and
 // Text4 and the structure window's own text through `host`. `launcher` starts the
-// weights archive when the weights are missing; an empty launcher cannot start it.
-StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, const ProgramLauncher& launcher);
-
-// The application folder as the messages show it, ending in a folder separator.
-std::string AppPathText(const fs::path& appDir);
+// weights archive when the weights are missing.
+StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher);
 
 } // namespace tq

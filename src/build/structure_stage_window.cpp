@@ -5,8 +5,7 @@
 namespace tq {
 
 StructureStage::StructureStage(fs::path appDir, StageHost& mainHost, JvLink& jv, QWidget* windowParent)
-    : appDir_(std::move(appDir)), mainHost_(mainHost), jv_(jv), windowParent_(windowParent),
-      launcher_(startWeightsArchive) {}
+    : appDir_(std::move(appDir)), mainHost_(mainHost), jv_(jv), windowParent_(windowParent) {}
 
 bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFlag) {
     if (running_) return false;
@@ -23,7 +22,7 @@ bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFla
     } guard(*this);
 
     zansaFlag = option1Selected ? 0 : 1;
-    structure_ = new StructureWindow(appDir_, mainHost_, launcher_, windowParent_);
+    structure_ = new StructureWindow(appDir_, mainHost_, *launcher_, windowParent_);
     structure_->setAttribute(Qt::WA_DeleteOnClose);
     cancellation_ = nullptr;
     const bool built = structure_->Form_Load().ok;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/launcher_qt.h"
 #include "build/cancellation_window.h"
 #include "build/structure_window.h"
 
@@ -24,7 +25,7 @@ public:
     // The button to disable while the stage runs (the main window's Command4).
     void setButton(QAbstractButton* button) { button_ = button; }
     // How the weights archive is started (the default starts it as a detached process).
-    void setLauncher(ProgramLauncher launcher) { launcher_ = std::move(launcher); }
+    void setLauncher(ProgramLauncher& launcher) { launcher_ = &launcher; }
 
     // ZansaFlag = 0 when Option1 is selected, else 1; a new structure window runs the
     // build and is shown; then, only when ZansaFlag is 0 and the build succeeded, a new
@@ -43,7 +44,8 @@ private:
     JvLink& jv_;
     QWidget* windowParent_;
     QPointer<QAbstractButton> button_;
-    ProgramLauncher launcher_;
+    QtProgramLauncher ownLauncher_;
+    ProgramLauncher* launcher_ = &ownLauncher_;
     QPointer<StructureWindow> structure_;
     QPointer<CancellationWindow> cancellation_;
     bool running_ = false;

@@ -1,7 +1,6 @@
 #include "build/structure_window.h"
 
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -11,8 +10,8 @@ namespace tq {
 
 QString StructureWindow::caption() { return QString::fromUtf8("Ver.2024.8.12A　構造体"); }
 
-StructureWindow::StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher launcher, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), mainHost_(mainHost), launcher_(std::move(launcher)) {
+StructureWindow::StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher& launcher, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), mainHost_(mainHost), launcher_(launcher) {
     setObjectName("KOUZOUTAIVQXK");
     setWindowTitle(caption());
     auto* layout = new QVBoxLayout(this);
@@ -41,10 +40,5 @@ const StructureBuildResult& StructureWindow::Form_Load() {
 QString StructureWindow::text1() const { return text1_->toPlainText(); }
 
 void StructureWindow::Command1_Click() { close(); }
-
-bool startWeightsArchive(const fs::path& program) {
-    return QProcess::startDetached(QString::fromStdString(program.string()), {},
-                                   QString::fromStdString(program.parent_path().string()));
-}
 
 } // namespace tq

@@ -14,7 +14,7 @@ class StructureWindow : public QWidget {
     Q_OBJECT
 public:
     // `mainHost` is the main window's: the build writes its Label1 and Text4.
-    StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher launcher, QWidget* parent = nullptr);
+    StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher& launcher, QWidget* parent = nullptr);
 
     static QString caption();
     // The load: runs the build once. Call before showing the window.
@@ -29,14 +29,12 @@ public slots:
 private:
     fs::path appDir_;
     StageHost& mainHost_;
-    ProgramLauncher launcher_;
+    ProgramLauncher& launcher_;
     QPlainTextEdit* text1_;
     QPushButton* command1_;
     StructureBuildResult result_;
     bool loaded_ = false;
 };
 
-// Starts the self-extracting weights archive, detached. False when it could not be started.
-bool startWeightsArchive(const fs::path& program);
 
 } // namespace tq

@@ -18,6 +18,12 @@ fs::path GetAppPath() {
     return cached;
 }
 
+std::string appPathText(const fs::path& appDir) {
+    std::string s = appDir.string();
+    if (s.empty() || s.back() != fs::path::preferred_separator) s += fs::path::preferred_separator;
+    return s;
+}
+
 fs::path appFile(const fs::path& appDir, std::string_view relativeName) {
     fs::path p = appDir;
     std::size_t start = 0;

@@ -14,6 +14,9 @@ namespace fs = std::filesystem;
 // The folder of the running executable (the program's application folder).
 fs::path GetAppPath();
 
+// The application folder as messages show it: its path with one separator at the end.
+std::string appPathText(const fs::path& appDir);
+
 // A file name relative to the application folder, written with "\" between
 // folders as the program names them ("OPTION1N\KYOSOBA.dat"), as a path.
 fs::path appFile(const fs::path& appDir, std::string_view relativeName);

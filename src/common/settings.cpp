@@ -21,6 +21,8 @@ const std::vector<Key>& keys() {
         {"JVLink", "SoftwareIdFlashOdds", &Settings::sidFlashOdds},
         {"JVLink", "SoftwareIdWeeklyTrifecta", &Settings::sidWeeklyTrifecta},
         {"JVLink", "StoreFolder", &Settings::jvStoreFolder},
+        {"JVLink", "FetchMilliseconds", &Settings::jvFetchMilliseconds},
+        {"JVLink", "DamagedFile", &Settings::jvDamagedFile},
         {"Web", "BlogPageAddress", &Settings::blogPageAddress},
         {"Web", "WeightsUpdatePageAddress", &Settings::weightsUpdatePageAddress},
     };

@@ -21,6 +21,12 @@ struct Settings {
     // The folder the JV-Link stand-in serves JV-Data from; relative names are
     // taken from the application folder.
     std::string jvStoreFolder = "JVSTORE";
+    // How long the stand-in takes to "fetch" one file of a download, in milliseconds;
+    // 0 means every file is already at hand (JVOpen reports nothing to fetch).
+    std::string jvFetchMilliseconds = "30";
+    // A store file ("TOKURACETCVNRCVN/xxx.jvd") that the stand-in delivers as damaged
+    // (-403) once, to try the recovery path; empty for none.
+    std::string jvDamagedFile;
     // Every key read from the file, including ones the program does not know,
     // as "section/key" (for keys of later features and for round trips).
     std::map<std::string, std::string> raw;

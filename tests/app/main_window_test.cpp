@@ -2,17 +2,352 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "app/startup.h"
+#include "common/text_files.h"
+#include "jvlink/download_progress_window.h"
+#include "jvlink/jv_records.h"
+#include "jvlink/odds_set_window.h"
+#include "jvlink/store_settings_dialog.h"
+#include "jvlink/weekly_download.h"
+#include "jvlink/weekly_odds_window.h"
+#include "support/scripted_jvlink.h"
 #include "support/test_support.h"
 
 namespace tq {
 namespace {
 
-TEST(MainWindow, ShowsTheProgramCaption) {
+using test::ScriptedJvLink;
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+// A main window on a temporary application folder, with scripted JV-Links, recorded
+// messages and a program end that only counts.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFactory_ = windowJvLinkFactory();
+        windowJvLinkFactory() = [this](QWidget*, const fs::path&) -> std::unique_ptr<JvLink> {
+            auto jv = std::make_unique<ScriptedJvLink>();
+            links.push_back(jv.get());
+            return jv;
+        };
+        WidgetStageHost::messageHook() = [this](const QString& m) { messages.push_back(str(m)); };
+    }
+    void TearDown() override {
+        window.reset();
+        windowJvLinkFactory() = savedFactory_;
+        WidgetStageHost::messageHook() = nullptr;
+    }
+    MainWindow& make() {
+        MainWindow::Services s;
+        s.endProgram = [this] { ++ended; };
+        s.openUrl = [this](const QUrl& url) {
+            urls.push_back(str(url.toString()));
+            return true;
+        };
+        s.now = [] { return std::chrono::system_clock::now(); };
+        s.launcher = launcher;
+        window = std::make_unique<MainWindow>(dir.path(), s);
+        return *window;
+    }
+    ScriptedJvLink& mainLink() { return *links.at(0); }
+    std::string text(QPlainTextEdit* t) { return str(t->toPlainText()); }
+
     test::TempDir dir;
-    MainWindow w(dir.path());
+    std::unique_ptr<MainWindow> window;
+    std::vector<ScriptedJvLink*> links;
+    std::vector<std::string> messages;
+    std::vector<std::string> urls;
+    int ended = 0;
+    std::shared_ptr<NoProgramLauncher> launcher = std::make_shared<NoProgramLauncher>();
+
+private:
+    WindowJvLinkFactory savedFactory_;
+};
+
+TEST_F(MainWindowTest, ShowsEveryControlWithItsCaption) {
+    MainWindow& w = make();
     w.show();
-    EXPECT_EQ(w.windowTitle().toStdString(),
-              "TORQAVEVQXKS グラフ　今週予想    Ver.2025.6.20 (2019.1.1-2025.3.31　BASE)");
+    EXPECT_EQ(str(w.windowTitle()), "TORQAVEVQXKS グラフ　今週予想    Ver.2025.6.20 (2019.1.1-2025.3.31　BASE)");
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Command1", "設定"},
+        {"Command14", "回収率・的中率の検証ブログ"},
+        {"Command16", "最新予想因子ウエイトへの更新サイト"},
+        {"Command2", "①　　今週開催取得"},
+        {"Command4", "②　構造・中止処理"},
+        {"Command6", "③ 拡大構造体展開"},
+        {"Command11", "過去予想成績"},
+        {"Command15", "万馬券リスト"},
+        {"Command5", "芝予想因子ウエイト"},
+        {"Command9", "ダート予想因子ウエイト"},
+        {"Command10", "障害予想因子ウエイト"},
+        {"Command8", "⑥　***　予想・結果　***"},
+        {"Command3", "今週オッズ取得"},
+        {"Command7", "オッズ処理"},
+        {"Command12", "Ⅰ　速報情報(一括）"},
+        {"Command13", "Ⅳ　速報処理(一括）"},
+    };
+    for (const auto& [name, caption] : buttons) {
+        auto* b = w.findChild<QPushButton*>(name);
+        ASSERT_NE(b, nullptr) << name;
+        EXPECT_EQ(str(b->text()), caption) << name;
+    }
+    EXPECT_EQ(str(w.Option1->text()), " 中止処理を選択。通常は何もしないでください。");
+    for (const char* name : {"Text1", "Text3", "Text4", "Text5", "Text6"})
+        EXPECT_EQ(text(w.findChild<QPlainTextEdit*>(name)), name);
+    EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0xFF, 0x80, 0xFF));
+    EXPECT_TRUE(w.Label1->wordWrap());
+    EXPECT_FALSE(w.Picture1->pixmap().isNull());
+    for (const char* title : {"今週の予想  (金曜12時以降）", "今週の結果　(月曜14時以降）", "随時  (予想支援の参考として使用）",
+                              "今週のオッズ （月曜14時以降）", "　注：オッズ情報が必要であれば行う",
+                              "速報　（予想・結果表示後使用）"}) {
+        bool found = false;
+        for (QWidget* child : w.findChildren<QWidget*>()) {
+            QString t = child->property("title").toString();
+            if (t.isEmpty()) t = child->property("text").toString();
+            if (str(t) == title) found = true;
+        }
+        EXPECT_TRUE(found) << title;
+    }
+}
+
+TEST_F(MainWindowTest, ButtonsOfWindowsNotYetProvidedAreDisabledWithATooltip) {
+    MainWindow& w = make();
+    for (QPushButton* b : {w.Command4, w.Command6, w.Command8, w.Command11, w.Command15, w.Command5, w.Command9,
+                           w.Command10, w.Command12}) {
+        EXPECT_FALSE(b->isEnabled()) << str(b->objectName());
+        EXPECT_EQ(str(b->toolTip()), "まだ使えません");
+    }
+    for (QPushButton* b : {w.Command1, w.Command2, w.Command3, w.Command7, w.Command13, w.Command14, w.Command16})
+        EXPECT_TRUE(b->isEnabled()) << str(b->objectName());
+    w.setStageWindow(StageWindow::FactorTurf, [](MainWindow&) {});
+    EXPECT_TRUE(w.Command5->isEnabled());
+    EXPECT_TRUE(w.Command5->toolTip().isEmpty());
+}
+
+TEST_F(MainWindowTest, LoadPreparesTheFolderAndShowsThePackageState) {
+    for (const char* f : kFlashFiles) test::writeBytes(dir / f, "x");
+    MainWindow& w = make();
+    w.Form_Load();
+    EXPECT_EQ(messages.size(), 1u);  // the package is missing
+    EXPECT_EQ(str(w.Label1->text()),
+              "まだ、予想因子ウエイトが展開されていません。自己解凍EXEにある展開先の指定をクリックして起動させて下さい。");
+    EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0xFF, 0x80, 0xFF));
+    EXPECT_EQ(text(w.Text2), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+    for (const char* f : kFlashFiles) EXPECT_FALSE(fileExists(dir / f));
+    EXPECT_TRUE(fs::is_directory(dir / "KAIME"));
+
+    test::writeBytes(dir / kWeightsMasterFile, "x");
+    messages.clear();
+    w.Form_Load();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0x80));
+    EXPECT_EQ(str(w.Label1->text()).rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
+}
+
+TEST_F(MainWindowTest, WeeklyDownloadRunsTheProgressWindowThenReads) {
+    test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x");
+    MainWindow& w = make();
+    RecordBuilder ra(deliveredLayout(JvKind::RA));
+    ra.set("record_kind", "RA").set("data_kind", "2");
+    mainLink().openResults = {{0, 3, 3}};
+    mainLink().statusResults = {0, 1, 3};
+    mainLink().reads = {ScriptedJvLink::record(ra.bytes())};
+    w.Command2->click();
+    EXPECT_EQ(test::readBytes(dir / "RATHISWEEKN.dat"), ra.bytes());
+    EXPECT_EQ(text(w.Text1), "今週開催取得終了");
+    EXPECT_EQ(w.download.DownloadCount, 3);
+    EXPECT_EQ(w.download.DialogResult, 0);
+    EXPECT_EQ(mainLink().count("GetDownloadStatus"), 3);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(w.Command2->isEnabled());
+}
+
+TEST_F(MainWindowTest, ProgressWindowCountsFailsAndCancels) {
+    ScriptedJvLink jv;
+    {
+        jv.statusResults = {1, 2};
+        DownloadProgressWindow p(nullptr, jv, 5);
+        EXPECT_EQ(str(p.windowTitle()), "TQVF2THISWEEKN:ダウンロード 2024.8.12A");
+        p.Timer1_Timer();
+        p.Timer1_Timer();
+        EXPECT_EQ(str(p.findChild<QLabel*>("Label1")->text()), "2 / 5");
+        EXPECT_EQ(p.findChild<QTimer*>("Timer1")->interval(), 10);
+        p.findChild<QPushButton*>("Command1")->click();  // キャンセル
+        EXPECT_EQ(p.dialogResult(), kDialogCancelled);
+        EXPECT_EQ(jv.count("CancelDownload"), 1);
+    }
+    {
+        jv.statusResults = {-5};
+        DownloadProgressWindow p(nullptr, jv, 5);
+        p.Timer1_Timer();
+        EXPECT_EQ(messages, std::vector<std::string>{"ダウンロード失敗。RC=-5"});
+        EXPECT_EQ(p.dialogResult(), 0);  // the owner reads what was fetched
+    }
+}
+
+TEST_F(MainWindowTest, SettingsAndWebPageButtons) {
+    Settings s;
+    s.blogPageAddress = "https://example.org/blog";
+    s.weightsUpdatePageAddress = "https://example.org/weights";
+    ASSERT_TRUE(s.save(dir.path()));
+    MainWindow& w = make();
+    w.Command14->click();
+    w.Command16->click();
+    EXPECT_EQ(urls, (std::vector<std::string>{"https://example.org/blog", "https://example.org/weights"}));
+    mainLink().settingsDialogResult = -1;
+    w.Command1->click();
+    EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
+    EXPECT_EQ(mainLink().count("ShowSettingsDialog"), 1);
+}
+
+TEST_F(MainWindowTest, StructureButtonSetsZansaFlagFromTheOption) {
+    MainWindow& w = make();
+    std::vector<std::string> opened;
+    w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) { opened.push_back("structure " + std::to_string(m.ZansaFlag)); });
+    w.setStageWindow(StageWindow::Cancellation, [&](MainWindow&) { opened.push_back("cancellation"); });
+    w.Command4->click();
+    EXPECT_EQ(w.ZansaFlag, 1);
+    EXPECT_EQ(opened, std::vector<std::string>{"structure 1"});
+    opened.clear();
+    w.Option1->click();
+    w.Command4->click();
+    EXPECT_EQ(w.ZansaFlag, 0);
+    EXPECT_EQ(opened, (std::vector<std::string>{"structure 0", "cancellation"}));
+}
+
+TEST_F(MainWindowTest, PredictionButtonWritesItsTextsAroundTheWindowAndClearsTheOption) {
+    MainWindow& w = make();
+    std::string duringRun;
+    w.setStageWindow(StageWindow::Prediction, [&](MainWindow& m) {
+        duringRun = text(m.Text5);
+        m.statusHost().status("Text5", "20250621札幌1R予想中");
+        EXPECT_FALSE(m.Command8->isEnabled());  // the running stage cannot start again
+    });
+    w.Option1->click();
+    ASSERT_TRUE(w.Option1->isChecked());
+    w.Command8->click();
+    EXPECT_EQ(duringRun, "予想･結果を開始しました。しばらくお待ちください。。数分かかります。");
+    EXPECT_EQ(text(w.Text5), "予想･結果終了");
+    EXPECT_FALSE(w.Option1->isChecked());
+    EXPECT_TRUE(w.Command8->isEnabled());
+}
+
+TEST_F(MainWindowTest, HistoryButtonsWriteText6) {
+    MainWindow& w = make();
+    std::vector<std::string> during;
+    w.setStageWindow(StageWindow::PastResults, [&](MainWindow& m) { during.push_back(text(m.Text6)); });
+    w.setStageWindow(StageWindow::HitList, [&](MainWindow& m) { during.push_back(text(m.Text6)); });
+    w.Command11->click();
+    EXPECT_EQ(text(w.Text6), "過去の予想成績終了");
+    w.Command15->click();
+    EXPECT_EQ(text(w.Text6), "過去の的中リスト終了");
+    EXPECT_EQ(during, (std::vector<std::string>{"過去の予想成績を開始しました。しばらくお待ちください。。。。。。。",
+                                                "過去の的中リストを開始しました。しばらくお待ちください。。。。。。。"}));
+}
+
+TEST_F(MainWindowTest, ExpandedStageEndsTheProgramWithoutThePackage) {
+    MainWindow& w = make();
+    int opened = 0;
+    w.setStageWindow(StageWindow::Expanded, [&](MainWindow&) { ++opened; });
+    w.Command6->click();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(opened, 0);
+    EXPECT_EQ(messages, std::vector<std::string>{appPathText(dir.path()) +
+                                                 "に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。"});
+    test::writeBytes(dir / kWeightsMasterFile, "x");
+    w.Command6->click();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0x80));
+}
+
+std::string o2Line(int race, const char* odds) {
+    const RecordLayout& l = deliveredLayout(JvKind::O2);
+    RecordBuilder b(l);
+    b.set("record_kind", "O2").set("year", "2024").set("monthday", "1201").set("course", "05").num("race_number", race);
+    b.set(l.element("entries", 0, "combination"), "0102").set(l.element("entries", 0, "odds"), odds);
+    return b.bytes();
+}
+
+TEST_F(MainWindowTest, OddsSetRunsOnceWhileItsWindowIsOpen) {
+    for (const char* f : {"O6THISWEEKN.dat", "O5THISWEEKN.dat", "O4THISWEEKN.dat"}) test::writeBytes(dir / f, "");
+    test::writeBytes(dir / "O2THISWEEKN.dat", o2Line(1, "000011"));
+    MainWindow& w = make();
+    OddsSourceFlag = 1;
+    w.Command7->click();
+    EXPECT_EQ(OddsSourceFlag, 0);
+    EXPECT_EQ(text(w.Text2), "今週のオッズ処理終了");
+    const fs::path table = dir / "KAIME\\202412010501UMARENODDS.dat";
+    EXPECT_EQ(readRawLines(table)[19 + 2], "1.1");
+    auto* oddsWindow = w.findChild<OddsSetWindow*>("TORQAVEODDSN");
+    ASSERT_NE(oddsWindow, nullptr);
+    EXPECT_TRUE(oddsWindow->isVisible());
+    EXPECT_EQ(str(oddsWindow->windowTitle()), "2024.6.29Z");
+
+    test::writeBytes(dir / "O2THISWEEKN.dat", o2Line(1, "000022"));
+    w.Command7->click();  // still open: texts only
+    EXPECT_EQ(text(w.Text2), "今週のオッズ処理終了");
+    EXPECT_EQ(readRawLines(table)[19 + 2], "1.1");
+
+    oddsWindow->findChild<QPushButton*>("Command1")->click();  // オッズセット終了
+    EXPECT_FALSE(oddsWindow->isVisible());
+    w.Command7->click();
+    EXPECT_EQ(readRawLines(table)[19 + 2], "2.2");
+    oddsWindow->close();
+
+    w.Command13->click();  // flash odds: none fetched in this run
+    EXPECT_EQ(OddsSourceFlag, 1);
+    const std::string t3 = text(w.Text3);
+    EXPECT_EQ(t3.rfind("速報オッズ処理終了\n", 0), 0u) << t3;
+    EXPECT_NE(t3.find("O2RIALTIME.dat がありません。"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
+    MainWindow& w = make();
+    w.Command3->click();
+    auto* odds = w.findChild<WeeklyOddsWindow*>("TQVFOTHISWEEKNVQXK");
+    ASSERT_NE(odds, nullptr);
+    EXPECT_EQ(str(odds->windowTitle()), "今週のオッズ Ver.2024.8.12A");
+    ASSERT_EQ(links.size(), 2u);
+    ScriptedJvLink& jv = *links[1];
+    RecordBuilder o6(deliveredLayout(JvKind::O6));
+    o6.set("record_kind", "O6");
+    jv.openResults = {{0, 1, 1}};
+    jv.reads = {ScriptedJvLink::record(o6.bytes())};
+    odds->findChild<QPushButton*>("Command3")->click();  // 今週の3連単
+    EXPECT_EQ(test::readBytes(dir / "O6THISWEEKN.dat"), o6.bytes());
+    EXPECT_EQ(str(odds->findChild<QPlainTextEdit*>("Text1")->toPlainText()), "3連単オッズ取得完了");
+    EXPECT_EQ(odds->state.DownloadCount, 1);
+    EXPECT_EQ(mainLink().count("JVOpen"), 0);
+    jv.settingsDialogResult = -1;
+    odds->findChild<QPushButton*>("Command1")->click();
+    EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
+    w.Command3->click();  // exists once
+    EXPECT_EQ(links.size(), 2u);
+    EXPECT_EQ(w.findChildren<WeeklyOddsWindow*>().size(), 1);
+}
+
+TEST_F(MainWindowTest, OtherWindowsWriteTheStatusLinesAndAClickOnThePictureEnds) {
+    MainWindow& w = make();
+    w.statusHost().status("Text4", "構造体作成中");
+    w.statusHost().status("Label1", "label");
+    EXPECT_EQ(text(w.Text4), "構造体作成中");
+    EXPECT_EQ(str(w.Label1->text()), "label");
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w.Picture1, &press);
+    QApplication::sendEvent(w.Picture1, &release);
+    EXPECT_EQ(ended, 1);
 }
 
 } // namespace

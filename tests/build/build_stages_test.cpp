@@ -21,11 +21,8 @@ TEST(BuildStages, StructureAndCancelRunThroughTheStageTable) {
 
     const StageEntry* cancel = findStage("cancel");
     ASSERT_NE(cancel, nullptr);
-    EXPECT_FALSE(cancel->run(ctx));  // no JV-Link to fetch through
-    EXPECT_EQ(host.messages().back(), "JV-Linkがありません。中止処理を行えません。");
-
     test::ScriptedJvLink jv;
-    ctx.jv = &jv;
+    ctx.makeJvLink = [&jv]() -> std::unique_ptr<JvLink> { return std::make_unique<test::ForwardingJvLink>(jv); };
     EXPECT_TRUE(cancel->run(ctx));
     EXPECT_EQ(jv.count("OpenRealtime(0B12,20240616)"), 1);
     EXPECT_EQ(test::readBytes(app / "RATHISWEEKNNEW.dat"), test::raceRecord("20240616", '2', "05", 11, "card"));

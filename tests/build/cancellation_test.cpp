@@ -83,7 +83,8 @@ protected:
         writeBytes(file(kHorseFile), joined({horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"),
                                              horseRecord(kHorseC, "3")}));
         RecordingStageHost buildHost;
-        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, {}).ok);
+        NoProgramLauncher launcher;
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher).ok);
     }
 
     std::vector<std::string> tags(std::string_view name, std::size_t length, JvKind kind, const char* field) {

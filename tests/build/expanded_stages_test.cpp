@@ -43,5 +43,16 @@ TEST(ExpandedStages, DayBeforeAndExpandFollowTheStructureBuild) {
     EXPECT_EQ(ExpandedRunRecord(records[0]).get("race_number"), "01");
 }
 
+TEST(ExpandedStages, ExpandWithoutThePackageStopsWithItsMessage) {
+    test::TempDir app;
+    test::writeBytes(app / "KETTONUMTHISWEEKN.dat", "\"2021100446\"\r\n");
+    RecordingStageHost host;
+    StageContext ctx{app.path(), Settings::load(app.path()), host};
+    EXPECT_FALSE(findStage("expand")->run(ctx));
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_NE(host.messages()[0].find("ソフトを終了します。"), std::string::npos);
+    EXPECT_FALSE(fileExists(app / "UMAGOTOEXTHISWEEKN\\2021100446EX.dat"));
+}
+
 } // namespace
 } // namespace tq

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "build/week_records.h"
+#include "support/test_launcher.h"
 #include "common/cp932.h"
 
 namespace tq {
@@ -29,7 +30,8 @@ protected:
 
     fs::path file(std::string_view name) const { return app / name; }
     void put(std::string_view name, const std::vector<std::string>& records) { writeBytes(file(name), joined(records)); }
-    StructureBuildResult build(const ProgramLauncher& launcher = {}) { return RunStructureBuild(app.path(), host, launcher); }
+    NoProgramLauncher noLauncher;
+    StructureBuildResult build() { return RunStructureBuild(app.path(), host, noLauncher); }
     std::string tagOf(const std::string& record, JvKind kind, const char* field) const {
         return std::string(cp932::trimRight(RecordLayout::cut(record, deliveredLayout(kind).field(field))));
     }
@@ -242,32 +244,28 @@ TEST_F(StructureBuild, MissingWeightsStartTheArchiveOnlyWhenItExists) {
     };
     const Case cases[] = {
         {false, true, 0,
-         {"NEWSFX.EXEが見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて起動し、初回予想因子パラメータをセットして下さい。"}},
+         {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。",
+          "NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。"}},
         {true, true, 1, {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。"}},
         {true, false, 1,
          {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。",
-          "NEWSFX.EXEを起動できませんでした。"}},
+          "NEWSFX.EXE を起動できませんでした。"}},
     };
     for (const Case& c : cases) {
         test::TempDir dir;
         RecordingStageHost h;
         if (c.archivePresent) writeBytes(dir / "NEWSFX.EXE", "archive");
-        int launches = 0;
-        fs::path launched;
-        StructureBuildResult r = RunStructureBuild(dir.path(), h, [&](const fs::path& p) {
-            ++launches;
-            launched = p;
-            return c.launchSucceeds;
-        });
+        test::CountingLauncher launcher(c.launchSucceeds);
+        StructureBuildResult r = RunStructureBuild(dir.path(), h, launcher);
         EXPECT_TRUE(r.ok);
-        EXPECT_EQ(launches, c.launches);
-        if (launches) {
-            EXPECT_EQ(launched, dir / "NEWSFX.EXE");
+        ASSERT_EQ(static_cast<int>(launcher.started.size()), c.launches);
+        if (c.launches) {
+            EXPECT_EQ(launcher.started[0], dir / "NEWSFX.EXE");
         }
         auto messages = h.messages();
         ASSERT_EQ(messages.size(), c.messageEnds.size());
         for (std::size_t i = 0; i < messages.size(); ++i) {
-            EXPECT_EQ(messages[i], AppPathText(dir.path()) + c.messageEnds[i]);
+            EXPECT_EQ(messages[i], appPathText(dir.path()) + c.messageEnds[i]);
         }
         EXPECT_EQ(h.lastStatus("Text4"), "構造体処理終了  0");
     }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "build/week_records.h"
+#include "support/test_launcher.h"
 #include "support/scripted_jvlink.h"
 
 namespace tq {
@@ -34,10 +35,10 @@ protected:
     MainHost host;
     ScriptedJvLink jv;
     StructureStage stage{app.path(), host, jv};
-    int launches = 0;
+    test::CountingLauncher launcher;
 
     void SetUp() override {
-        stage.setLauncher([this](const fs::path&) { return ++launches, true; });
+        stage.setLauncher(launcher);
         writeBytes(app / "RATHISWEEKN.dat", joined({raceRecord("20240616", '2', "05", 11, "card"),
                                                      raceRecord("20240616", '2', "05", 12, "card")}));
         writeBytes(app / "SETHISWEEKN.dat", runnerRecord("20240616", '2', "05", 11, 3, kHorseA));
@@ -61,8 +62,8 @@ TEST_F(StructureStageWindows, WithoutTheOptionOnlyTheStructureWindowRuns) {
     EXPECT_EQ(host.lastStatus("Text4"), "構造体処理終了  2");
     EXPECT_EQ(stage.cancellationWindow(), nullptr);
     EXPECT_TRUE(jv.calls.empty());
-    EXPECT_EQ(launches, 0);  // NEWSFX.EXE is missing: only the message says so
-    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_EQ(launcher.started.size(), 0u);  // NEWSFX.EXE is missing: only the messages say so
+    ASSERT_EQ(host.messages().size(), 2u);     // unpack the package; the archive is missing
 
     auto* close = w->findChild<QPushButton*>("Command1");
     ASSERT_NE(close, nullptr);

@@ -59,4 +59,26 @@ private:
     int lastDownloadCount_ = 0;
 };
 
+// A JV-Link that forwards every call to another one the test keeps: for code that
+// owns the JV-Link it is handed (the stages make theirs through a factory).
+class ForwardingJvLink : public JvLink {
+public:
+    explicit ForwardingJvLink(JvLink& target) : t_(target) {}
+    int JVInit(const std::string& id) override { return t_.JVInit(id); }
+    int JVOpen(const std::string& spec, const std::string& from, int option, int& readCount, int& downloadCount,
+               std::string& lastFileTimestamp) override {
+        return t_.JVOpen(spec, from, option, readCount, downloadCount, lastFileTimestamp);
+    }
+    int JVRead(std::string& record, int size, std::string& fileName) override { return t_.JVRead(record, size, fileName); }
+    int GetDownloadStatus() override { return t_.GetDownloadStatus(); }
+    int CancelDownload() override { return t_.CancelDownload(); }
+    int DeleteDownloadedFile(const std::string& fileName) override { return t_.DeleteDownloadedFile(fileName); }
+    int CloseData() override { return t_.CloseData(); }
+    int OpenRealtime(const std::string& spec, const std::string& key) override { return t_.OpenRealtime(spec, key); }
+    int ShowSettingsDialog() override { return t_.ShowSettingsDialog(); }
+
+private:
+    JvLink& t_;
+};
+
 } // namespace tq::test

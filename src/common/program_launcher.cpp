@@ -1,0 +1,20 @@
+#include "common/program_launcher.h"
+
+namespace tq {
+
+fs::path weightsArchive(const fs::path& appDir) { return appFile(appDir, "NEWSFX.EXE"); }
+
+bool startWeightsArchive(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
+    const fs::path archive = weightsArchive(appDir);
+    if (!fileExists(archive)) {
+        host.message(appPathText(appDir) + "NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。");
+        return false;
+    }
+    if (!launcher.startMinimised(archive)) {
+        host.message(appPathText(appDir) + "NEWSFX.EXE を起動できませんでした。");
+        return false;
+    }
+    return true;
+}
+
+} // namespace tq

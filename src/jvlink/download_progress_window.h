@@ -1,0 +1,50 @@
+#pragma once
+// TQVF2THISWEEKNVQXK: the modal window that shows how far JV-Link has fetched the
+// files of a download and lets the user cancel it. It works on its owner's JV-Link,
+// download count and result.
+#include <QDialog>
+#include <QTimer>
+
+#include "app/widget_stage_host_qt.h"
+#include "jvlink/download_progress.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace tq {
+
+class DownloadProgressWindow : public QDialog {
+    Q_OBJECT
+public:
+    DownloadProgressWindow(QWidget* owner, JvLink& jv, int downloadCount);
+    static QString caption();
+    // The owner's result when the window has closed: 0 = read on, -1 = cancelled.
+    int dialogResult() const { return result_; }
+
+public slots:
+    void Timer1_Timer();
+    void Command1_Click();
+
+private:
+    JvLink& jv_;
+    int downloadCount_;
+    int result_ = 0;
+    QProgressBar* ProgressBar1;
+    QLabel* Label1;
+    QTimer* Timer1;
+    QPushButton* Command1;
+    WidgetStageHost host_;
+};
+
+// The progress of a window's download: the modal window above, owned by `owner`.
+class WindowDownloadProgress : public DownloadProgress {
+public:
+    explicit WindowDownloadProgress(QWidget* owner) : owner_(owner) {}
+    int run(JvLink& jv, int downloadCount, StageHost& host) override;
+
+private:
+    QWidget* owner_;
+};
+
+} // namespace tq

@@ -1,0 +1,110 @@
+#include "jvlink/odds_download.h"
+
+#include <vector>
+
+#include "jvlink/odds_set.h"
+
+namespace tq {
+
+namespace {
+
+struct Target {
+    JvKind kind;
+    const char* name;
+};
+
+std::vector<Target> targets(OddsDownload which) {
+    if (which == OddsDownload::Trifecta) return {{JvKind::O6, "O6THISWEEKN.dat"}};
+    return {{JvKind::O2, "O2THISWEEKN.dat"}, {JvKind::O4, "O4THISWEEKN.dat"}, {JvKind::O5, "O5THISWEEKN.dat"}};
+}
+
+} // namespace
+
+OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
+                                         JvLink& jv, DownloadProgress& progress, DownloadState& state,
+                                         OddsDownload which) {
+    OddsDownloadResult result;
+    OddsSourceFlag = 0;
+
+    const std::vector<Target> files = targets(which);
+    std::vector<std::string> buffers(files.size());
+    for (const auto& f : files) {
+        if (!writeFileAtomic(appFile(appDir, f.name), "")) {
+            result.writeFailed = true;
+            host.message(appPathText(appDir) + f.name + " を書き込めませんでした。");
+        }
+    }
+
+    const std::string& softwareId =
+        which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;
+    int rc = jv.JVInit(softwareId);
+    if (rc != 0) host.message(jvInitErrorText(rc));
+
+    int readCount = 0;
+    int downloadCount = 0;
+    std::string lastFileTimestamp;
+    rc = jv.JVOpen(kWeeklyOddsSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
+    state.DownloadCount = downloadCount;
+
+    bool read = false;
+    if (rc < 0) {
+        host.message(jvOpenErrorText(rc));
+    } else if (readCount == 0) {
+        host.message(kNoDataText);
+    } else if (state.DownloadCount > 0) {
+        state.DialogResult = 0;
+        state.DialogResult = static_cast<std::int16_t>(progress.run(jv, state.DownloadCount, host));
+        read = state.DialogResult != kDialogCancelled;
+    } else {
+        read = true;
+    }
+
+    if (read) {
+        std::string record(kJvBufferSize, '\0');
+        std::string fileName;
+        for (;;) {
+            rc = jv.JVRead(record, kJvBufferSize, fileName);
+            if (rc > 0) {
+                std::string_view rec(record);
+                if (static_cast<std::size_t>(rc) < rec.size()) rec = rec.substr(0, rc);
+                const JvKind kind = jvKindOf(rec);
+                for (std::size_t i = 0; i < files.size(); ++i) {
+                    if (files[i].kind != kind) continue;
+                    buffers[i].append(rec);  // as delivered: its own CR LF ends the line
+                    ++result.stored[kind];
+                    if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
+                }
+            } else if (rc == kJvReadFileEnd) {
+                continue;
+            } else if (rc == kJvReadEnd) {
+                result.reachedEnd = true;
+                break;
+            } else if (rc == kJvReadDamaged403) {
+                jv.DeleteDownloadedFile(fileName);
+                jv.CloseData();
+                jv.JVOpen(kWeeklyOddsSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
+                          lastFileTimestamp);
+                state.DownloadCount = downloadCount;
+            } else {
+                host.message(jvReadErrorText(rc));
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            if (buffers[i].empty()) continue;  // emptied above
+            if (!writeFileAtomic(appFile(appDir, files[i].name), buffers[i])) {
+                result.writeFailed = true;
+                host.message(appPathText(appDir) + files[i].name + " を書き込めませんでした。");
+            }
+        }
+    }
+
+    jv.CloseData();
+    std::string endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
+    std::string report = lengthMismatchText(result.mismatched);
+    if (!report.empty()) endText += "\n" + report;
+    host.status("Text1", endText);
+    return result;
+}
+
+} // namespace tq

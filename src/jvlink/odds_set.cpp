@@ -1,0 +1,145 @@
+#include "jvlink/odds_set.h"
+
+#include "common/keys.h"
+#include "common/text_files.h"
+#include "jvlink/jv_records.h"
+
+namespace tq {
+
+std::int16_t OddsSourceFlag = 0;
+
+namespace {
+
+struct Pass {
+    JvKind kind;
+    const char* thisWeek;
+    const char* flash;
+    const char* suffix;
+    bool triple;
+};
+
+constexpr Pass kPasses[4] = {
+    {JvKind::O6, "O6THISWEEKN.dat", "O6RIALTIME.dat", "SANRENTANODDS.dat", true},
+    {JvKind::O5, "O5THISWEEKN.dat", "O5RIALTIME.dat", "SANRENODDS.dat", true},
+    {JvKind::O4, "O4THISWEEKN.dat", "O4RIALTIME.dat", "UMATANODDS.dat", false},
+    {JvKind::O2, "O2THISWEEKN.dat", "O2RIALTIME.dat", "UMARENODDS.dat", false},
+};
+
+// The numeric value of a text as the program has always read numbers: blanks are
+// ignored, then an optional sign and the leading digits; no digits give 0.
+long leadingNumber(std::string_view s) {
+    std::string t;
+    for (char c : s)
+        if (c != ' ') t += c;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    long v = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000; ++i) v = v * 10 + (t[i] - '0');
+    return negative ? -v : v;
+}
+
+bool allOf(std::string_view s, char c) {
+    for (char x : s)
+        if (x != c) return false;
+    return true;
+}
+
+std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
+    return from < s.size() ? s.substr(from, n) : std::string_view();
+}
+
+} // namespace
+
+float oddsCellValue(std::string_view field) {
+    if (field.empty() || allOf(field, '0') || allOf(field, '-') || allOf(field, '*') || allOf(field, ' ')) return 0.0f;
+    std::string t;
+    for (char c : field)
+        if (c != ' ') t += c;
+    // Odds are in tenths: "0012345" is 1234.5.
+    double v = 0;
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
+    return static_cast<float>((negative ? -v : v) / 10.0);
+}
+
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
+    OddsSetResult result;
+    ensureFolder(appFile(appDir, "KAIME"));
+    for (std::size_t p = 0; p < 4; ++p) {
+        const Pass& pass = kPasses[p];
+        const char* sourceName = sourceFlag == 1 ? pass.flash : pass.thisWeek;
+        const fs::path source = appFile(appDir, sourceName);
+        if (!fileExists(source)) {
+            result.missingSources.push_back(sourceName);
+            continue;
+        }
+        const RecordLayout& layout = deliveredLayout(pass.kind);
+        const std::size_t entries = layout.groupCount("entries");
+        const Field& comb0 = layout.element("entries", 0, "combination");
+        const Field& odds0 = layout.element("entries", 0, "odds");
+        const std::size_t stride = layout.element("entries", 1, "combination").pos - comb0.pos;
+        const Field& year = layout.field("year");
+        const Field& raceNumber = layout.field("race_number");
+
+        std::string out;
+        for (const std::string& line : readRawLines(source)) {
+            std::string_view rec(line);
+            for (std::size_t e = 0; e < entries; ++e) {
+                std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
+                std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);
+                const long first = leadingNumber(part(comb, 0, 2));
+                const long second = leadingNumber(part(comb, 2, 2));
+                const long third = pass.triple ? leadingNumber(part(comb, 4, 2)) : 0;
+                if (first < 0 || first >= kHorseSlots || second < 0 || second >= kHorseSlots || third < 0 ||
+                    third >= kHorseSlots) {
+                    ++result.badEntries;
+                    continue;
+                }
+                const float value = oddsCellValue(odds);
+                if (pass.triple)
+                    tables.tripleCell(first, second, third) = value;
+                else
+                    tables.pairCell(first, second) = value;
+            }
+
+            // RaceKey: year, month-day and racecourse (12-21), race number (26-27).
+            std::string key(part(rec, year.pos - 1, 10));
+            key.append(part(rec, raceNumber.pos - 1, 2));
+            if (!isRaceKey(key)) {
+                ++result.badKeys;
+                continue;
+            }
+            const std::vector<float>& cells = pass.triple ? tables.triple : tables.pair;
+            out.clear();
+            out.reserve(cells.size() * 8);
+            for (float v : cells) {
+                out += formatSingle(v);
+                out += "\r\n";
+            }
+            const std::string name = std::string("KAIME\\") + key + pass.suffix;
+            if (writeFileAtomic(appFile(appDir, name), out))
+                ++result.written[p];
+            else
+                result.writeFailures.push_back(name);
+        }
+    }
+    return result;
+}
+
+std::string oddsSetReportText(const OddsSetResult& r) {
+    std::string text;
+    auto add = [&](const std::string& s) {
+        if (!text.empty()) text += "　";
+        text += s;
+    };
+    for (const auto& name : r.missingSources) add(name + " がありません。");
+    if (r.badKeys > 0) add("レースの分からないオッズ " + std::to_string(r.badKeys) + "件を飛ばしました。");
+    if (r.badEntries > 0) add("馬番が0～18でない組番 " + std::to_string(r.badEntries) + "件を飛ばしました。");
+    for (const auto& name : r.writeFailures) add(name + " を書き込めませんでした。");
+    return text;
+}
+
+} // namespace tq

@@ -1,0 +1,49 @@
+#pragma once
+// The odds set: per-race odds tables under KAIME\ from the odds record files.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+
+namespace tq {
+
+// Which odds files the odds set reads: 0 = this week's ("O6THISWEEKN.dat", ...),
+// 1 = the flash odds ("O6RIALTIME.dat", ...). Set by whoever opens the odds set and by
+// the windows that fetch odds; shared by the whole program.
+extern std::int16_t OddsSourceFlag;
+
+constexpr int kHorseSlots = 19;  // horse numbers 0 to 18
+
+// The two tables the odds set fills. They are never cleared: a record overwrites only
+// the cells of the combinations it lists, so every other cell keeps what earlier
+// records (and earlier runs with the same tables) left there.
+struct OddsTables {
+    std::vector<float> triple = std::vector<float>(kHorseSlots * kHorseSlots * kHorseSlots, 0.0f);
+    std::vector<float> pair = std::vector<float>(kHorseSlots * kHorseSlots, 0.0f);
+    float& tripleCell(int i, int j, int k) { return triple[(i * kHorseSlots + j) * kHorseSlots + k]; }
+    float& pairCell(int i, int j) { return pair[i * kHorseSlots + j]; }
+};
+
+struct OddsSetResult {
+    // Per pass (trifecta, trio, exacta, quinella): race files written.
+    std::array<int, 4> written{};
+    std::vector<std::string> missingSources;  // source files that were not there
+    int badKeys = 0;                          // lines whose race key is not 12 digits
+    int badEntries = 0;                       // entries whose horse numbers are not 0 to 18
+    std::vector<std::string> writeFailures;   // race files that could not be written
+    bool ok() const { return missingSources.empty() && writeFailures.empty(); }
+};
+
+// The four passes (O6, O5, O4, O2) over the source files `sourceFlag` selects.
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag);
+
+// A line reporting what the odds set skipped or could not do; "" when all went well.
+std::string oddsSetReportText(const OddsSetResult& result);
+
+// The cell value of an odds field: 0 when it holds only "0", only "-", only "*" or only
+// blanks; otherwise its number divided by 10.
+float oddsCellValue(std::string_view field);
+
+} // namespace tq

@@ -1,0 +1,36 @@
+#include "jvlink/odds_set_window.h"
+
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tq {
+
+QString OddsSetWindow::caption() { return QStringLiteral("2024.6.29Z"); }
+
+OddsSetWindow::OddsSetWindow(fs::path appDir, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)) {
+    setObjectName("TORQAVEODDSN");
+    setWindowTitle(caption());
+    auto* layout = new QVBoxLayout(this);
+    Command1 = new QPushButton(QString::fromUtf8("オッズセット終了"), this);
+    Command1->setObjectName("Command1");
+    Command1->setMinimumHeight(40);
+    layout->addWidget(Command1);
+    connect(Command1, &QPushButton::clicked, this, &OddsSetWindow::Command1_Click);
+    resize(260, 90);
+}
+
+bool OddsSetWindow::open() {
+    const bool load = !isVisible();
+    if (load) Form_Load();
+    show();
+    raise();
+    activateWindow();
+    return load;
+}
+
+void OddsSetWindow::Form_Load() { result_ = runOddsSet(appDir_, tables_, OddsSourceFlag); }
+
+void OddsSetWindow::Command1_Click() { close(); }
+
+} // namespace tq

@@ -1,0 +1,36 @@
+#pragma once
+// TORQAVEODDSN: the odds-set window. Its load writes the per-race odds tables from the
+// odds files that OddsSourceFlag selects; "オッズセット終了" closes it. The window
+// exists once and keeps its tables for as long as the program runs.
+#include <QWidget>
+
+#include "jvlink/odds_set.h"
+
+class QPushButton;
+
+namespace tq {
+
+class OddsSetWindow : public QWidget {
+    Q_OBJECT
+public:
+    OddsSetWindow(fs::path appDir, QWidget* parent = nullptr);
+    static QString caption();
+
+    // Shows the window. When it is not open, its load runs first (the odds set);
+    // when it is open, it is only brought to the front. True when the load ran.
+    bool open();
+    const OddsSetResult& lastResult() const { return result_; }
+    const OddsTables& tables() const { return tables_; }
+
+public slots:
+    void Form_Load();
+    void Command1_Click();
+
+private:
+    fs::path appDir_;
+    OddsTables tables_;
+    OddsSetResult result_;
+    QPushButton* Command1;
+};
+
+} // namespace tq

@@ -1,0 +1,225 @@
+#include "jvlink/store_jvlink.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include "common/keys.h"
+
+namespace tq {
+
+namespace {
+
+// A data specification names a folder of the store: letters and digits only.
+bool isDataSpec(std::string_view s) {
+    if (s.empty() || s.size() > 32) return false;
+    for (char c : s)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+std::string timestampText(fs::file_time_type t) {
+    auto sys = std::chrono::file_clock::to_sys(t);
+    std::time_t tt = std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::seconds>(sys));
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+    return buf;
+}
+
+} // namespace
+
+StoreJvLink::StoreJvLink(Options options, Clock clock) : options_(std::move(options)), clock_(std::move(clock)) {}
+
+StoreJvLink::Options StoreJvLink::optionsFrom(const fs::path& appDir, const Settings& settings) {
+    Options o;
+    o.storeFolder = settings.storeFolder(appDir);
+    int ms = 0;
+    const std::string& t = settings.jvFetchMilliseconds;
+    auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), ms);
+    o.fetchMilliseconds = (ec == std::errc() && p == t.data() + t.size() && ms >= 0) ? ms : Options().fetchMilliseconds;
+    o.damagedFile = settings.jvDamagedFile;
+    std::replace(o.damagedFile.begin(), o.damagedFile.end(), '\\', '/');
+    return o;
+}
+
+void StoreJvLink::setSettingsDialog(FolderChooser chooser, fs::path appDir) {
+    chooser_ = std::move(chooser);
+    settingsAppDir_ = std::move(appDir);
+}
+
+void StoreJvLink::followSettings() {
+    if (!settingsAppDir_.empty())
+        options_.storeFolder = Settings::load(settingsAppDir_).storeFolder(settingsAppDir_);
+}
+
+int StoreJvLink::JVInit(const std::string&) {
+    initialised_ = true;
+    return 0;
+}
+
+int StoreJvLink::JVOpen(const std::string& dataSpec, const std::string&, int, int& readCount, int& downloadCount,
+                        std::string& lastFileTimestamp) {
+    readCount = 0;
+    downloadCount = 0;
+    if (!initialised_) return kJvNotInitialised;
+    if (open_) return kJvAlreadyOpen;
+    if (!isDataSpec(dataSpec)) return kJvBadDataSpec;
+    followSettings();
+    std::error_code ec;
+    if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
+
+    files_.clear();
+    const fs::path folder = options_.storeFolder / dataSpec;
+    fs::file_time_type newest{};
+    if (fs::is_directory(folder, ec)) {
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            if (!it->is_regular_file(ec) || it->file_size(ec) == 0) continue;
+            files_.push_back({it->path(), it->path().filename().string()});
+            auto t = it->last_write_time(ec);
+            if (!ec && t > newest) newest = t;
+        }
+    }
+    std::sort(files_.begin(), files_.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
+
+    fileIndex_ = 0;
+    if (resumeAt_ && resumeAt_->first == dataSpec) {
+        for (std::size_t i = 0; i < files_.size(); ++i)
+            if (files_[i].name == resumeAt_->second) fileIndex_ = i;
+    }
+    resumeAt_.reset();
+
+    spec_ = dataSpec;
+    realtime_ = false;
+    contentLoaded_ = false;
+    cancelled_ = false;
+    const int remaining = static_cast<int>(files_.size() - std::min(fileIndex_, files_.size()));
+    readCount = remaining;
+    downloadCount_ = options_.fetchMilliseconds > 0 ? remaining : 0;
+    downloadCount = downloadCount_;
+    lastFileTimestamp = files_.empty() ? std::string("00000000000000") : timestampText(newest);
+    openedAt_ = clock_();
+    open_ = true;
+    return 0;
+}
+
+bool StoreJvLink::loadFile(std::size_t index) {
+    auto bytes = readFile(files_[index].path);
+    content_ = bytes ? std::move(*bytes) : std::string();
+    offset_ = 0;
+    contentLoaded_ = true;
+    return bytes.has_value();
+}
+
+int StoreJvLink::JVRead(std::string& record, int bufferSize, std::string& fileName) {
+    if (!open_) return kJvNotOpen;
+    if (realtimeNoData_) {
+        realtimeNoData_ = false;
+        return kJvReadFileEnd;
+    }
+    for (;;) {
+        if (fileIndex_ >= files_.size()) return kJvReadEnd;
+        const SourceFile& file = files_[fileIndex_];
+        fileName = file.name;
+        if (!contentLoaded_) {
+            if (!realtime_ && !damagedServed_ && !options_.damagedFile.empty() &&
+                options_.damagedFile == spec_ + "/" + file.name) {
+                damagedServed_ = true;
+                return kJvReadDamaged403;
+            }
+            loadFile(fileIndex_);
+        }
+        // Next record: the bytes up to and including the next LF; blank lines are skipped.
+        while (offset_ < content_.size()) {
+            std::size_t lf = content_.find('\n', offset_);
+            std::size_t end = lf == std::string::npos ? content_.size() : lf + 1;
+            std::string_view line(content_.data() + offset_, end - offset_);
+            offset_ = end;
+            if (line == "\r\n" || line == "\n") continue;
+            record.assign(line);
+            if (lf == std::string::npos) record += "\r\n";  // last line without its line end
+            if (bufferSize > 0 && record.size() > static_cast<std::size_t>(bufferSize)) record.resize(bufferSize);
+            return static_cast<int>(record.size());
+        }
+        // File finished: -1 once, then the next file.
+        ++fileIndex_;
+        contentLoaded_ = false;
+        return kJvReadFileEnd;
+    }
+}
+
+int StoreJvLink::GetDownloadStatus() {
+    if (!open_) return kJvNotOpen;
+    if (options_.fetchMilliseconds <= 0) return downloadCount_;
+    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock_() - openedAt_).count();
+    long long fetched = elapsed / options_.fetchMilliseconds;
+    return static_cast<int>(std::min<long long>(fetched, downloadCount_));
+}
+
+int StoreJvLink::CancelDownload() {
+    cancelled_ = true;
+    return 0;
+}
+
+int StoreJvLink::DeleteDownloadedFile(const std::string& fileName) {
+    if (!open_ || realtime_) return -1;
+    for (const auto& f : files_) {
+        if (f.name == fileName) {
+            // The file will be fetched anew: the next JVOpen of this specification resumes there.
+            resumeAt_ = std::make_pair(spec_, fileName);
+            return 0;
+        }
+    }
+    return -1;
+}
+
+int StoreJvLink::CloseData() {
+    open_ = false;
+    realtime_ = false;
+    realtimeNoData_ = false;
+    files_.clear();
+    content_.clear();
+    contentLoaded_ = false;
+    return 0;
+}
+
+int StoreJvLink::OpenRealtime(const std::string& dataSpec, const std::string& key) {
+    if (!initialised_) return kJvNotInitialised;
+    if (open_) return kJvAlreadyOpen;
+    const bool keyOk = (dataSpec == "0B30" && isRaceId(key)) || (dataSpec == "0B12" && isDigits(key, 8)) ||
+                       (isDataSpec(dataSpec) && dataSpec != "0B30" && dataSpec != "0B12" && isDataSpec(key));
+    if (!keyOk) return kJvBadDataSpec;
+    followSettings();
+    std::error_code ec;
+    if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
+    files_.clear();
+    const fs::path file = options_.storeFolder / dataSpec / (key + ".jvd");
+    const bool present = fileExists(file);
+    if (present) files_.push_back({file, file.filename().string()});
+    spec_ = dataSpec;
+    realtime_ = true;
+    fileIndex_ = 0;
+    contentLoaded_ = false;
+    downloadCount_ = 0;
+    realtimeNoData_ = !present;
+    open_ = true;
+    return present ? 0 : -1;
+}
+
+int StoreJvLink::ShowSettingsDialog() {
+    if (!chooser_) return -1;
+    std::optional<fs::path> picked = chooser_(options_.storeFolder);
+    if (!picked) return 0;  // the user closed the dialog without a change
+    Settings s = Settings::load(settingsAppDir_);
+    s.jvStoreFolder = picked->string();
+    if (!s.save(settingsAppDir_)) return -1;
+    options_.storeFolder = *picked;
+    return 0;
+}
+
+std::unique_ptr<StoreJvLink> makeStoreJvLink(const fs::path& appDir, const Settings& settings) {
+    return std::make_unique<StoreJvLink>(StoreJvLink::optionsFrom(appDir, settings));
+}
+
+} // namespace tq

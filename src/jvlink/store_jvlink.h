@@ -1,0 +1,105 @@
+#pragma once
+// The JV-Link stand-in: serves JV-Data from a local store folder.
+//
+// Store layout (the README documents it for users):
+//   <store>/<data specification>/<files>   one folder per specification
+//                                          (TOKURACETCVNRCVN, TOKURACETCOVRCOV);
+//                                          every file holds JV-Data records, one record
+//                                          a line, each ending in CR LF; files are
+//                                          served in file-name order
+//   <store>/0B30/<RaceId>.jvd              a race's flash odds
+//   <store>/0B12/<yyyymmdd>.jvd            a day's flash race data
+//
+// A download "fetches" its files over time (one file every FetchMilliseconds), so that
+// the progress window really runs. A file named by the DamagedFile setting reads as
+// damaged (-403) once; after DeleteDownloadedFile and a new JVOpen it is served whole,
+// followed by the files not yet read. DeleteDownloadedFile never deletes store files.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/files.h"
+#include "common/settings.h"
+#include "jvlink/jvlink.h"
+
+namespace tq {
+
+// Return codes of the stand-in beyond those of the interface.
+constexpr int kJvNotInitialised = -201;    // JVOpen/OpenRealtime before JVInit
+constexpr int kJvAlreadyOpen = -202;       // JVOpen/OpenRealtime before CloseData
+constexpr int kJvNotOpen = -203;           // JVRead/GetDownloadStatus without an open
+constexpr int kJvBadDataSpec = -111;       // a data specification or key that is not one
+constexpr int kJvStoreMissing = -211;      // the store folder does not exist
+
+class StoreJvLink : public JvLink {
+public:
+    struct Options {
+        fs::path storeFolder;
+        int fetchMilliseconds = 30;  // per file; 0 = nothing to fetch
+        std::string damagedFile;     // "SPEC/name" delivered as -403 once
+    };
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // The settings dialog: given the current store folder, returns the folder the user
+    // picked, or nothing when the user cancelled. Supplied by the window layer.
+    using FolderChooser = std::function<std::optional<fs::path>(const fs::path& current)>;
+
+    explicit StoreJvLink(Options options, Clock clock = std::chrono::steady_clock::now);
+
+    // The options the settings of an application folder give.
+    static Options optionsFrom(const fs::path& appDir, const Settings& settings);
+
+    // Makes the settings dialog work: the chosen folder is used at once and saved as
+    // the StoreFolder setting of `appDir`'s settings.ini. From then on every open takes
+    // the store folder from that file, so a folder picked in one window serves all.
+    void setSettingsDialog(FolderChooser chooser, fs::path appDir);
+    const fs::path& storeFolder() const { return options_.storeFolder; }
+
+    int JVInit(const std::string& softwareId) override;
+    int JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
+               int& downloadCount, std::string& lastFileTimestamp) override;
+    int JVRead(std::string& record, int bufferSize, std::string& fileName) override;
+    int GetDownloadStatus() override;
+    int CancelDownload() override;
+    int DeleteDownloadedFile(const std::string& fileName) override;
+    int CloseData() override;
+    int OpenRealtime(const std::string& dataSpec, const std::string& key) override;
+    int ShowSettingsDialog() override;
+
+private:
+    void followSettings();
+    struct SourceFile {
+        fs::path path;
+        std::string name;
+    };
+    bool loadFile(std::size_t index);
+
+    Options options_;
+    Clock clock_;
+    FolderChooser chooser_;
+    fs::path settingsAppDir_;
+
+    bool initialised_ = false;
+    bool open_ = false;
+    bool realtime_ = false;
+    std::string spec_;
+    std::vector<SourceFile> files_;
+    std::size_t fileIndex_ = 0;        // file being read
+    std::string content_;              // its bytes
+    std::size_t offset_ = 0;           // next record in content_
+    bool contentLoaded_ = false;
+    bool realtimeNoData_ = false;      // a flash open that found no file: -1 once, then 0
+    std::chrono::steady_clock::time_point openedAt_;
+    int downloadCount_ = 0;
+    bool cancelled_ = false;
+    bool damagedServed_ = false;
+    // After DeleteDownloadedFile: the specification and file where the next JVOpen resumes.
+    std::optional<std::pair<std::string, std::string>> resumeAt_;
+};
+
+// The JV-Link stand-in as the settings of an application folder configure it.
+std::unique_ptr<StoreJvLink> makeStoreJvLink(const fs::path& appDir, const Settings& settings);
+
+} // namespace tq

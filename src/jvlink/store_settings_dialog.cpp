@@ -1,0 +1,63 @@
+#include "jvlink/store_settings_dialog.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "common/settings.h"
+#include "jvlink/store_jvlink.h"
+
+namespace tq {
+
+std::optional<fs::path> chooseStoreFolder(QWidget* owner, const fs::path& current) {
+    QDialog dialog(owner);
+    dialog.setObjectName("JVLinkSettings");
+    dialog.setWindowTitle(QString::fromUtf8("JV-Link の設定"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* explain = new QLabel(QString::fromUtf8(
+        "JV-Data を読み込むフォルダ（データ種別ごとのフォルダ TOKURACETCVNRCVN、TOKURACETCOVRCOV と "
+        "速報の 0B30、0B12 を含むフォルダ）を指定して下さい。"), &dialog);
+    explain->setWordWrap(true);
+    layout->addWidget(explain);
+    auto* row = new QHBoxLayout;
+    auto* path = new QLineEdit(QString::fromStdString(current.string()), &dialog);
+    path->setObjectName("StoreFolder");
+    auto* browse = new QPushButton(QString::fromUtf8("参照..."), &dialog);
+    row->addWidget(path, 1);
+    row->addWidget(browse);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
+        QString picked = QFileDialog::getExistingDirectory(&dialog, QString::fromUtf8("JV-Data のフォルダ"), path->text());
+        if (!picked.isEmpty()) path->setText(picked);
+    });
+    dialog.resize(560, dialog.sizeHint().height());
+    if (dialog.exec() != QDialog::Accepted || path->text().trimmed().isEmpty()) return std::nullopt;
+    return fs::path(path->text().trimmed().toStdString());
+}
+
+WindowJvLinkFactory& windowJvLinkFactory() {
+    static WindowJvLinkFactory factory = [](QWidget* owner, const fs::path& appDir) -> std::unique_ptr<JvLink> {
+        auto jv = makeStoreJvLink(appDir, Settings::load(appDir));
+        QPointer<QWidget> parent(owner);
+        jv->setSettingsDialog([parent](const fs::path& current) { return chooseStoreFolder(parent, current); },
+                              appDir);
+        return jv;
+    };
+    return factory;
+}
+
+std::unique_ptr<JvLink> makeWindowJvLink(QWidget* owner, const fs::path& appDir) {
+    return windowJvLinkFactory()(owner, appDir);
+}
+
+} // namespace tq

@@ -1,0 +1,140 @@
+#include "jvlink/weekly_download.h"
+
+#include <memory>
+
+#include "common/record_file.h"
+
+namespace tq {
+
+std::size_t KindCounts::total() const {
+    std::size_t n = 0;
+    for (std::size_t c : byKind) n += c;
+    return n;
+}
+
+std::string lengthMismatchText(const KindCounts& mismatched) {
+    if (mismatched.total() == 0) return {};
+    std::string text = "レコード長が規定と異なるレコードがありました（不足は空白で補い、超過は切って保存）：";
+    bool first = true;
+    for (std::size_t k = 0; k < mismatched.byKind.size(); ++k) {
+        if (mismatched.byKind[k] == 0) continue;
+        if (!first) text += "、";
+        first = false;
+        text += jvKindName(static_cast<JvKind>(k));
+        text += " " + std::to_string(mismatched.byKind[k]) + "件";
+    }
+    return text;
+}
+
+std::string jvInitErrorText(int rc) { return "JVInitエラー。RC=" + std::to_string(rc); }
+std::string jvOpenErrorText(int rc) { return "JVOpenエラー。RC=" + std::to_string(rc); }
+std::string jvReadErrorText(int rc) { return "JVReadエラー。 RC=" + std::to_string(rc); }
+
+namespace {
+
+void deleteWeeklyFiles(const fs::path& appDir) {
+    for (const auto& f : kWeeklyRecordFiles) deleteIfExists(appFile(appDir, f.name));
+}
+
+int writerIndex(JvKind kind) {
+    for (std::size_t i = 0; i < kWeeklyRecordFiles.size(); ++i)
+        if (kWeeklyRecordFiles[i].kind == kind) return static_cast<int>(i);
+    return -1;
+}
+
+} // namespace
+
+WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
+                                           JvLink& jv, DownloadProgress& progress, ProgramLauncher& launcher,
+                                           DownloadState& state) {
+    WeeklyDownloadResult result;
+
+    if (!fileExists(appFile(appDir, "OPTION1N\\STALLION.dat"))) {
+        host.message(appPathText(appDir) +
+                     "に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。");
+        host.status("Label1", "まだ、予想因子ウエイトが展開されていません。タスクバーにある展開先の指定をクリックして自己解凍EXEを起動させて下さい。");
+        startWeightsArchive(appDir, host, launcher);
+    }
+    host.status("Text1", kWeeklyDownloadStartText);
+    host.yield();
+
+    deleteWeeklyFiles(appDir);
+
+    int rc = jv.JVInit(settings.sidWeeklyRaces);
+    if (rc != 0) host.message(jvInitErrorText(rc));
+
+    int readCount = 0;
+    int downloadCount = 0;
+    std::string lastFileTimestamp;
+    rc = jv.JVOpen(kWeeklyRaceSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
+    state.DownloadCount = downloadCount;
+
+    bool read = false;
+    if (rc < 0) {
+        host.message(jvOpenErrorText(rc));
+    } else if (readCount == 0) {
+        host.message(kNoDataText);
+    } else if (state.DownloadCount > 0) {
+        state.DialogResult = 0;
+        state.DialogResult = static_cast<std::int16_t>(progress.run(jv, state.DownloadCount, host));
+        read = state.DialogResult != kDialogCancelled;
+    } else {
+        read = true;
+    }
+
+    if (read) {
+        // Reading: the files start empty; records are built in memory and each file is
+        // written whole when reading ends.
+        deleteWeeklyFiles(appDir);
+        std::vector<std::unique_ptr<RecordFileWriter>> writers;
+        for (const auto& f : kWeeklyRecordFiles)
+            writers.push_back(std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
+
+        std::string record(kJvBufferSize, '\0');
+        std::string fileName;
+        for (;;) {
+            rc = jv.JVRead(record, kJvBufferSize, fileName);
+            if (rc > 0) {
+                std::string_view rec(record);
+                if (static_cast<std::size_t>(rc) < rec.size()) rec = rec.substr(0, rc);
+                const JvKind kind = jvKindOf(rec);
+                const int w = writerIndex(kind);
+                if (w < 0) continue;  // a kind this download does not keep
+                if (kind == JvKind::UM && rec.size() >= 3 && rec[2] == '9') continue;  // cancelled horse
+                ParsedRecord parsed = ParseRecord(kind, rec);
+                writers[w]->add(CopyToStoredRecord(kind, parsed));
+                ++result.stored[kind];
+                if (parsed.lengthMismatch) ++result.mismatched[kind];
+            } else if (rc == kJvReadFileEnd) {
+                continue;
+            } else if (rc == kJvReadEnd) {
+                result.reachedEnd = true;
+                break;
+            } else if (rc == kJvReadDamaged402 || rc == kJvReadDamaged403) {
+                jv.DeleteDownloadedFile(fileName);
+                jv.CloseData();
+                jv.JVOpen(kWeeklyRaceSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
+                          lastFileTimestamp);
+                state.DownloadCount = downloadCount;
+            } else {
+                host.message(jvReadErrorText(rc));
+                break;
+            }
+        }
+        for (std::size_t i = 0; i < writers.size(); ++i) {
+            if (!writers[i]->commit()) {
+                result.writeFailed = true;
+                host.message(appPathText(appDir) + kWeeklyRecordFiles[i].name + " を書き込めませんでした。");
+            }
+        }
+    }
+
+    jv.CloseData();
+    std::string endText = kWeeklyDownloadEndText;
+    std::string report = lengthMismatchText(result.mismatched);
+    if (!report.empty()) endText += "\n" + report;
+    host.status("Text1", endText);
+    return result;
+}
+
+} // namespace tq

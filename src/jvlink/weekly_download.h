@@ -1,0 +1,69 @@
+#pragma once
+// Stage ① of the week: this week's race data from JV-Link into five record files.
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "common/files.h"
+#include "common/program_launcher.h"
+#include "common/settings.h"
+#include "common/stage_host.h"
+#include "jvlink/download_progress.h"
+#include "jvlink/jv_records.h"
+#include "jvlink/jvlink.h"
+
+namespace tq {
+
+// This week's record files, in the application folder.
+struct WeeklyRecordFile {
+    JvKind kind;
+    const char* name;
+};
+inline constexpr std::array<WeeklyRecordFile, 5> kWeeklyRecordFiles = {{
+    {JvKind::RA, "RATHISWEEKN.dat"},
+    {JvKind::SE, "SETHISWEEKN.dat"},
+    {JvKind::UM, "UMTHISWEEKN.dat"},
+    {JvKind::KS, "KSTHISWEEKN.dat"},
+    {JvKind::HR, "HRTHISWEEKN.dat"},
+}};
+
+inline constexpr const char* kWeeklyRaceSpec = "TOKURACETCVNRCVN";
+inline constexpr const char* kFromTimeAll = "00000000000000";
+inline constexpr int kOpenOptionThisWeek = 2;
+
+// Records of each kind counted by the downloads.
+struct KindCounts {
+    std::array<std::size_t, 11> byKind{};  // indexed by JvKind
+    std::size_t& operator[](JvKind k) { return byKind[static_cast<std::size_t>(k)]; }
+    std::size_t operator[](JvKind k) const { return byKind[static_cast<std::size_t>(k)]; }
+    std::size_t total() const;
+};
+
+// The line that reports records whose length is not their kind's ("" when there are none).
+std::string lengthMismatchText(const KindCounts& mismatched);
+
+struct WeeklyDownloadResult {
+    bool reachedEnd = false;   // JV-Link said all was read
+    bool writeFailed = false;  // a record file could not be written
+    KindCounts stored;         // records written, by kind
+    KindCounts mismatched;     // of those, records whose length was not their kind's
+    bool ok() const { return reachedEnd && !writeFailed; }
+};
+
+// Command2_Click of the main window. The status texts go to the host's "Text1" (and
+// "Label1" when the factor-weights package is missing); the progress runs through
+// `progress` with `state` as the owner's download count and result.
+WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
+                                           JvLink& jv, DownloadProgress& progress, ProgramLauncher& launcher,
+                                           DownloadState& state);
+
+// Texts of the download.
+inline constexpr const char* kWeeklyDownloadStartText = "今週開催取得開始しました。しばらくお待ち下さい。。。。。";
+inline constexpr const char* kWeeklyDownloadEndText = "今週開催取得終了";
+std::string jvInitErrorText(int rc);
+std::string jvOpenErrorText(int rc);
+std::string jvReadErrorText(int rc);
+inline constexpr const char* kNoDataText = "該当するデータがありません。";
+inline constexpr const char* kSettingsDialogFailedText = "エラーのためJV-Linkの設定に失敗しました。";
+
+} // namespace tq

@@ -1,0 +1,118 @@
+// torqave-stage as a script uses it: status lines, "message: " lines and the exit code.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "common/settings.h"
+#include "common/text_files.h"
+#include "jvlink/jv_records.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+
+struct StageRun {
+    int exitCode;
+    std::vector<std::string> lines;
+};
+
+StageRun stage(const fs::path& app, const std::string& name) {
+    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.string() + "' " + name + " 2>&1";
+    StageRun r{-1, {}};
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::string out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    for (auto l : splitLines(out)) r.lines.emplace_back(l);
+    return r;
+}
+
+// An application folder whose store holds the real records and one odds record.
+struct App {
+    TempDir dir;
+    App() {
+        Settings s;
+        s.jvFetchMilliseconds = "2";
+        s.jvDamagedFile = "TOKURACETCVNRCVN/2.jvd";
+        EXPECT_TRUE(s.save(dir.path()));
+        test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x");
+        test::writeBytes(dir / "JVSTORE\\TOKURACETCVNRCVN\\1.jvd", test::fixtureRecord("RA.jvd"));
+        test::writeBytes(dir / "JVSTORE\\TOKURACETCVNRCVN\\2.jvd",
+                         test::fixtureRecord("SE.jvd") + test::fixtureRecord("UM-old-1577.jvd"));
+        RecordBuilder o6(deliveredLayout(JvKind::O6));
+        o6.set("record_kind", "O6").set("data_kind", "4").set("year", "2024").set("monthday", "1201");
+        o6.set("course", "05").set("race_number", "11");
+        o6.set("entries[0].combination", "010203").set("entries[0].odds", "0000123");
+        test::writeBytes(dir / "JVSTORE\\TOKURACETCOVRCOV\\1.jvd", o6.bytes());
+    }
+};
+
+TEST(StageRunner, DownloadsTheStoreAndPrintsEveryStatusText) {
+    App app;
+    StageRun r = stage(app.dir.path(), "download");
+    EXPECT_EQ(r.exitCode, 0);
+    ASSERT_GE(r.lines.size(), 4u);
+    EXPECT_EQ(r.lines.front(), "今週開催取得開始しました。しばらくお待ち下さい。。。。。");
+    EXPECT_EQ(r.lines[r.lines.size() - 2], "今週開催取得終了");
+    EXPECT_NE(r.lines.back().find("UM 1件"), std::string::npos) << r.lines.back();
+    EXPECT_EQ(test::readBytes(app.dir / "RATHISWEEKN.dat"), test::fixtureRecord("RA.jvd"));
+    EXPECT_EQ(test::readBytes(app.dir / "SETHISWEEKN.dat"), test::fixtureRecord("SE.jvd"));
+}
+
+TEST(StageRunner, OddsStagesRunInTheOrderOfTheWeek) {
+    App app;
+    StageRun tri = stage(app.dir.path(), "odds-trifecta");
+    EXPECT_EQ(tri.exitCode, 0);
+    EXPECT_EQ(tri.lines.back(), "3連単オッズ取得完了");
+    StageRun odds = stage(app.dir.path(), "odds");
+    EXPECT_EQ(odds.exitCode, 0);
+    EXPECT_EQ(odds.lines.back(), "オッズ取得完了");
+
+    StageRun set = stage(app.dir.path(), "odds-set");
+    EXPECT_EQ(set.exitCode, 0);
+    EXPECT_EQ(set.lines, (std::vector<std::string>{"今週のオッズ処理を開始しました。しばらくお待ちください。。。。。。。。",
+                                                   "今週のオッズ処理終了"}));
+    auto table = readRawLines(app.dir / "KAIME\\202412010511SANRENTANODDS.dat");
+    ASSERT_EQ(table.size(), 6859u);
+    EXPECT_EQ(table[402], "12.3");
+
+    StageRun flash = stage(app.dir.path(), "flash-odds-set");  // no flash odds fetched: the sources are missing
+    EXPECT_NE(flash.exitCode, 0);
+    EXPECT_EQ(flash.lines.front(), "速報オッズ処理を開始しました。しばらくお待ちください。。。。。。");
+    EXPECT_EQ(flash.lines[1], "速報オッズ処理終了");
+    EXPECT_NE(flash.lines.back().find("O6RIALTIME.dat がありません。"), std::string::npos);
+}
+
+TEST(StageRunner, MissingOrEmptyStoreGivesMessagesAndAFailure) {
+    TempDir missing;
+    StageRun r = stage(missing.path(), "download");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "message: JVOpenエラー。RC=-211"), r.lines.end());
+    EXPECT_EQ(r.lines.back(), "今週開催取得終了");
+
+    TempDir empty;
+    fs::create_directories(empty / "JVSTORE\\TOKURACETCOVRCOV");
+    StageRun e = stage(empty.path(), "odds");
+    EXPECT_NE(e.exitCode, 0);
+    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。", "オッズ取得完了"}));
+}
+
+TEST(StageRunner, PrepareIsTheStartUp) {
+    TempDir dir;
+    StageRun r = stage(dir.path(), "prepare");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(fs::is_directory(dir / "plover_notes_pdf"));
+    EXPECT_EQ(r.lines.back(), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+    EXPECT_NE(stage(dir.path(), "no-such-stage").exitCode, 0);
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,83 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+using SysClock = std::chrono::system_clock;
+
+// Noon, local time, on a fixed day: a day's shift in daylight saving never moves the date.
+SysClock::time_point localNoon(int year, int month, int day) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    return SysClock::from_time_t(std::mktime(&tm));
+}
+
+void setPackageDate(const TempDir& dir, SysClock::time_point t) {
+    const fs::path master = dir / kWeightsMasterFile;
+    test::writeBytes(master, "x");
+    fs::last_write_time(master, std::chrono::file_clock::from_sys(t));
+}
+
+const std::string kAgeMessageTail =
+    "予想因子ウエイトが最新ではありません。さらに高精度の予想を望まれる場合、最新予想ウエイトを取得して下さい。";
+
+TEST(Startup, PackageOlderThan1000DaysIsWarnedAbout) {
+    const auto today = localNoon(2025, 6, 20);
+    struct Case { int daysOld; bool warned; };
+    for (auto c : {Case{0, false}, Case{1000, false}, Case{1001, true}}) {
+        SCOPED_TRACE(c.daysOld);
+        TempDir dir;
+        const auto date = today - std::chrono::hours(24 * c.daysOld) + std::chrono::hours(3);
+        setPackageDate(dir, date);
+        RecordingStageHost host;
+        StartupResult r = runStartup(dir.path(), host, today);
+        EXPECT_TRUE(r.packagePresent);
+        EXPECT_EQ(r.packageAgeDays, c.daysOld);
+        std::vector<std::string> expected;
+        if (c.warned) expected.push_back(appPathText(dir.path()) + kAgeMessageTail);
+        EXPECT_EQ(host.messages(), expected);
+        EXPECT_EQ(host.lastColour("Label1"), kLabelGreen);
+        EXPECT_EQ(host.lastStatus("Label1"), "予想因子ウエイトは展開されています。作成日は " + shortDateTimeText(date) +
+                                                 " です。これより新しい日付の予想因子ウエイトがあれば展開して上書きして下さい。無ければそのまま続行して下さい。新しい日付のバージョンまたは最新因子ウエイトはサポートサイトよりダウンロードして下さい。");
+    }
+}
+
+TEST(Startup, MissingPackageGivesOneMessageAndTheRestStillRuns) {
+    TempDir dir;
+    for (const char* f : kFlashFiles) test::writeBytes(dir / f, "flash");
+    test::writeBytes(dir / "O6THISWEEKN.dat", "kept");
+    test::writeBytes(dir / "KAIME\\keep.dat", "kept");
+    RecordingStageHost host;
+    StartupResult r = runStartup(dir.path(), host, localNoon(2025, 6, 20));
+    EXPECT_FALSE(r.packagePresent);
+    EXPECT_EQ(host.messages(),
+              std::vector<std::string>{appPathText(dir.path()) +
+                                       "自己解凍EXEにある展開先の指定をクリックして予想因子パラメータをセットして下さい。"});
+    EXPECT_EQ(host.lastStatus("Label1"),
+              "まだ、予想因子ウエイトが展開されていません。自己解凍EXEにある展開先の指定をクリックして起動させて下さい。");
+    EXPECT_EQ(host.lastColour("Label1"), 0u);  // never turned green
+    for (const char* f : kFlashFiles) EXPECT_FALSE(fileExists(dir / f)) << f;
+    for (const char* f : kWorkingFolders) EXPECT_TRUE(fs::is_directory(dir / f)) << f;
+    EXPECT_EQ(test::readBytes(dir / "O6THISWEEKN.dat"), "kept");
+    EXPECT_EQ(test::readBytes(dir / "KAIME\\keep.dat"), "kept");
+    EXPECT_EQ(host.lastStatus("Text2"), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+}
+
+TEST(Startup, DateTextIsTheShortLocalDateAndTime) {
+    EXPECT_EQ(shortDateTimeText(localNoon(2025, 3, 31) - std::chrono::hours(3) + std::chrono::seconds(7)),
+              "2025/03/31 9:00:07");
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,120 @@
+#include "jvlink/odds_set.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text_files.h"
+#include "jvlink/jv_records.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+
+// An odds record of a race whose listed entries are (combination, odds field).
+std::string oddsLine(JvKind kind, int race, std::vector<std::pair<std::string, std::string>> entries) {
+    const RecordLayout& l = deliveredLayout(kind);
+    RecordBuilder b(l);
+    b.set("record_kind", jvKindName(kind)).set("data_kind", "4").num("year", 2024).num("monthday", 1201);
+    b.set("course", "05").set("kai", "05").set("nichi", "02").num("race_number", race);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        b.set(l.element("entries", i, "combination"), entries[i].first);
+        b.set(l.element("entries", i, "odds"), entries[i].second);
+    }
+    return b.bytes();  // ends in its CR LF: one line of an odds file
+}
+
+std::vector<std::string> table(const TempDir& dir, const std::string& name) {
+    return readRawLines(dir / ("KAIME\\" + name));
+}
+
+TEST(OddsCellValue, TenthsAndFieldsWithoutOdds) {
+    struct Case { const char* field; float value; };
+    for (auto c : {Case{"0012345", 1234.5f}, Case{"0000123", 12.3f}, Case{"000010", 1.0f}, Case{"-------", 0},
+                   Case{"0000000", 0}, Case{"*******", 0}, Case{"       ", 0}, Case{"", 0}})
+        EXPECT_FLOAT_EQ(oddsCellValue(c.field), c.value) << c.field;
+}
+
+TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
+    TempDir dir;
+    std::string lines = oddsLine(JvKind::O6, 1, {{"010203", "0000123"}, {"181716", "0012345"}, {"020103", "0000456"}}) +
+                        oddsLine(JvKind::O6, 2, {{"010203", "-------"}});
+    test::writeBytes(dir / "O6THISWEEKN.dat", lines);
+    OddsTables tables;
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    EXPECT_EQ(r.written[0], 2);
+
+    auto race1 = table(dir, "202412010501SANRENTANODDS.dat");
+    ASSERT_EQ(race1.size(), 6859u);
+    EXPECT_EQ(race1[403 - 1], "12.3");   // 010203
+    EXPECT_EQ(race1[6838 - 1], "1234.5");  // 181716
+    EXPECT_EQ(race1[361 * 2 + 19 * 1 + 3], "45.6");
+    EXPECT_EQ(race1[0], "0");
+
+    auto race2 = table(dir, "202412010502SANRENTANODDS.dat");
+    EXPECT_EQ(race2[403 - 1], "0");        // listed with "-": reset
+    EXPECT_EQ(race2[6838 - 1], "1234.5");  // not listed: what race 1 left
+}
+
+TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
+    TempDir dir;
+    test::writeBytes(dir / "O6THISWEEKN.dat", oddsLine(JvKind::O6, 3, {{"030201", "0000990"}}));
+    test::writeBytes(dir / "O5THISWEEKN.dat", oddsLine(JvKind::O5, 4, {{"010203", "000077"}}));
+    test::writeBytes(dir / "O4THISWEEKN.dat", oddsLine(JvKind::O4, 5, {{"0201", "000155"}}));
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsLine(JvKind::O2, 5, {{"0102", "000088"}}));
+    OddsTables tables;
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    EXPECT_TRUE(r.ok());
+
+    auto trio = table(dir, "202412010504SANRENODDS.dat");
+    ASSERT_EQ(trio.size(), 6859u);
+    EXPECT_EQ(trio[403 - 1], "7.7");
+    EXPECT_EQ(trio[361 * 3 + 19 * 2 + 1], "99");  // left by the trifecta pass before it
+
+    auto quinella = table(dir, "202412010505UMARENODDS.dat");
+    ASSERT_EQ(quinella.size(), 361u);
+    EXPECT_EQ(quinella[19 * 1 + 2], "8.8");
+    EXPECT_EQ(quinella[19 * 2 + 1], "15.5");  // left by the exacta pass
+    EXPECT_EQ(table(dir, "202412010505UMATANODDS.dat")[19 * 2 + 1], "15.5");
+
+    // The tables live on: a later run over an empty week keeps what this one left.
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsLine(JvKind::O2, 6, {}));
+    runOddsSet(dir.path(), tables, 0);
+    EXPECT_EQ(table(dir, "202412010506UMARENODDS.dat")[19 * 1 + 2], "8.8");
+}
+
+TEST(OddsSet, FlashFlagReadsTheFlashFiles) {
+    TempDir dir;
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsLine(JvKind::O2, 1, {{"0102", "000011"}}));
+    test::writeBytes(dir / "O2RIALTIME.dat", oddsLine(JvKind::O2, 2, {{"0102", "000022"}}));
+    OddsTables tables;
+    OddsSetResult r = runOddsSet(dir.path(), tables, 1);
+    EXPECT_EQ(r.missingSources,
+              (std::vector<std::string>{"O6RIALTIME.dat", "O5RIALTIME.dat", "O4RIALTIME.dat"}));
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(fileExists(dir / "KAIME\\202412010501UMARENODDS.dat"));
+    EXPECT_EQ(table(dir, "202412010502UMARENODDS.dat")[19 * 1 + 2], "2.2");
+    EXPECT_NE(oddsSetReportText(r).find("O6RIALTIME.dat がありません。"), std::string::npos);
+}
+
+TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
+    TempDir dir;
+    std::string bad = oddsLine(JvKind::O2, 1, {{"0102", "000011"}});
+    bad.replace(11, 4, "20x4");  // year no longer digits: no file can be named for it
+    test::writeBytes(dir / "O2THISWEEKN.dat",
+                     bad + oddsLine(JvKind::O2, 2, {{"1920", "000033"}, {"0203", "000044"}}) + "O2\r\n");
+    OddsTables tables;
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    EXPECT_EQ(r.badKeys, 2);     // the damaged year and the two-byte line
+    EXPECT_EQ(r.badEntries, 1);  // horse 19 has no cell
+    EXPECT_EQ(r.written[3], 1);
+    auto race2 = table(dir, "202412010502UMARENODDS.dat");
+    EXPECT_EQ(race2[19 * 2 + 3], "4.4");
+    EXPECT_EQ(race2[19 * 1 + 2], "1.1");  // the keyless line still filled its cells
+    const std::string report = oddsSetReportText(r);
+    EXPECT_NE(report.find("2件"), std::string::npos) << report;
+    EXPECT_NE(report.find("1件"), std::string::npos) << report;
+}
+
+} // namespace
+} // namespace tq

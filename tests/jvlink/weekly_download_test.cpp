@@ -1,0 +1,243 @@
+#include "jvlink/weekly_download.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/record_file.h"
+#include "support/scripted_jvlink.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::ScriptedJvLink;
+using test::TempDir;
+
+// A progress window stand-in: answers with a fixed result, cancelling like the window does.
+struct FakeProgress : DownloadProgress {
+    int result = 0;
+    int shown = 0;
+    int run(JvLink& jv, int, StageHost&) override {
+        ++shown;
+        if (result == kDialogCancelled) jv.CancelDownload();
+        return result;
+    }
+};
+
+// A record of a kind with a recognisable number in it.
+std::string rec(JvKind kind, char dataKind, int serial) {
+    RecordBuilder b(deliveredLayout(kind));
+    b.set("record_kind", jvKindName(kind)).set("data_kind", std::string(1, dataKind));
+    b.num("created_year", 2020 + serial);
+    return b.bytes();
+}
+
+struct Download {
+    TempDir dir;
+    ScriptedJvLink jv;
+    FakeProgress progress;
+    NoProgramLauncher launcher;
+    RecordingStageHost host;
+    DownloadState state;
+    Settings settings;
+
+    Download() { test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x"); }
+    WeeklyDownloadResult run() {
+        return runWeeklyRaceDownload(dir.path(), settings, host, jv, progress, launcher, state);
+    }
+    RecordSet file(const char* name, std::size_t len) const { return RecordSet::load(dir / name, len); }
+    bool anyFile() const {
+        for (const auto& f : kWeeklyRecordFiles)
+            if (fileExists(dir / f.name)) return true;
+        return false;
+    }
+};
+
+TEST(WeeklyDownload, StoresEachKeptKindInArrivalOrderAndIgnoresOthers) {
+    Download d;
+    const std::string ra1 = rec(JvKind::RA, '2', 1), ra2 = rec(JvKind::RA, '7', 2), se = rec(JvKind::SE, '2', 3),
+                      um = rec(JvKind::UM, '4', 4), ks = test::fixtureRecord("KS.jvd"), hr = rec(JvKind::HR, '2', 5);
+    d.jv.reads = {ScriptedJvLink::record(ra1), ScriptedJvLink::record(rec(JvKind::O1, '5', 6)),
+                  ScriptedJvLink::record("ZZunknown kind\r\n"), ScriptedJvLink::record("R"),
+                  ScriptedJvLink::code(-1), ScriptedJvLink::record(se), ScriptedJvLink::record(um),
+                  ScriptedJvLink::record(ks), ScriptedJvLink::record(hr), ScriptedJvLink::record(ra2),
+                  ScriptedJvLink::code(0)};
+    WeeklyDownloadResult r = d.run();
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(test::readBytes(d.dir / "RATHISWEEKN.dat"), ra1 + ra2);
+    EXPECT_EQ(test::readBytes(d.dir / "SETHISWEEKN.dat"), se);
+    EXPECT_EQ(test::readBytes(d.dir / "UMTHISWEEKN.dat"), um);
+    EXPECT_EQ(test::readBytes(d.dir / "HRTHISWEEKN.dat"), hr);
+    EXPECT_EQ(test::readBytes(d.dir / "KSTHISWEEKN.dat"), CopyJockeyRecordToFile(ParseRecordKS(ks)));
+    EXPECT_EQ(r.stored.total(), 6u);
+    EXPECT_TRUE(d.host.messages().empty());
+    EXPECT_EQ(d.host.statuses("Text1"),
+              (std::vector<std::string>{kWeeklyDownloadStartText, kWeeklyDownloadEndText}));
+    EXPECT_EQ(d.jv.calls.front(), "JVInit(SA730912/SD159283/TORQAVE/ver.2020.7.21)");
+    EXPECT_EQ(d.jv.calls[1], "JVOpen(TOKURACETCVNRCVN,00000000000000,2)");
+    EXPECT_EQ(d.jv.calls.back(), "CloseData");
+}
+
+TEST(WeeklyDownload, CancelledHorseIsNeitherStoredNorCounted) {
+    Download d;
+    const std::string um1 = rec(JvKind::UM, '4', 1), um9 = rec(JvKind::UM, '9', 2), um3 = rec(JvKind::UM, '1', 3);
+    d.jv.reads = {ScriptedJvLink::record(um1), ScriptedJvLink::record(um9), ScriptedJvLink::record(um3)};
+    WeeklyDownloadResult r = d.run();
+    EXPECT_EQ(test::readBytes(d.dir / "UMTHISWEEKN.dat"), um1 + um3);  // the third takes number 2
+    EXPECT_EQ(r.stored[JvKind::UM], 2u);
+    // Every file exists after a read, empty when nothing of its kind came.
+    EXPECT_EQ(test::readBytes(d.dir / "RATHISWEEKN.dat"), "");
+}
+
+TEST(WeeklyDownload, DamagedFileIsDeletedAndReopenedAndLaterRecordsFollow) {
+    for (int damaged : {kJvReadDamaged402, kJvReadDamaged403}) {
+        SCOPED_TRACE(damaged);
+        Download d;
+        const std::string a = rec(JvKind::SE, '2', 1), b = rec(JvKind::SE, '2', 2), c = rec(JvKind::SE, '2', 3);
+        d.jv.openResults = {{0, 3, 0}, {0, 2, 5}};
+        d.jv.reads = {ScriptedJvLink::record(a, "f1"), ScriptedJvLink::record(b, "f2"),
+                      ScriptedJvLink::code(damaged, "f2"), ScriptedJvLink::record(c, "f3")};
+        WeeklyDownloadResult r = d.run();
+        EXPECT_TRUE(r.ok());
+        EXPECT_EQ(test::readBytes(d.dir / "SETHISWEEKN.dat"), a + b + c);
+        EXPECT_EQ(d.jv.count("DeleteDownloadedFile(f2)"), 1);
+        EXPECT_EQ(d.jv.count("JVOpen"), 2);
+        EXPECT_EQ(d.progress.shown, 0);  // no progress window for the reopening
+        EXPECT_EQ(d.state.DownloadCount, 5);  // renewed by the reopening
+        EXPECT_TRUE(d.host.messages().empty());
+        // Delete, close, reopen, in that order.
+        auto del = std::find(d.jv.calls.begin(), d.jv.calls.end(), "DeleteDownloadedFile(f2)");
+        ASSERT_NE(del, d.jv.calls.end());
+        EXPECT_EQ(*(del + 1), "CloseData");
+        EXPECT_EQ((del + 2)->rfind("JVOpen(TOKURACETCVNRCVN", 0), 0u);
+    }
+}
+
+TEST(WeeklyDownload, ReadFailureKeepsWhatWasReadAndSaysSo) {
+    Download d;
+    const std::string ra = rec(JvKind::RA, '2', 1);
+    d.jv.reads = {ScriptedJvLink::record(ra), ScriptedJvLink::code(-502), ScriptedJvLink::record(ra)};
+    WeeklyDownloadResult r = d.run();
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(d.host.messages(), std::vector<std::string>{"JVReadエラー。 RC=-502"});
+    EXPECT_EQ(test::readBytes(d.dir / "RATHISWEEKN.dat"), ra);
+    EXPECT_EQ(d.host.lastStatus("Text1"), kWeeklyDownloadEndText);
+    EXPECT_EQ(d.jv.calls.back(), "CloseData");
+}
+
+// Ways a download ends before reading: the five files of an earlier run are gone and
+// the end text shows.
+TEST(WeeklyDownload, EndsWithoutReadingAndWithoutFiles) {
+    struct Case {
+        const char* name;
+        ScriptedJvLink::Open open;
+        int progressResult;
+        std::vector<std::string> messages;
+        int progressShown;
+    };
+    const Case cases[] = {
+        {"open fails", {-301, 1, 0}, 0, {"JVOpenエラー。RC=-301"}, 0},
+        {"no data", {0, 0, 0}, 0, {"該当するデータがありません。"}, 0},
+        {"cancelled", {0, 4, 4}, kDialogCancelled, {}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Download d;
+        for (const auto& f : kWeeklyRecordFiles) test::writeBytes(d.dir / f.name, "old");
+        d.jv.openResults = {c.open};
+        d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1))};
+        d.progress.result = c.progressResult;
+        WeeklyDownloadResult r = d.run();
+        EXPECT_FALSE(r.ok());
+        EXPECT_FALSE(d.anyFile());
+        EXPECT_EQ(d.host.messages(), c.messages);
+        EXPECT_EQ(d.progress.shown, c.progressShown);
+        EXPECT_EQ(d.jv.count("JVRead"), 0);
+        EXPECT_EQ(d.host.lastStatus("Text1"), kWeeklyDownloadEndText);
+        EXPECT_EQ(d.jv.calls.back(), "CloseData");
+        if (c.progressResult == kDialogCancelled) {
+            EXPECT_EQ(d.jv.count("CancelDownload"), 1);
+            EXPECT_EQ(d.state.DialogResult, kDialogCancelled);
+        }
+    }
+}
+
+TEST(WeeklyDownload, ReadsAtOnceWithoutProgressWhenNothingIsToFetch) {
+    Download d;
+    d.jv.openResults = {{0, 2, 0}};
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::HR, '2', 1))};
+    EXPECT_TRUE(d.run().ok());
+    EXPECT_EQ(d.progress.shown, 0);
+    EXPECT_EQ(d.file("HRTHISWEEKN.dat", kLenHR).count(), 1u);
+
+    Download f;  // with files to fetch, the progress runs first and reading follows
+    f.jv.openResults = {{0, 2, 3}};
+    f.jv.reads = {ScriptedJvLink::record(rec(JvKind::HR, '2', 1))};
+    EXPECT_TRUE(f.run().ok());
+    EXPECT_EQ(f.progress.shown, 1);
+    EXPECT_EQ(f.state.DownloadCount, 3);
+    EXPECT_EQ(f.state.DialogResult, 0);
+    EXPECT_EQ(f.file("HRTHISWEEKN.dat", kLenHR).count(), 1u);
+}
+
+TEST(WeeklyDownload, InitFailureIsReportedAndTheDownloadGoesOn) {
+    Download d;
+    d.jv.initResults = {-101};
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1))};
+    EXPECT_TRUE(d.run().ok());
+    EXPECT_EQ(d.host.messages(), std::vector<std::string>{"JVInitエラー。RC=-101"});
+    EXPECT_EQ(d.file("RATHISWEEKN.dat", kLenRA).count(), 1u);
+}
+
+TEST(WeeklyDownload, SecondDownloadAfterAFailedOneStartsFromEmptyFiles) {
+    Download d;
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1)), ScriptedJvLink::code(-502)};
+    d.run();
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 2))};
+    EXPECT_TRUE(d.run().ok());
+    EXPECT_EQ(test::readBytes(d.dir / "RATHISWEEKN.dat"), rec(JvKind::RA, '2', 2));
+}
+
+TEST(WeeklyDownload, MissingWeightsPackageWarnsStartsTheArchiveAndGoesOn) {
+    Download d;
+    fs::remove(d.dir / "OPTION1N\\STALLION.dat");
+    test::writeBytes(d.dir / "NEWSFX.EXE", "MZ");
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1))};
+    EXPECT_TRUE(d.run().ok());
+    const std::string app = appPathText(d.dir.path());
+    ASSERT_GE(d.host.messages().size(), 1u);
+    EXPECT_EQ(d.host.messages()[0],
+              app + "に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。");
+    EXPECT_EQ(d.host.lastStatus("Label1"),
+              "まだ、予想因子ウエイトが展開されていません。タスクバーにある展開先の指定をクリックして自己解凍EXEを起動させて下さい。");
+    EXPECT_EQ(d.launcher.asked, std::vector<fs::path>{d.dir / "NEWSFX.EXE"});
+    EXPECT_EQ(d.file("RATHISWEEKN.dat", kLenRA).count(), 1u);
+
+    Download m;  // no archive either: the message says it is missing
+    fs::remove(m.dir / "OPTION1N\\STALLION.dat");
+    m.run();
+    ASSERT_EQ(m.host.messages().size(), 2u);
+    EXPECT_NE(m.host.messages()[1].find("NEWSFX.EXE が見つかりません"), std::string::npos);
+    EXPECT_TRUE(m.launcher.asked.empty());
+}
+
+TEST(WeeklyDownload, RecordsOfAnotherLengthAreStoredPaddedAndReported) {
+    Download d;
+    const std::string old = test::fixtureRecord("UM-old-1577.jvd");
+    const std::string now = test::fixtureRecord("UM.jvd");
+    d.jv.reads = {ScriptedJvLink::record(old), ScriptedJvLink::record(now)};
+    WeeklyDownloadResult r = d.run();
+    EXPECT_TRUE(r.ok());
+    RecordSet um = d.file("UMTHISWEEKN.dat", kLenUM);
+    ASSERT_EQ(um.count(), 2u);
+    EXPECT_EQ(um.record(1), old + std::string(kLenUM - old.size(), ' '));
+    EXPECT_EQ(um.record(2), now);
+    EXPECT_EQ(r.mismatched[JvKind::UM], 1u);
+    const std::string text = d.host.lastStatus("Text1");
+    EXPECT_EQ(text.rfind(std::string(kWeeklyDownloadEndText) + "\n", 0), 0u) << text;
+    EXPECT_NE(text.find("UM 1件"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace tq
