@@ -4,15 +4,13 @@
 
 #include "build/expanded_build.h"
 #include "build/id_list.h"
+#include "build/weights_package.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 
 namespace tq {
 
 namespace {
-
-constexpr std::size_t kDamFactorLength = 402;
-constexpr std::size_t kHorseFactorLength = 228;
 
 // Reads an id list into the window's horse table, moving "ProgressBar3" so that it is
 // full at 2000 ids and stays full beyond. A missing list reads as empty.
@@ -54,8 +52,8 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
     const std::vector<std::string> dams = readListWithProgress(appFile(appDir, "HAHAHANNUMTHISWEEKN.dat"), host);
-    if (!ExtractThisWeek(appFile(appDir, "OPTION1N\\HAHAUMA.dat"), kDamFactorLength, dams,
-                         appFile(appDir, "OPTION1N\\HAHAUMATHISWEEK.dat"))
+    if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
+                         appFile(appDir, package::kDamListThisWeek))
              .ok)
         failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
 
@@ -68,8 +66,8 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
             !writeFileAtomic(appFile(appDir, "UMAGOTOEXTHISWEEKN\\" + horses[j] + "EX.dat"), std::string_view()))
             failed[j] = true;
     }
-    if (!ExtractThisWeek(appFile(appDir, "OPTION1N\\KYOSOBA.dat"), kHorseFactorLength, horses,
-                         appFile(appDir, "OPTION1N\\KYOSOBATHISWEEK.dat"))
+    if (!ExtractThisWeek(appFile(appDir, package::kHorseMaster), kLenHorseFactor, horses,
+                         appFile(appDir, package::kHorseMasterThisWeek))
              .ok)
         failures.push_back("KYOSOBATHISWEEK.datを書き込めません。");
 
