@@ -8,8 +8,12 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
+#include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
+#include "predict/race_writers.h"
 #include "predict/runner_records.h"
+#include "predict/speed_index.h"
+#include "predict/tanfuku_report.h"
 
 namespace tq {
 
@@ -18,11 +22,11 @@ namespace tq {
 const std::array<RaceStepSlot, 6>& raceStepTable() {
     static const std::array<RaceStepSlot, 6> steps = {{
         {"payout", ReadRacePayout},
-        {"day counters", nullptr},     // ResetDayCounters
+        {"day counters", ResetDayCounters},
         {"scores", nullptr},           // ScoreAndRankRunners
         {"pairs and trios", nullptr},  // RankPairsAndTrios
         {"race writers", RunRaceWriters},
-        {"day statistics", nullptr},   // UpdateDayStatistics (results mode only)
+        {"day statistics", UpdateDayStatistics},  // results mode only
     }};
     return steps;
 }
@@ -33,13 +37,13 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"hit check", nullptr},               // WriteHitCheckExport
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
         {"time sheet", nullptr},              // WriteTimeSheetExport
-        {"rank-1 report", nullptr},           // WriteTanFukuRank1Report
-        {"rank-2 report", nullptr},           // WriteTanFukuRank2Report
+        {"rank-1 report", WriteTanFukuRank1Report},
+        {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", nullptr},            // WriteTanshoBetCsv
         {"race web page", nullptr},           // WriteRaceWebPage
         {"WordPress text", nullptr},          // WriteWordPressText
         {"printable page", nullptr},          // WritePrintPage
-        {"speed index", nullptr},             // WriteSpeedIndexCsv
+        {"speed index", WriteSpeedIndexCsv},
     }};
     return writers;
 }
@@ -378,11 +382,6 @@ void ReadRacePayout(WeeklyRun& run) {
     std::size_t n = s.ResultsMode == 1 ? run.payoutRecordOfRace.at(i) : i;
     // With no payout record for the race the buffer keeps what it held.
     if (n >= 1 && n <= run.payouts.count()) s.CurrentPayout = std::string(run.payouts.record(n));
-}
-
-void RunRaceWriters(WeeklyRun& run) {
-    for (const RaceStepSlot& slot : raceWriterTable())
-        if (slot.step) runStep(run, slot);
 }
 
 void ShowRaceProgress(WeeklyRun& run) {
