@@ -8,6 +8,7 @@
 #include "common/files.h"
 #include "common/settings.h"
 #include "common/stage_host.h"
+#include "jvlink/jvlink.h"
 
 namespace tq {
 
@@ -15,6 +16,8 @@ struct StageContext {
     fs::path appDir;
     Settings settings;
     StageHost& host;
+    // The JV-Link of the stages that fetch data; none when the runner has none.
+    JvLink* jv = nullptr;
 };
 
 struct StageEntry {
