@@ -29,10 +29,7 @@ void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers)
     PredictionFormState& s = run.state;
     s.CurrentRaceId = ResolveCurrentRaceId(run.appDir, s);
     if (s.CurrentRaceId.empty()) {
-        const bool listed = s.CurrentRace >= 1 && static_cast<std::size_t>(s.CurrentRace) < s.RaceKeys.size();
-        run.failed("race writers", "race " + std::to_string(s.CurrentRace) + " (" +
-                                       (listed ? s.RaceKeys[static_cast<std::size_t>(s.CurrentRace)] : std::string()) +
-                                       ") has no runner record with a race id; its files were not written");
+        ++run.counters.racesWithoutRaceId;
         return;
     }
     for (const RaceStepSlot& slot : writers) {

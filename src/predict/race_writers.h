@@ -26,8 +26,8 @@ namespace tq {
 std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state);
 
 // Pass-2 step "race writers": sets state.CurrentRaceId; when the race has no identity,
-// its writers are skipped and the race is noted (UpdateDayStatistics then skips it
-// too). Otherwise calls the writers of `writers` in order, each in its own error
+// its writers are skipped and the race is counted in run.counters.racesWithoutRaceId
+// (UpdateDayStatistics then skips it too). Otherwise calls the writers of `writers` in order, each in its own error
 // boundary (an empty slot is passed over), then flushes run.files, noting each file
 // the first time it cannot be written.
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers);

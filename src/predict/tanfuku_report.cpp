@@ -5,6 +5,7 @@
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 #include "predict/combination_text.h"
+#include "predict/runner_texts.h"
 
 namespace tq {
 
@@ -81,15 +82,13 @@ void writeReport(WeeklyRun& run, const Twin& twin) {
         const auto i = static_cast<std::size_t>(h);
         PayoutTexts payouts;
         if (results) payouts = payoutTexts(run, raceId, twoDigitsPlus100(fixedHorseValue(s.ArrivalOrder, h)));
-        auto age = readNumber(s.Age.at(i));
-        if (!age) throw WriterError("age of horse " + std::to_string(h) + " is not a number");
 
         ItemLine l;
         l.text(row[2]).text(E("第") + row[3] + "R").text(s.BracketNo.at(i)).text(rightAlign2(h));
         if (results) l.text(fixedHorseValue(s.WinPopularity, h)).text(fixedHorseValue(s.ArrivalOrder, h));
         l.text(cp932::firstChars(s.HorseName.at(i), 9)).text(payouts.win).text(payouts.place);
         l.text(cp932::firstChars(s.JockeyName.at(i), 4)).text(cp932::firstChars(s.TrainerName.at(i), results ? 4 : 3));
-        l.text(s.SexMark.at(i)).text(rightAlign2(static_cast<long long>(*age)) + E("歳"));
+        l.text(s.SexMark.at(i)).text(runner_text::wholeNumberRightAligned2(s.Age.at(i)) + E("歳"));
         l.text(row[4]).text(row[5]).text(row[6]).text(row[7]).text(row[8]).text(row[9] + E("ｍ"));
         line = l.str();
     }

@@ -10,10 +10,13 @@
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
+#include "predict/pair_trio_ranking.h"
 #include "predict/race_writers.h"
 #include "predict/runner_records.h"
+#include "predict/scoring.h"
 #include "predict/speed_index.h"
 #include "predict/tanfuku_report.h"
+#include "predict/tansho_bet.h"
 
 namespace tq {
 
@@ -23,8 +26,8 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
     static const std::array<RaceStepSlot, 6> steps = {{
         {"payout", ReadRacePayout},
         {"day counters", ResetDayCounters},
-        {"scores", nullptr},           // ScoreAndRankRunners
-        {"pairs and trios", nullptr},  // RankPairsAndTrios
+        {"scores", ScoreAndRankRunners},
+        {"pairs and trios", RankPairsAndTrios},
         {"race writers", RunRaceWriters},
         {"day statistics", UpdateDayStatistics},  // results mode only
     }};
@@ -39,7 +42,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"time sheet", nullptr},              // WriteTimeSheetExport
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
-        {"win bet file", nullptr},            // WriteTanshoBetCsv
+        {"win bet file", WriteTanshoBetCsv},
         {"race web page", nullptr},           // WriteRaceWebPage
         {"WordPress text", nullptr},          // WriteWordPressText
         {"printable page", nullptr},          // WritePrintPage
@@ -436,6 +439,7 @@ std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) 
                          "、過去走が使えない馬 " + std::to_string(c.runnersWithoutPastRuns) + "/" +
                          std::to_string(c.runners) + "頭";
     if (c.skippedRecords > 0) counts += "、読み飛ばしたレコード " + std::to_string(c.skippedRecords) + "件";
+    if (c.racesWithoutRaceId > 0) counts += "、出力を省いたレース " + std::to_string(c.racesWithoutRaceId);
     if (c.failures.empty()) return "予想･結果終了\n" + counts;
     return "予想･結果は一部の処理に失敗しました（" + std::to_string(c.failures.size()) + "件: " + c.failures.front() +
            "）\n" + counts;

@@ -77,6 +77,9 @@ struct WeeklyRunCounters {
     std::size_t runnersWithoutPastRuns = 0;
     // Records passed over because a key or horse number was not the expected digits.
     std::size_t skippedRecords = 0;
+    // Races whose writers and day statistics were passed over: no runner record of
+    // the race holds a 16-digit RaceId in its entry for this race (RunRaceWriters).
+    std::size_t racesWithoutRaceId = 0;
     // Steps that failed, in order, as "<step>: <what>" texts.
     std::vector<std::string> failures;
 };

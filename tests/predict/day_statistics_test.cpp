@@ -224,7 +224,8 @@ TEST(DayStatistics, TheTwoDayTablesLineByLine) {
     // The next race rewrites both tables whole.
     s.CurrentRaceId = "2024052505030812";
     UpdateDayStatistics(run);
-    const auto lines = splitLines(test::readBytes(dir / "TEKICHU\\20240525050308kaitekiPC.txt"));
+    const std::string table = test::readBytes(dir / "TEKICHU\\20240525050308kaitekiPC.txt");
+    const auto lines = splitLines(table);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(std::string(lines[2]), sj("\"予想R数\",12,12,12,12,12,12,12,12,12,12,12"));
 }

@@ -73,7 +73,7 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
     EXPECT_EQ(run.counters.failures[0], std::string("w3: ") + kRaceA + ": disk full");
 
     // Races without identity: no writer runs, the earlier race's id is not kept, and
-    // each race is noted.
+    // each race is counted.
     for (std::int32_t race : {2, 3}) {
         seen.clear();
         state.CurrentRace = race;
@@ -81,7 +81,8 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
         EXPECT_TRUE(seen.empty());
         EXPECT_EQ(state.CurrentRaceId, "");
     }
-    EXPECT_EQ(run.counters.failures.size(), 3u);
+    EXPECT_EQ(run.counters.racesWithoutRaceId, 2u);
+    EXPECT_EQ(run.counters.failures.size(), 1u);
     calls = nullptr;
 
     // The day statistics skip such a race too.
@@ -89,7 +90,7 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
     state.ResultsMode = 1;
     UpdateDayStatistics(run);
     EXPECT_TRUE(fs::is_empty(dir / "TEKICHU"));
-    EXPECT_EQ(run.counters.failures.size(), 3u);
+    EXPECT_EQ(run.counters.failures.size(), 1u);
 }
 
 TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {

@@ -156,7 +156,6 @@ TEST(TanFukuReport, AFailedStepAddsNothing) {
     const Case cases[] = {
         {"a predicted rank that is not a number", [](auto& s) { s.PredRank[3] = "  "; }},
         {"an arrival that is not a number", [](auto& s) { s.ArrivalOrder[6] = "**"; }},
-        {"an age that is not a number", [](auto& s) { s.Age[6] = ""; }},
         {"no race identity", [](auto& s) { s.CurrentRaceId.clear(); }},
         {"no race information row", [](auto& s) { s.CurrentRace = 7; }},
     };

@@ -114,7 +114,9 @@ struct Week {
     std::unique_ptr<WeeklyRun> run;
 
     Week() {
-        for (const char* folder : {"RACE", "KAIME", "SOKUDO", "UMAGOTOEXTHISWEEKN"}) ensureFolder(dir / folder);
+        for (const char* folder : {"RACE", "KAIME", "SOKUDO", "UMAGOTOEXTHISWEEKN", "TANSHO", "UMAREN", "WIDE", "UMATAN",
+                                   "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU"})
+            ensureFolder(dir / folder);
         writeCodeTable(dir.path());
     }
     fs::path operator/(std::string_view name) const { return dir / name; }
