@@ -316,10 +316,14 @@ QWidget* MainWindow::showSingle(const QString& key, const std::function<QWidget*
 }
 
 void MainWindow::running(QPushButton* b, const std::function<void()>& work) {
-    if (!b->isEnabled()) return;
+    // Stages yield to the window system while they work; a click on any stage button
+    // meanwhile (the same one or another) does nothing.
+    if (stageRunning_ || !b->isEnabled()) return;
+    stageRunning_ = true;
     b->setEnabled(false);
     work();
     b->setEnabled(true);
+    stageRunning_ = false;
 }
 
 void MainWindow::Form_Load() { runStartup(appDir_, host_, services_.now()); }
@@ -347,8 +351,8 @@ void MainWindow::Command3_Click() {
 void MainWindow::Command4_Click() {
     running(Command4, [this] {
         ZansaFlag = Option1->isChecked() ? 0 : 1;
+        // The structure stage opens the cancellation window after a good build when ZansaFlag is 0.
         openStage(StageWindow::Structure);
-        if (ZansaFlag == 0) openStage(StageWindow::Cancellation);
     });
 }
 
@@ -392,8 +396,8 @@ void MainWindow::Command8_Click() {
     running(Command8, [this] {
         host_.status("Text5", menu_text::kPredictionStart);
         host_.yield();
-        openStage(StageWindow::Prediction);
-        host_.status("Text5", menu_text::kPredictionEnd);
+        // The prediction window writes the end text, with the run's counts, when its run has ended.
+        if (!openStage(StageWindow::Prediction)) host_.status("Text5", menu_text::kPredictionEnd);
         // A lone option button cannot be cleared while it is exclusive.
         Option1->setAutoExclusive(false);
         Option1->setChecked(false);

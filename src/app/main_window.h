@@ -32,8 +32,7 @@ class WeeklyOddsWindow;
 // The stage windows that other parts of the program provide. A button whose window is
 // not provided stays disabled.
 enum class StageWindow {
-    Structure,     // KOUZOUTAIVQXK, new on every click (button ②)
-    Cancellation,  // CHUSIRIALTIME, new on every click, after the structure build when chosen
+    Structure,     // KOUZOUTAIVQXK, new on every click (button ②), then CHUSIRIALTIME when chosen
     Expanded,      // TORQAVEEXPDTHISWEEKNVQXK (button ③)
     Prediction,    // YOSOKEKKATHISWEEKNVQXK, new on every click (button ⑥)
     PastResults,   // KakoSeisekiVQXK
@@ -107,6 +106,7 @@ private:
     bool openStage(StageWindow which);
     // Runs a handler with its button disabled, so that a running stage cannot start again.
     void running(QPushButton* b, const std::function<void()>& work);
+    bool stageRunning_ = false;
     void runOddsSet(int flag, const char* control, const char* start, const char* end);
 
     fs::path appDir_;

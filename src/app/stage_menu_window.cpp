@@ -2,12 +2,27 @@
 // that provides a window adds its line here, for example:
 //   window.setStageWindow(StageWindow::Structure, [](MainWindow& w) { ... show a new window ... });
 // A window that exists once uses MainWindow::showSingle.
+#include <QPushButton>
+
+#include <memory>
+
 #include "app/main_window.h"
 #include "build/expanded_window.h"
+#include "build/structure_stage_window.h"
+#include "predict/prediction_window.h"
 
 namespace tq {
 
 void connectStageWindows(MainWindow& window) {
+    // ②: a new structure window, then a new cancellation window when Option1 is chosen.
+    auto structure = std::make_shared<StructureStage>(window.appDir(), window.statusHost(), window.jvLink(), &window);
+    structure->setButton(window.Command4);
+    window.setStageWindow(StageWindow::Structure, [structure](MainWindow& w) {
+        structure->Command4_Click(w.ZansaFlag == 0, w.ZansaFlag);
+    });
+    // ⑥: a new prediction window whose load runs the week.
+    window.setStageWindow(StageWindow::Prediction, [](MainWindow& w) { Command8_Click(w.appDir(), w.statusHost(), &w); });
+    // ③: a new expanded-structure window; its buttons ④ and ⑤ run the day-before fix and the build.
     window.setStageWindow(StageWindow::Expanded,
                           [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), &w); });
 }

@@ -9,6 +9,7 @@
 #include "jvlink/odds_set.h"
 #include "jvlink/store_jvlink.h"
 #include "jvlink/weekly_download.h"
+#include "predict/weekly_run.h"
 
 namespace tq {
 
@@ -48,6 +49,19 @@ bool oddsSet(StageContext& ctx, int flag, const char* control, const char* start
     if (!report.empty()) text += "\n" + report;
     ctx.host.status(control, text);
     return r.ok();
+}
+
+// What stage ⑥ shows: the start text, the run's per-race progress and end status in
+// Text5, then the race list (List1), one item a line.
+bool runPredictStage(StageContext& ctx) {
+    ctx.host.status("Text5", weeklyRunStartText());
+    ctx.host.yield();
+    PredictionFormState state;
+    WeeklyRun run(ctx.appDir, ctx.host, state);
+    RunWeeklyPrediction(run);
+    for (const std::string& item : run.raceListItems) ctx.host.status("List1", item);
+    ctx.host.status("Text5", weeklyRunEndText(run.counters, run.raceListItems.size()));
+    return run.counters.failures.empty();
 }
 
 } // namespace
@@ -91,6 +105,8 @@ const std::vector<StageEntry>& allStages() {
              showWeightsPackagePresent(ctx.host, *date);
              return RunExpandedCalculation(ctx.appDir, ctx.host);
          }},
+        {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
+         runPredictStage},
         {"odds", "download this week's quinella, exacta and trio odds (今週のオッズ)",
          [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::QuinellaExactaTrio); }},
         {"odds-trifecta", "download this week's trifecta odds (今週の3連単)",

@@ -213,7 +213,6 @@ TEST_F(MainWindowTest, StructureButtonSetsZansaFlagFromTheOption) {
     MainWindow& w = make();
     std::vector<std::string> opened;
     w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) { opened.push_back("structure " + std::to_string(m.ZansaFlag)); });
-    w.setStageWindow(StageWindow::Cancellation, [&](MainWindow&) { opened.push_back("cancellation"); });
     w.Command4->click();
     EXPECT_EQ(w.ZansaFlag, 1);
     EXPECT_EQ(opened, std::vector<std::string>{"structure 1"});
@@ -221,7 +220,7 @@ TEST_F(MainWindowTest, StructureButtonSetsZansaFlagFromTheOption) {
     w.Option1->click();
     w.Command4->click();
     EXPECT_EQ(w.ZansaFlag, 0);
-    EXPECT_EQ(opened, (std::vector<std::string>{"structure 0", "cancellation"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"structure 0"}));
 }
 
 TEST_F(MainWindowTest, PredictionButtonWritesItsTextsAroundTheWindowAndClearsTheOption) {
@@ -230,13 +229,14 @@ TEST_F(MainWindowTest, PredictionButtonWritesItsTextsAroundTheWindowAndClearsThe
     w.setStageWindow(StageWindow::Prediction, [&](MainWindow& m) {
         duringRun = text(m.Text5);
         m.statusHost().status("Text5", "20250621札幌1R予想中");
+        m.statusHost().status("Text5", "予想･結果終了 (the run's own end text)");
         EXPECT_FALSE(m.Command8->isEnabled());  // the running stage cannot start again
     });
     w.Option1->click();
     ASSERT_TRUE(w.Option1->isChecked());
     w.Command8->click();
     EXPECT_EQ(duringRun, "予想･結果を開始しました。しばらくお待ちください。。数分かかります。");
-    EXPECT_EQ(text(w.Text5), "予想･結果終了");
+    EXPECT_EQ(text(w.Text5), "予想･結果終了 (the run's own end text)");
     EXPECT_FALSE(w.Option1->isChecked());
     EXPECT_TRUE(w.Command8->isEnabled());
 }

@@ -1,0 +1,219 @@
+#include "predict/pair_trio_ranking.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "common/keys.h"
+#include "common/quicksort.h"
+#include "common/text_files.h"
+#include "predict/bet_ticket_csv.h"
+#include "predict/scoring.h"
+#include "predict/weekly_run.h"
+
+namespace tq {
+
+namespace {
+
+std::string twoDigits(std::size_t h) { return std::to_string(h + 100).substr(1); }
+
+float valueAt(const std::vector<std::optional<float>>& table, std::size_t i) {
+    return i < table.size() ? table[i].value_or(0.0f) : 0.0f;
+}
+
+// The score of the horse named by a two-digit horse number text.
+float scoreOf(const PredictionFormState& s, std::string_view horse) {
+    if (!isDigits(horse, 2)) throw std::invalid_argument("horse number of a combination is not two digits");
+    return valueAt(s.Score, static_cast<std::size_t>((horse[0] - '0') * 10 + (horse[1] - '0')));
+}
+
+// Two-digit parts of a combination joined by "-".
+std::string dashed(std::string_view combination) {
+    std::string out;
+    for (std::size_t i = 0; i + 2 <= combination.size(); i += 2) {
+        if (i > 0) out += '-';
+        out.append(combination.substr(i, 2));
+    }
+    return out;
+}
+
+std::string sortLine(const std::string& key, const char* word, const std::string& combination, float sum) {
+    return ItemLine().text(key).text(word).text(combination).single(sum).str();
+}
+
+std::string comboLine(const std::string& key, const char* word, const std::string& combination, float sum, float base,
+                      float bonus) {
+    return ItemLine().text(key).text(word).text(combination).single(sum).single(base).single(bonus).str();
+}
+
+// Makes sure a table reaches index `last`, for a race whose tables the scoring step
+// did not allocate.
+template <class T>
+void reach(std::vector<T>& table, std::size_t last) {
+    if (table.size() <= last) table.resize(last + 1);
+}
+
+class RaceFiles {
+public:
+    explicit RaceFiles(WeeklyRun& run) : run_(run) {}
+    void write(const std::string& relativeName, const std::string& bytes) {
+        if (!writeFileAtomic(run_.file(relativeName), bytes))
+            run_.failed("pairs and trios", relativeName + " could not be written");
+    }
+
+private:
+    WeeklyRun& run_;
+};
+
+} // namespace
+
+void OrderTrioByScore(PredictionFormState& s, std::size_t position) {
+    if (position < 1 || position >= s.TrioList.size() || !s.TrioList[position] || s.TrioList[position]->size() != 6)
+        throw std::out_of_range("no trio at list position " + std::to_string(position));
+    const std::string& trio = *s.TrioList[position];
+    std::string a = trio.substr(0, 2);
+    std::string b = trio.substr(2, 2);
+    std::string c = trio.substr(4, 2);
+    // Exchanges only when the first score is strictly lower.
+    if (scoreOf(s, b) < scoreOf(s, c)) std::swap(b, c);
+    if (scoreOf(s, a) < scoreOf(s, b)) std::swap(a, b);
+    if (scoreOf(s, b) < scoreOf(s, c)) std::swap(b, c);
+    s.TrioA = a;
+    s.TrioB = b;
+    s.TrioC = c;
+}
+
+void RankPairsAndTrios(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    const std::string key = run.raceKey();
+    if (!isRaceKey(key)) throw std::invalid_argument("race key is not 12 digits");
+    const std::string venue = run.venueForFileName(key.substr(8, 2));
+    const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(s.RunnerCount, 0));
+    RaceFiles files(run);
+    const std::string kaime = "KAIME\\" + key;
+
+    auto base = [&](std::size_t h) { return valueAt(s.BaseScore, h); };
+    auto bonus = [&](std::size_t h) { return valueAt(s.Bonus, h); };
+
+    std::string scoreLines = raceScoreRunnerLines(s, key);
+
+    // Pairs in generation order, then ranked.
+    const std::size_t pairCount = n >= 2 ? n * (n - 1) / 2 : 0;
+    reach(s.PairList, pairCount);
+    reach(s.PairListText, pairCount);
+    reach(s.PairScore, pairCount);
+    reach(s.PairBaseSum, pairCount);
+    reach(s.PairBonusSum, pairCount);
+    s.PairCount = 0;
+    for (std::size_t a = 1; a <= n; ++a) {
+        for (std::size_t b = a + 1; b <= n; ++b) {
+            const auto p = static_cast<std::size_t>(++s.PairCount);
+            s.PairList[p] = twoDigits(a) + twoDigits(b);
+            s.PairBaseSum[p] = base(a) + base(b);
+            s.PairBonusSum[p] = bonus(a) + bonus(b);
+            s.PairScore[p] = ((base(a) + bonus(a)) + base(b)) + bonus(b);
+            scoreLines += comboLine(key, "Umaren", *s.PairList[p], *s.PairScore[p], *s.PairBaseSum[p],
+                                    *s.PairBonusSum[p]);
+        }
+    }
+    const auto pairs = static_cast<std::size_t>(s.PairCount);
+    QuickSortPairDescending(s.PairScore, s.PairList, 1, static_cast<long>(pairs));
+    for (std::size_t i = 1; i <= pairs; ++i) s.PairListText[i] = *s.PairList[i];
+
+    std::string lines;
+    for (std::size_t i = 1; i <= pairs; ++i) lines += sortLine(key, "Umaren", *s.PairList[i], *s.PairScore[i]);
+    files.write(kaime + "UMARENSORT.dat", lines);
+
+    ShowRaceProgress(run);
+
+    lines.clear();
+    for (std::size_t slot = 1; slot <= std::min<std::size_t>(7, pairs); ++slot)
+        lines += betTicketLine(key, "04", dashed(*s.PairList[slot]));
+    files.write(betTicketFileName("UMAREN", key, venue), lines);
+
+    lines.clear();
+    for (std::size_t slot = 1; slot <= std::min<std::size_t>(3, pairs); ++slot)
+        lines += betTicketLine(key, "05", dashed(*s.PairList[slot]));
+    files.write(betTicketFileName("WIDE", key, venue), lines);
+
+    // Each pair with the higher-scored horse first; equal scores keep the lower number first.
+    lines.clear();
+    for (std::size_t i = 1; i <= pairs; ++i) {
+        std::string& pair = *s.PairList[i];
+        const std::string first = pair.substr(0, 2);
+        const std::string second = pair.substr(2, 2);
+        if (scoreOf(s, second) > scoreOf(s, first)) pair = second + first;
+        lines += sortLine(key, "Umatan", pair, *s.PairScore[i]);
+    }
+    files.write(kaime + "UMATANSORT.dat", lines);
+
+    lines.clear();
+    for (std::size_t slot = 1; slot <= std::min<std::size_t>(7, pairs); ++slot) {
+        const std::string& pair = *s.PairList[slot];
+        lines += betTicketLine(key, "06", pair.substr(0, 2) + "-" + pair.substr(2, 2));
+        lines += betTicketLine(key, "06", pair.substr(2, 2) + "-" + pair.substr(0, 2));
+    }
+    files.write(betTicketFileName("UMATAN", key, venue), lines);
+
+    // Trios in generation order, then ranked.
+    const std::size_t trioCount = n >= 3 ? n * (n - 1) * (n - 2) / 6 : 0;
+    reach(s.TrioList, trioCount);
+    reach(s.TrioListText, trioCount);
+    reach(s.TrioScore, trioCount);
+    reach(s.TrioBaseSum, trioCount);
+    reach(s.TrioBonusSum, trioCount);
+    s.TrioCount = 0;
+    for (std::size_t a = 1; a <= n; ++a) {
+        for (std::size_t b = a + 1; b <= n; ++b) {
+            for (std::size_t c = b + 1; c <= n; ++c) {
+                const auto t = static_cast<std::size_t>(++s.TrioCount);
+                s.TrioList[t] = twoDigits(a) + twoDigits(b) + twoDigits(c);
+                const float baseSum = (base(a) + base(b)) + base(c);
+                const float bonusSum = (bonus(a) + bonus(b)) + bonus(c);
+                s.TrioBaseSum[t] = baseSum;
+                s.TrioBonusSum[t] = bonusSum;
+                s.TrioScore[t] = baseSum + bonusSum;
+                scoreLines += comboLine(key, "Sanrenpuku", *s.TrioList[t], *s.TrioScore[t], baseSum, bonusSum);
+            }
+        }
+    }
+    const auto trios = static_cast<std::size_t>(s.TrioCount);
+    QuickSortPairDescending(s.TrioScore, s.TrioList, 1, static_cast<long>(trios));
+    for (std::size_t i = 1; i <= trios; ++i) s.TrioListText[i] = *s.TrioList[i];
+
+    lines.clear();
+    for (std::size_t i = 1; i <= trios; ++i) lines += sortLine(key, "Sanrenpuke", *s.TrioList[i], *s.TrioScore[i]);
+    files.write(kaime + "SANRENSORT.dat", lines);
+
+    lines.clear();
+    for (std::size_t slot = 1; slot <= std::min<std::size_t>(10, trios); ++slot)
+        lines += betTicketLine(key, "07", dashed(*s.TrioList[slot]));
+    files.write(betTicketFileName("SANRENPUKU", key, venue), lines);
+
+    lines.clear();
+    for (std::size_t i = 1; i <= trios; ++i) {
+        OrderTrioByScore(s, i);
+        s.TrioList[i] = s.TrioA + s.TrioB + s.TrioC;
+        lines += sortLine(key, "sanrentan", *s.TrioList[i], *s.TrioScore[i]);
+    }
+    files.write(kaime + "SANRENTANSORT.dat", lines);
+
+    // The six trifecta orders of each of the top trios: A-B-C, A-C-B, B-A-C, B-C-A, C-A-B, C-B-A.
+    lines.clear();
+    for (std::size_t slot = 1; slot <= std::min<std::size_t>(10, trios); ++slot) {
+        const std::string& trio = *s.TrioList[slot];
+        const std::string a = trio.substr(0, 2), b = trio.substr(2, 2), c = trio.substr(4, 2);
+        const std::string orders[6] = {a + "-" + b + "-" + c, a + "-" + c + "-" + b, b + "-" + a + "-" + c,
+                                       b + "-" + c + "-" + a, c + "-" + a + "-" + b, c + "-" + b + "-" + a};
+        for (const std::string& order : orders) lines += betTicketLine(key, "08", order);
+    }
+    files.write(betTicketFileName("SANRENTAN", key, venue), lines);
+
+    // The race's score file: what it holds (emptied at the start of the pass), then
+    // this race's runner, pair and trio lines, in one write.
+    const std::string scoreName = kaime + ".dat";
+    files.write(scoreName, readFile(run.file(scoreName)).value_or(std::string()) + scoreLines);
+}
+
+} // namespace tq

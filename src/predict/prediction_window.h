@@ -1,0 +1,49 @@
+#pragma once
+// YOSOKEKKATHISWEEKNVQXK: the prediction-and-results window. Its load runs the whole
+// weekly run over its own state and fills List1 with the week's races; it is shown
+// only once the run has ended. A new window is made for every run.
+#include <QWidget>
+
+#include "common/files.h"
+#include "common/stage_host.h"
+#include "predict/prediction_state.h"
+#include "predict/weekly_run.h"
+
+class QLineEdit;
+class QListWidget;
+
+namespace tq {
+
+class PredictionWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit PredictionWindow(fs::path appDir, QWidget* parent = nullptr);
+
+    static QString caption();
+
+    // The load: runs the week, writing its progress into the main window's status
+    // lines through `mainStatus`, and fills List1. Returns what the run counted.
+    WeeklyRunCounters Form_Load(StageHost& mainStatus);
+
+    const PredictionFormState& state() const { return state_; }
+
+    // Controls, by their designer names.
+    QListWidget* List1;
+    QLineEdit* Text1;  // the heading of the selected race
+
+private:
+    fs::path appDir_;
+    PredictionFormState state_;
+};
+
+// The main window's "⑥　***　予想・結果　***": writes the start text into Text5,
+// makes a new prediction window, whose load runs the week, shows it, and writes the
+// end text with the run's counts into Text5. While a run is going a further click
+// does nothing and returns nullptr; otherwise returns the new window (deleted when
+// it is closed).
+PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent);
+
+// True while a prediction run started by Command8_Click is going.
+bool predictionRunGoing();
+
+} // namespace tq

@@ -1,0 +1,196 @@
+#include "predict/runner_records.h"
+
+#include <optional>
+#include <utility>
+
+#include "build/expanded_run_record.h"
+#include "common/binary_fields.h"
+#include "common/keys.h"
+#include "predict/race_runner_record.h"
+
+namespace tq {
+
+namespace {
+
+using EF = RaceRunnerRecord::EntryField;
+using RF = RaceRunnerRecord::RunnerField;
+
+constexpr std::size_t kLastEntry = RaceRunnerRecord::kEntries - 1;  // 64
+constexpr long kEarliestDate = 201101;
+
+// The expanded-record fields that fill a runner record.
+struct CopyFields {
+    const RecordLayout& ex = ExpandedRunRecord::layout();
+    // Entry e of the runner record from the expanded record that fills entry e.
+    std::vector<std::pair<EF, const Field*>> perEntry = {
+        {EF::Year, &ex.field("year")},
+        {EF::MonthDay, &ex.field("monthday")},
+        {EF::Course, &ex.field("course")},
+        {EF::Meeting, &ex.field("kai")},
+        {EF::Day, &ex.field("nichi")},
+        {EF::RaceNumber, &ex.field("race_number")},
+        {EF::Bracket, &ex.field("bracket")},
+        {EF::HorseNumber, &ex.field("horse_number")},
+        {EF::HorseId, &ex.field("horse_id")},
+        {EF::JockeyName, &ex.field("jockey_name")},
+        {EF::Distance, &ex.field("distance")},
+        {EF::Track, &ex.field("track")},
+        {EF::Registered, &ex.field("registered")},
+        {EF::Order, &ex.field("order")},
+        {EF::Placing, &ex.field("placing")},
+        {EF::Time, &ex.field("time")},
+        {EF::WinPopularity, &ex.field("win_popularity")},
+        {EF::WinOdds, &ex.field("win_odds")},
+        {EF::Last3F, &ex.field("last3f")},
+        {EF::TrainerName, &ex.field("trainer_name")},
+        {EF::Weather, &ex.field("weather")},
+        {EF::TurfGoing, &ex.field("turf_going")},
+        {EF::DirtGoing, &ex.field("dirt_going")},
+    };
+    // The runner's single values, from the newest record only. The breeder name of 72
+    // bytes goes into a field of 70: its first 70 bytes.
+    std::vector<std::pair<RF, const Field*>> single = {
+        {RF::SireName, &ex.field("pedigree[1].name")},
+        {RF::BreederName, &ex.field("breeder_name")},
+        {RF::Sex, &ex.field("sex")},
+        {RF::StartTime, &ex.field("start_time")},
+        {RF::WeightCarried, &ex.field("weight_carried")},
+        {RF::BodyWeight, &ex.field("body_weight")},
+        {RF::BodyWeightSign, &ex.field("body_weight_sign")},
+        {RF::BodyWeightChange, &ex.field("body_weight_change")},
+        {RF::Abnormality, &ex.field("abnormality")},
+        {RF::JockeySamples, &ExpandedRunRecord::speedField(7)},
+        {RF::TrainerSamples, &ExpandedRunRecord::speedField(9)},
+        {RF::SireSamples, &ExpandedRunRecord::speedField(10)},
+        {RF::DamSireSamples, &ExpandedRunRecord::speedField(11)},
+        {RF::BreederSamples, &ExpandedRunRecord::speedField(8)},
+    };
+    const Field& year = ex.field("year");
+    const Field& monthDay = ex.field("monthday");
+    const Field& birthYear = ex.field("birth_year");
+};
+
+const CopyFields& copyFields() {
+    static const CopyFields f;
+    return f;
+}
+
+// The value of a text that reads as a whole number (digits, blanks around them allowed).
+std::optional<long> wholeNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// Copies expanded record `ex` into entry e of `runner`. Returns false, copying
+// nothing, when the record fails the date test.
+bool copyRun(RaceRunnerRecord& runner, std::string_view ex, std::size_t e) {
+    const CopyFields& f = copyFields();
+    std::string date(RecordLayout::cut(ex, f.year));
+    date += RecordLayout::cut(ex, f.monthDay);
+    const auto dateValue = wholeNumber(date);
+    if (!dateValue || *dateValue < kEarliestDate) return false;
+
+    for (const auto& [field, source] : f.perEntry) runner.setEntry(field, e, RecordLayout::cut(ex, *source));
+    if (e == 0) {
+        for (const auto& [field, source] : f.single) runner.set(field, RecordLayout::cut(ex, *source));
+        const auto raceYear = wholeNumber(RecordLayout::cut(ex, f.year));
+        const auto birthYear = wholeNumber(RecordLayout::cut(ex, f.birthYear));
+        if (raceYear && birthYear) {
+            const std::string age = std::to_string(*raceYear - *birthYear + 100);
+            runner.set(RF::Age, age.substr(age.size() - 2));
+        }
+    }
+    for (std::size_t j = 0; j < RaceRunnerRecord::kWeightItems; ++j) {
+        runner.setClosingWeight(e, j, readFloat32LE(ex, ExpandedRunRecord::valueOffset(ExpandedRunRecord::kClosingWeights + j)));
+        runner.setPaceWeight(e, j, readFloat32LE(ex, ExpandedRunRecord::valueOffset(ExpandedRunRecord::kPaceWeights + j)));
+    }
+    for (std::size_t j = 0; j < RaceRunnerRecord::kSpeedItems; ++j)
+        runner.setSpeedResult(e, j, readFloat32LE(ex, ExpandedRunRecord::valueOffset(ExpandedRunRecord::kMeasuredClosing + j)));
+    return true;
+}
+
+// Fills one runner record from its horse's expanded records; true when entry 0 was filled.
+bool fillRunner(WeeklyRun& run, RaceRunnerRecord& runner) {
+    const std::string horseId(runner.entry(EF::HorseId, 0));
+    if (!isHorseId(horseId)) return false;
+    const RecordSet ex =
+        RecordSet::load(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), ExpandedRunRecord::kLength);
+    const std::size_t n = ex.count();
+    bool filled = false;
+    for (std::size_t k = n; k >= 1; --k) {
+        const std::size_t e = n - k;
+        if (e > kLastEntry) break;
+        const std::string_view record = ex.record(k);
+        run.state.CurrentExpandedRun = std::string(record);
+        if (!copyRun(runner, record, e)) break;
+        if (e == 0) filled = true;
+    }
+    return filled;
+}
+
+// The race's weather and going names from entry 0 of a runner record: the dirt going
+// on tracks "23" to "49", the turf going on every other code.
+std::string weatherAndGoing(const CodeTable& codes, const RaceRunnerRecord& runner) {
+    const std::string_view track = runner.entry(EF::Track, 0);
+    const bool dirt = track >= "23" && track <= "49";
+    std::string text = codes.LookupCodeTable("2011", runner.entry(EF::Weather, 0), 2);
+    text += codes.LookupCodeTable("2010", runner.entry(dirt ? EF::DirtGoing : EF::TurfGoing, 0), 2);
+    return text;
+}
+
+bool isSeededRunner(const RaceRunnerRecord& runner) {
+    const std::string_view number = runner.entry(EF::HorseNumber, 0);
+    return isDigits(number, 2) && number >= "01" && number <= "18";
+}
+
+void fillRace(WeeklyRun& run, std::size_t i) {
+    PredictionFormState& s = run.state;
+    const auto name = raceRunnerFileName(s.RaceKeys.at(i));
+    if (!name) return;
+    const RecordSet races = RecordSet::load(run.file(*name), RaceRunnerRecord::kLength);
+    s.RunnerCount = static_cast<std::int32_t>(races.count());
+    if (races.empty()) return;
+
+    std::string out;
+    out.reserve(races.count() * RaceRunnerRecord::kLength);
+    bool predicted = false;
+    for (std::size_t r = 1; r <= races.count(); ++r) {
+        RaceRunnerRecord runner(races.record(r));
+        const bool seeded = isSeededRunner(runner);
+        const bool filled = fillRunner(run, runner);
+        if (seeded) {
+            ++run.counters.runners;
+            if (!filled) ++run.counters.runnersWithoutPastRuns;
+        }
+        predicted = predicted || filled;
+        s.RaceInfo.at(i)[11] = weatherAndGoing(s.CodeTable, runner);
+        runner.setAdjustment(0.0f);
+        out += runner.bytes();
+        s.CurrentRunner = std::move(runner);
+    }
+    if (predicted) ++run.counters.racesPredicted;
+    if (!writeFileAtomic(run.file(*name), out)) run.failed("runner records", *name + " could not be written");
+}
+
+} // namespace
+
+void FillRunnerRecords(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
+        s.CurrentRace = i;
+        try {
+            fillRace(run, static_cast<std::size_t>(i));
+        } catch (const std::exception& e) {
+            run.failed("runner records", s.RaceKeys.at(static_cast<std::size_t>(i)) + ": " + e.what());
+        }
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,40 @@
+#include "predict/tansho_bet.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/keys.h"
+#include "common/text_files.h"
+#include "predict/bet_ticket_csv.h"
+#include "predict/weekly_run.h"
+
+namespace tq {
+
+void WriteTanshoBetCsv(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    using EF = RaceRunnerRecord::EntryField;
+    const RaceRunnerRecord& r = s.CurrentRunner;
+    std::string key(r.entry(EF::Year, 0));
+    key.append(r.entry(EF::MonthDay, 0));
+    key.append(r.entry(EF::Course, 0));
+    key.append(r.entry(EF::RaceNumber, 0));
+    if (key == s.LastKeyTansho) return;
+    s.LastKeyTansho = key;
+    // A runner whose entry in this race was never filled names no race, and the run
+    // has counted it already among the runners without past runs: no file.
+    if (!isRaceKey(key)) return;
+    const std::string name = betTicketFileName("TANSHO", key, run.venueForFileName(key.substr(8, 2)));
+
+    // Ranks 1 and 2, each found over the horse numbers in ascending order.
+    const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(s.RunnerCount, 0, kMaxHorseNumber));
+    std::string lines;
+    for (int rank : {1, 2}) {
+        for (std::size_t h = 1; h <= n; ++h) {
+            const auto value = parseNumber(s.PredRank[h]);
+            if (value && *value == rank) lines += betTicketLine(key, "01", std::to_string(h + 100).substr(1));
+        }
+    }
+    if (!writeFileAtomic(run.file(name), lines)) run.failed("win bet file", name + " could not be written");
+}
+
+} // namespace tq

@@ -1,0 +1,448 @@
+#include "predict/weekly_run.h"
+
+#include <exception>
+#include <optional>
+#include <unordered_map>
+
+#include "common/cp932.h"
+#include "common/keys.h"
+#include "common/text_files.h"
+#include "jvlink/jv_records.h"
+#include "predict/day_statistics.h"
+#include "predict/race_runner_record.h"
+#include "predict/pair_trio_ranking.h"
+#include "predict/race_writers.h"
+#include "predict/runner_records.h"
+#include "predict/scoring.h"
+#include "predict/speed_index.h"
+#include "predict/tanfuku_report.h"
+#include "predict/tansho_bet.h"
+
+namespace tq {
+
+// ---- The tables of pass 2 ---------------------------------------------------
+
+const std::array<RaceStepSlot, 6>& raceStepTable() {
+    static const std::array<RaceStepSlot, 6> steps = {{
+        {"payout", ReadRacePayout},
+        {"day counters", ResetDayCounters},
+        {"scores", ScoreAndRankRunners},
+        {"pairs and trios", RankPairsAndTrios},
+        {"race writers", RunRaceWriters},
+        {"day statistics", UpdateDayStatistics},  // results mode only
+    }};
+    return steps;
+}
+
+const std::array<RaceStepSlot, 11>& raceWriterTable() {
+    static const std::array<RaceStepSlot, 11> writers = {{
+        {"race card", nullptr},               // WriteRaceCardExport
+        {"hit check", nullptr},               // WriteHitCheckExport
+        {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
+        {"time sheet", nullptr},              // WriteTimeSheetExport
+        {"rank-1 report", WriteTanFukuRank1Report},
+        {"rank-2 report", WriteTanFukuRank2Report},
+        {"win bet file", WriteTanshoBetCsv},
+        {"race web page", nullptr},           // WriteRaceWebPage
+        {"WordPress text", nullptr},          // WriteWordPressText
+        {"printable page", nullptr},          // WritePrintPage
+        {"speed index", WriteSpeedIndexCsv},
+    }};
+    return writers;
+}
+
+namespace {
+
+constexpr const char* kRaceDetailFile = "RATHISWEEKNNEW.dat";
+constexpr const char* kPayoutFile = "HRTHISWEEKN.dat";
+constexpr const char* kRunnerFile = "SETHISWEEKNNEW.dat";
+constexpr const char* kRaceKeyListFile = "RACETHISWEEKN.dat";
+constexpr const char* kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";
+constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
+constexpr std::size_t kRaceInfoItems = 12;
+
+// Fields of the week's records that the set-up reads (RA, SE and HR share the head).
+struct WeekFields {
+    const RecordLayout& ra = storedLayout(JvKind::RA);
+    const RecordLayout& se = storedLayout(JvKind::SE);
+    const Field& dataKind = ra.field("data_kind");
+    const Field& year = ra.field("year");
+    const Field& monthDay = ra.field("monthday");
+    const Field& course = ra.field("course");
+    const Field& kai = ra.field("kai");
+    const Field& nichi = ra.field("nichi");
+    const Field& raceNumber = ra.field("race_number");
+    const Field& raceName = ra.field("race_name");
+    const Field& grade = ra.field("grade");
+    const Field& raceKind = ra.field("race_kind");
+    const Field& youngestCondition = ra.field("race_condition[4]");
+    const Field& distance = ra.field("distance");
+    const Field& track = ra.field("track");
+    const Field& startTime = ra.field("start_time");
+    const Field& weather = ra.field("weather");
+    const Field& turfGoing = ra.field("turf_going");
+    const Field& dirtGoing = ra.field("dirt_going");
+    const Field& bracket = se.field("bracket");
+    const Field& horseNumber = se.field("horse_number");
+    const Field& horseId = se.field("horse_id");
+    const Field& horseName = se.field("horse_name");
+};
+
+const WeekFields& week() {
+    static const WeekFields f;
+    return f;
+}
+
+std::string_view cut(std::string_view record, const Field& f) { return RecordLayout::cut(record, f); }
+
+// RaceKey of a RA, SE or HR record: year, month-day, racecourse code, race number.
+std::string raceKeyOf(std::string_view record) {
+    const WeekFields& w = week();
+    std::string key(cut(record, w.year));
+    key += cut(record, w.monthDay);
+    key += cut(record, w.course);
+    key += cut(record, w.raceNumber);
+    return key;
+}
+
+// RaceId of a record: characters 12-27.
+std::string_view raceIdOf(std::string_view record) {
+    return record.size() >= 27 ? record.substr(11, 16) : std::string_view();
+}
+
+bool allFullWidthBlanks(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() % 2 != 0) return false;
+    for (std::size_t k = 0; k < bytes.size(); k += 2)
+        if (static_cast<unsigned char>(bytes[k]) != 0x81 || static_cast<unsigned char>(bytes[k + 1]) != 0x40)
+            return false;
+    return true;
+}
+
+// A race number of digits without its leading zeros ("01" gives "1").
+std::string withoutLeadingZeros(std::string_view digits) {
+    std::size_t k = 0;
+    while (k + 1 < digits.size() && digits[k] == '0') ++k;
+    return std::string(digits.substr(k));
+}
+
+// The twelve items of a race's RaceInfoFile line, from its race-detail record.
+ItemLine raceInfoLine(const CodeTable& codes, std::string_view ra) {
+    const WeekFields& w = week();
+    const std::string_view raceNumber = cut(ra, w.raceNumber);
+    std::string name = cp932::firstChars(cut(ra, w.raceName), 12);
+    if (allFullWidthBlanks(name)) name.clear();
+    const std::string_view track = cut(ra, w.track);
+    // Dirt tracks take the dirt going, every other code the turf going.
+    const bool dirt = track >= "23" && track <= "29";
+    std::string weatherAndGoing = codes.LookupCodeTable("2011", cut(ra, w.weather), 2);
+    weatherAndGoing += codes.LookupCodeTable("2010", cut(ra, dirt ? w.dirtGoing : w.turfGoing), 2);
+    ItemLine line;
+    line.text(raceKeyOf(ra))
+        .text(withoutLeadingZeros(raceNumber))
+        .text(cut(ra, w.startTime))
+        .text(raceNumber)
+        .text(name)
+        .text(codes.LookupCodeTable("2005", cut(ra, w.raceKind), 4))
+        .text(codes.LookupCodeTable("2007", cut(ra, w.youngestCondition), 2))
+        .text(cp932::firstChars(codes.LookupCodeTable("2003", cut(ra, w.grade), 2), 4))
+        .text(cp932::firstChars(codes.LookupCodeTable("2009", track, 3), 1))
+        .text(cut(ra, w.distance))
+        .text("SD")
+        .text(weatherAndGoing);
+    return line;
+}
+
+// The RaceInfoFile line of a listed race that has no race-detail record: its key and
+// race number, the placeholder "SD", every other item empty.
+ItemLine raceInfoLineWithoutRecord(const std::string& raceKey) {
+    const std::string raceNumber = raceKey.substr(10, 2);
+    ItemLine line;
+    line.text(raceKey).text(withoutLeadingZeros(raceNumber)).text("").text(raceNumber);
+    for (int k = 0; k < 6; ++k) line.text("");
+    line.text("SD").text("");
+    return line;
+}
+
+// A race list item (UTF-8) of a RA or HR record: date, racecourse, meeting, day and
+// race number, then nine blanks (prediction mode) or ten (results mode) and the RaceKey.
+std::string raceListItem(const CodeTable& codes, std::string_view record, bool resultsMode) {
+    const WeekFields& w = week();
+    const std::string_view monthDay = cut(record, w.monthDay);
+    const std::string_view course = cut(record, w.course);
+    std::string item(cut(record, w.year));
+    item += cp932::encode("年");
+    item += monthDay.substr(0, 2);
+    item += cp932::encode("月");
+    item += monthDay.substr(2, 2);
+    item += cp932::encode("日");
+    item += course;
+    item += codes.LookupCodeTable("2001", course, 4);
+    item += cut(record, w.kai);
+    item += cp932::encode("回");
+    item += cut(record, w.nichi);
+    item += cp932::encode("日");
+    item += cut(record, w.raceNumber);
+    item += 'R';
+    item.append(resultsMode ? 10 : 9, ' ');
+    item += raceKeyOf(record);
+    return cp932::decode(item);
+}
+
+// Runs one step under its own error boundary.
+void runStep(WeeklyRun& run, const RaceStepSlot& slot) {
+    try {
+        slot.step(run);
+    } catch (const std::exception& e) {
+        run.failed(slot.name, e.what());
+    } catch (...) {
+        run.failed(slot.name, "unknown failure");
+    }
+}
+
+// Writes a whole output file, noting a failure.
+void writeOutput(WeeklyRun& run, std::string_view step, std::string_view relativeName, std::string_view bytes) {
+    if (!writeFileAtomic(run.file(relativeName), bytes))
+        run.failed(step, std::string(relativeName) + " could not be written");
+}
+
+// ---- Set-up ------------------------------------------------------------------
+
+struct WeekLists {
+    std::string raceKeyList;   // RACETHISWEEKN.dat
+    std::string raceInfo;      // RACETHISWEEKNSYOSAI.dat
+    std::string raceIdList;    // SOKUDO\RACEID.txt
+};
+
+void addRace(WeeklyRun& run, const std::string& key, std::string itemText, WeekLists& lists) {
+    run.state.RaceKeys.push_back(key);
+    run.raceListItems.push_back(std::move(itemText));
+    lists.raceKeyList += ItemLine().text(key).str();
+}
+
+// Prediction mode: the race-detail records of data kinds "2" to "6", in file order.
+void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
+    const WeekFields& w = week();
+    for (std::size_t n = 1; n <= ra.count(); ++n) {
+        const std::string_view record = ra.record(n);
+        const std::string_view kind = cut(record, w.dataKind);
+        if (kind < "2" || kind > "6") continue;
+        const std::string key = raceKeyOf(record);
+        if (!isRaceKey(key)) {
+            ++run.counters.skippedRecords;
+            continue;
+        }
+        addRace(run, key, raceListItem(run.codes(), record, false), lists);
+        run.payoutRecordOfRace.push_back(0);
+        lists.raceIdList.append(raceIdOf(record)).append("\r\n");
+        lists.raceInfo += raceInfoLine(run.codes(), record).str();
+    }
+}
+
+// Results mode: the payout records in file order; each race's information comes from
+// the race-detail record of the same RaceKey (the last one in file order).
+void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
+    for (std::size_t n = 1; n <= run.payouts.count(); ++n) {
+        const std::string_view record = run.payouts.record(n);
+        const std::string key = raceKeyOf(record);
+        if (!isRaceKey(key)) {
+            ++run.counters.skippedRecords;
+            continue;
+        }
+        addRace(run, key, raceListItem(run.codes(), record, true), lists);
+        run.payoutRecordOfRace.push_back(n);
+        run.state.CurrentPayout = std::string(record);
+    }
+    std::unordered_map<std::string, std::size_t> detailOfKey;
+    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[raceKeyOf(ra.record(n))] = n;
+    for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) {
+        const std::string& key = run.state.RaceKeys[i];
+        auto it = detailOfKey.find(key);
+        if (it == detailOfKey.end()) {
+            lists.raceInfo += raceInfoLineWithoutRecord(key).str();
+            continue;
+        }
+        const std::string_view record = ra.record(it->second);
+        lists.raceIdList.append(raceIdOf(record)).append("\r\n");
+        lists.raceInfo += raceInfoLine(run.codes(), record).str();
+    }
+}
+
+// Each listed race's runner file, seeded with entry 0's bracket number, horse number,
+// horse id and horse name of every runner record of the week for that race.
+void seedRunnerFiles(WeeklyRun& run) {
+    const WeekFields& w = week();
+    PredictionFormState& s = run.state;
+    // Distinct listed races (a race listed twice has one file).
+    std::unordered_map<std::string, std::size_t> slotOfKey;
+    std::vector<std::string> keys;
+    for (std::size_t i = 1; i < s.RaceKeys.size(); ++i)
+        if (slotOfKey.emplace(s.RaceKeys[i], keys.size()).second) keys.push_back(s.RaceKeys[i]);
+    std::vector<std::array<std::optional<std::string>, kMaxHorseNumber + 1>> records(keys.size());
+
+    const RecordSet se = RecordSet::load(run.file(kRunnerFile), kLenSE);
+    for (std::size_t n = 1; n <= se.count(); ++n) {
+        const std::string_view record = se.record(n);
+        auto it = slotOfKey.find(raceKeyOf(record));
+        if (it == slotOfKey.end()) continue;
+        const std::string_view number = cut(record, w.horseNumber);
+        if (!isDigits(number, 2) || number < "01" || number > "18") {
+            ++run.counters.skippedRecords;
+            continue;
+        }
+        RaceRunnerRecord runner;
+        runner.setEntry(RaceRunnerRecord::EntryField::Bracket, 0, cut(record, w.bracket));
+        runner.setEntry(RaceRunnerRecord::EntryField::HorseNumber, 0, number);
+        runner.setEntry(RaceRunnerRecord::EntryField::HorseId, 0, cut(record, w.horseId));
+        runner.set(RaceRunnerRecord::RunnerField::HorseName, cut(record, w.horseName));
+        // A later record of the same race and horse number replaces the earlier one.
+        records[it->second][static_cast<std::size_t>(std::stoi(std::string(number)))] = runner.bytes();
+        s.CurrentEntry = std::string(record);
+        s.CurrentRunner = runner;
+    }
+
+    for (std::size_t k = 0; k < keys.size(); ++k) {
+        std::size_t highest = 0;
+        for (std::size_t h = 1; h <= kMaxHorseNumber; ++h)
+            if (records[k][h]) highest = h;
+        std::string bytes;
+        bytes.reserve(highest * RaceRunnerRecord::kLength);
+        for (std::size_t h = 1; h <= highest; ++h) {
+            // A horse number no runner has stays a record of zero bytes.
+            if (records[k][h]) bytes += *records[k][h];
+            else bytes.append(RaceRunnerRecord::kLength, '\0');
+        }
+        writeOutput(run, "runner files", *raceRunnerFileName(keys[k]), bytes);
+    }
+}
+
+void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
+    PredictionFormState& s = run.state;
+    s.RaceInfo.assign(static_cast<std::size_t>(s.RaceCount) + 1, {});
+    ItemReader reader(std::move(raceInfo));
+    for (std::int32_t i = 1; i <= s.RaceCount; ++i)
+        for (std::size_t c = 0; c < kRaceInfoItems; ++c)
+            if (auto item = reader.next()) s.RaceInfo[static_cast<std::size_t>(i)][c] = std::move(*item);
+}
+
+void setUp(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    s.LastKeyHitCheck.clear();
+    s.LastKeyRaceCard.clear();
+    s.LastKeyTimeSheet.clear();
+    s.CodeTable.LoadCodeTable(run.appDir);
+
+    // Inputs are read once and never created when missing.
+    const RecordSet ra = RecordSet::load(run.file(kRaceDetailFile), kLenRA);
+    run.payouts = RecordSet::load(run.file(kPayoutFile), kLenHR);
+
+    // Only the last race-detail record decides the mode.
+    s.ResultsMode = 0;
+    if (!ra.empty()) {
+        s.CurrentRaceDetail = std::string(ra.record(ra.count()));
+        if (cut(s.CurrentRaceDetail, week().dataKind) == "7") s.ResultsMode = 1;
+    }
+
+    s.RaceKeys.assign(1, std::string());
+    run.raceListItems.clear();
+    run.payoutRecordOfRace.assign(1, 0);
+    WeekLists lists;
+    if (s.ResultsMode == 1) listResultsRaces(run, ra, lists);
+    else listPredictionRaces(run, ra, lists);
+    s.RaceCount = static_cast<std::int32_t>(s.RaceKeys.size() - 1);
+
+    writeOutput(run, "race list", kRaceKeyListFile, lists.raceKeyList);
+    writeOutput(run, "race list", kRaceInfoFile, lists.raceInfo);
+    writeOutput(run, "race list", kSpeedIndexRaceList, lists.raceIdList);
+
+    seedRunnerFiles(run);
+    readBackRaceInfo(run, std::move(lists.raceInfo));
+}
+
+} // namespace
+
+// ---- WeeklyRun -----------------------------------------------------------------
+
+const std::string& WeeklyRun::raceKey() const {
+    return state.RaceKeys.at(static_cast<std::size_t>(state.CurrentRace));
+}
+
+std::string WeeklyRun::venueForFileName(std::string_view courseCode) const {
+    return safeFileNamePart(cp932::decode(codes().LookupCodeTable("2001", courseCode, 4)));
+}
+
+void WeeklyRun::failed(std::string_view step, std::string_view what) {
+    std::string text(step);
+    text += ": ";
+    text += what;
+    counters.failures.push_back(std::move(text));
+}
+
+// ---- Pass 2 steps built here ------------------------------------------------------
+
+void ReadRacePayout(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    const auto i = static_cast<std::size_t>(s.CurrentRace);
+    std::size_t n = s.ResultsMode == 1 ? run.payoutRecordOfRace.at(i) : i;
+    // With no payout record for the race the buffer keeps what it held.
+    if (n >= 1 && n <= run.payouts.count()) s.CurrentPayout = std::string(run.payouts.record(n));
+}
+
+void ShowRaceProgress(WeeklyRun& run) {
+    run.host.yield();
+    const std::string& key = run.raceKey();
+    std::string text = key.substr(0, 8);
+    text += cp932::decode(run.codes().LookupCodeTable("2001", key.substr(8, 2), 4));
+    text += key.substr(10, 2);
+    text += "R予想中";
+    run.host.status("Text5", text);
+}
+
+// ---- The run ---------------------------------------------------------------------
+
+void RunWeeklyPrediction(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    try {
+        setUp(run);
+    } catch (const std::exception& e) {
+        run.failed("set-up", e.what());
+        return;
+    }
+
+    try {
+        FillRunnerRecords(run);
+    } catch (const std::exception& e) {
+        run.failed("runner records", e.what());
+    }
+
+    for (std::int32_t i = 1; i <= s.RaceCount; ++i)
+        writeOutput(run, "score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
+
+    const auto& steps = raceStepTable();
+    for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
+        s.CurrentRace = i;
+        for (const RaceStepSlot& slot : steps) {
+            const std::string_view name = slot.name;
+            if (name == "day statistics" && s.ResultsMode != 1) continue;
+            if (!slot.step) {
+                if (name == "pairs and trios") ShowRaceProgress(run);
+                continue;
+            }
+            runStep(run, slot);
+        }
+    }
+}
+
+std::string weeklyRunStartText() { return "予想･結果を開始しました。しばらくお待ちください。。数分かかります。"; }
+
+std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) {
+    std::string counts = "予想したレース " + std::to_string(c.racesPredicted) + "/" + std::to_string(raceCount) +
+                         "、過去走が使えない馬 " + std::to_string(c.runnersWithoutPastRuns) + "/" +
+                         std::to_string(c.runners) + "頭";
+    if (c.skippedRecords > 0) counts += "、読み飛ばしたレコード " + std::to_string(c.skippedRecords) + "件";
+    if (c.racesWithoutRaceId > 0) counts += "、出力を省いたレース " + std::to_string(c.racesWithoutRaceId);
+    if (c.failures.empty()) return "予想･結果終了\n" + counts;
+    return "予想･結果は一部の処理に失敗しました（" + std::to_string(c.failures.size()) + "件: " + c.failures.front() +
+           "）\n" + counts;
+}
+
+} // namespace tq

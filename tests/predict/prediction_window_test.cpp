@@ -1,0 +1,65 @@
+#include "predict/prediction_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+
+#include "support/test_support.h"
+#include "week_fixture.h"
+
+namespace tq {
+namespace {
+
+using test::race;
+using test::Week;
+
+// The main window's status lines; at every yield it clicks ⑥ again and notes whether
+// any prediction window is visible yet.
+class ClickingHost : public RecordingStageHost {
+public:
+    fs::path appDir;
+    std::vector<bool> secondClickRefused;
+    bool windowVisibleDuringRun = false;
+
+    void yield() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<PredictionWindow*>(w) && w->isVisible()) windowVisibleDuringRun = true;
+        secondClickRefused.push_back(Command8_Click(appDir, *this, nullptr) == nullptr);
+    }
+};
+
+TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    ClickingHost host;
+    host.appDir = w.dir.path();
+
+    PredictionWindow* window = Command8_Click(w.dir.path(), host, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "予想・結果  Ver.2024.8.12A");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(host.windowVisibleDuringRun);
+    // One yield before the window is made and one per race; every second click did nothing.
+    EXPECT_EQ(host.secondClickRefused, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(predictionRunGoing());
+
+    ASSERT_EQ(window->List1->count(), 2);
+    EXPECT_EQ(window->List1->item(0)->text().toStdString(), "2025年01月05日06中山01回02日01R         202501050601");
+    EXPECT_EQ(window->List1->item(1)->text().toStdString(), "2025年01月05日06中山01回02日02R         202501050602");
+    EXPECT_EQ(window->List1->currentRow(), -1);
+    EXPECT_EQ(host.statuses("Text5"),
+              (std::vector<std::string>{weeklyRunStartText(), "20250105中山01R予想中", "20250105中山02R予想中",
+                                        "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 0/0頭、出力を省いたレース 2"}));
+
+    // Every click makes a new window with a new state.
+    PredictionWindow* again = Command8_Click(w.dir.path(), host, nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, window);
+    EXPECT_EQ(again->List1->count(), 2);
+    window->close();
+    again->close();
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,342 @@
+#include "predict/weekly_run.h"
+
+#include <gtest/gtest.h>
+
+#include "app/stages.h"
+#include "common/cp932.h"
+#include "predict/race_runner_record.h"
+#include "support/test_support.h"
+#include "week_fixture.h"
+
+namespace tq {
+namespace {
+
+using test::concat;
+using test::payout;
+using test::raceDetail;
+using test::RaceSpec;
+using test::readBytes;
+using test::runnerEntry;
+using test::sj;
+using test::writeBytes;
+using test::Week;
+using test::race;
+
+std::string lines(const std::vector<std::string>& texts, bool quoted) {
+    std::string out;
+    for (const auto& t : texts) out += (quoted ? "\"" + t + "\"" : t) + "\r\n";
+    return out;
+}
+
+TEST(WeeklyRunMode, OnlyTheLastRaceRecordDecides) {
+    struct Case { std::vector<std::string> kinds; std::int16_t mode; };
+    const Case cases[] = {
+        {{"7", "2"}, 0}, {{"2", "7"}, 1}, {{"2", "9", "7"}, 1}, {{"7", "7", "9"}, 0}, {{}, 0},
+    };
+    for (const Case& c : cases) {
+        Week w;
+        std::vector<RaceSpec> specs;
+        for (std::size_t k = 0; k < c.kinds.size(); ++k)
+            specs.push_back(race("20250105060102" + std::string(1, '0') + std::to_string(k + 1), c.kinds[k]));
+        if (!specs.empty()) w.races(specs);
+        w.payouts({"2025010506010201"});
+        w.go();
+        EXPECT_EQ(w.state.ResultsMode, c.mode) << ::testing::PrintToString(c.kinds);
+        // Results mode lists the payout records, prediction mode the race records.
+        if (c.mode == 1) {
+            EXPECT_EQ(w.keys(), std::vector<std::string>{"202501050601"});
+        }
+    }
+}
+
+TEST(WeeklyRunRaceList, PredictionModeListsDataKinds2To6InFileOrder) {
+    Week w;
+    const std::vector<std::string> kinds = {"1", "2", "7", "3", "9", "4", "0", "5", "6"};
+    std::vector<RaceSpec> specs;
+    for (std::size_t k = 0; k < kinds.size(); ++k)
+        specs.push_back(race("202501050601020" + std::to_string(k + 1), kinds[k]));
+    w.races(specs);
+    WeeklyRun& run = w.go();
+
+    const std::vector<std::string> keys = {"202501050602", "202501050604", "202501050606", "202501050608",
+                                           "202501050609"};
+    EXPECT_EQ(w.state.ResultsMode, 0);
+    EXPECT_EQ(w.state.RaceCount, 5);
+    EXPECT_EQ(w.keys(), keys);
+    EXPECT_EQ(readBytes(w / "RACETHISWEEKN.dat"), lines(keys, true));
+    EXPECT_EQ(readBytes(w / "SOKUDO\\RACEID.txt"),
+              lines({"2025010506010202", "2025010506010204", "2025010506010206", "2025010506010208",
+                     "2025010506010209"},
+                    false));
+    ASSERT_EQ(run.raceListItems.size(), 5u);
+    EXPECT_EQ(run.raceListItems[0], "2025年01月05日06中山01回02日02R         202501050602");
+    for (std::size_t i = 1; i <= keys.size(); ++i) {
+        EXPECT_EQ(w.state.RaceInfo[i][0], keys[i - 1]);
+        EXPECT_TRUE(fileExists(w / ("RACE\\" + keys[i - 1] + ".dat"))) << keys[i - 1];
+        // The race view takes the last 12 characters of an item as the RaceKey.
+        const std::string& item = run.raceListItems[i - 1];
+        EXPECT_EQ(item.substr(item.size() - 12), keys[i - 1]);
+    }
+}
+
+TEST(WeeklyRunRaceList, ResultsModeFollowsPayoutsAndMatchesRaceInformationByKey) {
+    Week w;
+    RaceSpec card = race("2025010506010201", "2");
+    card.name = "朝の特別";
+    RaceSpec result = race("2025010506010201", "7");
+    result.name = "夕の特別";
+    RaceSpec second = race("2025010506010202", "7");
+    second.name = "第二レース";
+    RaceSpec third = race("2025010506010203", "7");
+    third.name = "第三レース";
+    // Race 01 is held in two data kinds; race 04 has a payout but no race record.
+    w.races({card, result, third, second});
+    w.payouts({"2025010506010202", "2025010506010204", "2025010506010201", "2025010506010203"});
+    WeeklyRun& run = w.go();
+
+    ASSERT_EQ(w.state.ResultsMode, 1);
+    const std::vector<std::string> keys = {"202501050602", "202501050604", "202501050601", "202501050603"};
+    EXPECT_EQ(w.keys(), keys);
+    EXPECT_EQ(readBytes(w / "RACETHISWEEKN.dat"), lines(keys, true));
+    EXPECT_EQ(run.raceListItems[1], "2025年01月05日06中山01回02日04R          202501050604");
+
+    // Row i describes race i, whatever the order of the race records.
+    const auto name = [&](std::size_t i) { return cp932::decode(cp932::trimRight(w.state.RaceInfo[i][4])); };
+    ASSERT_EQ(w.state.RaceInfo.size(), 5u);
+    EXPECT_EQ(w.state.RaceInfo[1][0], "202501050602");
+    EXPECT_EQ(name(1), "第二レース");
+    EXPECT_EQ(w.state.RaceInfo[2][0], "202501050604");
+    EXPECT_EQ(name(2), "");
+    EXPECT_EQ(w.state.RaceInfo[2][3], "04");
+    EXPECT_EQ(w.state.RaceInfo[2][10], " 0");  // "SD" as read back, then the spread of a race without runners
+    EXPECT_EQ(w.state.RaceInfo[3][0], "202501050601");
+    EXPECT_EQ(name(3), "夕の特別");  // the later data kind
+    EXPECT_EQ(w.state.RaceInfo[4][0], "202501050603");
+    EXPECT_EQ(name(4), "第三レース");
+    // The race-id list has a line for every listed race that has a race record, in list order.
+    EXPECT_EQ(readBytes(w / "SOKUDO\\RACEID.txt"),
+              lines({"2025010506010202", "2025010506010201", "2025010506010203"}, false));
+}
+
+TEST(WeeklyRunRaceList, RaceInfoFileItems) {
+    const std::string blanks12 = "　　　　　　　　　　　　";
+    struct Case {
+        const char* what;
+        std::string name, track, turf, dirt, grade;
+        std::string raceName, trackInitial, weatherAndGoing, gradeName;
+    };
+    const Case cases[] = {
+        {"twelve full-width blanks", blanks12 + "杯", "10", "1", "3", "A", "", "芝", "晴良", "Ｇ１レー"},
+        {"one visible character", "有" + blanks12, "10", "1", "3", "A", "有" + blanks12.substr(0, 33), "芝",
+         "晴良", "Ｇ１レー"},
+        {"long name", "第９０回東京優駿（日本ダービー）", "10", "1", "3", "A", "第９０回東京優駿（日本ダ", "芝",
+         "晴良", "Ｇ１レー"},
+        {"dirt track 23", "", "23", "1", "3", "B", "", "ダ", "晴重", ""},
+        {"dirt track 29", "", "29", "1", "3", "A", "", "", "晴重", "Ｇ１レー"},
+        {"track 30", "", "30", "1", "3", "A", "", "", "晴良", "Ｇ１レー"},
+        {"jump track 51", "", "51", "1", "3", "A", "", "障", "晴良", "Ｇ１レー"},
+    };
+    for (const Case& c : cases) {
+        Week w;
+        RaceSpec r = race("2025010506010201");
+        r.name = c.name;
+        r.track = c.track;
+        r.turfGoing = c.turf;
+        r.dirtGoing = c.dirt;
+        r.grade = c.grade;
+        w.races({r});
+        w.go();
+        ASSERT_EQ(w.state.RaceCount, 1) << c.what;
+        const auto& row = w.state.RaceInfo[1];
+        // A name shorter than its 60 bytes is padded with half-width blanks in the record.
+        std::string name = cp932::decode(row[4]);
+        EXPECT_EQ(name, c.name.empty() ? std::string(12, ' ') : c.raceName) << c.what;
+        EXPECT_EQ(cp932::decode(row[8]), c.trackInitial) << c.what;
+        EXPECT_EQ(cp932::decode(row[11]), c.weatherAndGoing) << c.what;
+        EXPECT_EQ(cp932::decode(row[7]), c.gradeName) << c.what;
+    }
+
+    // One whole line, byte for byte.
+    Week w;
+    RaceSpec r = race("2025010506010201");
+    r.name = blanks12;
+    r.track = "23";
+    w.races({r});
+    w.go();
+    EXPECT_EQ(readBytes(w / "RACETHISWEEKNSYOSAI.dat"),
+              sj("\"202501050601\",\"1\",\"1540\",\"01\",\"\",\"３歳以上\",\"未勝利\",\"Ｇ１レー\",\"ダ\",\"2000\","
+                 "\"SD\",\"晴重\"\r\n"));
+}
+
+TEST(WeeklyRunRunnerFiles, SeededFromTheWeeksRunnerRecords) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    w.runners({
+        runnerEntry("2025010506010201", "01", "2019100001", "アルファ", "1"),
+        runnerEntry("2025010506010201", "02", "2019100002", "ベータ", "2"),
+        runnerEntry("2025010506010201", "04", "2019100004", "デルタ", "3"),
+        runnerEntry("2025010506010201", "02", "2019100022", "ベータツー", "2"),  // overwrites
+        runnerEntry("2025010506010201", "00", "2019100000"),                    // invalid numbers
+        runnerEntry("2025010506010201", "19", "2019100019"),
+        runnerEntry("2025010506010201", "A1", "2019100099"),
+        runnerEntry("2025010506010299", "01", "2019100050"),  // not a listed race
+    });
+    WeeklyRun& run = w.go();
+
+    EXPECT_EQ(run.counters.skippedRecords, 3u);
+    const std::string file = readBytes(w / "RACE\\202501050601.dat");
+    ASSERT_EQ(file.size(), 4 * RaceRunnerRecord::kLength);
+    // A record holds the four seeded fields and CR LF; every other byte is zero.
+    const auto seeded = [](const std::string& bracket, const std::string& number, const std::string& id,
+                           const std::string& name) {
+        std::string r(RaceRunnerRecord::kLength, '\0');
+        r.replace(1041 - 1, 1, bracket);
+        r.replace(1106 - 1, 2, number);
+        r.replace(1236 - 1, 10, id);
+        r.replace(1886 - 1, 36, cp932::fitField(sj(name), 36));
+        r.replace(24020, 2, "\r\n");
+        return r;
+    };
+    EXPECT_EQ(file.substr(0, RaceRunnerRecord::kLength), seeded("1", "01", "2019100001", "アルファ"));
+    EXPECT_EQ(file.substr(RaceRunnerRecord::kLength, RaceRunnerRecord::kLength),
+              seeded("2", "02", "2019100022", "ベータツー"));
+    EXPECT_EQ(file.substr(2 * RaceRunnerRecord::kLength, RaceRunnerRecord::kLength),
+              std::string(RaceRunnerRecord::kLength, '\0'));
+    EXPECT_EQ(file.substr(3 * RaceRunnerRecord::kLength), seeded("3", "04", "2019100004", "デルタ"));
+    // A race without runner records keeps an empty runner file.
+    EXPECT_EQ(readBytes(w / "RACE\\202501050602.dat"), "");
+    EXPECT_FALSE(fileExists(w / "RACE\\202501050699.dat"));
+}
+
+TEST(WeeklyRunInputs, MissingInputsAreAnEmptyWeekAndCreateNothing) {
+    Week w;
+    WeeklyRun& run = w.go();
+    EXPECT_EQ(w.state.RaceCount, 0);
+    EXPECT_TRUE(run.raceListItems.empty());
+    for (const char* input : {"RATHISWEEKNNEW.dat", "HRTHISWEEKN.dat", "SETHISWEEKNNEW.dat"})
+        EXPECT_FALSE(fileExists(w / input)) << input;
+    for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
+        EXPECT_EQ(readBytes(w / list), "") << list;
+    EXPECT_TRUE(fs::is_empty(w / "RACE"));
+    EXPECT_TRUE(run.counters.failures.empty());
+    EXPECT_TRUE(w.host.statuses("Text5").empty());
+}
+
+TEST(WeeklyRunInputs, RecordsWithBadKeysNameNoFile) {
+    Week w;
+    w.races({race("2025010506010201"), race("20 5010506010202"), race("20250105..010203")});
+    w.go();
+    EXPECT_EQ(w.keys(), std::vector<std::string>{"202501050601"});
+    EXPECT_EQ(w.run->counters.skippedRecords, 2u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(w / "RACE")) ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(WeeklyRunWeek, AWeekOf108Races) {
+    Week w;
+    std::vector<RaceSpec> specs;
+    for (const char* day : {"0103", "0104", "0105"})
+        for (const char* course : {"05", "06", "09"})
+            for (int n = 1; n <= 12; ++n) {
+                const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
+                specs.push_back(race(std::string("2025") + day + course + "0102" + number));
+            }
+    w.races(specs);
+    WeeklyRun& run = w.go();
+    ASSERT_EQ(w.state.RaceCount, 108);
+    ASSERT_EQ(w.state.RaceInfo.size(), 109u);
+    EXPECT_EQ(w.state.RaceInfo[97][0], "202501050901");
+    EXPECT_EQ(w.state.RaceInfo[108][0], "202501050912");
+    EXPECT_EQ(cp932::decode(w.state.RaceInfo[108][11]), "晴良");
+    EXPECT_EQ(run.raceListItems.size(), 108u);
+    EXPECT_EQ(w.host.statuses("Text5").size(), 108u);
+    EXPECT_EQ(w.host.statuses("Text5").back(), "20250105阪/神12R予想中");
+}
+
+TEST(WeeklyRunPass2, ProgressTextOncePerRaceAndScoreFilesEmptied) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010505010211")});
+    writeBytes(w / "KAIME\\202501050601.dat", "old lines\r\n");
+    writeBytes(w / "KAIME\\202412280601.dat", "last week\r\n");
+    w.go();
+    EXPECT_EQ(w.host.statuses("Text5"),
+              (std::vector<std::string>{"20250105中山01R予想中", "20250105東京11R予想中"}));
+    EXPECT_EQ(readBytes(w / "KAIME\\202501050601.dat"), "");
+    EXPECT_EQ(readBytes(w / "KAIME\\202501050511.dat"), "");
+    EXPECT_EQ(readBytes(w / "KAIME\\202412280601.dat"), "last week\r\n");
+}
+
+TEST(WeeklyRunPass2, PayoutOfARaceIsTheRecordItWasListedFrom) {
+    Week w;
+    w.races({race("2025010506010201", "7"), race("2025010506010202", "7")});
+    const std::string bad = payout("2025010506010201").replace(11, 4, "20x5");
+    writeBytes(w / "HRTHISWEEKN.dat", payout("2025010506010201") + bad + payout("2025010506010202"));
+    WeeklyRun& run = w.go();
+    ASSERT_EQ(w.keys(), (std::vector<std::string>{"202501050601", "202501050602"}));
+    for (std::int32_t i : {1, 2}) {
+        w.state.CurrentRace = i;
+        ReadRacePayout(run);
+        EXPECT_EQ(w.state.CurrentPayout.substr(11, 16), i == 1 ? "2025010506010201" : "2025010506010202");
+    }
+}
+
+TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    w.runners({runnerEntry("2025010506010201", "01", "2019100001"), runnerEntry("2025010506010201", "02", "2019100002"),
+               runnerEntry("2025010506010202", "01", "2019100003")});
+    WeeklyRun& run = w.go();
+    EXPECT_EQ(run.counters.racesPredicted, 0u);
+    EXPECT_EQ(run.counters.runners, 3u);
+    EXPECT_EQ(run.counters.runnersWithoutPastRuns, 3u);
+    // Neither race has a runner whose entry in this race was filled: no race id, no per-race files.
+    EXPECT_EQ(run.counters.racesWithoutRaceId, 2u);
+    EXPECT_EQ(weeklyRunEndText(run.counters, 2),
+              "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 3/3頭、出力を省いたレース 2");
+
+    // A step that failed: the end text is not the success text.
+    WeeklyRunCounters failed = run.counters;
+    failed.failures.push_back("runner files: RACE\\202501050601.dat could not be written");
+    const std::string text = weeklyRunEndText(failed, 2);
+    EXPECT_EQ(text.find("予想･結果終了"), std::string::npos);
+    EXPECT_NE(text.find("RACE\\202501050601.dat"), std::string::npos);
+}
+
+TEST(WeeklyRunEndStatus, AFileThatCannotBeWrittenIsAFailure) {
+    Week w;
+    fs::remove_all(w / "RACE");
+    w.races({race("2025010506010201")});
+    WeeklyRun& run = w.go();
+    ASSERT_FALSE(run.counters.failures.empty());
+    EXPECT_NE(run.counters.failures.front().find("RACE\\202501050601.dat"), std::string::npos);
+    // The rest of the run went on.
+    EXPECT_EQ(readBytes(w / "RACETHISWEEKN.dat"), "\"202501050601\"\r\n");
+    EXPECT_EQ(w.host.statuses("Text5").size(), 1u);
+}
+
+TEST(WeeklyRun, VenueNamesInFileNamesAreMadeSafe) {
+    Week w;
+    w.go();
+    EXPECT_EQ(w.run->venueForFileName("09"), "阪_神");
+    EXPECT_EQ(w.run->venueForFileName("06"), "中山");
+    EXPECT_EQ(w.run->venueForFileName("99"), "");
+}
+
+TEST(PredictStage, ShowsStartProgressListAndEndTexts) {
+    Week w;
+    w.races({race("2025010506010201")});
+    const StageEntry* stage = findStage("predict");
+    ASSERT_NE(stage, nullptr);
+    RecordingStageHost host;
+    StageContext ctx{w.dir.path(), Settings{}, host};
+    EXPECT_TRUE(stage->run(ctx));
+    EXPECT_EQ(host.statuses("Text5"),
+              (std::vector<std::string>{weeklyRunStartText(), "20250105中山01R予想中",
+                                        "予想･結果終了\n予想したレース 0/1、過去走が使えない馬 0/0頭、出力を省いたレース 1"}));
+    EXPECT_EQ(host.statuses("List1"),
+              std::vector<std::string>{"2025年01月05日06中山01回02日01R         202501050601"});
+}
+
+} // namespace
+} // namespace tq
