@@ -1,0 +1,73 @@
+// torqave-demo --out DIR [--size tiny|week] [--seed N] [--results]
+// Lays out a demo week in an application folder: the JV-Data store, the
+// factor-weights package, the code table and settings.ini.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "demo/demo_week.h"
+
+namespace {
+void usage() {
+    std::fprintf(stderr,
+                 "usage: torqave-demo --out DIR [--size tiny|week] [--seed N] [--results]\n"
+                 "  --size     tiny: a handful of races (tests); week: 2 days x 3 racecourses x 12 races (default)\n"
+                 "  --seed     the same seed gives the same files (default 1)\n"
+                 "  --results  the week after its races were run: final results and payouts\n");
+}
+} // namespace
+
+int main(int argc, char** argv) {
+    tq::demo::DemoOptions options;
+    std::string out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--out" && i + 1 < argc) {
+            out = argv[++i];
+        } else if (a == "--size" && i + 1 < argc) {
+            std::string size = argv[++i];
+            if (size == "tiny") options.size = tq::demo::DemoSize::Tiny;
+            else if (size == "week") options.size = tq::demo::DemoSize::Week;
+            else {
+                usage();
+                return 2;
+            }
+        } else if (a == "--seed" && i + 1 < argc) {
+            char* end = nullptr;
+            options.seed = std::strtoull(argv[++i], &end, 10);
+            if (!end || *end) {
+                usage();
+                return 2;
+            }
+        } else if (a == "--results") {
+            options.results = true;
+        } else if (a == "--help" || a == "-h") {
+            usage();
+            return 0;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (out.empty()) {
+        usage();
+        return 2;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    tq::demo::DemoWeek week = tq::demo::generateWeek(options);
+    tq::demo::LayoutSummary summary;
+    std::string error;
+    if (!tq::demo::writeAppFolder(week, out, &summary, &error)) {
+        std::fprintf(stderr, "torqave-demo: %s\n", error.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("demo week (%s, seed %llu%s) in %s: %d races with %d runners, %d horses, %d past races with %d past runs; "
+                "%zu files, %.1f MB, %.2f s\n",
+                options.size == tq::demo::DemoSize::Tiny ? "tiny" : "week", static_cast<unsigned long long>(options.seed),
+                options.results ? ", results" : "", out.c_str(), summary.weekRaces, summary.weekRunners, summary.horses,
+                summary.pastRaces, summary.pastRuns, summary.files, summary.bytes / 1e6, seconds);
+    return 0;
+}
