@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "build/expanded_stage.h"
 #include "build/expanded_window.h"
 #include "build/structure_stage_window.h"
 #include "predict/prediction_window.h"
@@ -21,14 +20,12 @@ void connectStageWindows(MainWindow& window) {
     window.setStageWindow(StageWindow::Structure, [structure](MainWindow& w) {
         structure->Command4_Click(w.ZansaFlag == 0, w.ZansaFlag);
     });
-    // ③: a new expanded-structure window (the main window has checked the weights package).
-    window.setStageWindow(StageWindow::Expanded, [](MainWindow& w) {
-        auto* expanded = new ExpandedStructureWindow(w.appDir(), stepsAfterExpandedBuild(), &w);
-        expanded->setAttribute(Qt::WA_DeleteOnClose);
-        expanded->show();
-    });
     // ⑥: a new prediction window whose load runs the week.
     window.setStageWindow(StageWindow::Prediction, [](MainWindow& w) { Command8_Click(w.appDir(), w.statusHost(), &w); });
+    // ③: a new expanded-structure window; its buttons ④ and ⑤ run the day-before fix, and the
+    // build with the factor calculation.
+    window.setStageWindow(StageWindow::Expanded,
+                          [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), &w); });
 }
 
 } // namespace tq

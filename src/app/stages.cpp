@@ -91,11 +91,19 @@ const std::vector<StageEntry>& allStages() {
              auto jv = ctx.jvLink();
              return ProcessCancellations(ctx.appDir, ctx.settings, *jv, ctx.host).ok;
          }},
-        {"day-before", "④ fix weather, going, body weights and announced changes before race day",
-         [](StageContext& c) { return RunDayBeforeFix(c.appDir, c.host); }},
-        {"expand", "⑤ this week's package extracts, the expanded per-horse run records and the factor calculation",
-         [](StageContext& c) {
-             return CheckWeightsPackageForExpansion(c.appDir, c.host) && RunExpandedCalculation(c.appDir, c.host);
+        {"day-before", "③ button ④: weather, going, body weights and announced changes fixed before race day",
+         [](StageContext& ctx) { return RunDayBeforeFix(ctx.appDir, ctx.host); }},
+        {"expand", "③ button ⑤: this week's package extracts, the expanded per-horse run records and the factor calculation",
+         [](StageContext& ctx) {
+             // As the main window's "③ 拡大構造体展開": the package is checked first; the
+             // console runner reports a missing package and stops the stage.
+             auto date = weightsPackageDate(ctx.appDir);
+             if (!date) {
+                 ctx.host.message(weightsMissingEndMessage(ctx.appDir));
+                 return false;
+             }
+             showWeightsPackagePresent(ctx.host, *date);
+             return RunExpandedCalculation(ctx.appDir, ctx.host);
          }},
         {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
          runPredictStage},

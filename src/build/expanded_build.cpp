@@ -1,9 +1,11 @@
 #include "build/expanded_build.h"
 
 #include <stdexcept>
+#include <unordered_map>
 
 #include "build/expanded_run_record.h"
 #include "common/keys.h"
+#include "common/record_file.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
@@ -135,7 +137,7 @@ void setProgress(StageHost& host, long& shown, std::size_t done, std::size_t tot
 
 void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
     t.horses = RecordSet::load(appFile(appDir, "UMTHISWEEKNNEW.dat"), kLenUM);
-    const DamFoalIndex foals = DamFoalIndex::load(appDir);
+    const DamFoalList foals = DamFoalList::load(appDir);
     long shown = -1;
     for (std::size_t i = 1; i <= t.horses.count(); ++i) {
         std::string_view rec = t.horses.record(i);
@@ -145,7 +147,7 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
         setProgress(host, shown, i, t.horses.count());
     }
     t.weekJockeys = RecordSet::load(appFile(appDir, "KSTHISWEEKN.dat"), kLenKS);
-    t.packageJockeys = RecordSet::load(appFile(appDir, "OPTION1N\\KS20190101NEW.dat"), kLenKS);
+    t.packageJockeys = loadJockeySnapshot(appDir).records;
     for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
         for (std::size_t i = 1; i <= set->count(); ++i)
             t.jockeyByCode.insert_or_assign(cutString(set->record(i), JvKind::KS, "jockey_code", true), set->record(i));
@@ -210,25 +212,8 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
 
 } // namespace
 
-DamFoalIndex::DamFoalIndex(RecordSet records) : records_(std::move(records)) {
-    for (std::size_t i = 1; i <= records_.count(); ++i)
-        firstOfDam_.try_emplace(std::string(records_.record(i).substr(0, 10)), i);
-}
-
-DamFoalIndex DamFoalIndex::load(const fs::path& appDir) {
-    return DamFoalIndex(RecordSet::load(appFile(appDir, "OPTION1N\\HNSKOPTION1N.dat"), kLength));
-}
-
-std::size_t DamFoalIndex::foalPosition(std::string_view damId, std::string_view horseId) const {
-    auto it = firstOfDam_.find(std::string(damId));
-    if (it == firstOfDam_.end()) return 1;
-    for (std::size_t offset = 0; offset <= 20 && it->second + offset <= records_.count(); ++offset)
-        if (records_.record(it->second + offset).substr(10, 10) == horseId) return offset + 1;
-    return 1;
-}
-
-std::string GetFoalOrderCode(const DamFoalIndex& foals, std::string_view damId, std::string_view horseId) {
-    return std::to_string(foals.foalPosition(damId, horseId) + 100).substr(1);
+std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, std::string_view horseId) {
+    return foalOrderCode(foals.foalPosition(damId, horseId));
 }
 
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,

@@ -7,34 +7,16 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "build/weights_package.h"
 #include "common/files.h"
-#include "common/record_file.h"
 #include "common/stage_host.h"
 
 namespace tq {
 
-// The dam-foal list of the weights package (OPTION1N\HNSKOPTION1N.dat, 22-byte
-// records: dam breeding number 10, foal horse id 10, CR LF), with the first record of
-// every dam indexed.
-class DamFoalIndex {
-public:
-    static constexpr std::size_t kLength = 22;
-    explicit DamFoalIndex(RecordSet records);
-    static DamFoalIndex load(const fs::path& appDir);
-    // 1-based position of the horse among the 21 records that start at its dam's first
-    // record (1 = that record); 1 when the dam has no record or the horse is not among them.
-    std::size_t foalPosition(std::string_view damId, std::string_view horseId) const;
-
-private:
-    RecordSet records_;
-    std::unordered_map<std::string, std::size_t> firstOfDam_;
-};
-
 // The 2-character foal order of a horse master record: "01" to "21".
-std::string GetFoalOrderCode(const DamFoalIndex& foals, std::string_view damId, std::string_view horseId);
+std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, std::string_view horseId);
 
 struct ExpandedBuildResult {
     std::size_t horses = 0;   // listed horses whose file was written

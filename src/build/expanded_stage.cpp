@@ -1,32 +1,16 @@
 #include "build/expanded_stage.h"
 
-#include <chrono>
-#include <ctime>
 #include <unordered_map>
 
 #include "build/expanded_build.h"
 #include "build/id_list.h"
+#include "build/weights_package.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 
 namespace tq {
 
 namespace {
-
-constexpr std::size_t kDamFactorLength = 402;
-constexpr std::size_t kHorseFactorLength = 228;
-
-// A file time as the system's date-time text: 2024/08/12 13:05:09.
-std::string dateTimeText(fs::file_time_type t) {
-    const auto sys = std::chrono::file_clock::to_sys(t);
-    const std::time_t tt =
-        std::chrono::system_clock::to_time_t(std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
-    std::tm tm{};
-    localtime_r(&tt, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
-    return buf;
-}
 
 // Reads an id list into the window's horse table, moving "ProgressBar3" so that it is
 // full at 2000 ids and stays full beyond. A missing list reads as empty.
@@ -41,22 +25,6 @@ std::vector<std::string> readListWithProgress(const fs::path& file, StageHost& h
 }
 
 } // namespace
-
-bool CheckWeightsPackageForExpansion(const fs::path& appDir, StageHost& host) {
-    const fs::path master = appFile(appDir, "OPTION1N\\KYOSOBA.dat");
-    if (!fileExists(master)) {
-        host.message(appPathText(appDir) +
-                     "に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。");
-        return false;
-    }
-    const auto when = modificationTime(master);
-    host.colour("Label1", 0x80FF80);
-    host.status("Label1", "予想因子ウエイトは展開されています。作成日は " + (when ? dateTimeText(*when) : std::string()) +
-                              " です。これより新しい日付の予想因子ウエイトがあれば展開して上書きして下さい。"
-                              "無ければそのまま続行して下さい。新しい日付のバージョンまたは最新因子ウエイトは"
-                              "サポートサイトよりダウンロードして下さい。");
-    return true;
-}
 
 ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
                               const fs::path& extract) {
@@ -84,8 +52,8 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
     const std::vector<std::string> dams = readListWithProgress(appFile(appDir, "HAHAHANNUMTHISWEEKN.dat"), host);
-    if (!ExtractThisWeek(appFile(appDir, "OPTION1N\\HAHAUMA.dat"), kDamFactorLength, dams,
-                         appFile(appDir, "OPTION1N\\HAHAUMATHISWEEK.dat"))
+    if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
+                         appFile(appDir, package::kDamListThisWeek))
              .ok)
         failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
 
@@ -98,8 +66,8 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
             !writeFileAtomic(appFile(appDir, "UMAGOTOEXTHISWEEKN\\" + horses[j] + "EX.dat"), std::string_view()))
             failed[j] = true;
     }
-    if (!ExtractThisWeek(appFile(appDir, "OPTION1N\\KYOSOBA.dat"), kHorseFactorLength, horses,
-                         appFile(appDir, "OPTION1N\\KYOSOBATHISWEEK.dat"))
+    if (!ExtractThisWeek(appFile(appDir, package::kHorseMaster), kLenHorseFactor, horses,
+                         appFile(appDir, package::kHorseMasterThisWeek))
              .ok)
         failures.push_back("KYOSOBATHISWEEK.datを書き込めません。");
 

@@ -1,8 +1,7 @@
 #pragma once
-// Stage ③ of the week, the expanded-structure window's work without the window: the
-// package check of the main window's stage button, and the calculation button ⑤
-// (this week's extracts of the weights package, the empty expanded files, the
-// expanded-structure build and the steps that complete it).
+// Stage ③ of the week, the expanded-structure window's calculation button ⑤ without
+// the window: this week's extracts of the weights package, the empty expanded files,
+// the expanded-structure build and the steps that complete it.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -12,12 +11,6 @@
 #include "common/stage_host.h"
 
 namespace tq {
-
-// The main window's "③ 拡大構造体展開" before it opens the window: when
-// OPTION1N\KYOSOBA.dat exists, "Label1" turns green and shows the package's date, and
-// the result is true. When it is missing, a message says so and the result is false:
-// the caller ends the program.
-bool CheckWeightsPackageForExpansion(const fs::path& appDir, StageHost& host);
 
 struct ExtractResult {
     bool ok = false;          // false: the extract could not be written (it keeps its last content)

@@ -133,12 +133,7 @@ void ExpandedStructureWindow::Command2_Click() {
     close();
 }
 
-ExpandedStructureWindow* Command6_Click(const fs::path& appDir, StageHost& mainWindow,
-                                        const std::function<void()>& endProgram, QWidget* parent) {
-    if (!CheckWeightsPackageForExpansion(appDir, mainWindow)) {
-        if (endProgram) endProgram();
-        return nullptr;
-    }
+ExpandedStructureWindow* showExpandedStructureWindow(const fs::path& appDir, QWidget* parent) {
     auto* w = new ExpandedStructureWindow(appDir, stepsAfterExpandedBuild(), parent);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();

@@ -3,7 +3,6 @@
 // this-week extracts, the expanded-structure build and the steps that complete it.
 #include <QWidget>
 
-#include <functional>
 #include <vector>
 
 #include "build/expanded_stage.h"
@@ -49,11 +48,9 @@ private:
     Host* host_;
 };
 
-// The main window's "③ 拡大構造体展開": when the factor-weights package is present, its
-// status label (through `mainWindow`) turns green with the package's date and a new
-// expanded-structure window is shown and returned. When it is missing, a message says
-// so, `endProgram` is called and the result is null.
-ExpandedStructureWindow* Command6_Click(const fs::path& appDir, StageHost& mainWindow,
-                                        const std::function<void()>& endProgram, QWidget* parent = nullptr);
+// A new expanded-structure window, shown: what the main window's "③ 拡大構造体展開"
+// opens on every click once it has found the factor-weights package. The window is
+// deleted when it is closed.
+ExpandedStructureWindow* showExpandedStructureWindow(const fs::path& appDir, QWidget* parent = nullptr);
 
 } // namespace tq

@@ -137,6 +137,11 @@ struct PredictionFormState {
     std::string CurrentEntry;        // HorseRaceRecord (SE)
     std::string CurrentExpandedRun;  // ExpandedRunRecord
     RaceRunnerRecord CurrentRunner;  // after scoring: the race's highest-numbered runner
+    // The current race's RaceId (16 digits), settled by RunRaceWriters before the
+    // race's writers run: entry 0 of the highest-numbered runner of the race that
+    // holds a 16-digit RaceId. Empty when no runner holds one; the race's writers
+    // and day statistics are then skipped. Every writer names its files from it.
+    std::string CurrentRaceId;
 
     // ---- Per-runner tables of the current race: horse number 1..RunnerCount --
     // Allocated anew (empty) for each race by the scoring.
@@ -190,6 +195,9 @@ struct PredictionFormState {
     std::string TrioC;
 
     // ---- Day counters and rates --------------------------------------------
+    // The DayCourseKey of the payout record that the day counters were last kept
+    // for; a payout of another day and course clears them (ResetDayCounters).
+    std::string DayCountersKey;
     // Indexed by GroupBetKind (and BetGroup inside).
     std::array<HitStatisticsRow, kGroupBetKinds> HitStatistics{};
     std::array<std::array<HitRate, kBetGroups>, kGroupBetKinds> HitRates{};

@@ -8,10 +8,14 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
+#include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
 #include "predict/pair_trio_ranking.h"
+#include "predict/race_writers.h"
 #include "predict/runner_records.h"
 #include "predict/scoring.h"
+#include "predict/speed_index.h"
+#include "predict/tanfuku_report.h"
 #include "predict/tansho_bet.h"
 
 namespace tq {
@@ -21,11 +25,11 @@ namespace tq {
 const std::array<RaceStepSlot, 6>& raceStepTable() {
     static const std::array<RaceStepSlot, 6> steps = {{
         {"payout", ReadRacePayout},
-        {"day counters", nullptr},     // ResetDayCounters
+        {"day counters", ResetDayCounters},
         {"scores", ScoreAndRankRunners},
         {"pairs and trios", RankPairsAndTrios},
         {"race writers", RunRaceWriters},
-        {"day statistics", nullptr},   // UpdateDayStatistics (results mode only)
+        {"day statistics", UpdateDayStatistics},  // results mode only
     }};
     return steps;
 }
@@ -36,13 +40,13 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"hit check", nullptr},               // WriteHitCheckExport
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
         {"time sheet", nullptr},              // WriteTimeSheetExport
-        {"rank-1 report", nullptr},           // WriteTanFukuRank1Report
-        {"rank-2 report", nullptr},           // WriteTanFukuRank2Report
+        {"rank-1 report", WriteTanFukuRank1Report},
+        {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
         {"race web page", nullptr},           // WriteRaceWebPage
         {"WordPress text", nullptr},          // WriteWordPressText
         {"printable page", nullptr},          // WritePrintPage
-        {"speed index", nullptr},             // WriteSpeedIndexCsv
+        {"speed index", WriteSpeedIndexCsv},
     }};
     return writers;
 }
@@ -383,11 +387,6 @@ void ReadRacePayout(WeeklyRun& run) {
     if (n >= 1 && n <= run.payouts.count()) s.CurrentPayout = std::string(run.payouts.record(n));
 }
 
-void RunRaceWriters(WeeklyRun& run) {
-    for (const RaceStepSlot& slot : raceWriterTable())
-        if (slot.step) runStep(run, slot);
-}
-
 void ShowRaceProgress(WeeklyRun& run) {
     run.host.yield();
     const std::string& key = run.raceKey();
@@ -440,6 +439,7 @@ std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) 
                          "、過去走が使えない馬 " + std::to_string(c.runnersWithoutPastRuns) + "/" +
                          std::to_string(c.runners) + "頭";
     if (c.skippedRecords > 0) counts += "、読み飛ばしたレコード " + std::to_string(c.skippedRecords) + "件";
+    if (c.racesWithoutRaceId > 0) counts += "、出力を省いたレース " + std::to_string(c.racesWithoutRaceId);
     if (c.failures.empty()) return "予想･結果終了\n" + counts;
     return "予想･結果は一部の処理に失敗しました（" + std::to_string(c.failures.size()) + "件: " + c.failures.front() +
            "）\n" + counts;

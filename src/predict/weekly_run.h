@@ -23,18 +23,23 @@
 //                        the race was listed from, in prediction mode record i of
 //                        HRTHISWEEKN.dat (empty text when there is none). The scoring
 //                        stage does not read it again.
-//   2 "day counters"     ResetDayCounters: clears the day counters when the payout
-//                        record is of race number "01".
+//   2 "day counters"     ResetDayCounters (day_statistics.h): clears the day counters
+//                        when the payout record is of race number "01" or of another
+//                        day and course than the one they were kept for.
 //   3 "scores"           ScoreAndRankRunners: from opening the race's runner file on.
 //   4 "pairs and trios"  RankPairsAndTrios. It calls ShowRaceProgress(run) after the
 //                        ranked pair list is written and before the first bet file;
 //                        while this slot is empty the frame calls ShowRaceProgress itself.
-//   5 "race writers"     RunRaceWriters (built here): the eleven writers of
+//   5 "race writers"     RunRaceWriters (race_writers.h): settles the race's identity
+//                        (state.CurrentRaceId), then the eleven writers of
 //                        raceWriterTable(), in this order: race card, hit check,
 //                        formation-bet hit check, time sheet, rank-1 report, rank-2
 //                        report, win bet file, race web page, WordPress text, printable
-//                        page, speed index.
-//   6 "day statistics"   UpdateDayStatistics, called in results mode only.
+//                        page, speed index; then flushes run.files. A writer is a
+//                        RaceStep too; it names its files from state.CurrentRaceId and
+//                        adds whole chunks to run.files (run_files.h), never writing
+//                        a per-day or per-date file of its own.
+//   6 "day statistics"   UpdateDayStatistics (day_statistics.h), results mode only.
 //
 // Failures. A stage that fails throws (any std::exception): the frame notes the
 // failure for the end status and goes on with the next step; the rest of the failed
@@ -53,7 +58,9 @@
 
 #include "common/files.h"
 #include "common/record_file.h"
+#include "common/run_files.h"
 #include "common/stage_host.h"
+#include "predict/payout_index.h"
 #include "predict/prediction_state.h"
 
 namespace tq {
@@ -70,6 +77,9 @@ struct WeeklyRunCounters {
     std::size_t runnersWithoutPastRuns = 0;
     // Records passed over because a key or horse number was not the expected digits.
     std::size_t skippedRecords = 0;
+    // Races whose writers and day statistics were passed over: no runner record of
+    // the race holds a 16-digit RaceId in its entry for this race (RunRaceWriters).
+    std::size_t racesWithoutRaceId = 0;
     // Steps that failed, in order, as "<step>: <what>" texts.
     std::vector<std::string> failures;
 };
@@ -78,7 +88,7 @@ struct WeeklyRunCounters {
 // window: Text5), the window's state, and what the run builds besides the state.
 struct WeeklyRun {
     WeeklyRun(fs::path appDir, StageHost& host, PredictionFormState& state)
-        : appDir(std::move(appDir)), host(host), state(state) {}
+        : appDir(std::move(appDir)), host(host), state(state), files(this->appDir) {}
 
     fs::path appDir;
     StageHost& host;
@@ -91,6 +101,11 @@ struct WeeklyRun {
     RecordSet payouts;
     // Race i's record number in `payouts` (index i; 0 = none).
     std::vector<std::size_t> payoutRecordOfRace;
+    // The last record of `payouts` of a RaceKey, for the writers that look a race's
+    // payouts up in the file.
+    PayoutIndex payoutIndex{payouts};
+    // Every per-day and per-date file the writers add to; flushed after every race.
+    RunFiles files;
 
     const CodeTable& codes() const { return state.CodeTable; }
     fs::path file(std::string_view relativeName) const { return appFile(appDir, relativeName); }
@@ -119,7 +134,6 @@ void RunWeeklyPrediction(WeeklyRun& run);
 
 // Pass-2 steps built here.
 void ReadRacePayout(WeeklyRun& run);
-void RunRaceWriters(WeeklyRun& run);
 
 // Yields to the window system, then sets the main window's Text5 to the race's
 // progress text: yyyymmdd, racecourse name, race number, "R予想中".

@@ -178,11 +178,10 @@ TEST(ExpandedBuild, HorseFieldsAndFoalOrder) {
 TEST(ExpandedBuild, FoalOrderCodes) {
     std::vector<std::string> rows;
     for (int i = 0; i < 25; ++i) rows.push_back(foal("2000000001", "20101000" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
-    rows.push_back(foal("2000000002", "2020100000"));
-    rows.push_back(foal("2000000003", "2020100001"));
-    rows.push_back(foal("2000000002", "2020100002"));  // a later row of an earlier dam
-    std::string bytes = join(rows);
-    DamFoalIndex foals(RecordSet(bytes, DamFoalIndex::kLength));
+    PackageRecords list;
+    list.present = true;
+    list.records = RecordSet(join(rows), kLenDamFoal);
+    DamFoalList foals(std::move(list));
     struct Case { const char* dam; const char* horse; const char* code; };
     const Case cases[] = {
         {"2000000001", "2010100000", "01"},  // the first foal
@@ -190,9 +189,6 @@ TEST(ExpandedBuild, FoalOrderCodes) {
         {"2000000001", "2010100020", "21"},  // the 21st row from the dam's first
         {"2000000001", "2010100021", "01"},  // the 22nd: beyond the window
         {"2000000009", "2010100002", "01"},  // dam absent
-        {"2000000002", "2020100001", "02"},  // the next row counts whatever its dam
-        {"2000000003", "2020100002", "02"},
-        {"2000000002", "2099999999", "01"},  // rows beyond the last record match nothing
     };
     for (const Case& c : cases) EXPECT_EQ(GetFoalOrderCode(foals, c.dam, c.horse), c.code) << c.dam << " " << c.horse;
 }

@@ -118,23 +118,5 @@ TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
     EXPECT_EQ(text.find("因子計算に失敗しました。"), std::string::npos) << text;
 }
 
-TEST(WeightsPackageCheck, PresentTurnsTheLabelGreenMissingEndsTheProgram) {
-    PackageWeek w;
-    RecordingStageHost host;
-    EXPECT_TRUE(CheckWeightsPackageForExpansion(w.dir.path(), host));
-    EXPECT_EQ(host.lastColour("Label1"), 0x80FF80u);
-    EXPECT_EQ(host.lastStatus("Label1").rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
-    EXPECT_TRUE(host.messages().empty());
-
-    test::TempDir empty;
-    RecordingStageHost missing;
-    EXPECT_FALSE(CheckWeightsPackageForExpansion(empty.path(), missing));
-    ASSERT_EQ(missing.messages().size(), 1u);
-    const std::string m = missing.messages()[0];
-    EXPECT_EQ(m.rfind(empty.path().string(), 0), 0u) << m;
-    EXPECT_NE(m.find("に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。"), std::string::npos);
-    EXPECT_TRUE(missing.lastStatus("Label1").empty());
-}
-
 } // namespace
 } // namespace tq

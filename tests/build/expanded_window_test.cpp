@@ -9,6 +9,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/main_window.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
 
@@ -83,27 +84,29 @@ TEST(ExpandedStructureWindow, ASecondClickWhileRunningDoesNothing) {
     EXPECT_TRUE(button(w, "Command1")->isEnabled());
 }
 
-TEST(ExpandedStructureWindow, MainWindowButtonOpensANewWindowOrEndsTheProgram) {
+TEST(ExpandedStructureWindow, MainWindowButtonOpensANewWindowOnEveryClick) {
     test::TempDir dir;
-    RecordingStageHost mainWindow;
+    MainWindow::Services services;
     int ended = 0;
-    auto end = [&] { ++ended; };
-    EXPECT_EQ(Command6_Click(dir.path(), mainWindow, end), nullptr);
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(mainWindow.messages().size(), 1u);
+    services.endProgram = [&] { ++ended; };
+    services.now = [] { return std::chrono::system_clock::now(); };
+    services.launcher = std::make_shared<NoProgramLauncher>();
+    MainWindow main(dir.path(), services);
+    connectStageWindows(main);
+    ASSERT_TRUE(main.Command6->isEnabled());
+    test::writeBytes(dir / "OPTION1N\\KYOSOBA.dat", "");
 
-    structureBuilt(dir);
-    QPointer<ExpandedStructureWindow> first = Command6_Click(dir.path(), mainWindow, end);
-    QPointer<ExpandedStructureWindow> second = Command6_Click(dir.path(), mainWindow, end);
-    ASSERT_TRUE(first && second);
-    EXPECT_NE(first.data(), second.data());
-    EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(mainWindow.lastColour("Label1"), 0x80FF80u);
+    main.Command6->click();
+    main.Command6->click();
+    auto windows = main.findChildren<ExpandedStructureWindow*>();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_TRUE(windows[0]->isVisible() && windows[1]->isVisible());
+    EXPECT_EQ(ended, 0);
+    QPointer<ExpandedStructureWindow> first = windows[0];
     button(*first, "Command2")->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    delete second.data();
+    EXPECT_EQ(main.findChildren<ExpandedStructureWindow*>().size(), 1);
 }
 
 } // namespace

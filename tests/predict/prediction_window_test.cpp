@@ -50,7 +50,7 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     EXPECT_EQ(window->List1->currentRow(), -1);
     EXPECT_EQ(host.statuses("Text5"),
               (std::vector<std::string>{weeklyRunStartText(), "20250105中山01R予想中", "20250105中山02R予想中",
-                                        "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 0/0頭"}));
+                                        "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 0/0頭、出力を省いたレース 2"}));
 
     // Every click makes a new window with a new state.
     PredictionWindow* again = Command8_Click(w.dir.path(), host, nullptr);

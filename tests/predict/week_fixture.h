@@ -115,7 +115,7 @@ struct Week {
 
     Week() {
         for (const char* folder : {"RACE", "KAIME", "SOKUDO", "UMAGOTOEXTHISWEEKN", "TANSHO", "UMAREN", "WIDE", "UMATAN",
-                                   "SANRENPUKU", "SANRENTAN"})
+                                   "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU"})
             ensureFolder(dir / folder);
         writeCodeTable(dir.path());
     }

@@ -290,7 +290,10 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
     EXPECT_EQ(run.counters.racesPredicted, 0u);
     EXPECT_EQ(run.counters.runners, 3u);
     EXPECT_EQ(run.counters.runnersWithoutPastRuns, 3u);
-    EXPECT_EQ(weeklyRunEndText(run.counters, 2), "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 3/3頭");
+    // Neither race has a runner whose entry in this race was filled: no race id, no per-race files.
+    EXPECT_EQ(run.counters.racesWithoutRaceId, 2u);
+    EXPECT_EQ(weeklyRunEndText(run.counters, 2),
+              "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 3/3頭、出力を省いたレース 2");
 
     // A step that failed: the end text is not the success text.
     WeeklyRunCounters failed = run.counters;
@@ -330,7 +333,7 @@ TEST(PredictStage, ShowsStartProgressListAndEndTexts) {
     EXPECT_TRUE(stage->run(ctx));
     EXPECT_EQ(host.statuses("Text5"),
               (std::vector<std::string>{weeklyRunStartText(), "20250105中山01R予想中",
-                                        "予想･結果終了\n予想したレース 0/1、過去走が使えない馬 0/0頭"}));
+                                        "予想･結果終了\n予想したレース 0/1、過去走が使えない馬 0/0頭、出力を省いたレース 1"}));
     EXPECT_EQ(host.statuses("List1"),
               std::vector<std::string>{"2025年01月05日06中山01回02日01R         202501050601"});
 }

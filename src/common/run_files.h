@@ -1,0 +1,68 @@
+#pragma once
+// The output files that one run writes race by race: per-day reports, tables and
+// exports, per-date files. One RunFiles object lives as long as the run.
+//
+// - The first time the run touches a file name it starts that file anew, replacing
+//   whatever an earlier run left; everything the same run adds later is added at
+//   its end. So a day whose races are not handed over one after another still gets
+//   all of them, and a second run replaces the first run's files.
+// - Content is held in memory and written by flush(), which the run calls after
+//   every race. A file that changed is rewritten whole through a temporary file,
+//   so on disk it always holds exactly the complete chunks added up to the last
+//   flush: a step that fails later cannot lose or cut them.
+// - Writers add whole chunks (a race's lines built completely first), so a writer
+//   that fails half-way adds nothing.
+//
+// Names are relative to the application folder with "\" between folders
+// ("TANFUKU\<DayCourseKey>tnfk.csv"). The callers check the keys in a name
+// (isDayCourseKey, isDigits) before they build it. Folders are not created: a
+// missing folder makes the file fail, and the run goes on.
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files.h"
+
+namespace tq {
+
+class RunFiles {
+public:
+    explicit RunFiles(fs::path appDir) : appDir_(std::move(appDir)) {}
+    RunFiles(const RunFiles&) = delete;
+    RunFiles& operator=(const RunFiles&) = delete;
+
+    // True while the run has not touched this name yet: its heading lines are due.
+    bool isNew(std::string_view name) const { return files_.find(std::string(name)) == files_.end(); }
+
+    // Adds bytes at the end of the file. The first call for a name starts the file
+    // anew (also with empty bytes, which leaves an empty file).
+    void append(std::string_view name, std::string_view bytes);
+
+    // Replaces the whole content of the file (a table rewritten after every race).
+    void replace(std::string_view name, std::string bytes);
+
+    // Writes every file that changed since the last flush. A file that cannot be
+    // written stays pending and is tried again, whole, at the next flush. Returns the
+    // names that failed for the first time in this run.
+    std::vector<std::string> flush();
+
+    // Every name that failed to be written at least once in this run.
+    const std::set<std::string>& failedFiles() const { return failed_; }
+
+    // The content the run has given a file so far; nullptr when not touched.
+    const std::string* content(std::string_view name) const;
+
+private:
+    struct File {
+        std::string bytes;
+        bool dirty = true;
+    };
+    fs::path appDir_;
+    std::map<std::string, File, std::less<>> files_;
+    std::set<std::string> failed_;
+};
+
+} // namespace tq

@@ -1,0 +1,93 @@
+#include "predict/race_writers.h"
+
+#include <exception>
+
+#include "common/keys.h"
+#include "common/record_file.h"
+#include "common/text_files.h"
+#include "predict/race_runner_record.h"
+
+namespace tq {
+
+std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state) {
+    if (state.CurrentRace < 1 || static_cast<std::size_t>(state.CurrentRace) >= state.RaceKeys.size()) return {};
+    auto name = raceRunnerFileName(state.RaceKeys[static_cast<std::size_t>(state.CurrentRace)]);
+    if (!name) return {};
+    FixedRecordFile file(appFile(appDir, *name), RaceRunnerRecord::kLength, FixedRecordFile::Mode::ReadOnly);
+    if (!file.isOpen()) return {};
+    std::string bytes;
+    for (std::size_t n = file.count(); n >= 1; --n) {
+        if (!file.read(n, bytes)) continue;
+        const RaceRunnerRecord runner(bytes);
+        const std::string_view id = runner.entry(RaceRunnerRecord::EntryField::RaceId, 0);
+        if (isRaceId(id)) return std::string(id);
+    }
+    return {};
+}
+
+void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers) {
+    PredictionFormState& s = run.state;
+    s.CurrentRaceId = ResolveCurrentRaceId(run.appDir, s);
+    if (s.CurrentRaceId.empty()) {
+        ++run.counters.racesWithoutRaceId;
+        return;
+    }
+    for (const RaceStepSlot& slot : writers) {
+        if (!slot.step) continue;
+        std::string what;
+        try {
+            slot.step(run);
+            continue;
+        } catch (const std::exception& e) {
+            what = e.what();
+        } catch (...) {
+            what = "unknown failure";
+        }
+        run.failed(slot.name, s.CurrentRaceId + ": " + what);
+    }
+    for (const std::string& name : run.files.flush())
+        run.failed("race writers", name + " could not be written");
+}
+
+void RunRaceWriters(WeeklyRun& run) { RunRaceWriters(run, raceWriterTable()); }
+
+const std::string& currentRaceId(const PredictionFormState& state) {
+    if (!isRaceId(state.CurrentRaceId)) throw WriterError("the race has no race id");
+    return state.CurrentRaceId;
+}
+
+RaceIdParts raceIdParts(std::string_view raceId) {
+    if (!isRaceId(raceId)) throw WriterError("not a race id: \"" + std::string(raceId) + "\"");
+    auto noZeros = [](std::string_view two) { return std::to_string((two[0] - '0') * 10 + (two[1] - '0')); };
+    RaceIdParts p;
+    p.year = std::string(raceId.substr(0, 4));
+    p.month = std::string(raceId.substr(4, 2));
+    p.day = std::string(raceId.substr(6, 2));
+    p.course = std::string(raceId.substr(8, 2));
+    p.meeting = noZeros(raceId.substr(10, 2));
+    p.dayNumber = noZeros(raceId.substr(12, 2));
+    p.raceNumber = std::string(raceId.substr(14, 2));
+    return p;
+}
+
+std::optional<double> readNumber(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    if (text.empty()) return std::nullopt;
+    return parseNumber(text);
+}
+
+std::string twoDigitsPlus100(std::string_view text) {
+    auto value = readNumber(text);
+    if (!value) throw WriterError("not a number: \"" + std::string(text) + "\"");
+    std::string digits = formatDouble(*value + 100);
+    return digits.size() >= 2 ? digits.substr(digits.size() - 2) : digits;
+}
+
+const std::string& fixedHorseValue(const std::array<std::string, kMaxHorseNumber + 1>& table, std::int64_t h) {
+    if (h < 0 || h > static_cast<std::int64_t>(kMaxHorseNumber))
+        throw WriterError("horse number " + std::to_string(h) + " beyond the per-horse tables");
+    return table[static_cast<std::size_t>(h)];
+}
+
+} // namespace tq

@@ -1,0 +1,79 @@
+#include "common/run_files.h"
+
+#include <gtest/gtest.h>
+
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::readBytes;
+using test::TempDir;
+
+TEST(RunFiles, FirstTouchReplacesAnEarlierRunsFileAndLaterPiecesAppend) {
+    TempDir dir;
+    test::writeBytes(dir / "TANFUKU\\A.csv", "left by the last run\r\n");
+    test::writeBytes(dir / "TANFUKU\\B.csv", "left by the last run\r\n");
+    RunFiles files(dir.path());
+
+    EXPECT_TRUE(files.isNew("TANFUKU\\A.csv"));
+    files.append("TANFUKU\\A.csv", "head\r\nrace 1\r\n");
+    EXPECT_FALSE(files.isNew("TANFUKU\\A.csv"));
+    EXPECT_TRUE(files.flush().empty());
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "head\r\nrace 1\r\n");
+
+    // Another key in between does not start A over again.
+    files.append("TANFUKU\\B.csv", "head\r\nrace 2\r\n");
+    files.flush();
+    files.append("TANFUKU\\A.csv", "race 3\r\n");
+    files.flush();
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "head\r\nrace 1\r\nrace 3\r\n");
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\B.csv"), "head\r\nrace 2\r\n");
+
+    // A table rewritten whole.
+    files.replace("TANFUKU\\A.csv", "table\r\n");
+    files.flush();
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "table\r\n");
+
+    // An untouched name with nothing added yet still starts anew, empty.
+    test::writeBytes(dir / "TANFUKU\\C.csv", "old\r\n");
+    files.append("TANFUKU\\C.csv", "");
+    files.flush();
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\C.csv"), "");
+
+    // A second run starts every file it touches anew.
+    RunFiles second(dir.path());
+    second.append("TANFUKU\\A.csv", "second run\r\n");
+    second.flush();
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "second run\r\n");
+    EXPECT_EQ(readBytes(dir / "TANFUKU\\B.csv"), "head\r\nrace 2\r\n");
+}
+
+TEST(RunFiles, AFailedWriteKeepsTheLastFlushedContentAndIsRetriedWhole) {
+    TempDir dir;
+    RunFiles files(dir.path());
+    // A missing folder is not created: the file fails, once reported.
+    files.append("SOKUDO\\HR20240525.csv", "line 1\r\n");
+    EXPECT_EQ(files.flush(), std::vector<std::string>{"SOKUDO\\HR20240525.csv"});
+    files.append("SOKUDO\\HR20240525.csv", "line 2\r\n");
+    EXPECT_TRUE(files.flush().empty());  // still failing, not reported again
+    EXPECT_FALSE(fs::exists(dir / "SOKUDO"));
+    EXPECT_EQ(files.failedFiles().size(), 1u);
+
+    // Once the folder is there, the whole content is written.
+    ASSERT_TRUE(ensureFolder(dir / "SOKUDO"));
+    EXPECT_TRUE(files.flush().empty());
+    EXPECT_EQ(readBytes(dir / "SOKUDO\\HR20240525.csv"), "line 1\r\nline 2\r\n");
+
+    // A write that fails later leaves what was flushed before.
+    AtomicFile::failureInjector() = [](const fs::path&) { return true; };
+    files.append("SOKUDO\\HR20240525.csv", "line 3\r\n");
+    files.flush();
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(readBytes(dir / "SOKUDO\\HR20240525.csv"), "line 1\r\nline 2\r\n");
+    files.flush();
+    EXPECT_EQ(readBytes(dir / "SOKUDO\\HR20240525.csv"), "line 1\r\nline 2\r\nline 3\r\n");
+}
+
+} // namespace
+} // namespace tq
