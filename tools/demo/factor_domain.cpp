@@ -134,6 +134,7 @@ std::vector<std::string> factorCodeDomain(int item, Surface surface) {
                 c.add(code);
             }
             c.add(std::string(mark) + "1520");
+            c.add(std::string(mark) + "1780");  // 79 weeks or more
         }
         break;
     case 15:  // last run's odds
