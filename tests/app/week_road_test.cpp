@@ -1,0 +1,151 @@
+// The road of one week, as a user runs it: every stage in order through the engine on
+// a generated week, first as the cards came out (prediction mode), then again after
+// the races were run (results mode); and the same road twice gives the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/stages.h"
+#include "common/record_file.h"
+#include "common/keys.h"
+#include "common/text_files.h"
+#include "demo/demo_week.h"
+#include "jvlink/jv_records.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+const std::vector<std::string> kRoad = {"prepare", "download",      "structure", "cancel",   "day-before",
+                                        "expand",  "odds",          "odds-trifecta", "odds-set", "predict"};
+
+class WeekRoad : public ::testing::Test {
+protected:
+    test::TempDir app;
+    RecordingStageHost host;
+
+    void layOut(bool results) { demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, results}); }
+
+    // Runs the stages in order; every one must run to its end.
+    void runRoad() {
+        Settings settings = Settings::load(app.path());
+        settings.jvFetchMilliseconds = "0";
+        for (const std::string& name : kRoad) {
+            const StageEntry* stage = findStage(name);
+            ASSERT_NE(stage, nullptr) << name;
+            StageContext ctx{app.path(), settings, host};
+            ASSERT_TRUE(stage->run(ctx)) << name << ": " << host.events().back().text;
+        }
+    }
+
+    std::size_t count(std::string_view file, std::size_t length) const {
+        return RecordSet::load(app / file, length).count();
+    }
+    std::size_t filesIn(std::string_view folder, std::string_view suffix = "") const {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(app / folder)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                ++n;
+        }
+        return n;
+    }
+    // Every file the road wrote (the store and the package's shipped files aside), by name.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(app.path())) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = fs::relative(e.path(), app.path()).string();
+            if (rel.rfind("JVSTORE", 0) == 0) continue;
+            out[rel] = test::readBytes(e.path());
+        }
+        return out;
+    }
+    std::vector<std::string> lines(std::string_view file) const { return readRawLines(app / file); }
+};
+
+TEST_F(WeekRoad, PredictionThenResults) {
+    layOut(false);
+    runRoad();
+
+    // ① the five record files hold what the store holds.
+    const std::size_t raceRecords = count("RATHISWEEKN.dat", kLenRA);
+    EXPECT_GT(raceRecords, 0u);
+    EXPECT_GT(count("SETHISWEEKN.dat", kLenSE), raceRecords);
+    EXPECT_EQ(count("HRTHISWEEKN.dat", kLenHR), 0u);  // no payouts before the races are run
+
+    // ② one history per listed horse, and the cancellation removed a race of the week.
+    const auto horses = lines("KETTONUMTHISWEEKN.dat");
+    EXPECT_GT(horses.size(), 0u);
+    EXPECT_EQ(filesIn("UMAGOTOTHISWEEKN", ".dat"), horses.size());
+    EXPECT_GT(count("RARIALTIME.dat", kLenRA), 0u);
+
+    // ③ one expanded file per listed horse, whole 2603-byte records.
+    EXPECT_EQ(filesIn("UMAGOTOEXTHISWEEKN", "EX.dat"), horses.size());
+    for (const auto& e : fs::directory_iterator(app / "UMAGOTOEXTHISWEEKN"))
+        EXPECT_EQ(fs::file_size(e.path()) % 2603, 0u) << e.path();
+
+    // ⑥ in prediction mode: one race list line and one runner file per race, the
+    // runners ranked, bet files written and no day tables.
+    const auto races = lines("RACETHISWEEKN.dat");
+    ASSERT_GT(races.size(), 0u);
+    EXPECT_EQ(lines("RACETHISWEEKNSYOSAI.dat").size(), races.size());
+    EXPECT_EQ(lines("SOKUDO\\RACEID.txt").size(), races.size());
+    for (const std::string& quoted : races) {
+        ASSERT_EQ(quoted.size(), 14u);
+        const std::string key = quoted.substr(1, 12);
+        EXPECT_TRUE(fileExists(app / ("RACE\\" + key + ".dat"))) << key;
+        const auto sorted = lines("KAIME\\" + key + "SORT.dat");
+        EXPECT_EQ(sorted.size(), count("RACE\\" + key + ".dat", 24022)) << key;
+        EXPECT_EQ(lines("KAIME\\" + key + "UMARENODDS.dat").size(), 19u * 19u) << key;
+        EXPECT_EQ(lines("KAIME\\" + key + "SANRENTANODDS.dat").size(), 19u * 19u * 19u) << key;
+    }
+    // The race information: twelve quoted items a race, the placeholder "SD" at item 10.
+    for (const std::string& line : lines("RACETHISWEEKNSYOSAI.dat")) {
+        ItemReader items(line);
+        std::vector<std::string> row;
+        while (auto item = items.next()) row.push_back(*item);
+        ASSERT_EQ(row.size(), 12u) << line;
+        EXPECT_TRUE(isRaceKey(row[0])) << line;
+        EXPECT_EQ(row[3], row[0].substr(10, 2)) << line;
+        EXPECT_EQ(row[10], "SD") << line;
+    }
+    // Bet files: 2 win lines, 7 quinella and 60 trifecta tickets a race.
+    for (const auto& [folder, perRace] : std::vector<std::pair<std::string, std::size_t>>{
+             {"TANSHO", 2}, {"UMAREN", 7}, {"WIDE", 3}, {"UMATAN", 14}, {"SANRENPUKU", 10}, {"SANRENTAN", 60}}) {
+        for (const auto& e : fs::directory_iterator(app / folder))
+            EXPECT_EQ(readRawLines(e.path()).size(), perRace) << e.path();
+    }
+    EXPECT_EQ(filesIn("TANSHO", ".csv"), races.size());
+    EXPECT_EQ(filesIn("SANRENTAN", ".csv"), races.size());
+    EXPECT_EQ(filesIn("TEKICHU", "kaiteki.txt"), 0u);
+    const std::string end = host.lastStatus("Text5");
+    EXPECT_EQ(end.rfind("予想･結果終了", 0), 0u) << end;
+    EXPECT_EQ(end.find("出力を省いたレース"), std::string::npos) << end;
+
+    // The week after its races were run: the same road works in results mode.
+    layOut(true);
+    runRoad();
+    const std::size_t payouts = count("HRTHISWEEKN.dat", kLenHR);
+    EXPECT_GT(payouts, 0u);
+    EXPECT_EQ(lines("RACETHISWEEKN.dat").size(), payouts);
+    EXPECT_GT(filesIn("TEKICHU", "kaiteki.txt"), 0u);
+    EXPECT_GT(filesIn("TEKICHU", "kaitekiPC.txt"), 0u);
+    EXPECT_GT(filesIn("SOKUDO", ".csv"), 0u);
+    EXPECT_EQ(host.lastStatus("Text5").rfind("予想･結果終了", 0), 0u);
+
+    // A second run over the same folder gives the same bytes.
+    const auto first = snapshot();
+    runRoad();
+    const auto second = snapshot();
+    ASSERT_EQ(first.size(), second.size());
+    for (const auto& [name, bytes] : first) {
+        auto it = second.find(name);
+        ASSERT_NE(it, second.end()) << name;
+        EXPECT_TRUE(it->second == bytes) << name << " differs on the second run";
+    }
+}
+
+} // namespace
+} // namespace tq
