@@ -20,7 +20,7 @@ public:
     // 0 = ready.
     virtual int JVInit(const std::string& softwareId) = 0;
     // Negative = failure. readCount 0 = no data; downloadCount = files still to fetch.
-    virtual int JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
+    virtual int JVOpen(const std::string& dataId, const std::string& fromTime, int option, int& readCount,
                        int& downloadCount, std::string& lastFileTimestamp) = 0;
     // Positive: one record (CP932 bytes ending in CR LF) of that length in `record`;
     // 0: all read; -1: file finished; -402/-403: `fileName` is damaged; other negative: failure.
@@ -30,8 +30,8 @@ public:
     virtual int CancelDownload() = 0;
     virtual int DeleteDownloadedFile(const std::string& fileName) = 0;
     virtual int CloseData() = 0;
-    // Flash data: dataSpec "0B30" keyed by RaceId, "0B12" keyed by yyyymmdd.
-    virtual int OpenRealtime(const std::string& dataSpec, const std::string& key) = 0;
+    // Flash data: dataId "0B30" keyed by RaceId, "0B12" keyed by yyyymmdd.
+    virtual int OpenRealtime(const std::string& dataId, const std::string& key) = 0;
     // JV-Link's settings dialog; -1 = failure.
     virtual int ShowSettingsDialog() = 0;
 };

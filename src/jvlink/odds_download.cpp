@@ -43,7 +43,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     int readCount = 0;
     int downloadCount = 0;
     std::string lastFileTimestamp;
-    rc = jv.JVOpen(kWeeklyOddsSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
+    rc = jv.JVOpen(kWeeklyOddsId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
     state.DownloadCount = downloadCount;
 
     bool read = false;
@@ -82,7 +82,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
             } else if (rc == kJvReadDamaged403) {
                 jv.DeleteDownloadedFile(fileName);
                 jv.CloseData();
-                jv.JVOpen(kWeeklyOddsSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
+                jv.JVOpen(kWeeklyOddsId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
                           lastFileTimestamp);
                 state.DownloadCount = downloadCount;
             } else {

@@ -12,7 +12,7 @@
 
 namespace tq {
 
-inline constexpr const char* kWeeklyOddsSpec = "TOKURACETCOVRCOV";
+inline constexpr const char* kWeeklyOddsId = "TOKURACETCOVRCOV";
 
 // The two download buttons of the weekly odds window.
 enum class OddsDownload {

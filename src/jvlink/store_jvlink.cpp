@@ -10,8 +10,8 @@ namespace tq {
 
 namespace {
 
-// A data specification names a folder of the store: letters and digits only.
-bool isDataSpec(std::string_view s) {
+// A data id names a folder of the store: letters and digits only.
+bool isDataId(std::string_view s) {
     if (s.empty() || s.size() > 32) return false;
     for (char c : s)
         if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
@@ -59,19 +59,19 @@ int StoreJvLink::JVInit(const std::string&) {
     return 0;
 }
 
-int StoreJvLink::JVOpen(const std::string& dataSpec, const std::string&, int, int& readCount, int& downloadCount,
+int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int& readCount, int& downloadCount,
                         std::string& lastFileTimestamp) {
     readCount = 0;
     downloadCount = 0;
     if (!initialised_) return kJvNotInitialised;
     if (open_) return kJvAlreadyOpen;
-    if (!isDataSpec(dataSpec)) return kJvBadDataSpec;
+    if (!isDataId(dataId)) return kJvBadDataId;
     followSettings();
     std::error_code ec;
     if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
 
     files_.clear();
-    const fs::path folder = options_.storeFolder / dataSpec;
+    const fs::path folder = options_.storeFolder / dataId;
     fs::file_time_type newest{};
     if (fs::is_directory(folder, ec)) {
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -84,13 +84,13 @@ int StoreJvLink::JVOpen(const std::string& dataSpec, const std::string&, int, in
     std::sort(files_.begin(), files_.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
 
     fileIndex_ = 0;
-    if (resumeAt_ && resumeAt_->first == dataSpec) {
+    if (resumeAt_ && resumeAt_->first == dataId) {
         for (std::size_t i = 0; i < files_.size(); ++i)
             if (files_[i].name == resumeAt_->second) fileIndex_ = i;
     }
     resumeAt_.reset();
 
-    spec_ = dataSpec;
+    spec_ = dataId;
     realtime_ = false;
     contentLoaded_ = false;
     cancelled_ = false;
@@ -166,7 +166,7 @@ int StoreJvLink::DeleteDownloadedFile(const std::string& fileName) {
     if (!open_ || realtime_) return -1;
     for (const auto& f : files_) {
         if (f.name == fileName) {
-            // The file will be fetched anew: the next JVOpen of this specification resumes there.
+            // The file will be fetched anew: the next JVOpen of this data id resumes there.
             resumeAt_ = std::make_pair(spec_, fileName);
             return 0;
         }
@@ -184,20 +184,20 @@ int StoreJvLink::CloseData() {
     return 0;
 }
 
-int StoreJvLink::OpenRealtime(const std::string& dataSpec, const std::string& key) {
+int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key) {
     if (!initialised_) return kJvNotInitialised;
     if (open_) return kJvAlreadyOpen;
-    const bool keyOk = (dataSpec == "0B30" && isRaceId(key)) || (dataSpec == "0B12" && isDigits(key, 8)) ||
-                       (isDataSpec(dataSpec) && dataSpec != "0B30" && dataSpec != "0B12" && isDataSpec(key));
-    if (!keyOk) return kJvBadDataSpec;
+    const bool keyOk = (dataId == "0B30" && isRaceId(key)) || (dataId == "0B12" && isDigits(key, 8)) ||
+                       (isDataId(dataId) && dataId != "0B30" && dataId != "0B12" && isDataId(key));
+    if (!keyOk) return kJvBadDataId;
     followSettings();
     std::error_code ec;
     if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
     files_.clear();
-    const fs::path file = options_.storeFolder / dataSpec / (key + ".jvd");
+    const fs::path file = options_.storeFolder / dataId / (key + ".jvd");
     const bool present = fileExists(file);
     if (present) files_.push_back({file, file.filename().string()});
-    spec_ = dataSpec;
+    spec_ = dataId;
     realtime_ = true;
     fileIndex_ = 0;
     contentLoaded_ = false;

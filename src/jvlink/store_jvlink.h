@@ -2,7 +2,7 @@
 // The JV-Link stand-in: serves JV-Data from a local store folder.
 //
 // Store layout (the README documents it for users):
-//   <store>/<data specification>/<files>   one folder per specification
+//   <store>/<data id>/<files>   one folder per data id
 //                                          (TOKURACETCVNRCVN, TOKURACETCOVRCOV);
 //                                          every file holds JV-Data records, one record
 //                                          a line, each ending in CR LF; files are
@@ -31,7 +31,7 @@ namespace tq {
 constexpr int kJvNotInitialised = -201;    // JVOpen/OpenRealtime before JVInit
 constexpr int kJvAlreadyOpen = -202;       // JVOpen/OpenRealtime before CloseData
 constexpr int kJvNotOpen = -203;           // JVRead/GetDownloadStatus without an open
-constexpr int kJvBadDataSpec = -111;       // a data specification or key that is not one
+constexpr int kJvBadDataId = -111;       // a data id or key that is not one
 constexpr int kJvStoreMissing = -211;      // the store folder does not exist
 
 class StoreJvLink : public JvLink {
@@ -39,7 +39,7 @@ public:
     struct Options {
         fs::path storeFolder;
         int fetchMilliseconds = 30;  // per file; 0 = nothing to fetch
-        std::string damagedFile;     // "SPEC/name" delivered as -403 once
+        std::string damagedFile;     // "DATAID/name" delivered as -403 once
     };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
     // The settings dialog: given the current store folder, returns the folder the user
@@ -58,14 +58,14 @@ public:
     const fs::path& storeFolder() const { return options_.storeFolder; }
 
     int JVInit(const std::string& softwareId) override;
-    int JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
+    int JVOpen(const std::string& dataId, const std::string& fromTime, int option, int& readCount,
                int& downloadCount, std::string& lastFileTimestamp) override;
     int JVRead(std::string& record, int bufferSize, std::string& fileName) override;
     int GetDownloadStatus() override;
     int CancelDownload() override;
     int DeleteDownloadedFile(const std::string& fileName) override;
     int CloseData() override;
-    int OpenRealtime(const std::string& dataSpec, const std::string& key) override;
+    int OpenRealtime(const std::string& dataId, const std::string& key) override;
     int ShowSettingsDialog() override;
 
 private:
@@ -95,7 +95,7 @@ private:
     int downloadCount_ = 0;
     bool cancelled_ = false;
     bool damagedServed_ = false;
-    // After DeleteDownloadedFile: the specification and file where the next JVOpen resumes.
+    // After DeleteDownloadedFile: the data id and file where the next JVOpen resumes.
     std::optional<std::pair<std::string, std::string>> resumeAt_;
 };
 

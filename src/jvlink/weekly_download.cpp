@@ -66,7 +66,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     int readCount = 0;
     int downloadCount = 0;
     std::string lastFileTimestamp;
-    rc = jv.JVOpen(kWeeklyRaceSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
+    rc = jv.JVOpen(kWeeklyRaceId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
     state.DownloadCount = downloadCount;
 
     bool read = false;
@@ -113,7 +113,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
             } else if (rc == kJvReadDamaged402 || rc == kJvReadDamaged403) {
                 jv.DeleteDownloadedFile(fileName);
                 jv.CloseData();
-                jv.JVOpen(kWeeklyRaceSpec, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
+                jv.JVOpen(kWeeklyRaceId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
                           lastFileTimestamp);
                 state.DownloadCount = downloadCount;
             } else {

@@ -27,7 +27,7 @@ inline constexpr std::array<WeeklyRecordFile, 5> kWeeklyRecordFiles = {{
     {JvKind::HR, "HRTHISWEEKN.dat"},
 }};
 
-inline constexpr const char* kWeeklyRaceSpec = "TOKURACETCVNRCVN";
+inline constexpr const char* kWeeklyRaceId = "TOKURACETCVNRCVN";
 inline constexpr const char* kFromTimeAll = "00000000000000";
 inline constexpr int kOpenOptionThisWeek = 2;
 

@@ -69,8 +69,8 @@ protected:
         delete cardDir;
         delete resultsDir;
     }
-    static fs::path store(const TempDir* dir, std::string_view spec, std::string_view file = {}) {
-        fs::path p = dir->path() / "JVSTORE" / std::string(spec);
+    static fs::path store(const TempDir* dir, std::string_view dataId, std::string_view file = {}) {
+        fs::path p = dir->path() / "JVSTORE" / std::string(dataId);
         return file.empty() ? p : p / std::string(file);
     }
     // Records of one kind and data kind from a store file, parsed, by RaceId.
@@ -105,19 +105,19 @@ TEST_F(DemoWeekTest, TheFolderHoldsTheStoreThePackageTheCodeTableAndSettings) {
         // The program writes the this-week extracts; a fresh package has none.
         EXPECT_FALSE(fileExists(appFile(dir->path(), package::kHorseMasterThisWeek)));
     }
-    EXPECT_FALSE(fileExists(store(cardDir, kWeeklyRaceSpec, "HR.jvd"))) << "no payouts before the races";
-    EXPECT_TRUE(fileExists(store(resultsDir, kWeeklyRaceSpec, "HR.jvd")));
+    EXPECT_FALSE(fileExists(store(cardDir, kWeeklyRaceId, "HR.jvd"))) << "no payouts before the races";
+    EXPECT_TRUE(fileExists(store(resultsDir, kWeeklyRaceId, "HR.jvd")));
 }
 
 TEST_F(DemoWeekTest, EveryRecordHasExactlyItsKindsLength) {
     const std::map<std::string, std::set<JvKind>> kindsOf = {
-        {std::string(kWeeklyRaceSpec), {JvKind::RA, JvKind::SE, JvKind::UM, JvKind::KS, JvKind::HR}},
-        {std::string(kWeeklyOddsSpec), {JvKind::O1, JvKind::O2, JvKind::O4, JvKind::O5, JvKind::O6}},
-        {std::string(kFlashOddsSpec), {JvKind::O1, JvKind::O2, JvKind::O4, JvKind::O5, JvKind::O6}},
-        {std::string(kFlashRaceSpec), {JvKind::RA, JvKind::SE, JvKind::HR}}};
+        {std::string(kWeeklyRaceId), {JvKind::RA, JvKind::SE, JvKind::UM, JvKind::KS, JvKind::HR}},
+        {std::string(kWeeklyOddsId), {JvKind::O1, JvKind::O2, JvKind::O4, JvKind::O5, JvKind::O6}},
+        {std::string(kFlashOddsId), {JvKind::O1, JvKind::O2, JvKind::O4, JvKind::O5, JvKind::O6}},
+        {std::string(kFlashRaceId), {JvKind::RA, JvKind::SE, JvKind::HR}}};
     for (const TempDir* dir : {cardDir, resultsDir})
-        for (const auto& [spec, kinds] : kindsOf)
-            for (const auto& entry : fs::directory_iterator(store(dir, spec))) {
+        for (const auto& [dataId, kinds] : kindsOf)
+            for (const auto& entry : fs::directory_iterator(store(dir, dataId))) {
                 auto records = storeRecords(entry.path());
                 EXPECT_FALSE(records.empty()) << entry.path();
                 for (const auto& r : records) EXPECT_TRUE(kinds.count(jvKindOf(r))) << entry.path() << " holds " << r.substr(0, 2);
@@ -140,10 +140,10 @@ TEST_F(DemoWeekTest, EveryRecordHasExactlyItsKindsLength) {
 
 TEST_F(DemoWeekTest, RaceRecordsParseBackIntoTheWeeksRaces) {
     const DemoWeek& w = *resultsWeek;
-    const fs::path file = store(resultsDir, kWeeklyRaceSpec, "RA_WEEK.jvd");
+    const fs::path file = store(resultsDir, kWeeklyRaceId, "RA_WEEK.jvd");
     auto entries = byRace(file, JvKind::RA, '1'), cards = byRace(file, JvKind::RA, '2'), finals = byRace(file, JvKind::RA, '7'),
          off = byRace(file, JvKind::RA, '9');
-    auto winners = byRace(store(resultsDir, kWeeklyRaceSpec, "SE_WEEK.jvd"), JvKind::SE, '7');
+    auto winners = byRace(store(resultsDir, kWeeklyRaceId, "SE_WEEK.jvd"), JvKind::SE, '7');
     ASSERT_EQ(cards.size(), w.weekRaces.size());
     for (int ri : w.weekRaces) {
         const Race& race = w.races[static_cast<std::size_t>(ri)];
@@ -192,7 +192,7 @@ TEST_F(DemoWeekTest, RunnerRecordsParseBackIntoTheRunsGenerated) {
     const DemoWeek& w = *resultsWeek;
     std::map<std::string, ParsedRecord> found;  // RaceId + horse id -> record
     for (const char* file : {"SE_PAST.jvd", "SE_WEEK.jvd"})
-        for (const auto& r : storeRecords(store(resultsDir, kWeeklyRaceSpec, file))) {
+        for (const auto& r : storeRecords(store(resultsDir, kWeeklyRaceId, file))) {
             if (r[2] == '1' || r[2] == '2') continue;  // entries and cards: the results are checked
             ParsedRecord p = ParseRecordSE(r);
             found[raceIdOf(p) + p.get("horse_id")] = std::move(p);
@@ -240,7 +240,7 @@ TEST_F(DemoWeekTest, RunnerRecordsParseBackIntoTheRunsGenerated) {
 
     // Horse masters: one per horse (one of them twice), plus one deleted horse.
     std::map<std::string, int> um;
-    for (const auto& r : storeRecords(store(resultsDir, kWeeklyRaceSpec, "UM.jvd"))) {
+    for (const auto& r : storeRecords(store(resultsDir, kWeeklyRaceId, "UM.jvd"))) {
         ParsedRecord p = ParseRecordUM(r);
         ++um[p.get("horse_id")];
         if (p.get("data_kind") == "9") continue;
@@ -258,12 +258,12 @@ TEST_F(DemoWeekTest, RunnerRecordsParseBackIntoTheRunsGenerated) {
 
 TEST_F(DemoWeekTest, PayoutsFollowTheFinishingOrderAndTheFinalOdds) {
     const DemoWeek& w = *resultsWeek;
-    auto results = byRace(store(resultsDir, kWeeklyRaceSpec, "SE_WEEK.jvd"), JvKind::SE, '7');
+    auto results = byRace(store(resultsDir, kWeeklyRaceId, "SE_WEEK.jvd"), JvKind::SE, '7');
     // Final odds by RaceId and combination.
     std::map<std::string, std::map<std::string, std::string>> odds[5];
     const char* kinds[] = {"O1", "O2", "O4", "O5", "O6"};
     for (int k = 0; k < 5; ++k)
-        for (const auto& r : storeRecords(store(resultsDir, kWeeklyOddsSpec, std::string(kinds[k]) + ".jvd"))) {
+        for (const auto& r : storeRecords(store(resultsDir, kWeeklyOddsId, std::string(kinds[k]) + ".jvd"))) {
             ParsedRecord p = ParseRecord(jvKindOf(r), r);
             auto& m = odds[k][raceIdOf(p)];
             const std::string group = k == 0 ? "win" : "entries";
@@ -276,7 +276,7 @@ TEST_F(DemoWeekTest, PayoutsFollowTheFinishingOrderAndTheFinalOdds) {
         return std::stoll(hr.get(group + "[" + std::to_string(i) + "].payout"));
     };
     int races = 0;
-    for (const auto& r : storeRecords(store(resultsDir, kWeeklyRaceSpec, "HR.jvd"))) {
+    for (const auto& r : storeRecords(store(resultsDir, kWeeklyRaceId, "HR.jvd"))) {
         ParsedRecord hr = ParseRecordHR(r);
         const std::string id = raceIdOf(hr);
         std::map<int, std::string> byOrder;  // order -> horse number
@@ -318,7 +318,7 @@ TEST_F(DemoWeekTest, OddsCoverEveryCombinationOfTheField) {
         const demo::Run& scratched = w.runs[static_cast<std::size_t>(w.scratchedRun)];
         const std::string scratchedRace = raceIdOf(w.races[static_cast<std::size_t>(scratched.race)]);
         for (const char* kind : {"O1", "O2", "O4", "O5", "O6"})
-            for (const auto& r : storeRecords(store(dir, kWeeklyOddsSpec, std::string(kind) + ".jvd"))) {
+            for (const auto& r : storeRecords(store(dir, kWeeklyOddsId, std::string(kind) + ".jvd"))) {
                 ParsedRecord p = ParseRecord(jvKindOf(r), r);
                 const int n = std::stoi(p.get("registered"));
                 if (p.get("data_kind") == "9") continue;  // the cancelled race
@@ -383,7 +383,7 @@ TEST_F(DemoWeekTest, FlashDataCarriesOneCancelledRaceAndOneScratchedRunner) {
         std::vector<std::string> cancelledRunners;  // RaceId + horse number
         int payouts = 0;
         for (const Date& day : w.days)
-            for (const auto& r : storeRecords(store(dir, kFlashRaceSpec, day.text() + ".jvd"))) {
+            for (const auto& r : storeRecords(store(dir, kFlashRaceId, day.text() + ".jvd"))) {
                 ParsedRecord p = ParseRecord(jvKindOf(r), r);
                 EXPECT_EQ(p.get("year") + p.get("monthday"), day.text());
                 if (jvKindOf(r) == JvKind::HR) ++payouts;
@@ -399,7 +399,7 @@ TEST_F(DemoWeekTest, FlashDataCarriesOneCancelledRaceAndOneScratchedRunner) {
         // Flash odds: one file per race, named by its RaceId, O1 to O6 in order.
         for (int ri : w.weekRaces) {
             const std::string id = raceIdOf(w.races[static_cast<std::size_t>(ri)]);
-            auto records = storeRecords(store(dir, kFlashOddsSpec, id + ".jvd"));
+            auto records = storeRecords(store(dir, kFlashOddsId, id + ".jvd"));
             ASSERT_EQ(records.size(), 5u) << id;
             const char* kinds[] = {"O1", "O2", "O4", "O5", "O6"};
             for (std::size_t k = 0; k < 5; ++k) {
@@ -413,9 +413,9 @@ TEST_F(DemoWeekTest, FlashDataCarriesOneCancelledRaceAndOneScratchedRunner) {
 TEST_F(DemoWeekTest, EveryRunnerHasItsPastRacesInTheStore) {
     const DemoWeek& w = *cardWeek;
     std::set<std::string> pastRaces;
-    for (const auto& r : storeRecords(store(cardDir, kWeeklyRaceSpec, "RA_PAST.jvd"))) pastRaces.insert(r.substr(11, 16));
+    for (const auto& r : storeRecords(store(cardDir, kWeeklyRaceId, "RA_PAST.jvd"))) pastRaces.insert(r.substr(11, 16));
     std::map<std::string, int> pastRuns;  // horse id -> past runner records
-    for (const auto& r : storeRecords(store(cardDir, kWeeklyRaceSpec, "SE_PAST.jvd"))) {
+    for (const auto& r : storeRecords(store(cardDir, kWeeklyRaceId, "SE_PAST.jvd"))) {
         EXPECT_TRUE(pastRaces.count(r.substr(11, 16))) << "a past run without its race " << r.substr(11, 16);
         ++pastRuns[r.substr(30, 10)];
     }

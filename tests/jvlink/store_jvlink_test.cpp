@@ -43,12 +43,12 @@ std::vector<std::string> readAll(JvLink& jv) {
     return out;
 }
 
-int open(JvLink& jv, const std::string& spec, int& readCount, int& downloadCount) {
+int open(JvLink& jv, const std::string& dataId, int& readCount, int& downloadCount) {
     std::string ts;
-    return jv.JVOpen(spec, "00000000000000", 2, readCount, downloadCount, ts);
+    return jv.JVOpen(dataId, "00000000000000", 2, readCount, downloadCount, ts);
 }
 
-TEST(StoreJvLink, ServesTheSpecificationsFilesInNameOrderOneRecordALine) {
+TEST(StoreJvLink, ServesTheDataIdsFilesInNameOrderOneRecordALine) {
     Store s;
     s.put("TOKURACETCVNRCVN/b.jvd", "RA2\r\n\r\nRA3");  // blank line skipped, last line given its CR LF
     s.put("TOKURACETCVNRCVN/a.jvd", "SE1\r\nUM1\r\n");
@@ -74,14 +74,14 @@ TEST(StoreJvLink, MissingOrEmptyStoreGivesAnErrorOrNoData) {
     StoreJvLink jv = s.link();
     jv.JVInit("id");
     int readCount = -1, downloadCount = -1;
-    EXPECT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0);  // no folder for the specification
+    EXPECT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0);  // no folder for the data id
     EXPECT_EQ(readCount, 0);
     jv.CloseData();
     s.put("TOKURACETCVNRCVN/empty.jvd", "");
     EXPECT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0);
     EXPECT_EQ(readCount, 0);
     jv.CloseData();
-    EXPECT_EQ(open(jv, "../TOKURACETCVNRCVN", readCount, downloadCount), kJvBadDataSpec);
+    EXPECT_EQ(open(jv, "../TOKURACETCVNRCVN", readCount, downloadCount), kJvBadDataId);
 
     s.options.storeFolder = s.dir / "nowhere";
     StoreJvLink missing = s.link();
@@ -142,8 +142,8 @@ TEST(StoreJvLink, FlashDataByRaceIdAndByDate) {
     EXPECT_EQ(jv.JVRead(rec, kJvBufferSize, file), kJvReadFileEnd);
     EXPECT_EQ(jv.JVRead(rec, kJvBufferSize, file), kJvReadEnd);
     jv.CloseData();
-    EXPECT_EQ(jv.OpenRealtime("0B30", "../../etc/passwd"), kJvBadDataSpec);
-    EXPECT_EQ(jv.OpenRealtime("0B12", "2024120"), kJvBadDataSpec);
+    EXPECT_EQ(jv.OpenRealtime("0B30", "../../etc/passwd"), kJvBadDataId);
+    EXPECT_EQ(jv.OpenRealtime("0B12", "2024120"), kJvBadDataId);
 }
 
 TEST(StoreJvLink, SettingsDialogPicksAndSavesTheStoreFolder) {

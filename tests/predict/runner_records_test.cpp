@@ -44,7 +44,7 @@ ExpandedRunRecord pastRun(std::size_t back, const std::string& date) {
 
 // A one-race week whose runner 01 has the expanded runs `runs` (oldest first).
 Week& oneRunnerWeek(Week& w, const std::vector<ExpandedRunRecord>& runs, const std::string& track = "10") {
-    test::RaceSpec r = race(kRaceId);
+    test::TestRace r = race(kRaceId);
     r.track = track;
     w.races({r});
     w.runners({runnerEntry(kRaceId, "01", kHorse, "テストホース")});

@@ -15,7 +15,7 @@ namespace tq::test {
 
 // A race-detail record. `raceId` is year, month-day, racecourse, meeting, day, race
 // number (16 characters).
-struct RaceSpec {
+struct TestRace {
     std::string raceId = "2025010506010211";
     std::string kind = "2";
     std::string name;  // UTF-8; blank when empty
@@ -35,7 +35,7 @@ inline void setRaceId(RecordBuilder& b, const std::string& raceId) {
         .set("kai", raceId.substr(10, 2)).set("nichi", raceId.substr(12, 2)).set("race_number", raceId.substr(14, 2));
 }
 
-inline std::string raceDetail(const RaceSpec& r) {
+inline std::string raceDetail(const TestRace& r) {
     RecordBuilder b(storedLayout(JvKind::RA));
     b.set("record_kind", "RA").set("data_kind", r.kind);
     setRaceId(b, r.raceId);
@@ -120,9 +120,9 @@ struct Week {
         writeCodeTable(dir.path());
     }
     fs::path operator/(std::string_view name) const { return dir / name; }
-    void races(const std::vector<RaceSpec>& specs) {
+    void races(const std::vector<TestRace>& cards) {
         std::vector<std::string> records;
-        for (const auto& s : specs) records.push_back(raceDetail(s));
+        for (const auto& s : cards) records.push_back(raceDetail(s));
         writeBytes(dir / "RATHISWEEKNNEW.dat", concat(records));
     }
     void runners(const std::vector<std::string>& records) { writeBytes(dir / "SETHISWEEKNNEW.dat", concat(records)); }
@@ -147,8 +147,8 @@ struct Week {
     }
 };
 
-inline RaceSpec race(const std::string& raceId, const std::string& kind = "2") {
-    RaceSpec r;
+inline TestRace race(const std::string& raceId, const std::string& kind = "2") {
+    TestRace r;
     r.raceId = raceId;
     r.kind = kind;
     return r;

@@ -14,7 +14,7 @@ namespace {
 using test::concat;
 using test::payout;
 using test::raceDetail;
-using test::RaceSpec;
+using test::TestRace;
 using test::readBytes;
 using test::runnerEntry;
 using test::sj;
@@ -35,10 +35,10 @@ TEST(WeeklyRunMode, OnlyTheLastRaceRecordDecides) {
     };
     for (const Case& c : cases) {
         Week w;
-        std::vector<RaceSpec> specs;
+        std::vector<TestRace> cards;
         for (std::size_t k = 0; k < c.kinds.size(); ++k)
-            specs.push_back(race("20250105060102" + std::string(1, '0') + std::to_string(k + 1), c.kinds[k]));
-        if (!specs.empty()) w.races(specs);
+            cards.push_back(race("20250105060102" + std::string(1, '0') + std::to_string(k + 1), c.kinds[k]));
+        if (!cards.empty()) w.races(cards);
         w.payouts({"2025010506010201"});
         w.go();
         EXPECT_EQ(w.state.ResultsMode, c.mode) << ::testing::PrintToString(c.kinds);
@@ -52,10 +52,10 @@ TEST(WeeklyRunMode, OnlyTheLastRaceRecordDecides) {
 TEST(WeeklyRunRaceList, PredictionModeListsDataKinds2To6InFileOrder) {
     Week w;
     const std::vector<std::string> kinds = {"1", "2", "7", "3", "9", "4", "0", "5", "6"};
-    std::vector<RaceSpec> specs;
+    std::vector<TestRace> cards;
     for (std::size_t k = 0; k < kinds.size(); ++k)
-        specs.push_back(race("202501050601020" + std::to_string(k + 1), kinds[k]));
-    w.races(specs);
+        cards.push_back(race("202501050601020" + std::to_string(k + 1), kinds[k]));
+    w.races(cards);
     WeeklyRun& run = w.go();
 
     const std::vector<std::string> keys = {"202501050602", "202501050604", "202501050606", "202501050608",
@@ -81,13 +81,13 @@ TEST(WeeklyRunRaceList, PredictionModeListsDataKinds2To6InFileOrder) {
 
 TEST(WeeklyRunRaceList, ResultsModeFollowsPayoutsAndMatchesRaceInformationByKey) {
     Week w;
-    RaceSpec card = race("2025010506010201", "2");
+    TestRace card = race("2025010506010201", "2");
     card.name = "朝の特別";
-    RaceSpec result = race("2025010506010201", "7");
+    TestRace result = race("2025010506010201", "7");
     result.name = "夕の特別";
-    RaceSpec second = race("2025010506010202", "7");
+    TestRace second = race("2025010506010202", "7");
     second.name = "第二レース";
-    RaceSpec third = race("2025010506010203", "7");
+    TestRace third = race("2025010506010203", "7");
     third.name = "第三レース";
     // Race 01 is held in two data kinds; race 04 has a payout but no race record.
     w.races({card, result, third, second});
@@ -138,7 +138,7 @@ TEST(WeeklyRunRaceList, RaceInfoFileItems) {
     };
     for (const Case& c : cases) {
         Week w;
-        RaceSpec r = race("2025010506010201");
+        TestRace r = race("2025010506010201");
         r.name = c.name;
         r.track = c.track;
         r.turfGoing = c.turf;
@@ -158,7 +158,7 @@ TEST(WeeklyRunRaceList, RaceInfoFileItems) {
 
     // One whole line, byte for byte.
     Week w;
-    RaceSpec r = race("2025010506010201");
+    TestRace r = race("2025010506010201");
     r.name = blanks12;
     r.track = "23";
     w.races({r});
@@ -235,14 +235,14 @@ TEST(WeeklyRunInputs, RecordsWithBadKeysNameNoFile) {
 
 TEST(WeeklyRunWeek, AWeekOf108Races) {
     Week w;
-    std::vector<RaceSpec> specs;
+    std::vector<TestRace> cards;
     for (const char* day : {"0103", "0104", "0105"})
         for (const char* course : {"05", "06", "09"})
             for (int n = 1; n <= 12; ++n) {
                 const std::string number = (n < 10 ? "0" : "") + std::to_string(n);
-                specs.push_back(race(std::string("2025") + day + course + "0102" + number));
+                cards.push_back(race(std::string("2025") + day + course + "0102" + number));
             }
-    w.races(specs);
+    w.races(cards);
     WeeklyRun& run = w.go();
     ASSERT_EQ(w.state.RaceCount, 108);
     ASSERT_EQ(w.state.RaceInfo.size(), 109u);

@@ -16,7 +16,7 @@ TEST(WeeklyRunScoring, EachRaceIsRankedAndItsFilesWritten) {
     Week w;
     const std::string raceId = "2025010506010211";
     const std::string key = "202501050611";
-    test::RaceSpec raceCard = test::race(raceId);
+    test::TestRace raceCard = test::race(raceId);
     w.races({raceCard});
     const std::vector<float> scores{60.0f, 62.0f, 61.0f};
     std::vector<std::string> entries;

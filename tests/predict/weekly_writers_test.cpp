@@ -18,7 +18,7 @@ using test::Week;
 TEST(WeeklyRunWriters, ResultsModeWeekWithInterleavedDays) {
     Week w;
     const std::vector<std::string> ids = {"2025010406010101", "2025010506010201", "2025010406010102"};
-    std::vector<test::RaceSpec> cards;
+    std::vector<test::TestRace> cards;
     std::vector<std::string> entries;
     int horse = 0;
     for (const std::string& id : ids) {

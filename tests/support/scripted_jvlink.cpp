@@ -10,9 +10,9 @@ int ScriptedJvLink::JVInit(const std::string& softwareId) {
     return r;
 }
 
-int ScriptedJvLink::JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
+int ScriptedJvLink::JVOpen(const std::string& dataId, const std::string& fromTime, int option, int& readCount,
                            int& downloadCount, std::string& lastFileTimestamp) {
-    calls.push_back("JVOpen(" + dataSpec + "," + fromTime + "," + std::to_string(option) + ")");
+    calls.push_back("JVOpen(" + dataId + "," + fromTime + "," + std::to_string(option) + ")");
     Open o;
     if (!openResults.empty()) {
         o = openResults.front();
@@ -62,9 +62,9 @@ int ScriptedJvLink::CloseData() {
     return 0;
 }
 
-int ScriptedJvLink::OpenRealtime(const std::string& dataSpec, const std::string& key) {
-    calls.push_back("OpenRealtime(" + dataSpec + "," + key + ")");
-    current_ = &realtime[dataSpec + "/" + key];
+int ScriptedJvLink::OpenRealtime(const std::string& dataId, const std::string& key) {
+    calls.push_back("OpenRealtime(" + dataId + "," + key + ")");
+    current_ = &realtime[dataId + "/" + key];
     return 0;
 }
 

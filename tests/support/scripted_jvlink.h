@@ -28,11 +28,11 @@ public:
     std::deque<Open> openResults;
     std::deque<Read> reads;
     std::deque<int> statusResults;
-    // Flash data: reads served after OpenRealtime(spec, key), by "spec/key".
+    // Flash data: reads served after OpenRealtime(dataId, key), by "dataId/key".
     std::map<std::string, std::deque<Read>> realtime;
     int settingsDialogResult = 0;
 
-    // Every call, in order, as "JVInit(id)", "JVOpen(spec)", "JVRead", "CloseData", ...
+    // Every call, in order, as "JVInit(id)", "JVOpen(dataId)", "JVRead", "CloseData", ...
     std::vector<std::string> calls;
 
     // A positive read of a record.
@@ -42,14 +42,14 @@ public:
     static Read code(int c, std::string file = "file1") { return {c, std::string(), std::move(file)}; }
 
     int JVInit(const std::string& softwareId) override;
-    int JVOpen(const std::string& dataSpec, const std::string& fromTime, int option, int& readCount,
+    int JVOpen(const std::string& dataId, const std::string& fromTime, int option, int& readCount,
                int& downloadCount, std::string& lastFileTimestamp) override;
     int JVRead(std::string& record, int bufferSize, std::string& fileName) override;
     int GetDownloadStatus() override;
     int CancelDownload() override;
     int DeleteDownloadedFile(const std::string& fileName) override;
     int CloseData() override;
-    int OpenRealtime(const std::string& dataSpec, const std::string& key) override;
+    int OpenRealtime(const std::string& dataId, const std::string& key) override;
     int ShowSettingsDialog() override;
 
     int count(const std::string& callPrefix) const;
@@ -65,16 +65,16 @@ class ForwardingJvLink : public JvLink {
 public:
     explicit ForwardingJvLink(JvLink& target) : t_(target) {}
     int JVInit(const std::string& id) override { return t_.JVInit(id); }
-    int JVOpen(const std::string& spec, const std::string& from, int option, int& readCount, int& downloadCount,
+    int JVOpen(const std::string& dataId, const std::string& from, int option, int& readCount, int& downloadCount,
                std::string& lastFileTimestamp) override {
-        return t_.JVOpen(spec, from, option, readCount, downloadCount, lastFileTimestamp);
+        return t_.JVOpen(dataId, from, option, readCount, downloadCount, lastFileTimestamp);
     }
     int JVRead(std::string& record, int size, std::string& fileName) override { return t_.JVRead(record, size, fileName); }
     int GetDownloadStatus() override { return t_.GetDownloadStatus(); }
     int CancelDownload() override { return t_.CancelDownload(); }
     int DeleteDownloadedFile(const std::string& fileName) override { return t_.DeleteDownloadedFile(fileName); }
     int CloseData() override { return t_.CloseData(); }
-    int OpenRealtime(const std::string& spec, const std::string& key) override { return t_.OpenRealtime(spec, key); }
+    int OpenRealtime(const std::string& dataId, const std::string& key) override { return t_.OpenRealtime(dataId, key); }
     int ShowSettingsDialog() override { return t_.ShowSettingsDialog(); }
 
 private:

@@ -24,8 +24,8 @@ std::string raceIdOf(const Race& r) {
 // The store's files, named relative to the store folder.
 void addStoreFiles(const DemoWeek& w, std::vector<OutFile>& files) {
     const bool results = w.options.results;
-    const std::string races = std::string(kWeeklyRaceSpec) + "\\";
-    const std::string odds = std::string(kWeeklyOddsSpec) + "\\";
+    const std::string races = std::string(kWeeklyRaceId) + "\\";
+    const std::string odds = std::string(kWeeklyOddsId) + "\\";
 
     // Past races in date order, then this week's entry lists, cards and results.
     std::vector<int> past;
@@ -119,13 +119,13 @@ void addStoreFiles(const DemoWeek& w, std::vector<OutFile>& files) {
     // Flash data: odds per race (after the scratching), race data per day.
     for (int ri : w.weekRaces) {
         const Race& race = w.races[static_cast<std::size_t>(ri)];
-        OutFile f{std::string(kFlashOddsSpec) + "\\" + raceIdOf(race) + ".jvd", {}};
+        OutFile f{std::string(kFlashOddsId) + "\\" + raceIdOf(race) + ".jvd", {}};
         const char kind = race.cancelled ? '9' : results ? '4' : '1';
         for (const char* k : {"O1", "O2", "O4", "O5", "O6"}) f.bytes += oddsRecord(w, race, race.finalOdds, k, kind, race.date, !results);
         files.push_back(std::move(f));
     }
     for (const Date& day : w.days) {
-        OutFile f{std::string(kFlashRaceSpec) + "\\" + day.text() + ".jvd", {}};
+        OutFile f{std::string(kFlashRaceId) + "\\" + day.text() + ".jvd", {}};
         for (int ri : w.weekRaces) {
             const Race& race = w.races[static_cast<std::size_t>(ri)];
             if (!(race.date == day)) continue;
@@ -167,8 +167,8 @@ bool writeAppFolder(const DemoWeek& w, const fs::path& dir, LayoutSummary* summa
 
     // The store folders hold exactly this week; a fresh package has no this-week extracts.
     const fs::path storeDir = settings.storeFolder(dir);
-    for (auto spec : {kWeeklyRaceSpec, kWeeklyOddsSpec, kFlashOddsSpec, kFlashRaceSpec}) {
-        fs::path folder = storeDir / std::string(spec);
+    for (auto dataId : {kWeeklyRaceId, kWeeklyOddsId, kFlashOddsId, kFlashRaceId}) {
+        fs::path folder = storeDir / std::string(dataId);
         if (!fs::is_directory(folder, ec)) continue;
         for (const auto& entry : fs::directory_iterator(folder, ec))
             if (entry.is_regular_file() && entry.path().extension() == ".jvd") fs::remove(entry.path(), ec);

@@ -18,10 +18,10 @@
 
 namespace tq::demo {
 
-inline constexpr std::string_view kWeeklyRaceSpec = "TOKURACETCVNRCVN";
-inline constexpr std::string_view kWeeklyOddsSpec = "TOKURACETCOVRCOV";
-inline constexpr std::string_view kFlashOddsSpec = "0B30";
-inline constexpr std::string_view kFlashRaceSpec = "0B12";
+inline constexpr std::string_view kWeeklyRaceId = "TOKURACETCVNRCVN";
+inline constexpr std::string_view kWeeklyOddsId = "TOKURACETCOVRCOV";
+inline constexpr std::string_view kFlashOddsId = "0B30";
+inline constexpr std::string_view kFlashRaceId = "0B12";
 
 // Records of the week (CP932 bytes ending in CR LF), for the writer and the tests.
 std::string raRecord(const DemoWeek& w, const Race& race, char dataKind, const Date& created, bool results);
