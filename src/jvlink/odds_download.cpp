@@ -37,59 +37,17 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
 
     const std::string& softwareId =
         which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;
-    int rc = jv.JVInit(softwareId);
-    if (rc != 0) host.message(jvInitErrorText(rc));
-
-    int readCount = 0;
-    int downloadCount = 0;
-    std::string lastFileTimestamp;
-    rc = jv.JVOpen(kWeeklyOddsId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
-    state.DownloadCount = downloadCount;
-
-    bool read = false;
-    if (rc < 0) {
-        host.message(jvOpenErrorText(rc));
-    } else if (readCount == 0) {
-        host.message(kNoDataText);
-    } else if (state.DownloadCount > 0) {
-        state.DialogResult = 0;
-        state.DialogResult = static_cast<std::int16_t>(progress.run(jv, state.DownloadCount, host));
-        read = state.DialogResult != kDialogCancelled;
-    } else {
-        read = true;
-    }
-
-    if (read) {
-        std::string record(kJvBufferSize, '\0');
-        std::string fileName;
-        for (;;) {
-            rc = jv.JVRead(record, kJvBufferSize, fileName);
-            if (rc > 0) {
-                std::string_view rec(record);
-                if (static_cast<std::size_t>(rc) < rec.size()) rec = rec.substr(0, rc);
-                const JvKind kind = jvKindOf(rec);
-                for (std::size_t i = 0; i < files.size(); ++i) {
-                    if (files[i].kind != kind) continue;
-                    buffers[i].append(rec);  // as delivered: its own CR LF ends the line
-                    ++result.stored[kind];
-                    if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
-                }
-            } else if (rc == kJvReadFileEnd) {
-                continue;
-            } else if (rc == kJvReadEnd) {
-                result.reachedEnd = true;
-                break;
-            } else if (rc == kJvReadDamaged403) {
-                jv.DeleteDownloadedFile(fileName);
-                jv.CloseData();
-                jv.JVOpen(kWeeklyOddsId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
-                          lastFileTimestamp);
-                state.DownloadCount = downloadCount;
-            } else {
-                host.message(jvReadErrorText(rc));
-                break;
+    // Only a -403 is recovered here; a -402 ends the odds download.
+    if (openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state)) {
+        result.reachedEnd = readThisWeek(jv, kWeeklyOddsId, false, host, state, [&](std::string_view rec) {
+            const JvKind kind = jvKindOf(rec);
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                if (files[i].kind != kind) continue;
+                buffers[i].append(rec);  // as delivered: its own CR LF ends the line
+                ++result.stored[kind];
+                if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
             }
-        }
+        });
         for (std::size_t i = 0; i < files.size(); ++i) {
             if (buffers[i].empty()) continue;  // emptied above
             if (!writeFileAtomic(appFile(appDir, files[i].name), buffers[i])) {

@@ -44,6 +44,61 @@ int writerIndex(JvKind kind) {
 
 } // namespace
 
+bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId, StageHost& host,
+                  DownloadProgress& progress, DownloadState& state) {
+    int rc = jv.JVInit(softwareId);
+    if (rc != 0) host.message(jvInitErrorText(rc));
+
+    int readCount = 0;
+    int downloadCount = 0;
+    std::string lastFileTimestamp;
+    rc = jv.JVOpen(dataId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
+    state.DownloadCount = downloadCount;
+    if (rc < 0) {
+        host.message(jvOpenErrorText(rc));
+        return false;
+    }
+    if (readCount == 0) {
+        host.message(kNoDataText);
+        return false;
+    }
+    if (state.DownloadCount > 0) {
+        state.DialogResult = 0;
+        state.DialogResult = static_cast<std::int16_t>(progress.run(jv, state.DownloadCount, host));
+        return state.DialogResult != kDialogCancelled;
+    }
+    return true;
+}
+
+bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
+                  const std::function<void(std::string_view)>& onRecord) {
+    std::string record(kJvBufferSize, '\0');
+    std::string fileName;
+    for (;;) {
+        const int rc = jv.JVRead(record, kJvBufferSize, fileName);
+        if (rc > 0) {
+            std::string_view rec(record);
+            if (static_cast<std::size_t>(rc) < rec.size()) rec = rec.substr(0, rc);
+            onRecord(rec);
+        } else if (rc == kJvReadFileEnd) {
+            continue;
+        } else if (rc == kJvReadEnd) {
+            return true;
+        } else if (rc == kJvReadDamaged403 || (recover402 && rc == kJvReadDamaged402)) {
+            jv.DeleteDownloadedFile(fileName);
+            jv.CloseData();
+            int readCount = 0;
+            int downloadCount = 0;
+            std::string lastFileTimestamp;
+            jv.JVOpen(dataId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
+            state.DownloadCount = downloadCount;
+        } else {
+            host.message(jvReadErrorText(rc));
+            return false;
+        }
+    }
+}
+
 WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
                                            JvLink& jv, DownloadProgress& progress, ProgramLauncher& launcher,
                                            DownloadState& state) {
@@ -60,29 +115,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
 
     deleteWeeklyFiles(appDir);
 
-    int rc = jv.JVInit(settings.sidWeeklyRaces);
-    if (rc != 0) host.message(jvInitErrorText(rc));
-
-    int readCount = 0;
-    int downloadCount = 0;
-    std::string lastFileTimestamp;
-    rc = jv.JVOpen(kWeeklyRaceId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
-    state.DownloadCount = downloadCount;
-
-    bool read = false;
-    if (rc < 0) {
-        host.message(jvOpenErrorText(rc));
-    } else if (readCount == 0) {
-        host.message(kNoDataText);
-    } else if (state.DownloadCount > 0) {
-        state.DialogResult = 0;
-        state.DialogResult = static_cast<std::int16_t>(progress.run(jv, state.DownloadCount, host));
-        read = state.DialogResult != kDialogCancelled;
-    } else {
-        read = true;
-    }
-
-    if (read) {
+    if (openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state)) {
         // Reading: the files start empty; records are built in memory and each file is
         // written whole when reading ends.
         deleteWeeklyFiles(appDir);
@@ -90,37 +123,16 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
         for (const auto& f : kWeeklyRecordFiles)
             writers.push_back(std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
 
-        std::string record(kJvBufferSize, '\0');
-        std::string fileName;
-        for (;;) {
-            rc = jv.JVRead(record, kJvBufferSize, fileName);
-            if (rc > 0) {
-                std::string_view rec(record);
-                if (static_cast<std::size_t>(rc) < rec.size()) rec = rec.substr(0, rc);
-                const JvKind kind = jvKindOf(rec);
-                const int w = writerIndex(kind);
-                if (w < 0) continue;  // a kind this download does not keep
-                if (kind == JvKind::UM && rec.size() >= 3 && rec[2] == '9') continue;  // cancelled horse
-                ParsedRecord parsed = ParseRecord(kind, rec);
-                writers[w]->add(CopyToStoredRecord(kind, parsed));
-                ++result.stored[kind];
-                if (parsed.lengthMismatch) ++result.mismatched[kind];
-            } else if (rc == kJvReadFileEnd) {
-                continue;
-            } else if (rc == kJvReadEnd) {
-                result.reachedEnd = true;
-                break;
-            } else if (rc == kJvReadDamaged402 || rc == kJvReadDamaged403) {
-                jv.DeleteDownloadedFile(fileName);
-                jv.CloseData();
-                jv.JVOpen(kWeeklyRaceId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount,
-                          lastFileTimestamp);
-                state.DownloadCount = downloadCount;
-            } else {
-                host.message(jvReadErrorText(rc));
-                break;
-            }
-        }
+        result.reachedEnd = readThisWeek(jv, kWeeklyRaceId, true, host, state, [&](std::string_view rec) {
+            const JvKind kind = jvKindOf(rec);
+            const int w = writerIndex(kind);
+            if (w < 0) return;  // a kind this download does not keep
+            if (kind == JvKind::UM && rec.size() >= 3 && rec[2] == '9') return;  // cancelled horse
+            ParsedRecord parsed = ParseRecord(kind, rec);
+            writers[w]->add(CopyToStoredRecord(kind, parsed));
+            ++result.stored[kind];
+            if (parsed.lengthMismatch) ++result.mismatched[kind];
+        });
         for (std::size_t i = 0; i < writers.size(); ++i) {
             if (!writers[i]->commit()) {
                 result.writeFailed = true;

@@ -2,7 +2,9 @@
 // Stage ① of the week: this week's race data from JV-Link into five record files.
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "common/files.h"
 #include "common/program_launcher.h"
@@ -64,6 +66,19 @@ std::string jvInitErrorText(int rc);
 std::string jvOpenErrorText(int rc);
 std::string jvReadErrorText(int rc);
 inline constexpr const char* kNoDataText = "該当するデータがありません。";
+
+// The start of both weekly downloads: JVInit with the software id, JVOpen of this
+// week's data from the beginning, and the progress window while files are still to
+// be fetched. True when reading may start; failures are shown through the host.
+bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId, StageHost& host,
+                  DownloadProgress& progress, DownloadState& state);
+
+// The read loop of both weekly downloads: every record is handed to `onRecord` as
+// delivered; -1 reads on; a damaged file (-403, and -402 when `recover402`) is deleted
+// and the data opened again, so later records follow those already read; any other
+// negative result shows the read error. True when all records were read.
+bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
+                  const std::function<void(std::string_view)>& onRecord);
 inline constexpr const char* kSettingsDialogFailedText = "エラーのためJV-Linkの設定に失敗しました。";
 
 } // namespace tq
