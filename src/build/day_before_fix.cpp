@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "build/id_list.h"
+#include "build/week_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -65,7 +66,7 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
             ++result.failed;
             continue;
         }
-        const fs::path file = appFile(appDir, "UMAGOTOTHISWEEKN\\" + id + ".dat");
+        const fs::path file = historyFile(appDir, id);
         auto bytes = readFile(file);
         if (!bytes) {
             if (fileExists(file)) ++result.failed;  // present but unreadable
@@ -90,7 +91,7 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
 
 RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host) {
     RaceFixResult result;
-    const fs::path raceFile = appFile(appDir, "RATHISWEEKNNEW.dat");
+    const fs::path raceFile = appFile(appDir, kSortedRaceFile);
     const std::string before = readFile(raceFile).value_or(std::string());
     RecordSet races(before, kLenRA);
     const std::size_t n = races.count();
@@ -146,12 +147,12 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
 bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
     host.progress("ProgressBar1", 0, 100);
     const std::string redo = "先に②　構造・中止処理を行って下さい。";
-    auto horseIds = readIdList(appFile(appDir, "KETTONUMTHISWEEKN.dat"));
+    auto horseIds = readIdList(appFile(appDir, kHorseIdList));
     if (!horseIds) {
         host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
         return false;
     }
-    if (RecordSet::load(appFile(appDir, "RATHISWEEKNNEW.dat"), kLenRA).empty()) {
+    if (RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA).empty()) {
         host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
         return false;
     }

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "build/expanded_run_record.h"
+#include "build/week_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "jvlink/jv_records.h"
@@ -136,7 +137,7 @@ void setProgress(StageHost& host, long& shown, std::size_t done, std::size_t tot
 }
 
 void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
-    t.horses = RecordSet::load(appFile(appDir, "UMTHISWEEKNNEW.dat"), kLenUM);
+    t.horses = RecordSet::load(appFile(appDir, kSortedHorseFile), kLenUM);
     const DamFoalList foals = DamFoalList::load(appDir);
     long shown = -1;
     for (std::size_t i = 1; i <= t.horses.count(); ++i) {
@@ -151,7 +152,7 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
     for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
         for (std::size_t i = 1; i <= set->count(); ++i)
             t.jockeyByCode.insert_or_assign(cutString(set->record(i), JvKind::KS, "jockey_code", true), set->record(i));
-    t.races = RecordSet::load(appFile(appDir, "RATHISWEEKNNEW.dat"), kLenRA);
+    t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
     for (std::size_t i = 1; i <= t.races.count(); ++i)
         t.raceByKey.insert_or_assign(raceKey(t.races.record(i), JvKind::RA), t.races.record(i));
 }
@@ -227,9 +228,9 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
         // Each horse on its own: one that fails is counted and the build goes on.
         try {
             if (!isHorseId(id)) throw std::invalid_argument("not a horse id");
-            const RecordSet history = RecordSet::load(appFile(appDir, "UMAGOTOTHISWEEKN\\" + id + ".dat"), kLenSE);
+            const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
             const std::string bytes = convertHorse(tables, history);
-            if (!writeFileAtomic(appFile(appDir, "UMAGOTOEXTHISWEEKN\\" + id + "EX.dat"), bytes))
+            if (!writeFileAtomic(expandedFile(appDir, id), bytes))
                 throw std::runtime_error("cannot write");
             ++result.horses;
             result.records += bytes.size() / ExpandedRunRecord::kLength;

@@ -4,6 +4,7 @@
 
 #include "build/expanded_build.h"
 #include "build/id_list.h"
+#include "build/week_files.h"
 #include "build/weights_package.h"
 #include "common/keys.h"
 #include "common/record_file.h"
@@ -51,19 +52,19 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     host.progress("ProgressBar4", 0, 100);
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
-    const std::vector<std::string> dams = readListWithProgress(appFile(appDir, "HAHAHANNUMTHISWEEKN.dat"), host);
+    const std::vector<std::string> dams = readListWithProgress(appFile(appDir, kDamIdList), host);
     if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
                          appFile(appDir, package::kDamListThisWeek))
              .ok)
         failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
 
-    const std::vector<std::string> horses = readListWithProgress(appFile(appDir, "KETTONUMTHISWEEKN.dat"), host);
-    ensureFolder(appFile(appDir, "UMAGOTOEXTHISWEEKN"));
+    const std::vector<std::string> horses = readListWithProgress(appFile(appDir, kHorseIdList), host);
+    ensureFolder(appFile(appDir, kExpandedFolder));
     std::size_t failedHorses = 0;
     std::vector<bool> failed(horses.size(), false);
     for (std::size_t j = 0; j < horses.size(); ++j) {
         if (!isHorseId(horses[j]) ||
-            !writeFileAtomic(appFile(appDir, "UMAGOTOEXTHISWEEKN\\" + horses[j] + "EX.dat"), std::string_view()))
+            !writeFileAtomic(expandedFile(appDir, horses[j]), std::string_view()))
             failed[j] = true;
     }
     if (!ExtractThisWeek(appFile(appDir, package::kHorseMaster), kLenHorseFactor, horses,

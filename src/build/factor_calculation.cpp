@@ -7,6 +7,7 @@
 #include "build/factor_codes.h"
 #include "build/factor_fields.h"
 #include "build/measured_speeds.h"
+#include "build/week_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 
@@ -346,7 +347,7 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
             horseDone();
             continue;
         }
-        const fs::path file = appFile(appDir, "UMAGOTOEXTHISWEEKN\\" + id + "EX.dat");
+        const fs::path file = expandedFile(appDir, id);
         auto bytes = readFile(file);
         if (!bytes) {
             result.skippedHorses.push_back(id);

@@ -236,7 +236,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
     }
     std::size_t done = 0;
     for (const std::string& id : builder.horses()) {
-        RecordFileWriter out(folder / (id + ".dat"), kLenSE);
+        RecordFileWriter out(historyFile(appDir, id), kLenSE);
         for (const std::string& rec : builder.history(id)) out.add(rec);
         if (out.commit()) {
             ++result.written;

@@ -10,25 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "build/week_files.h"
 #include "common/files.h"
 #include "common/program_launcher.h"
 #include "common/record_file.h"
 #include "common/stage_host.h"
 
 namespace tq {
-
-// File names under the application folder.
-inline constexpr std::string_view kRaceFile = "RATHISWEEKN.dat";
-inline constexpr std::string_view kRunnerFile = "SETHISWEEKN.dat";
-inline constexpr std::string_view kHorseFile = "UMTHISWEEKN.dat";
-inline constexpr std::string_view kSortedRaceFile = "RATHISWEEKNNEW.dat";
-inline constexpr std::string_view kRaceWorkingCopy = "RATHISWEEKNNEWd.dat";
-inline constexpr std::string_view kSortedRunnerFile = "SETHISWEEKNNEW.dat";
-inline constexpr std::string_view kRunnerWorkingCopy = "SETHISWEEKNNEWd.dat";
-inline constexpr std::string_view kSortedHorseFile = "UMTHISWEEKNNEW.dat";
-inline constexpr std::string_view kHorseIdList = "KETTONUMTHISWEEKN.dat";
-inline constexpr std::string_view kDamIdList = "HAHAHANNUMTHISWEEKN.dat";
-inline constexpr std::string_view kHistoryFolder = "UMAGOTOTHISWEEKN";
 
 // The structure window's own text box, as a status control of the stage host.
 inline constexpr std::string_view kStructureWindowText = "KOUZOUTAIVQXK.Text1";
