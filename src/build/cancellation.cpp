@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "build/id_list.h"
 #include "build/structure_build.h"
-#include "common/text_files.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
@@ -206,9 +206,8 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     result.runners = runners.sorted.count();
 
     // Step 5, the run histories of the listed horses.
-    std::vector<std::string> horseIds;
-    ItemReader list = ItemReader::load(appFile(appDir, kHorseIdList));
-    while (auto id = list.next()) horseIds.push_back(std::move(*id));
+    const std::vector<std::string> horseIds =
+        readIdList(appFile(appDir, kHorseIdList)).value_or(std::vector<std::string>());
     HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host);
     result.skippedHorseIds = h.skippedIds;
     if (!h.ok) return fail(h.failedFiles.front());
