@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "build/factor_fields.h"
 #include "common/keys.h"
 #include "common/quicksort.h"
 #include "common/text_files.h"
@@ -53,19 +54,6 @@ std::string generalDateTime(fs::file_time_type t) {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
     return buf;
-}
-
-// A creation date of a history key as a number; nullopt when it is not one.
-std::optional<long> dateNumber(std::string_view date) {
-    while (!date.empty() && date.front() == ' ') date.remove_prefix(1);
-    while (!date.empty() && date.back() == ' ') date.remove_suffix(1);
-    if (date.empty()) return std::nullopt;
-    long v = 0;
-    for (char c : date) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
 }
 
 // Step 1: the factor weights are unpacked, or the archive that unpacks them is started.
@@ -193,10 +181,10 @@ bool HistoryBuilder::add(std::string_view runnerRecord) {
     if (it == histories_.end()) return false;
     History& h = it->second;
     const std::string key = HistoryKey(runnerRecord);
-    const auto date = dateNumber(std::string_view(key).substr(0, 8));
+    const auto date = factors::fieldNumber(std::string_view(key).substr(0, 8));
     std::vector<std::size_t>& positions = h.byRun[key.substr(8)];
     for (std::size_t pos : positions) {
-        const auto stored = dateNumber(RecordLayout::cut(h.records[pos], *keyFields().created));
+        const auto stored = factors::fieldNumber(RecordLayout::cut(h.records[pos], *keyFields().created));
         // A date that is not a number counts as a match.
         if (!date || !stored || *stored <= *date) {
             h.records[pos] = std::string(runnerRecord);
