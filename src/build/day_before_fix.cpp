@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "build/factor_fields.h"
 #include "build/id_list.h"
 #include "build/week_files.h"
 #include "common/keys.h"
@@ -11,6 +12,8 @@
 
 namespace tq {
 
+using factors::leadingNumber;
+
 namespace {
 
 const RecordLayout& se() { return deliveredLayout(JvKind::SE); }
@@ -19,15 +22,6 @@ const RecordLayout& hr() { return deliveredLayout(JvKind::HR); }
 
 void put(std::string& record, const Field& f, std::string_view bytes) {
     record.replace(f.pos - 1, f.width, fitRecord(bytes, f.width));
-}
-
-// The value of a field's leading digits after leading blanks; 0 when there are none.
-long leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-    return v;
 }
 
 // The RaceKey of a race or payout record: year, month-day, racecourse code, race number.

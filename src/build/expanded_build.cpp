@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "build/expanded_run_record.h"
+#include "build/factor_fields.h"
 #include "build/week_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
@@ -107,15 +108,6 @@ std::string raceKey(std::string_view record, JvKind kind) {
            cutString(record, kind, "race_number");
 }
 
-// The value of the leading digits after leading blanks; 0 when there are none.
-long long leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    long long v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-}
-
 struct HorseRow {
     std::string_view record;
     std::string foalOrder;
@@ -202,7 +194,7 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
     }
     // A last record older than the one before it is dropped; an equal date stays.
     if (records.size() >= 2) {
-        auto created = [](const std::string& rec) { return leadingNumber(std::string_view(rec).substr(3, 8)); };
+        auto created = [](const std::string& rec) { return factors::leadingNumber(std::string_view(rec).substr(3, 8)); };
         if (created(records.back()) < created(records[records.size() - 2])) records.pop_back();
     }
     std::string out;

@@ -1,6 +1,7 @@
 #pragma once
-// Small text and number helpers shared by the measured speeds, the factor codes and
-// the factor calculation. Every field is read from the record's bytes by its 1-based
+// Small text and number helpers shared by the build stages: the run histories, the
+// day-before fix, the expanded build, the measured speeds, the factor codes and the
+// factor calculation. Every field is read from the record's bytes by its 1-based
 // position and width.
 #include <cmath>
 #include <cstddef>
@@ -36,6 +37,16 @@ inline std::optional<std::int64_t> fieldNumber(std::string_view text) {
         if (c < '0' || c > '9') return std::nullopt;
         v = v * 10 + (c - '0');
     }
+    return v;
+}
+
+// The value of a field's leading digits after leading blanks; 0 when there are none
+// (what follows the digits is not looked at).
+inline std::int64_t leadingNumber(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    std::int64_t v = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
     return v;
 }
 
