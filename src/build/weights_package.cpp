@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "build/expanded_run_record.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 
@@ -204,9 +205,7 @@ std::string factorTableFileName(Surface surface, FactorTableFile file) {
 }
 
 std::size_t factorCodeWidth(int item) {
-    static constexpr std::array<std::size_t, kFactorItems + 1> widths = {
-        0, 9, 11, 9, 4, 5, 6, 5, 4, 3, 3, 4, 3, 6, 6, 6, 4, 4, 6, 5, 10, 10, 5, 10, 6, 4, 4, 8, 6, 6, 4};
-    return widths.at(static_cast<std::size_t>(item));
+    return ExpandedRunRecord::factorCodeField(static_cast<std::size_t>(item)).width;
 }
 
 std::size_t FactorWeightTables::find(int item, std::string_view code) const {

@@ -157,7 +157,8 @@ enum class FactorTableFile { TotalData, ItemCategory, ItemCategoryCount, Closing
 // three weight kinds.
 std::string factorTableFileName(Surface surface, FactorTableFile file);
 
-// The width of factor slot k's code (k = 1..30); category texts are padded to it.
+// The width of factor slot k's code (k = 1..30), as the expanded run record holds it;
+// category texts are padded to it.
 std::size_t factorCodeWidth(int item);
 
 struct FactorCategory {
