@@ -63,19 +63,21 @@ const RunFields& fld() {
     return fields;
 }
 
-// Master value fields (1-based position, width 6 unless said).
+// Value fields of the factor masters the codes read.
 namespace jt {  // JockeyTrainerFactorRecord
-constexpr std::size_t kTurf = 30, kDirt = 36, kHurdle = 42;
-}
+const Field& f(const char* name) { return jockeyTrainerFactorLayout().field(name); }
+const Field& turf() { return f("turf_value"); }
+const Field& dirt() { return f("dirt_value"); }
+const Field& hurdle() { return f("hurdle_value"); }
+} // namespace jt
 namespace hf {  // HorseFactorRecord
-constexpr std::size_t kFlatValue = 11, kFlatCount = 23, kHurdleCount = 29, kFlatAmount = 35 /*9*/,
-                      kHurdleAmount = 44 /*9*/, kHurdleValue = 107;
-}
+const Field& f(const char* name) { return horseFactorLayout().field(name); }
+} // namespace hf
 namespace sd {  // SireFactorRecord and DamFactorRecord
-constexpr std::size_t kFlatCount = 35, kHurdleCount = 41, kFlatAmount = 47 /*9*/, kHurdleAmount = 56 /*9*/,
-                      kTotalAmount = 65 /*9*/, kHurdleAnyDistance = 119, kTurfGoing = 125, kDirtGoing = 149,
-                      kHurdleGoing = 173, kTurfDistance = 197, kDirtDistance = 215;
-}
+const Field& f(const char* name) { return breedingFactorLayout().field(name); }
+// Element i of a repeated field ("turf_going", "turf_distance", ...).
+const Field& f(const char* name, std::size_t i) { return breedingFactorLayout().element(name, i); }
+} // namespace sd
 
 std::string_view at(const FactorRun& run, const Field& f) { return RecordLayout::cut(run.record(), f); }
 std::string_view atRecord(const FactorRun& run, std::size_t n, const Field& f) {
@@ -115,8 +117,8 @@ std::optional<std::int64_t> dayCount(std::string_view from, std::string_view to)
 // key without a row. `bad` is set when the row's field is not a number.
 struct MasterValue {
     std::optional<std::string_view> row;
-    std::optional<std::int64_t> value(std::size_t pos, std::size_t width, bool& bad) const {
-        auto v = fieldNumber(fieldAt(*row, pos, width));
+    std::optional<std::int64_t> value(const Field& f, bool& bad) const {
+        auto v = fieldNumber(RecordLayout::cut(*row, f));
         if (!v) bad = true;
         return v;
     }
@@ -247,8 +249,8 @@ std::string FactorJockeyPlaceRate(FactorRun& run) {
     if (!n) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Jockey, at(run, fld().jockey)); m.row) {
-        const std::size_t pos = *n <= 22 ? jt::kTurf : *n <= 29 ? jt::kDirt : jt::kHurdle;
-        if (auto v = m.value(pos, 6, run.badInput)) code = "1" + decimalText(band(*v));
+        const Field& f = *n <= 22 ? jt::turf() : *n <= 29 ? jt::dirt() : jt::hurdle();
+        if (auto v = m.value(f, run.badInput)) code = "1" + decimalText(band(*v));
     }
     if (auto number = codeNumber(code); number && *number > 19) code = "19";
     if (code == "10") code = "11";
@@ -264,7 +266,7 @@ std::string FactorHorsePlaceRate(FactorRun& run) {
     }
     auto m = lookUp(run, FactorMasterKind::HorseThisWeek, at(run, fld().horseId));
     if (!m.row) return "10";
-    auto v = m.value(*n <= 49 ? hf::kFlatValue : hf::kHurdleValue, 6, run.badInput);
+    auto v = m.value(hf::f(*n <= 49 ? "flat_value" : "hurdle_value"), run.badInput);
     return v ? decimalText(band(*v)) : "10";
 }
 
@@ -342,7 +344,7 @@ std::string FactorAgeMonths(FactorRun& run) {
 std::string FactorSireTotalEarnings(FactorRun& run) {
     auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire));
     if (!m.row) return "00";
-    auto x = m.value(sd::kTotalAmount, 9, run.badInput);
+    auto x = m.value(sd::f("total_amount"), run.badInput);
     if (!x || *x == 0) return "00";
     return decimalText(logCode(static_cast<double>(*x)));
 }
@@ -418,16 +420,16 @@ std::string goingCode(FactorRun& run, FactorMasterKind master, const Field& key)
         run.badInput = true;
         return "10";
     }
-    std::size_t column;
+    const char* column;
     std::string_view going;
     if (*n <= 22) {
-        column = sd::kTurfGoing;
+        column = "turf_going";
         going = at(run, fld().turfGoing);
     } else if (*n <= 49) {
-        column = sd::kDirtGoing;
+        column = "dirt_going";
         going = at(run, fld().dirtGoing);
     } else {
-        column = sd::kHurdleGoing;
+        column = "hurdle_going";
         going = at(run, fld().turfGoing);
     }
     std::size_t g;
@@ -438,7 +440,7 @@ std::string goingCode(FactorRun& run, FactorMasterKind master, const Field& key)
     else return "10";
     auto m = lookUp(run, master, at(run, key));
     if (!m.row) return "10";
-    auto v = m.value(column + 6 * g, 6, run.badInput);
+    auto v = m.value(sd::f(column, g), run.badInput);
     return v ? "1" + decimalText(band(*v)) : "10";
 }
 
@@ -478,8 +480,8 @@ std::string FactorTrainerPlaceRate(FactorRun& run) {
     if (!n) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Trainer, at(run, fld().trainer)); m.row) {
-        const std::size_t pos = *n <= 22 ? jt::kTurf : *n <= 49 ? jt::kDirt : jt::kHurdle;
-        if (auto v = m.value(pos, 6, run.badInput)) code = "1" + decimalText(band(*v));
+        const Field& f = *n <= 22 ? jt::turf() : *n <= 49 ? jt::dirt() : jt::hurdle();
+        if (auto v = m.value(f, run.badInput)) code = "1" + decimalText(band(*v));
     }
     if (auto number = codeNumber(code); number && *number > 110) code = "110";
     return code;
@@ -493,8 +495,8 @@ std::string FactorSireEarnings(FactorRun& run) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire)); m.row) {
         const bool flat = *n <= 29;
-        auto count = m.value(flat ? sd::kFlatCount : sd::kHurdleCount, 6, run.badInput);
-        auto amount = m.value(flat ? sd::kFlatAmount : sd::kHurdleAmount, 9, run.badInput);
+        auto count = m.value(sd::f(flat ? "flat_count" : "hurdle_count"), run.badInput);
+        auto amount = m.value(sd::f(flat ? "flat_amount" : "hurdle_amount"), run.badInput);
         if (count && amount && *count != 0 && *amount != 0)
             code = decimalText(logCode(static_cast<double>(*amount) / static_cast<double>(*count)));
     }
@@ -541,7 +543,7 @@ std::string FactorSireDistance(FactorRun& run) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire)); m.row) {
         std::string digit = "1";
-        std::size_t pos = sd::kHurdleAnyDistance;
+        const Field* column = &sd::f("hurdle_value_any");
         bool ok = true;
         if (*n <= 49) {
             auto d = numberAt(run, fld().distance);
@@ -551,11 +553,11 @@ std::string FactorSireDistance(FactorRun& run) {
             } else {
                 const std::size_t b = *d <= 1600 ? 0 : *d <= 2200 ? 1 : 2;
                 digit = decimalText(static_cast<std::int64_t>(b) + 1);
-                pos = (*n <= 22 ? sd::kTurfDistance : sd::kDirtDistance) + 6 * b;
+                column = &sd::f(*n <= 22 ? "turf_distance" : "dirt_distance", b);
             }
         }
         if (ok)
-            if (auto v = m.value(pos, 6, run.badInput)) code = digit + decimalText(band(*v));
+            if (auto v = m.value(*column, run.badInput)) code = digit + decimalText(band(*v));
     }
     if (auto number = codeNumber(code)) {
         const std::int64_t x = *number;
@@ -659,8 +661,8 @@ std::string FactorOwnerEarnings(FactorRun& run) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::HorseThisWeek, at(run, fld().horseId)); m.row) {
         const bool flat = *n <= 49;
-        auto count = m.value(flat ? hf::kFlatCount : hf::kHurdleCount, 6, run.badInput);
-        auto amount = m.value(flat ? hf::kFlatAmount : hf::kHurdleAmount, 9, run.badInput);
+        auto count = m.value(hf::f(flat ? "flat_count" : "hurdle_count"), run.badInput);
+        auto amount = m.value(hf::f(flat ? "flat_amount" : "hurdle_amount"), run.badInput);
         if (count && amount) {
             if (*count == 0 || *amount == 0)
                 code = "00";

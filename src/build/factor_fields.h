@@ -1,8 +1,7 @@
 #pragma once
 // Small text and number helpers shared by the build stages: the run histories, the
 // day-before fix, the expanded build, the measured speeds, the factor codes and the
-// factor calculation. Every field is read from the record's bytes by its 1-based
-// position and width.
+// factor calculation.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,12 +10,6 @@
 #include <string_view>
 
 namespace tq::factors {
-
-// The bytes of a field at 1-based position `pos`; shorter when the record is short.
-inline std::string_view fieldAt(std::string_view record, std::size_t pos, std::size_t width) {
-    if (pos < 1 || pos - 1 >= record.size()) return {};
-    return record.substr(pos - 1, width);
-}
 
 // True when every byte is a blank (an empty text is blank too).
 inline bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
