@@ -48,7 +48,7 @@ struct FactorSlot {
     FactorProcedure compute;
 };
 
-constexpr std::size_t kFactorSlots = 30;
+constexpr std::size_t kFactorSlots = ExpandedRunRecord::kFactorSlots;
 
 // Slots 1 to 30 (element 0 is slot 1). Slot k's code goes into the record's
 // factor_code[k] field, left-aligned and blank-filled.
