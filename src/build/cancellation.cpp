@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "build/factor_fields.h"
 #include "build/id_list.h"
 #include "build/structure_build.h"
 #include "jvlink/jv_records.h"
@@ -11,10 +12,8 @@ namespace tq {
 namespace {
 
 void append(std::string& out, std::string_view record, std::string_view name) {
-    const Field& f = storedLayout(JvKind::SE).field(name);  // race and runner records share these positions
-    std::string_view v = RecordLayout::cut(record, f);
-    out.append(v);
-    out.append(f.width - v.size(), ' ');
+    // Race and runner records share these positions.
+    factors::appendField(out, record, storedLayout(JvKind::SE).field(name));
 }
 
 // Appends records to a flash record file, each as record count + 1.

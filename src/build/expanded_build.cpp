@@ -97,9 +97,7 @@ const std::vector<Copy>& copyPlan() {
 
 std::string cutString(std::string_view record, JvKind kind, const char* name, bool stored = false) {
     const RecordLayout& l = stored ? storedLayout(kind) : deliveredLayout(kind);
-    std::string v(RecordLayout::cut(record, l.field(name)));
-    v.resize(l.field(name).width, ' ');
-    return v;
+    return factors::fieldText(record, l.field(name));
 }
 
 // The race key by which runs find their race: year, racecourse code, month-day, race number.

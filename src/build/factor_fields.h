@@ -9,7 +9,24 @@
 #include <string>
 #include <string_view>
 
+#include "jvlink/record_layout.h"
+
 namespace tq::factors {
+
+// Appends a field's bytes at the field's full width, blank-padded when the record is
+// short, so that a key cut from a short record still has its length.
+inline void appendField(std::string& out, std::string_view record, const Field& f) {
+    const std::string_view v = RecordLayout::cut(record, f);
+    out.append(v);
+    out.append(f.width - v.size(), ' ');
+}
+
+// A field's bytes at its full width, as appendField.
+inline std::string fieldText(std::string_view record, const Field& f) {
+    std::string out;
+    appendField(out, record, f);
+    return out;
+}
 
 // True when every byte is a blank (an empty text is blank too).
 inline bool isBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }

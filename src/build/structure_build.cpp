@@ -11,6 +11,8 @@
 
 namespace tq {
 
+using factors::appendField;
+
 namespace {
 
 // Fields of the keys. Race and runner records share the head and the race id parts.
@@ -27,12 +29,6 @@ const KeyFields& keyFields() {
                          &se.field("race_number"), &se.field("horse_number"), &se.field("horse_id")};
     }();
     return f;
-}
-
-void append(std::string& out, std::string_view record, const Field& f) {
-    std::string_view v = RecordLayout::cut(record, f);
-    out.append(v);
-    out.append(f.width - v.size(), ' ');  // a short record still gives a key of full width
 }
 
 std::string joinFailures(const std::vector<std::string>& files) {
@@ -85,11 +81,11 @@ std::string RaceSortKey(std::string_view r) {
     const KeyFields& f = keyFields();
     std::string k;
     k.reserve(13);
-    append(k, r, *f.year);
-    append(k, r, *f.monthday);
+    appendField(k, r, *f.year);
+    appendField(k, r, *f.monthday);
     k += DataKind(r);
-    append(k, r, *f.course);
-    append(k, r, *f.race);
+    appendField(k, r, *f.course);
+    appendField(k, r, *f.race);
     return k;
 }
 
@@ -97,13 +93,13 @@ std::string RunnerSortKey(std::string_view r) {
     const KeyFields& f = keyFields();
     std::string k;
     k.reserve(25);
-    append(k, r, *f.year);
-    append(k, r, *f.monthday);
+    appendField(k, r, *f.year);
+    appendField(k, r, *f.monthday);
     k += DataKind(r);
-    append(k, r, *f.course);
-    append(k, r, *f.race);
-    append(k, r, *f.horseNumber);
-    append(k, r, *f.horseId);
+    appendField(k, r, *f.course);
+    appendField(k, r, *f.race);
+    appendField(k, r, *f.horseNumber);
+    appendField(k, r, *f.horseId);
     return k;
 }
 
@@ -111,34 +107,28 @@ std::string HistoryKey(std::string_view r) {
     const KeyFields& f = keyFields();
     std::string k;
     k.reserve(30);
-    append(k, r, *f.created);
-    append(k, r, *f.year);
-    append(k, r, *f.monthday);
-    append(k, r, *f.race);
-    append(k, r, *f.horseNumber);
-    append(k, r, *f.horseId);
+    appendField(k, r, *f.created);
+    appendField(k, r, *f.year);
+    appendField(k, r, *f.monthday);
+    appendField(k, r, *f.race);
+    appendField(k, r, *f.horseNumber);
+    appendField(k, r, *f.horseId);
     return k;
 }
 
 std::string HorseIdOfMaster(std::string_view r) {
     static const Field& f = storedLayout(JvKind::UM).field("horse_id");
-    std::string k;
-    append(k, r, f);
-    return k;
+    return factors::fieldText(r, f);
 }
 
 std::string DamIdOfMaster(std::string_view r) {
     // The dam is the second pedigree entry.
     static const Field& f = storedLayout(JvKind::UM).element("pedigree", 1, "id");
-    std::string k;
-    append(k, r, f);
-    return k;
+    return factors::fieldText(r, f);
 }
 
 std::string HorseIdOfRunner(std::string_view r) {
-    std::string k;
-    append(k, r, *keyFields().horseId);
-    return k;
+    return factors::fieldText(r, *keyFields().horseId);
 }
 
 std::vector<std::size_t> SortedDistinctRecords(const RecordSet& records,
