@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "build/week_records.h"
 #include "common/record_file.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
@@ -39,18 +40,14 @@ std::string field(std::string_view record, JvKind kind, const char* name) {
     return std::string(deliveredLayout(kind).cut(record, name));
 }
 
-std::string join(const std::vector<std::string>& records) {
-    std::string all;
-    for (const auto& r : records) all += r;
-    return all;
-}
-
 // A week after the structure build: one horse, its history, a sorted race file.
 struct Week {
     test::TempDir dir;
     fs::path history() const { return dir / "UMAGOTOTHISWEEKN\\2019100001.dat"; }
     void horses(std::string_view list = "\"2019100001\"\r\n") { test::writeBytes(dir / "KETTONUMTHISWEEKN.dat", list); }
-    void races(const std::vector<std::string>& records) { test::writeBytes(dir / "RATHISWEEKNNEW.dat", join(records)); }
+    void races(const std::vector<std::string>& records) {
+        test::writeBytes(dir / "RATHISWEEKNNEW.dat", test::joined(records));
+    }
 };
 
 TEST(DayBeforeFix, LatestEntryOfAHistory) {
@@ -93,14 +90,14 @@ TEST(DayBeforeFix, LatestEntryOfAHistory) {
         Week w;
         std::vector<std::string> records;
         for (const Fields& f : c.history) records.push_back(runner(f));
-        test::writeBytes(w.history(), join(records));
+        test::writeBytes(w.history(), test::joined(records));
         EntryFixResult r = FixEntriesDayBefore(w.dir.path(), {"2019100001"});
         EXPECT_EQ(r.fixed, 1u);
         EXPECT_EQ(r.failed, 0u);
         const std::string after = test::readBytes(w.history());
         ASSERT_EQ(after.size(), records.size() * kLenSE);
         // Earlier records are untouched; the last one changes only in the fixed fields.
-        EXPECT_EQ(after.substr(0, after.size() - kLenSE), join(records).substr(0, after.size() - kLenSE));
+        EXPECT_EQ(after.substr(0, after.size() - kLenSE), test::joined(records).substr(0, after.size() - kLenSE));
         const std::string last = after.substr(after.size() - kLenSE);
         for (const auto& [name, value] : c.expected)
             EXPECT_EQ(field(last, JvKind::SE, name.c_str()), fitRecord(value, deliveredLayout(JvKind::SE).field(name).width))

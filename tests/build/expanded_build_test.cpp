@@ -5,6 +5,7 @@
 #include <map>
 
 #include "build/expanded_run_record.h"
+#include "build/week_records.h"
 #include "common/cp932.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
@@ -56,17 +57,13 @@ std::string horseMaster(std::string_view id, std::string_view dam, std::string_v
 
 std::string foal(std::string_view dam, std::string_view horse) { return std::string(dam) + std::string(horse) + "\r\n"; }
 
-std::string join(const std::vector<std::string>& records) {
-    std::string all;
-    for (const auto& r : records) all += r;
-    return all;
-}
-
 // An application folder as the start-up leaves it, with the week's files put in.
 struct Week {
     test::TempDir dir;
     Week() { fs::create_directories(dir / "UMAGOTOEXTHISWEEKN"); }
-    void put(std::string_view name, const std::vector<std::string>& records) { test::writeBytes(dir / name, join(records)); }
+    void put(std::string_view name, const std::vector<std::string>& records) {
+        test::writeBytes(dir / name, test::joined(records));
+    }
     void history(const std::vector<std::string>& runs, std::string_view id = kHorse) {
         put("UMAGOTOTHISWEEKN\\" + std::string(id) + ".dat", runs);
     }
@@ -77,10 +74,9 @@ struct Week {
         return expanded(id);
     }
     std::vector<R> expanded(std::string_view id = kHorse) {
-        const std::string bytes = test::readBytes(dir / ("UMAGOTOEXTHISWEEKN\\" + std::string(id) + "EX.dat"));
-        EXPECT_EQ(bytes.size() % R::kLength, 0u);
         std::vector<R> out;
-        for (std::size_t p = 0; p + R::kLength <= bytes.size(); p += R::kLength) out.emplace_back(bytes.substr(p, R::kLength));
+        for (const auto& r : test::recordsOf(dir / ("UMAGOTOEXTHISWEEKN\\" + std::string(id) + "EX.dat"), R::kLength))
+            out.emplace_back(r);
         return out;
     }
 };
@@ -180,7 +176,7 @@ TEST(ExpandedBuild, FoalOrderCodes) {
     for (int i = 0; i < 25; ++i) rows.push_back(foal("2000000001", "20101000" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
     PackageRecords list;
     list.present = true;
-    list.records = RecordSet(join(rows), kLenDamFoal);
+    list.records = RecordSet(test::joined(rows), kLenDamFoal);
     DamFoalList foals(std::move(list));
     struct Case { const char* dam; const char* horse; const char* code; };
     const Case cases[] = {
