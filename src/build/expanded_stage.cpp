@@ -1,6 +1,8 @@
 #include "build/expanded_stage.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "build/expanded_build.h"
 #include "build/id_list.h"
@@ -60,8 +62,7 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
 
     const std::vector<std::string> horses = readListWithProgress(appFile(appDir, kHorseIdList), host);
     ensureFolder(appFile(appDir, kExpandedFolder));
-    std::size_t failedHorses = 0;
-    std::vector<bool> failed(horses.size(), false);
+    std::vector<bool> failed(horses.size(), false);  // per list entry
     for (std::size_t j = 0; j < horses.size(); ++j) {
         if (!isHorseId(horses[j]) ||
             !writeFileAtomic(expandedFile(appDir, horses[j]), std::string_view()))
@@ -75,14 +76,13 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     host.progress("ProgressBar3", 0, 100);
     try {
         ExpandedBuildResult build = BuildExpandedStructure(appDir, horses, host);
-        std::unordered_map<std::string, bool> buildFailed;
-        for (const auto& id : build.failed) buildFailed[id] = true;
+        const std::unordered_set<std::string> buildFailed(build.failed.begin(), build.failed.end());
         for (std::size_t j = 0; j < horses.size(); ++j)
             if (buildFailed.count(horses[j])) failed[j] = true;
     } catch (const std::exception&) {
         failures.push_back("拡大構造体を展開できません。");
     }
-    for (bool f : failed) failedHorses += f ? 1 : 0;
+    const auto failedHorses = std::count(failed.begin(), failed.end(), true);
 
     std::string notes;  // what the steps that ran through have to add
     for (const ExpandedStep& step : after) {
