@@ -194,6 +194,14 @@ float measuredValue(std::string_view text) {
     return static_cast<float>(static_cast<double>(*n) / 100000.0);
 }
 
+// A horse's records as its expanded file holds them.
+std::string fileBytes(const std::vector<ExpandedRunRecord>& records) {
+    std::string out;
+    out.reserve(records.size() * ExpandedRunRecord::kLength);
+    for (const ExpandedRunRecord& rec : records) out += rec.bytes();
+    return out;
+}
+
 std::size_t indexOf(std::string_view text) {
     auto n = fieldNumber(text);
     return n ? static_cast<std::size_t>(*n) : 0;
@@ -398,9 +406,7 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
         host.yield();
 
         auto stop = [&](std::string error) {
-            std::string out;
-            for (const R& rec : recs) out += rec.bytes();
-            if (!writeFileAtomic(file, out)) result.skippedHorses.push_back(id);
+            if (!writeFileAtomic(file, fileBytes(recs))) result.skippedHorses.push_back(id);
             result.failure = std::move(error);
             return result;
         };
@@ -443,10 +449,7 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
             }
         }
 
-        std::string out;
-        out.reserve(count * R::kLength);
-        for (const R& rec : recs) out += rec.bytes();
-        if (writeFileAtomic(file, out)) ++result.horses;
+        if (writeFileAtomic(file, fileBytes(recs))) ++result.horses;
         else result.skippedHorses.push_back(id);
         host.yield();
         horseDone();
