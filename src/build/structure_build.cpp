@@ -164,8 +164,6 @@ void HistoryBuilder::listHorse(const std::string& horseId) {
     if (histories_.try_emplace(horseId).second) order_.push_back(horseId);
 }
 
-bool HistoryBuilder::isListed(const std::string& horseId) const { return histories_.count(horseId) != 0; }
-
 bool HistoryBuilder::add(std::string_view runnerRecord) {
     auto it = histories_.find(HorseIdOfRunner(runnerRecord));
     if (it == histories_.end()) return false;

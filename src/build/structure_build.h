@@ -47,7 +47,6 @@ class HistoryBuilder {
 public:
     // Lists a horse; its history starts empty. Ids are kept as given.
     void listHorse(const std::string& horseId);
-    bool isListed(const std::string& horseId) const;
     // Files the record under its horse when the horse is listed; false otherwise.
     bool add(std::string_view runnerRecord);
     // Listed horses in list order, with their records.
