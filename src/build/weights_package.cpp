@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "build/expanded_run_record.h"
+#include "build/factor_fields.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 
@@ -145,11 +146,7 @@ std::optional<double> FactorMaster::value(std::string_view record, std::string_v
     return parseNumber(text);
 }
 
-bool isBlankOrZeroKey(std::string_view key) {
-    for (char c : key)
-        if (c != ' ' && c != '0') return false;
-    return true;
-}
+bool isBlankOrZeroKey(std::string_view key) { return factors::isBlankOrZeros(key); }
 
 DamFoalList::DamFoalList(PackageRecords records) : data_(std::move(records)) {
     const Field& dam = damFoalLayout().field("dam_id");

@@ -114,7 +114,8 @@ private:
     std::unordered_map<std::string, std::size_t> first_;
 };
 
-// True when a key holds only blanks, only zeros, or nothing.
+// True when a key is all blanks, all zeros, or empty: the keys the factor codes do
+// not look up.
 bool isBlankOrZeroKey(std::string_view key);
 
 // The dam-foal list: the rows of one dam stand together, her foals in order of birth.
