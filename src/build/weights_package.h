@@ -22,7 +22,6 @@ namespace tq {
 
 // File names of the package, relative to the application folder.
 namespace package {
-inline constexpr std::string_view kFolder = "OPTION1N";
 inline constexpr std::string_view kHorseMaster = "OPTION1N\\KYOSOBA.dat";
 inline constexpr std::string_view kHorseMasterThisWeek = "OPTION1N\\KYOSOBATHISWEEK.dat";
 inline constexpr std::string_view kSireMaster = "OPTION1N\\STALLION.dat";
