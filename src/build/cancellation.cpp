@@ -6,6 +6,7 @@
 #include "build/id_list.h"
 #include "build/structure_build.h"
 #include "jvlink/jv_records.h"
+#include "jvlink/weekly_download.h"
 
 namespace tq {
 
@@ -132,7 +133,7 @@ FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const
     FlashFetchResult result;
     const int init = jv.JVInit(softwareId);
     if (init != 0) {
-        host.message("JVInitエラー。RC=" + std::to_string(init));
+        host.message(jvInitErrorText(init));
         result.initFailed = true;
         return result;
     }
@@ -146,7 +147,7 @@ FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const
         if (rc == kJvReadEnd || rc == kJvReadRealtimeEnd) break;
         if (rc < 0) {
             if (++errors >= kMaxFlashReadErrors) {
-                host.message("JVReadエラー。 RC=" + std::to_string(rc));
+                host.message(jvReadErrorText(rc));
                 result.readFailed = true;
                 break;
             }
