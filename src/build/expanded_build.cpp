@@ -132,9 +132,9 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
     long shown = -1;
     for (std::size_t i = 1; i <= t.horses.count(); ++i) {
         std::string_view rec = t.horses.record(i);
-        HorseRow row{rec, GetFoalOrderCode(foals, cutString(rec, JvKind::UM, "pedigree[1].id"),
-                                           cutString(rec, JvKind::UM, "horse_id"))};
-        t.horseById.insert_or_assign(cutString(rec, JvKind::UM, "horse_id"), std::move(row));
+        std::string id = cutString(rec, JvKind::UM, "horse_id");
+        HorseRow row{rec, GetFoalOrderCode(foals, cutString(rec, JvKind::UM, "pedigree[1].id"), id)};
+        t.horseById.insert_or_assign(std::move(id), std::move(row));
         setProgress(host, shown, i, t.horses.count());
     }
     t.weekJockeys = RecordSet::load(appFile(appDir, "KSTHISWEEKN.dat"), kLenKS);
