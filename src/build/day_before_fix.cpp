@@ -83,10 +83,12 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
     return result;
 }
 
-RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host) {
+namespace {
+
+// The race fix on `before`, the bytes of RATHISWEEKNNEW.dat as read.
+RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& before, StageHost& host) {
     RaceFixResult result;
     const fs::path raceFile = appFile(appDir, kSortedRaceFile);
-    const std::string before = readFile(raceFile).value_or(std::string());
     RecordSet races(before, kLenRA);
     const std::size_t n = races.count();
     if (n == 0) {
@@ -138,6 +140,12 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
     return result;
 }
 
+} // namespace
+
+RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host) {
+    return fixRaceConditions(appDir, readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string()), host);
+}
+
 bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
     host.progress("ProgressBar1", 0, 100);
     const std::string redo = "先に②　構造・中止処理を行って下さい。";
@@ -146,16 +154,17 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
         host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
         return false;
     }
-    if (RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA).empty()) {
+    const std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
+    if (RecordSet(races, kLenRA).empty()) {
         host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
         return false;
     }
     EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds);
-    RaceFixResult races = FixRaceConditionsDayBefore(appDir, host);
-    if (entries.failed > 0 || !races.ok) {
+    RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
+    if (entries.failed > 0 || !raceFix.ok) {
         std::string text = "前日固定に失敗しました。";
         if (entries.failed > 0) text += "固定できなかった馬 " + std::to_string(entries.failed) + "頭。";
-        if (!races.ok) text += races.failure;
+        if (!raceFix.ok) text += raceFix.failure;
         host.status("Text1", text);
         return false;
     }
