@@ -192,7 +192,9 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
     }
     // A last record older than the one before it is dropped; an equal date stays.
     if (records.size() >= 2) {
-        auto created = [](const std::string& rec) { return factors::leadingNumber(std::string_view(rec).substr(3, 8)); };
+        // The creation date: created_year, created_month and created_day, 8 bytes.
+        static const Field date{"created", ExpandedRunRecord::layout().field("created_year").pos, 8};
+        auto created = [](const std::string& rec) { return factors::leadingNumber(RecordLayout::cut(rec, date)); };
         if (created(records.back()) < created(records[records.size() - 2])) records.pop_back();
     }
     std::string out;
