@@ -39,12 +39,6 @@ long leadingNumber(std::string_view s) {
     return negative ? -v : v;
 }
 
-bool allOf(std::string_view s, char c) {
-    for (char x : s)
-        if (x != c) return false;
-    return true;
-}
-
 std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string_view();
 }
@@ -52,17 +46,9 @@ std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
 } // namespace
 
 float oddsCellValue(std::string_view field) {
-    if (field.empty() || allOf(field, '0') || allOf(field, '-') || allOf(field, '*') || allOf(field, ' ')) return 0.0f;
-    std::string t;
-    for (char c : field)
-        if (c != ' ') t += c;
-    // Odds are in tenths: "0012345" is 1234.5.
-    double v = 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
-    return static_cast<float>((negative ? -v : v) / 10.0);
+    // Odds are in tenths: "0012345" is 1234.5. Fields of only "0", "-", "*" or blanks
+    // have no leading digits and read as 0.
+    return static_cast<float>(static_cast<double>(leadingNumber(field)) / 10.0);
 }
 
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
