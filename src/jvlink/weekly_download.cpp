@@ -116,9 +116,8 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     deleteWeeklyFiles(appDir);
 
     if (openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state)) {
-        // Reading: the files start empty; records are built in memory and each file is
-        // written whole when reading ends.
-        deleteWeeklyFiles(appDir);
+        // Reading: records are built in memory and each file is written whole when
+        // reading ends (the files of an earlier run were deleted above).
         std::vector<std::unique_ptr<RecordFileWriter>> writers;
         for (const auto& f : kWeeklyRecordFiles)
             writers.push_back(std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
