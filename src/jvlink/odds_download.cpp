@@ -31,7 +31,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     for (const auto& f : files) {
         if (!writeFileAtomic(appFile(appDir, f.name), "")) {
             result.writeFailed = true;
-            host.message(appPathText(appDir) + f.name + " を書き込めませんでした。");
+            host.message(fileWriteFailedText(appDir, f.name));
         }
     }
 
@@ -52,7 +52,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
             if (buffers[i].empty()) continue;  // emptied above
             if (!writeFileAtomic(appFile(appDir, files[i].name), buffers[i])) {
                 result.writeFailed = true;
-                host.message(appPathText(appDir) + files[i].name + " を書き込めませんでした。");
+                host.message(fileWriteFailedText(appDir, files[i].name));
             }
         }
     }

@@ -29,6 +29,9 @@ std::string lengthMismatchText(const KindCounts& mismatched) {
 std::string jvInitErrorText(int rc) { return "JVInitエラー。RC=" + std::to_string(rc); }
 std::string jvOpenErrorText(int rc) { return "JVOpenエラー。RC=" + std::to_string(rc); }
 std::string jvReadErrorText(int rc) { return "JVReadエラー。 RC=" + std::to_string(rc); }
+std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
+    return appPathText(appDir) + std::string(name) + " を書き込めませんでした。";
+}
 
 namespace {
 
@@ -135,7 +138,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
         for (std::size_t i = 0; i < writers.size(); ++i) {
             if (!writers[i]->commit()) {
                 result.writeFailed = true;
-                host.message(appPathText(appDir) + kWeeklyRecordFiles[i].name + " を書き込めませんでした。");
+                host.message(fileWriteFailedText(appDir, kWeeklyRecordFiles[i].name));
             }
         }
     }
