@@ -377,10 +377,7 @@ void MainWindow::runOddsSet(int flag, const char* control, const char* start, co
     OddsSourceFlag = static_cast<std::int16_t>(flag);
     if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
     const bool loaded = oddsSet_->open();
-    std::string text = end;
-    const std::string report = loaded ? oddsSetReportText(oddsSet_->lastResult()) : std::string();
-    if (!report.empty()) text += "\n" + report;
-    host_.status(control, text);
+    host_.status(control, endTextWithReport(end, loaded ? oddsSetReportText(oddsSet_->lastResult()) : std::string()));
 }
 
 void MainWindow::Command7_Click() {

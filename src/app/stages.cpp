@@ -44,10 +44,7 @@ bool oddsSet(StageContext& ctx, int flag, const char* control, const char* start
     OddsSourceFlag = static_cast<std::int16_t>(flag);
     OddsTables tables;
     OddsSetResult r = runOddsSet(ctx.appDir, tables, OddsSourceFlag);
-    std::string text = end;
-    std::string report = oddsSetReportText(r);
-    if (!report.empty()) text += "\n" + report;
-    ctx.host.status(control, text);
+    ctx.host.status(control, endTextWithReport(end, oddsSetReportText(r)));
     return r.ok();
 }
 

@@ -58,10 +58,8 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     }
 
     jv.CloseData();
-    std::string endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
-    std::string report = lengthMismatchText(result.mismatched);
-    if (!report.empty()) endText += "\n" + report;
-    host.status("Text1", endText);
+    const char* endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
+    host.status("Text1", endTextWithReport(endText, lengthMismatchText(result.mismatched)));
     return result;
 }
 

@@ -144,10 +144,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     }
 
     jv.CloseData();
-    std::string endText = kWeeklyDownloadEndText;
-    std::string report = lengthMismatchText(result.mismatched);
-    if (!report.empty()) endText += "\n" + report;
-    host.status("Text1", endText);
+    host.status("Text1", endTextWithReport(kWeeklyDownloadEndText, lengthMismatchText(result.mismatched)));
     return result;
 }
 
