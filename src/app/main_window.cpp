@@ -342,10 +342,7 @@ void MainWindow::Command2_Click() {
 }
 
 void MainWindow::Command3_Click() {
-    if (!weeklyOdds_) weeklyOdds_ = new WeeklyOddsWindow(appDir_, this);
-    weeklyOdds_->show();
-    weeklyOdds_->raise();
-    weeklyOdds_->activateWindow();
+    showSingle(QStringLiteral("TQVFOTHISWEEKNVQXK"), [this] { return new WeeklyOddsWindow(appDir_, this); });
 }
 
 void MainWindow::Command4_Click() {

@@ -27,7 +27,6 @@ class QRadioButton;
 namespace tq {
 
 class OddsSetWindow;
-class WeeklyOddsWindow;
 
 // The stage windows that other parts of the program provide. A button whose window is
 // not provided stays disabled.
@@ -116,7 +115,6 @@ private:
     std::unique_ptr<JvLink> JVLink1;
     std::map<StageWindow, WindowOpener> stageWindows_;
     std::map<QString, QPointer<QWidget>> single_;
-    QPointer<WeeklyOddsWindow> weeklyOdds_;
     QPointer<OddsSetWindow> oddsSet_;
 
 public:
