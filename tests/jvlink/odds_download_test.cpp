@@ -13,14 +13,6 @@ namespace {
 using test::ScriptedJvLink;
 using test::TempDir;
 
-struct FakeProgress : DownloadProgress {
-    int result = 0;
-    int run(JvLink& jv, int, StageHost&) override {
-        if (result == kDialogCancelled) jv.CancelDownload();
-        return result;
-    }
-};
-
 std::string odds(JvKind kind, int race) {
     RecordBuilder b(deliveredLayout(kind));
     b.set("record_kind", jvKindName(kind)).set("data_kind", "4").num("year", 2024).num("monthday", 1201);
@@ -31,7 +23,7 @@ std::string odds(JvKind kind, int race) {
 struct OddsRun {
     TempDir dir;
     ScriptedJvLink jv;
-    FakeProgress progress;
+    test::ScriptedProgress progress;
     RecordingStageHost host;
     DownloadState state;
     Settings settings;
