@@ -1,5 +1,7 @@
 #include "jvlink/odds_set.h"
 
+#include <stdexcept>
+
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
@@ -45,6 +47,12 @@ std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
 
 } // namespace
 
+const char* oddsFileName(JvKind kind, int sourceFlag) {
+    for (const Pass& pass : kPasses)
+        if (pass.kind == kind) return sourceFlag == 1 ? pass.flash : pass.thisWeek;
+    throw std::invalid_argument("no odds file for this record kind");
+}
+
 float oddsCellValue(std::string_view field) {
     // Odds are in tenths: "0012345" is 1234.5. Fields of only "0", "-", "*" or blanks
     // have no leading digits and read as 0.
@@ -56,7 +64,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     ensureFolder(appFile(appDir, "KAIME"));
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
-        const char* sourceName = sourceFlag == 1 ? pass.flash : pass.thisWeek;
+        const char* sourceName = oddsFileName(pass.kind, sourceFlag);
         const fs::path source = appFile(appDir, sourceName);
         if (!fileExists(source)) {
             result.missingSources.push_back(sourceName);
