@@ -78,9 +78,10 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         const Field& year = layout.field("year");
         const Field& raceNumber = layout.field("race_number");
 
+        // The source is read once; its lines are looked at where they stand.
+        const std::string lines = readFile(source).value_or(std::string());
         std::string out;
-        for (const std::string& line : readRawLines(source)) {
-            std::string_view rec(line);
+        for (std::string_view rec : splitLines(lines)) {
             for (std::size_t e = 0; e < entries; ++e) {
                 std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
                 std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);
