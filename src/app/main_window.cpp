@@ -399,22 +399,21 @@ void MainWindow::Command8_Click() {
     });
 }
 
-void MainWindow::Command11_Click() {
-    running(Command11, [this] {
-        host_.status("Text6", menu_text::kPastResultsStart);
+void MainWindow::openHistory(QPushButton* b, StageWindow which, const char* start, const char* end) {
+    running(b, [=, this] {
+        host_.status("Text6", start);
         host_.yield();
-        openStage(StageWindow::PastResults);
-        host_.status("Text6", menu_text::kPastResultsEnd);
+        openStage(which);
+        host_.status("Text6", end);
     });
 }
 
+void MainWindow::Command11_Click() {
+    openHistory(Command11, StageWindow::PastResults, menu_text::kPastResultsStart, menu_text::kPastResultsEnd);
+}
+
 void MainWindow::Command15_Click() {
-    running(Command15, [this] {
-        host_.status("Text6", menu_text::kHitListStart);
-        host_.yield();
-        openStage(StageWindow::HitList);
-        host_.status("Text6", menu_text::kHitListEnd);
-    });
+    openHistory(Command15, StageWindow::HitList, menu_text::kHitListStart, menu_text::kHitListEnd);
 }
 
 void MainWindow::Command12_Click() { openStage(StageWindow::FlashMenu); }

@@ -107,6 +107,8 @@ private:
     void running(QPushButton* b, const std::function<void()>& work);
     bool stageRunning_ = false;
     void runOddsSet(int flag, const char* control, const char* start, const char* end);
+    // A history viewer's button: its start and end texts in Text6 around its window.
+    void openHistory(QPushButton* b, StageWindow which, const char* start, const char* end);
 
     fs::path appDir_;
     Services services_;
