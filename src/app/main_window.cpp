@@ -358,13 +358,10 @@ void MainWindow::Command9_Click() { openStage(StageWindow::FactorDirt); }
 void MainWindow::Command10_Click() { openStage(StageWindow::FactorHurdle); }
 
 void MainWindow::Command6_Click() {
-    auto date = weightsPackageDate(appDir_);
-    if (!date) {
-        host_.message(weightsMissingEndMessage(appDir_));
+    if (!checkWeightsPackageBeforeExpansion(appDir_, host_)) {
         services_.endProgram();
         return;
     }
-    showWeightsPackagePresent(host_, *date);
     openStage(StageWindow::Expanded);
 }
 

@@ -94,13 +94,8 @@ const std::vector<StageEntry>& allStages() {
          [](StageContext& ctx) {
              // As the main window's "③ 拡大構造体展開": the package is checked first; the
              // console runner reports a missing package and stops the stage.
-             auto date = weightsPackageDate(ctx.appDir);
-             if (!date) {
-                 ctx.host.message(weightsMissingEndMessage(ctx.appDir));
-                 return false;
-             }
-             showWeightsPackagePresent(ctx.host, *date);
-             return RunExpandedCalculation(ctx.appDir, ctx.host);
+             return checkWeightsPackageBeforeExpansion(ctx.appDir, ctx.host) &&
+                    RunExpandedCalculation(ctx.appDir, ctx.host);
          }},
         {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
          runPredictStage},
