@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/launcher_qt.h"
+#include "app/stages.h"
 #include "app/startup.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_set.h"
@@ -365,22 +366,20 @@ void MainWindow::Command6_Click() {
     openStage(StageWindow::Expanded);
 }
 
-void MainWindow::runOddsSet(int flag, const char* control, const char* start, const char* end) {
-    host_.status(control, start);
-    host_.yield();
-    OddsSourceFlag = static_cast<std::int16_t>(flag);
-    if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
-    const bool loaded = oddsSet_->open();
-    host_.status(control, endTextWithReport(end, loaded ? oddsSetReportText(oddsSet_->lastResult()) : std::string()));
+void MainWindow::runOddsSet(const OddsSetButton& which) {
+    runOddsSetButton(host_, which, [this]() -> std::optional<OddsSetResult> {
+        if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
+        if (!oddsSet_->open()) return std::nullopt;
+        return oddsSet_->lastResult();
+    });
 }
 
 void MainWindow::Command7_Click() {
-    running(Command7, [this] { runOddsSet(0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd); });
+    running(Command7, [this] { runOddsSet(kOddsSetButton); });
 }
 
 void MainWindow::Command13_Click() {
-    running(Command13,
-            [this] { runOddsSet(1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd); });
+    running(Command13, [this] { runOddsSet(kFlashOddsSetButton); });
 }
 
 void MainWindow::Command8_Click() {

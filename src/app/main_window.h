@@ -27,6 +27,7 @@ class QRadioButton;
 namespace tq {
 
 class OddsSetWindow;
+struct OddsSetButton;
 
 // The stage windows that other parts of the program provide. A button whose window is
 // not provided stays disabled.
@@ -106,7 +107,7 @@ private:
     // Runs a handler with its button disabled, so that a running stage cannot start again.
     void running(QPushButton* b, const std::function<void()>& work);
     bool stageRunning_ = false;
-    void runOddsSet(int flag, const char* control, const char* start, const char* end);
+    void runOddsSet(const OddsSetButton& which);
     // A history viewer's button: its start and end texts in Text6 around its window.
     void openHistory(QPushButton* b, StageWindow which, const char* start, const char* end);
 

@@ -28,24 +28,33 @@ ProgramLauncher& StageContext::programLauncher() const {
     return launcher ? *launcher : none;
 }
 
+const OddsSetButton kOddsSetButton{0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd};
+const OddsSetButton kFlashOddsSetButton{1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd};
+
+bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
+                      const std::function<std::optional<OddsSetResult>()>& oddsSet) {
+    host.status(button.control, button.startText);
+    host.yield();
+    OddsSourceFlag = static_cast<std::int16_t>(button.sourceFlag);
+    const std::optional<OddsSetResult> r = oddsSet();
+    host.status(button.control, endTextWithReport(button.endText, r ? oddsSetReportText(*r) : std::string()));
+    return !r || r->ok();
+}
+
 namespace {
+
+// The odds set as the odds-set window's load runs it, on tables of its own.
+bool oddsSetStage(StageContext& ctx, const OddsSetButton& button) {
+    return runOddsSetButton(ctx.host, button, [&]() -> std::optional<OddsSetResult> {
+        OddsTables tables;
+        return runOddsSet(ctx.appDir, tables, OddsSourceFlag);
+    });
+}
 
 bool weeklyOdds(StageContext& ctx, OddsDownload which) {
     auto jv = ctx.jvLink();
     DownloadState state;
     return runWeeklyOddsDownload(ctx.appDir, ctx.settings, ctx.host, *jv, ctx.progress(), state, which).ok();
-}
-
-// "オッズ処理" and "Ⅳ　速報処理(一括）" of the main window, the odds-set window's
-// load between their start and end texts.
-bool oddsSet(StageContext& ctx, int flag, const char* control, const char* start, const char* end) {
-    ctx.host.status(control, start);
-    ctx.host.yield();
-    OddsSourceFlag = static_cast<std::int16_t>(flag);
-    OddsTables tables;
-    OddsSetResult r = runOddsSet(ctx.appDir, tables, OddsSourceFlag);
-    ctx.host.status(control, endTextWithReport(end, oddsSetReportText(r)));
-    return r.ok();
 }
 
 // What stage ⑥ shows: the start text, the run's per-race progress and end status in
@@ -105,11 +114,11 @@ const std::vector<StageEntry>& allStages() {
          [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::Trifecta); }},
         {"odds-set", "write the per-race odds tables from this week's odds files (オッズ処理)",
          [](StageContext& ctx) {
-             return oddsSet(ctx, 0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd);
+             return oddsSetStage(ctx, kOddsSetButton);
          }},
         {"flash-odds-set", "write the per-race odds tables from the flash odds files (速報処理)",
          [](StageContext& ctx) {
-             return oddsSet(ctx, 1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd);
+             return oddsSetStage(ctx, kFlashOddsSetButton);
          }},
     };
     return stages;
