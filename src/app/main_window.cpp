@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "app/launcher_qt.h"
+#include "app/stages.h"
 #include "app/startup.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_set.h"
@@ -342,10 +343,7 @@ void MainWindow::Command2_Click() {
 }
 
 void MainWindow::Command3_Click() {
-    if (!weeklyOdds_) weeklyOdds_ = new WeeklyOddsWindow(appDir_, this);
-    weeklyOdds_->show();
-    weeklyOdds_->raise();
-    weeklyOdds_->activateWindow();
+    showSingle(QStringLiteral("TQVFOTHISWEEKNVQXK"), [this] { return new WeeklyOddsWindow(appDir_, this); });
 }
 
 void MainWindow::Command4_Click() {
@@ -361,35 +359,27 @@ void MainWindow::Command9_Click() { openStage(StageWindow::FactorDirt); }
 void MainWindow::Command10_Click() { openStage(StageWindow::FactorHurdle); }
 
 void MainWindow::Command6_Click() {
-    auto date = weightsPackageDate(appDir_);
-    if (!date) {
-        host_.message(weightsMissingEndMessage(appDir_));
+    if (!checkWeightsPackageBeforeExpansion(appDir_, host_)) {
         services_.endProgram();
         return;
     }
-    showWeightsPackagePresent(host_, *date);
     openStage(StageWindow::Expanded);
 }
 
-void MainWindow::runOddsSet(int flag, const char* control, const char* start, const char* end) {
-    host_.status(control, start);
-    host_.yield();
-    OddsSourceFlag = static_cast<std::int16_t>(flag);
-    if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
-    const bool loaded = oddsSet_->open();
-    std::string text = end;
-    const std::string report = loaded ? oddsSetReportText(oddsSet_->lastResult()) : std::string();
-    if (!report.empty()) text += "\n" + report;
-    host_.status(control, text);
+void MainWindow::runOddsSet(const OddsSetButton& which) {
+    runOddsSetButton(host_, which, [this]() -> std::optional<OddsSetResult> {
+        if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
+        if (!oddsSet_->open()) return std::nullopt;
+        return oddsSet_->lastResult();
+    });
 }
 
 void MainWindow::Command7_Click() {
-    running(Command7, [this] { runOddsSet(0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd); });
+    running(Command7, [this] { runOddsSet(kOddsSetButton); });
 }
 
 void MainWindow::Command13_Click() {
-    running(Command13,
-            [this] { runOddsSet(1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd); });
+    running(Command13, [this] { runOddsSet(kFlashOddsSetButton); });
 }
 
 void MainWindow::Command8_Click() {
@@ -405,22 +395,21 @@ void MainWindow::Command8_Click() {
     });
 }
 
-void MainWindow::Command11_Click() {
-    running(Command11, [this] {
-        host_.status("Text6", menu_text::kPastResultsStart);
+void MainWindow::openHistory(QPushButton* b, StageWindow which, const char* start, const char* end) {
+    running(b, [=, this] {
+        host_.status("Text6", start);
         host_.yield();
-        openStage(StageWindow::PastResults);
-        host_.status("Text6", menu_text::kPastResultsEnd);
+        openStage(which);
+        host_.status("Text6", end);
     });
 }
 
+void MainWindow::Command11_Click() {
+    openHistory(Command11, StageWindow::PastResults, menu_text::kPastResultsStart, menu_text::kPastResultsEnd);
+}
+
 void MainWindow::Command15_Click() {
-    running(Command15, [this] {
-        host_.status("Text6", menu_text::kHitListStart);
-        host_.yield();
-        openStage(StageWindow::HitList);
-        host_.status("Text6", menu_text::kHitListEnd);
-    });
+    openHistory(Command15, StageWindow::HitList, menu_text::kHitListStart, menu_text::kHitListEnd);
 }
 
 void MainWindow::Command12_Click() { openStage(StageWindow::FlashMenu); }

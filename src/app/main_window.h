@@ -27,7 +27,7 @@ class QRadioButton;
 namespace tq {
 
 class OddsSetWindow;
-class WeeklyOddsWindow;
+struct OddsSetButton;
 
 // The stage windows that other parts of the program provide. A button whose window is
 // not provided stays disabled.
@@ -107,7 +107,9 @@ private:
     // Runs a handler with its button disabled, so that a running stage cannot start again.
     void running(QPushButton* b, const std::function<void()>& work);
     bool stageRunning_ = false;
-    void runOddsSet(int flag, const char* control, const char* start, const char* end);
+    void runOddsSet(const OddsSetButton& which);
+    // A history viewer's button: its start and end texts in Text6 around its window.
+    void openHistory(QPushButton* b, StageWindow which, const char* start, const char* end);
 
     fs::path appDir_;
     Services services_;
@@ -116,7 +118,6 @@ private:
     std::unique_ptr<JvLink> JVLink1;
     std::map<StageWindow, WindowOpener> stageWindows_;
     std::map<QString, QPointer<QWidget>> single_;
-    QPointer<WeeklyOddsWindow> weeklyOdds_;
     QPointer<OddsSetWindow> oddsSet_;
 
 public:

@@ -7,7 +7,6 @@
 
 #include "app/console_host.h"
 #include "app/stages.h"
-#include "jvlink/store_jvlink.h"
 
 namespace {
 void usage() {
@@ -50,7 +49,6 @@ int main(int argc, char** argv) {
     }
     tq::ConsoleStageHost host;
     tq::StageContext ctx{appDir, tq::Settings::load(appDir), host};
-    ctx.makeJvLink = [&ctx]() -> std::unique_ptr<tq::JvLink> { return tq::makeStoreJvLink(ctx.appDir, ctx.settings); };
     bool ok = false;
     try {
         ok = entry->run(ctx);

@@ -28,27 +28,33 @@ ProgramLauncher& StageContext::programLauncher() const {
     return launcher ? *launcher : none;
 }
 
+const OddsSetButton kOddsSetButton{0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd};
+const OddsSetButton kFlashOddsSetButton{1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd};
+
+bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
+                      const std::function<std::optional<OddsSetResult>()>& oddsSet) {
+    host.status(button.control, button.startText);
+    host.yield();
+    OddsSourceFlag = static_cast<std::int16_t>(button.sourceFlag);
+    const std::optional<OddsSetResult> r = oddsSet();
+    host.status(button.control, endTextWithReport(button.endText, r ? oddsSetReportText(*r) : std::string()));
+    return !r || r->ok();
+}
+
 namespace {
+
+// The odds set as the odds-set window's load runs it, on tables of its own.
+bool oddsSetStage(StageContext& ctx, const OddsSetButton& button) {
+    return runOddsSetButton(ctx.host, button, [&]() -> std::optional<OddsSetResult> {
+        OddsTables tables;
+        return runOddsSet(ctx.appDir, tables, OddsSourceFlag);
+    });
+}
 
 bool weeklyOdds(StageContext& ctx, OddsDownload which) {
     auto jv = ctx.jvLink();
     DownloadState state;
     return runWeeklyOddsDownload(ctx.appDir, ctx.settings, ctx.host, *jv, ctx.progress(), state, which).ok();
-}
-
-// "オッズ処理" and "Ⅳ　速報処理(一括）" of the main window, the odds-set window's
-// load between their start and end texts.
-bool oddsSet(StageContext& ctx, int flag, const char* control, const char* start, const char* end) {
-    ctx.host.status(control, start);
-    ctx.host.yield();
-    OddsSourceFlag = static_cast<std::int16_t>(flag);
-    OddsTables tables;
-    OddsSetResult r = runOddsSet(ctx.appDir, tables, OddsSourceFlag);
-    std::string text = end;
-    std::string report = oddsSetReportText(r);
-    if (!report.empty()) text += "\n" + report;
-    ctx.host.status(control, text);
-    return r.ok();
 }
 
 // What stage ⑥ shows: the start text, the run's per-race progress and end status in
@@ -97,13 +103,8 @@ const std::vector<StageEntry>& allStages() {
          [](StageContext& ctx) {
              // As the main window's "③ 拡大構造体展開": the package is checked first; the
              // console runner reports a missing package and stops the stage.
-             auto date = weightsPackageDate(ctx.appDir);
-             if (!date) {
-                 ctx.host.message(weightsMissingEndMessage(ctx.appDir));
-                 return false;
-             }
-             showWeightsPackagePresent(ctx.host, *date);
-             return RunExpandedCalculation(ctx.appDir, ctx.host);
+             return checkWeightsPackageBeforeExpansion(ctx.appDir, ctx.host) &&
+                    RunExpandedCalculation(ctx.appDir, ctx.host);
          }},
         {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
          runPredictStage},
@@ -113,11 +114,11 @@ const std::vector<StageEntry>& allStages() {
          [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::Trifecta); }},
         {"odds-set", "write the per-race odds tables from this week's odds files (オッズ処理)",
          [](StageContext& ctx) {
-             return oddsSet(ctx, 0, "Text2", menu_text::kOddsSetStart, menu_text::kOddsSetEnd);
+             return oddsSetStage(ctx, kOddsSetButton);
          }},
         {"flash-odds-set", "write the per-race odds tables from the flash odds files (速報処理)",
          [](StageContext& ctx) {
-             return oddsSet(ctx, 1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd);
+             return oddsSetStage(ctx, kFlashOddsSetButton);
          }},
     };
     return stages;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "common/stage_host.h"
 #include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
+#include "jvlink/odds_set.h"
 
 namespace tq {
 
@@ -41,6 +43,23 @@ struct StageEntry {
     // Runs the stage; true when it ran to its end.
     std::function<bool(StageContext&)> run;
 };
+
+// "オッズ処理" (this week's odds, texts in Text2) and "Ⅳ　速報処理(一括）" (flash odds,
+// texts in Text3) of the main window.
+struct OddsSetButton {
+    int sourceFlag;
+    const char* control;
+    const char* startText;
+    const char* endText;
+};
+extern const OddsSetButton kOddsSetButton;
+extern const OddsSetButton kFlashOddsSetButton;
+
+// Shows the button's start text, sets OddsSourceFlag and runs `oddsSet`, which gives the
+// odds set's result, or nothing when it did not run (its window was open already); then
+// shows the end text with the report. True unless the odds set reported a failure.
+bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
+                      const std::function<std::optional<OddsSetResult>()>& oddsSet);
 
 // Every stage, in the order of the week.
 const std::vector<StageEntry>& allStages();

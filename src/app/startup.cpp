@@ -77,4 +77,14 @@ std::string weightsMissingEndMessage(const fs::path& appDir) {
     return appPathText(appDir) + "に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。";
 }
 
+bool checkWeightsPackageBeforeExpansion(const fs::path& appDir, StageHost& host) {
+    auto date = weightsPackageDate(appDir);
+    if (!date) {
+        host.message(weightsMissingEndMessage(appDir));
+        return false;
+    }
+    showWeightsPackagePresent(host, *date);
+    return true;
+}
+
 } // namespace tq

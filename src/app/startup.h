@@ -70,4 +70,8 @@ inline constexpr const char* kHitListEnd = "過去の的中リスト終了";
 // the program then ends.
 std::string weightsMissingEndMessage(const fs::path& appDir);
 
+// The check before the expanded-structure stage: with the package, Label1 turns green
+// with its date; without it, the message above is shown. True when the package is there.
+bool checkWeightsPackageBeforeExpansion(const fs::path& appDir, StageHost& host);
+
 } // namespace tq

@@ -62,6 +62,12 @@ Converter& encoder() {
     return c;
 }
 
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
 std::size_t utf8Length(unsigned char b) {
     if (b < 0x80) return 1;
     if ((b & 0xE0) == 0xC0) return 2;
@@ -74,12 +80,16 @@ std::size_t utf8Length(unsigned char b) {
 
 bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+namespace {
+// Bytes of the character at i: 2 for a lead byte with its trail byte, else 1.
+std::size_t charLength(std::string_view bytes, std::size_t i) {
+    return (isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
+}
+} // namespace
+
 std::string decode(std::string_view bytes) {
     // Plain ASCII needs no conversion; most fields are digits and blanks.
-    bool ascii = true;
-    for (unsigned char c : bytes)
-        if (c >= 0x80) { ascii = false; break; }
-    if (ascii) return std::string(bytes);
+    if (isAscii(bytes)) return std::string(bytes);
     return decoder().run(bytes, [](std::string_view rest, std::string& out) -> std::size_t {
         out += "\xEF\xBF\xBD";
         auto b = static_cast<unsigned char>(rest[0]);
@@ -88,10 +98,7 @@ std::string decode(std::string_view bytes) {
 }
 
 std::string encode(std::string_view utf8) {
-    bool ascii = true;
-    for (unsigned char c : utf8)
-        if (c >= 0x80) { ascii = false; break; }
-    if (ascii) return std::string(utf8);
+    if (isAscii(utf8)) return std::string(utf8);
     return encoder().run(utf8, [](std::string_view rest, std::string& out) -> std::size_t {
         out += '?';
         std::size_t n = utf8Length(static_cast<unsigned char>(rest[0]));
@@ -103,7 +110,7 @@ std::string cutBytes(std::string_view bytes, std::size_t width) {
     if (bytes.size() <= width) return std::string(bytes);
     std::size_t i = 0;
     while (i < width) {
-        std::size_t n = (isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
+        std::size_t n = charLength(bytes, i);
         if (i + n > width) break;
         i += n;
     }
@@ -119,14 +126,14 @@ std::string fitField(std::string_view bytes, std::size_t width) {
 std::string firstChars(std::string_view bytes, std::size_t n) {
     std::size_t i = 0;
     for (std::size_t k = 0; k < n && i < bytes.size(); ++k)
-        i += (isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
+        i += charLength(bytes, i);
     return std::string(bytes.substr(0, i));
 }
 
 std::size_t charCount(std::string_view bytes) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < bytes.size(); ++count)
-        i += (isLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) ? 2 : 1;
+        i += charLength(bytes, i);
     return count;
 }
 

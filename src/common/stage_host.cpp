@@ -2,6 +2,15 @@
 
 namespace tq {
 
+std::string endTextWithReport(std::string_view endText, std::string_view report) {
+    std::string text(endText);
+    if (!report.empty()) {
+        text += '\n';
+        text += report;
+    }
+    return text;
+}
+
 void RecordingStageHost::status(std::string_view control, std::string_view text) {
     events_.push_back({Event::Status, std::string(control), std::string(text)});
 }

@@ -23,6 +23,10 @@ public:
     virtual void yield() = 0;
 };
 
+// A stage's end text followed, on a line of its own, by its report of what it skipped
+// or could not do; the end text alone when the report is empty.
+std::string endTextWithReport(std::string_view endText, std::string_view report);
+
 // A host that keeps everything that was said, in order; for tests and for the
 // console runner, which prints as it goes.
 class RecordingStageHost : public StageHost {

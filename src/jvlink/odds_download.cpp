@@ -8,14 +8,10 @@ namespace tq {
 
 namespace {
 
-struct Target {
-    JvKind kind;
-    const char* name;
-};
-
-std::vector<Target> targets(OddsDownload which) {
-    if (which == OddsDownload::Trifecta) return {{JvKind::O6, "O6THISWEEKN.dat"}};
-    return {{JvKind::O2, "O2THISWEEKN.dat"}, {JvKind::O4, "O4THISWEEKN.dat"}, {JvKind::O5, "O5THISWEEKN.dat"}};
+// The kinds a download keeps, each in this week's odds file of its kind.
+std::vector<JvKind> keptKinds(OddsDownload which) {
+    if (which == OddsDownload::Trifecta) return {JvKind::O6};
+    return {JvKind::O2, JvKind::O4, JvKind::O5};
 }
 
 } // namespace
@@ -26,12 +22,13 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     OddsDownloadResult result;
     OddsSourceFlag = 0;
 
-    const std::vector<Target> files = targets(which);
-    std::vector<std::string> buffers(files.size());
-    for (const auto& f : files) {
-        if (!writeFileAtomic(appFile(appDir, f.name), "")) {
+    const std::vector<JvKind> kinds = keptKinds(which);
+    std::vector<std::string> buffers(kinds.size());
+    for (JvKind kind : kinds) {
+        const char* name = oddsFileName(kind, 0);
+        if (!writeFileAtomic(appFile(appDir, name), "")) {
             result.writeFailed = true;
-            host.message(appPathText(appDir) + f.name + " を書き込めませんでした。");
+            host.message(fileWriteFailedText(appDir, name));
         }
     }
 
@@ -41,27 +38,26 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     if (openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state)) {
         result.reachedEnd = readThisWeek(jv, kWeeklyOddsId, false, host, state, [&](std::string_view rec) {
             const JvKind kind = jvKindOf(rec);
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                if (files[i].kind != kind) continue;
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                if (kinds[i] != kind) continue;
                 buffers[i].append(rec);  // as delivered: its own CR LF ends the line
                 ++result.stored[kind];
                 if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
             }
         });
-        for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
             if (buffers[i].empty()) continue;  // emptied above
-            if (!writeFileAtomic(appFile(appDir, files[i].name), buffers[i])) {
+            const char* name = oddsFileName(kinds[i], 0);
+            if (!writeFileAtomic(appFile(appDir, name), buffers[i])) {
                 result.writeFailed = true;
-                host.message(appPathText(appDir) + files[i].name + " を書き込めませんでした。");
+                host.message(fileWriteFailedText(appDir, name));
             }
         }
     }
 
     jv.CloseData();
-    std::string endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
-    std::string report = lengthMismatchText(result.mismatched);
-    if (!report.empty()) endText += "\n" + report;
-    host.status("Text1", endText);
+    const char* endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
+    host.status("Text1", endTextWithReport(endText, lengthMismatchText(result.mismatched)));
     return result;
 }
 

@@ -20,13 +20,8 @@ enum class OddsDownload {
     Trifecta,            // "今週の3連単": O6
 };
 
-struct OddsDownloadResult {
-    bool reachedEnd = false;
-    bool writeFailed = false;
-    KindCounts stored;
-    KindCounts mismatched;
-    bool ok() const { return reachedEnd && !writeFailed; }
-};
+// An odds download ends the way the race download does.
+using OddsDownloadResult = WeeklyDownloadResult;
 
 // Command2_Click / Command3_Click of the weekly odds window; texts go to the host's "Text1".
 OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings& settings, StageHost& host,

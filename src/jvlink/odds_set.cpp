@@ -1,5 +1,7 @@
 #include "jvlink/odds_set.h"
 
+#include <stdexcept>
+
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
@@ -39,30 +41,22 @@ long leadingNumber(std::string_view s) {
     return negative ? -v : v;
 }
 
-bool allOf(std::string_view s, char c) {
-    for (char x : s)
-        if (x != c) return false;
-    return true;
-}
-
 std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string_view();
 }
 
 } // namespace
 
+const char* oddsFileName(JvKind kind, int sourceFlag) {
+    for (const Pass& pass : kPasses)
+        if (pass.kind == kind) return sourceFlag == 1 ? pass.flash : pass.thisWeek;
+    throw std::invalid_argument("no odds file for this record kind");
+}
+
 float oddsCellValue(std::string_view field) {
-    if (field.empty() || allOf(field, '0') || allOf(field, '-') || allOf(field, '*') || allOf(field, ' ')) return 0.0f;
-    std::string t;
-    for (char c : field)
-        if (c != ' ') t += c;
-    // Odds are in tenths: "0012345" is 1234.5.
-    double v = 0;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
-    return static_cast<float>((negative ? -v : v) / 10.0);
+    // Odds are in tenths: "0012345" is 1234.5. Fields of only "0", "-", "*" or blanks
+    // have no leading digits and read as 0.
+    return static_cast<float>(static_cast<double>(leadingNumber(field)) / 10.0);
 }
 
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
@@ -70,7 +64,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     ensureFolder(appFile(appDir, "KAIME"));
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
-        const char* sourceName = sourceFlag == 1 ? pass.flash : pass.thisWeek;
+        const char* sourceName = oddsFileName(pass.kind, sourceFlag);
         const fs::path source = appFile(appDir, sourceName);
         if (!fileExists(source)) {
             result.missingSources.push_back(sourceName);
@@ -84,9 +78,10 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         const Field& year = layout.field("year");
         const Field& raceNumber = layout.field("race_number");
 
+        // The source is read once; its lines are looked at where they stand.
+        const std::string lines = readFile(source).value_or(std::string());
         std::string out;
-        for (const std::string& line : readRawLines(source)) {
-            std::string_view rec(line);
+        for (std::string_view rec : splitLines(lines)) {
             for (std::size_t e = 0; e < entries; ++e) {
                 std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
                 std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "jvlink/jv_records.h"
 
 namespace tq {
 
@@ -35,6 +36,10 @@ struct OddsSetResult {
     std::vector<std::string> writeFailures;   // race files that could not be written
     bool ok() const { return missingSources.empty() && writeFailures.empty(); }
 };
+
+// The odds file of an odds kind (O2, O4, O5 or O6) that `sourceFlag` selects:
+// "O6THISWEEKN.dat" for 0, "O6RIALTIME.dat" for 1.
+const char* oddsFileName(JvKind kind, int sourceFlag);
 
 // The four passes (O6, O5, O4, O2) over the source files `sourceFlag` selects.
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag);

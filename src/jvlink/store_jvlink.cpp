@@ -93,7 +93,6 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
     spec_ = dataId;
     realtime_ = false;
     contentLoaded_ = false;
-    cancelled_ = false;
     const int remaining = static_cast<int>(files_.size() - std::min(fileIndex_, files_.size()));
     readCount = remaining;
     downloadCount_ = options_.fetchMilliseconds > 0 ? remaining : 0;
@@ -157,10 +156,7 @@ int StoreJvLink::GetDownloadStatus() {
     return static_cast<int>(std::min<long long>(fetched, downloadCount_));
 }
 
-int StoreJvLink::CancelDownload() {
-    cancelled_ = true;
-    return 0;
-}
+int StoreJvLink::CancelDownload() { return 0; }
 
 int StoreJvLink::DeleteDownloadedFile(const std::string& fileName) {
     if (!open_ || realtime_) return -1;

@@ -93,7 +93,6 @@ private:
     bool realtimeNoData_ = false;      // a flash open that found no file: -1 once, then 0
     std::chrono::steady_clock::time_point openedAt_;
     int downloadCount_ = 0;
-    bool cancelled_ = false;
     bool damagedServed_ = false;
     // After DeleteDownloadedFile: the data id and file where the next JVOpen resumes.
     std::optional<std::pair<std::string, std::string>> resumeAt_;

@@ -29,6 +29,9 @@ std::string lengthMismatchText(const KindCounts& mismatched) {
 std::string jvInitErrorText(int rc) { return "JVInitエラー。RC=" + std::to_string(rc); }
 std::string jvOpenErrorText(int rc) { return "JVOpenエラー。RC=" + std::to_string(rc); }
 std::string jvReadErrorText(int rc) { return "JVReadエラー。 RC=" + std::to_string(rc); }
+std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
+    return appPathText(appDir) + std::string(name) + " を書き込めませんでした。";
+}
 
 namespace {
 
@@ -116,9 +119,8 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     deleteWeeklyFiles(appDir);
 
     if (openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state)) {
-        // Reading: the files start empty; records are built in memory and each file is
-        // written whole when reading ends.
-        deleteWeeklyFiles(appDir);
+        // Reading: records are built in memory and each file is written whole when
+        // reading ends (the files of an earlier run were deleted above).
         std::vector<std::unique_ptr<RecordFileWriter>> writers;
         for (const auto& f : kWeeklyRecordFiles)
             writers.push_back(std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
@@ -136,16 +138,13 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
         for (std::size_t i = 0; i < writers.size(); ++i) {
             if (!writers[i]->commit()) {
                 result.writeFailed = true;
-                host.message(appPathText(appDir) + kWeeklyRecordFiles[i].name + " を書き込めませんでした。");
+                host.message(fileWriteFailedText(appDir, kWeeklyRecordFiles[i].name));
             }
         }
     }
 
     jv.CloseData();
-    std::string endText = kWeeklyDownloadEndText;
-    std::string report = lengthMismatchText(result.mismatched);
-    if (!report.empty()) endText += "\n" + report;
-    host.status("Text1", endText);
+    host.status("Text1", endTextWithReport(kWeeklyDownloadEndText, lengthMismatchText(result.mismatched)));
     return result;
 }
 

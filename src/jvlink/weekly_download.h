@@ -65,6 +65,8 @@ inline constexpr const char* kWeeklyDownloadEndText = "今週開催取得終了"
 std::string jvInitErrorText(int rc);
 std::string jvOpenErrorText(int rc);
 std::string jvReadErrorText(int rc);
+// "<application folder>NAME を書き込めませんでした。": a record file the download could not write.
+std::string fileWriteFailedText(const fs::path& appDir, std::string_view name);
 inline constexpr const char* kNoDataText = "該当するデータがありません。";
 
 // The start of both weekly downloads: JVInit with the software id, JVOpen of this

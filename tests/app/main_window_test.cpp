@@ -18,6 +18,7 @@
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
+#include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
 
@@ -269,13 +270,7 @@ TEST_F(MainWindowTest, ExpandedStageEndsTheProgramWithoutThePackage) {
     EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0x80));
 }
 
-std::string o2Line(int race, const char* odds) {
-    const RecordLayout& l = deliveredLayout(JvKind::O2);
-    RecordBuilder b(l);
-    b.set("record_kind", "O2").set("year", "2024").set("monthday", "1201").set("course", "05").num("race_number", race);
-    b.set(l.element("entries", 0, "combination"), "0102").set(l.element("entries", 0, "odds"), odds);
-    return b.bytes();
-}
+std::string o2Line(int race, const char* odds) { return test::oddsRecord(JvKind::O2, race, {{"0102", odds}}); }
 
 TEST_F(MainWindowTest, OddsSetRunsOnceWhileItsWindowIsOpen) {
     for (const char* f : {"O6THISWEEKN.dat", "O5THISWEEKN.dat", "O4THISWEEKN.dat"}) test::writeBytes(dir / f, "");

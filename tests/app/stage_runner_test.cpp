@@ -7,7 +7,7 @@
 
 #include "common/settings.h"
 #include "common/text_files.h"
-#include "jvlink/jv_records.h"
+#include "support/odds_records.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -47,11 +47,8 @@ struct App {
         test::writeBytes(dir / "JVSTORE\\TOKURACETCVNRCVN\\1.jvd", test::fixtureRecord("RA.jvd"));
         test::writeBytes(dir / "JVSTORE\\TOKURACETCVNRCVN\\2.jvd",
                          test::fixtureRecord("SE.jvd") + test::fixtureRecord("UM-old-1577.jvd"));
-        RecordBuilder o6(deliveredLayout(JvKind::O6));
-        o6.set("record_kind", "O6").set("data_kind", "4").set("year", "2024").set("monthday", "1201");
-        o6.set("course", "05").set("race_number", "11");
-        o6.set("entries[0].combination", "010203").set("entries[0].odds", "0000123");
-        test::writeBytes(dir / "JVSTORE\\TOKURACETCOVRCOV\\1.jvd", o6.bytes());
+        test::writeBytes(dir / "JVSTORE\\TOKURACETCOVRCOV\\1.jvd",
+                         test::oddsRecord(JvKind::O6, 11, {{"010203", "0000123"}}));
     }
 };
 

@@ -4,34 +4,21 @@
 
 #include "common/text_files.h"
 #include "jvlink/odds_set.h"
+#include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
 
 namespace tq {
 namespace {
 
+using test::oddsRecord;
 using test::ScriptedJvLink;
 using test::TempDir;
-
-struct FakeProgress : DownloadProgress {
-    int result = 0;
-    int run(JvLink& jv, int, StageHost&) override {
-        if (result == kDialogCancelled) jv.CancelDownload();
-        return result;
-    }
-};
-
-std::string odds(JvKind kind, int race) {
-    RecordBuilder b(deliveredLayout(kind));
-    b.set("record_kind", jvKindName(kind)).set("data_kind", "4").num("year", 2024).num("monthday", 1201);
-    b.set("course", "05").set("kai", "05").set("nichi", "02").num("race_number", race);
-    return b.bytes();
-}
 
 struct OddsRun {
     TempDir dir;
     ScriptedJvLink jv;
-    FakeProgress progress;
+    test::ScriptedProgress progress;
     RecordingStageHost host;
     DownloadState state;
     Settings settings;
@@ -42,10 +29,10 @@ struct OddsRun {
 };
 
 std::deque<ScriptedJvLink::Read> allKinds() {
-    return {ScriptedJvLink::record(odds(JvKind::O1, 1)), ScriptedJvLink::record(odds(JvKind::O2, 1)),
-            ScriptedJvLink::record(odds(JvKind::O4, 1)), ScriptedJvLink::code(-1),
-            ScriptedJvLink::record(odds(JvKind::O5, 1)), ScriptedJvLink::record(odds(JvKind::O6, 1)),
-            ScriptedJvLink::record(odds(JvKind::O2, 2)), ScriptedJvLink::code(0)};
+    return {ScriptedJvLink::record(oddsRecord(JvKind::O1, 1)), ScriptedJvLink::record(oddsRecord(JvKind::O2, 1)),
+            ScriptedJvLink::record(oddsRecord(JvKind::O4, 1)), ScriptedJvLink::code(-1),
+            ScriptedJvLink::record(oddsRecord(JvKind::O5, 1)), ScriptedJvLink::record(oddsRecord(JvKind::O6, 1)),
+            ScriptedJvLink::record(oddsRecord(JvKind::O2, 2)), ScriptedJvLink::code(0)};
 }
 
 TEST(WeeklyOddsDownload, QuinellaExactaTrioTouchesOnlyItsThreeFiles) {
@@ -56,9 +43,9 @@ TEST(WeeklyOddsDownload, QuinellaExactaTrioTouchesOnlyItsThreeFiles) {
     d.jv.reads = allKinds();
     EXPECT_TRUE(d.run(OddsDownload::QuinellaExactaTrio).ok());
     EXPECT_EQ(OddsSourceFlag, 0);
-    EXPECT_EQ(d.file("O2THISWEEKN.dat"), odds(JvKind::O2, 1) + odds(JvKind::O2, 2));
-    EXPECT_EQ(d.file("O4THISWEEKN.dat"), odds(JvKind::O4, 1));
-    EXPECT_EQ(d.file("O5THISWEEKN.dat"), odds(JvKind::O5, 1));
+    EXPECT_EQ(d.file("O2THISWEEKN.dat"), oddsRecord(JvKind::O2, 1) + oddsRecord(JvKind::O2, 2));
+    EXPECT_EQ(d.file("O4THISWEEKN.dat"), oddsRecord(JvKind::O4, 1));
+    EXPECT_EQ(d.file("O5THISWEEKN.dat"), oddsRecord(JvKind::O5, 1));
     EXPECT_EQ(d.file("O6THISWEEKN.dat"), "kept");
     EXPECT_EQ(d.host.lastStatus("Text1"), kOddsDownloadEndText);
     EXPECT_EQ(d.jv.calls.front(), "JVInit(SA730912/SD159283/TORQAVETHISWEEKN/ver.2020.3.2)");
@@ -66,7 +53,7 @@ TEST(WeeklyOddsDownload, QuinellaExactaTrioTouchesOnlyItsThreeFiles) {
     // Read back line by line: each record without its CR LF.
     auto lines = readRawLines(d.dir / "O2THISWEEKN.dat");
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], odds(JvKind::O2, 2).substr(0, kLenO2 - 2));
+    EXPECT_EQ(lines[1], oddsRecord(JvKind::O2, 2).substr(0, kLenO2 - 2));
 }
 
 TEST(WeeklyOddsDownload, TrifectaTouchesOnlyItsFile) {
@@ -74,7 +61,7 @@ TEST(WeeklyOddsDownload, TrifectaTouchesOnlyItsFile) {
     for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat"}) test::writeBytes(d.dir / f, "kept");
     d.jv.reads = allKinds();
     EXPECT_TRUE(d.run(OddsDownload::Trifecta).ok());
-    EXPECT_EQ(d.file("O6THISWEEKN.dat"), odds(JvKind::O6, 1));
+    EXPECT_EQ(d.file("O6THISWEEKN.dat"), oddsRecord(JvKind::O6, 1));
     for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat"}) EXPECT_EQ(d.file(f), "kept");
     EXPECT_EQ(d.host.lastStatus("Text1"), kTrifectaDownloadEndText);
     EXPECT_EQ(d.jv.calls.front(), "JVInit(UNKNOWN)");
@@ -82,19 +69,19 @@ TEST(WeeklyOddsDownload, TrifectaTouchesOnlyItsFile) {
 
 TEST(WeeklyOddsDownload, Damaged403IsRecoveredButDamaged402EndsTheDownload) {
     OddsRun d;
-    d.jv.reads = {ScriptedJvLink::record(odds(JvKind::O6, 1)), ScriptedJvLink::code(-403, "f2"),
-                  ScriptedJvLink::record(odds(JvKind::O6, 2))};
+    d.jv.reads = {ScriptedJvLink::record(oddsRecord(JvKind::O6, 1)), ScriptedJvLink::code(-403, "f2"),
+                  ScriptedJvLink::record(oddsRecord(JvKind::O6, 2))};
     EXPECT_TRUE(d.run(OddsDownload::Trifecta).ok());
-    EXPECT_EQ(d.file("O6THISWEEKN.dat"), odds(JvKind::O6, 1) + odds(JvKind::O6, 2));
+    EXPECT_EQ(d.file("O6THISWEEKN.dat"), oddsRecord(JvKind::O6, 1) + oddsRecord(JvKind::O6, 2));
     EXPECT_EQ(d.jv.count("DeleteDownloadedFile(f2)"), 1);
     EXPECT_EQ(d.jv.count("JVOpen"), 2);
 
     OddsRun e;
-    e.jv.reads = {ScriptedJvLink::record(odds(JvKind::O6, 1)), ScriptedJvLink::code(-402, "f2"),
-                  ScriptedJvLink::record(odds(JvKind::O6, 2))};
+    e.jv.reads = {ScriptedJvLink::record(oddsRecord(JvKind::O6, 1)), ScriptedJvLink::code(-402, "f2"),
+                  ScriptedJvLink::record(oddsRecord(JvKind::O6, 2))};
     EXPECT_FALSE(e.run(OddsDownload::Trifecta).ok());
     EXPECT_EQ(e.host.messages(), std::vector<std::string>{"JVReadエラー。 RC=-402"});
-    EXPECT_EQ(e.file("O6THISWEEKN.dat"), odds(JvKind::O6, 1));
+    EXPECT_EQ(e.file("O6THISWEEKN.dat"), oddsRecord(JvKind::O6, 1));
     EXPECT_EQ(e.jv.count("JVOpen"), 1);
     EXPECT_EQ(e.host.lastStatus("Text1"), kTrifectaDownloadEndText);
 }
@@ -116,7 +103,7 @@ TEST(WeeklyOddsDownload, FailuresLeaveTheTargetFilesEmptyAndStillEnd) {
         OddsRun d;
         test::writeBytes(d.dir / "O2THISWEEKN.dat", "old");
         d.jv.openResults = {c.open};
-        d.jv.reads = {ScriptedJvLink::record(odds(JvKind::O2, 1))};
+        d.jv.reads = {ScriptedJvLink::record(oddsRecord(JvKind::O2, 1))};
         d.progress.result = c.progressResult;
         EXPECT_FALSE(d.run(OddsDownload::QuinellaExactaTrio).ok());
         for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat"}) EXPECT_EQ(d.file(f), "");

@@ -4,25 +4,14 @@
 
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
+#include "support/odds_records.h"
 #include "support/test_support.h"
 
 namespace tq {
 namespace {
 
+using test::oddsRecord;
 using test::TempDir;
-
-// An odds record of a race whose listed entries are (combination, odds field).
-std::string oddsLine(JvKind kind, int race, std::vector<std::pair<std::string, std::string>> entries) {
-    const RecordLayout& l = deliveredLayout(kind);
-    RecordBuilder b(l);
-    b.set("record_kind", jvKindName(kind)).set("data_kind", "4").num("year", 2024).num("monthday", 1201);
-    b.set("course", "05").set("kai", "05").set("nichi", "02").num("race_number", race);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        b.set(l.element("entries", i, "combination"), entries[i].first);
-        b.set(l.element("entries", i, "odds"), entries[i].second);
-    }
-    return b.bytes();  // ends in its CR LF: one line of an odds file
-}
 
 std::vector<std::string> table(const TempDir& dir, const std::string& name) {
     return readRawLines(dir / ("KAIME\\" + name));
@@ -37,8 +26,8 @@ TEST(OddsCellValue, TenthsAndFieldsWithoutOdds) {
 
 TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
     TempDir dir;
-    std::string lines = oddsLine(JvKind::O6, 1, {{"010203", "0000123"}, {"181716", "0012345"}, {"020103", "0000456"}}) +
-                        oddsLine(JvKind::O6, 2, {{"010203", "-------"}});
+    std::string lines = oddsRecord(JvKind::O6, 1, {{"010203", "0000123"}, {"181716", "0012345"}, {"020103", "0000456"}}) +
+                        oddsRecord(JvKind::O6, 2, {{"010203", "-------"}});
     test::writeBytes(dir / "O6THISWEEKN.dat", lines);
     OddsTables tables;
     OddsSetResult r = runOddsSet(dir.path(), tables, 0);
@@ -58,10 +47,10 @@ TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
 
 TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     TempDir dir;
-    test::writeBytes(dir / "O6THISWEEKN.dat", oddsLine(JvKind::O6, 3, {{"030201", "0000990"}}));
-    test::writeBytes(dir / "O5THISWEEKN.dat", oddsLine(JvKind::O5, 4, {{"010203", "000077"}}));
-    test::writeBytes(dir / "O4THISWEEKN.dat", oddsLine(JvKind::O4, 5, {{"0201", "000155"}}));
-    test::writeBytes(dir / "O2THISWEEKN.dat", oddsLine(JvKind::O2, 5, {{"0102", "000088"}}));
+    test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 3, {{"030201", "0000990"}}));
+    test::writeBytes(dir / "O5THISWEEKN.dat", oddsRecord(JvKind::O5, 4, {{"010203", "000077"}}));
+    test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 5, {{"0201", "000155"}}));
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 5, {{"0102", "000088"}}));
     OddsTables tables;
     OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_TRUE(r.ok());
@@ -78,15 +67,15 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     EXPECT_EQ(table(dir, "202412010505UMATANODDS.dat")[19 * 2 + 1], "15.5");
 
     // The tables live on: a later run over an empty week keeps what this one left.
-    test::writeBytes(dir / "O2THISWEEKN.dat", oddsLine(JvKind::O2, 6, {}));
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 6, {}));
     runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(table(dir, "202412010506UMARENODDS.dat")[19 * 1 + 2], "8.8");
 }
 
 TEST(OddsSet, FlashFlagReadsTheFlashFiles) {
     TempDir dir;
-    test::writeBytes(dir / "O2THISWEEKN.dat", oddsLine(JvKind::O2, 1, {{"0102", "000011"}}));
-    test::writeBytes(dir / "O2RIALTIME.dat", oddsLine(JvKind::O2, 2, {{"0102", "000022"}}));
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}));
+    test::writeBytes(dir / "O2RIALTIME.dat", oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}));
     OddsTables tables;
     OddsSetResult r = runOddsSet(dir.path(), tables, 1);
     EXPECT_EQ(r.missingSources,
@@ -99,10 +88,10 @@ TEST(OddsSet, FlashFlagReadsTheFlashFiles) {
 
 TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
     TempDir dir;
-    std::string bad = oddsLine(JvKind::O2, 1, {{"0102", "000011"}});
+    std::string bad = oddsRecord(JvKind::O2, 1, {{"0102", "000011"}});
     bad.replace(11, 4, "20x4");  // year no longer digits: no file can be named for it
     test::writeBytes(dir / "O2THISWEEKN.dat",
-                     bad + oddsLine(JvKind::O2, 2, {{"1920", "000033"}, {"0203", "000044"}}) + "O2\r\n");
+                     bad + oddsRecord(JvKind::O2, 2, {{"1920", "000033"}, {"0203", "000044"}}) + "O2\r\n");
     OddsTables tables;
     OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(r.badKeys, 2);     // the damaged year and the two-byte line

@@ -14,17 +14,6 @@ namespace {
 using test::ScriptedJvLink;
 using test::TempDir;
 
-// A progress window stand-in: answers with a fixed result, cancelling like the window does.
-struct FakeProgress : DownloadProgress {
-    int result = 0;
-    int shown = 0;
-    int run(JvLink& jv, int, StageHost&) override {
-        ++shown;
-        if (result == kDialogCancelled) jv.CancelDownload();
-        return result;
-    }
-};
-
 // A record of a kind with a recognisable number in it.
 std::string rec(JvKind kind, char dataKind, int serial) {
     RecordBuilder b(deliveredLayout(kind));
@@ -36,7 +25,7 @@ std::string rec(JvKind kind, char dataKind, int serial) {
 struct Download {
     TempDir dir;
     ScriptedJvLink jv;
-    FakeProgress progress;
+    test::ScriptedProgress progress;
     NoProgramLauncher launcher;
     RecordingStageHost host;
     DownloadState state;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
 
 namespace tq::test {
@@ -79,6 +80,18 @@ public:
 
 private:
     JvLink& t_;
+};
+
+// A progress window stand-in for the downloads: answers with a fixed result,
+// cancelling the download like the window does, and counts how often it was shown.
+struct ScriptedProgress : DownloadProgress {
+    int result = 0;
+    int shown = 0;
+    int run(JvLink& jv, int, StageHost&) override {
+        ++shown;
+        if (result == kDialogCancelled) jv.CancelDownload();
+        return result;
+    }
 };
 
 } // namespace tq::test
