@@ -27,8 +27,7 @@ public:
 // or could not do; the end text alone when the report is empty.
 std::string endTextWithReport(std::string_view endText, std::string_view report);
 
-// A host that keeps everything that was said, in order; for tests and for the
-// console runner, which prints as it goes.
+// A host that keeps everything that was said, in order: what tests read back.
 class RecordingStageHost : public StageHost {
 public:
     struct Event {

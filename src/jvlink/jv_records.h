@@ -33,7 +33,8 @@ struct ParsedRecord {
     // layout). It is still parsed and stored, padded or cut; callers count and report it.
     bool lengthMismatch = false;
 
-    const std::string& get(std::string_view name) const { return fields[layout->indexOf(name)]; }
+    // The field of that name; a name the layout does not have throws std::out_of_range.
+    const std::string& get(std::string_view name) const { return fields.at(layout->indexOf(name)); }
 };
 
 // Parsers. They do not look at the record kind; the caller chooses by the first
