@@ -176,7 +176,7 @@ void fillRace(WeeklyRun& run, std::size_t i) {
         s.CurrentRunner = std::move(runner);
     }
     if (predicted) ++run.counters.racesPredicted;
-    if (!writeFileAtomic(run.file(*name), out)) run.failed("runner records", *name + " could not be written");
+    run.writeOutput("runner records", *name, out);
 }
 
 } // namespace

@@ -203,9 +203,8 @@ void ScoreAndRankRunners(WeeklyRun& run) {
     }
     const std::string sortName = "KAIME\\" + key + "SORT.dat";
     const std::string lupSortName = "KAIME\\" + key + "LUPSORT.dat";
-    if (!writeFileAtomic(run.file(sortName), sortLines)) run.failed("scores", sortName + " could not be written");
-    if (!writeFileAtomic(run.file(lupSortName), lupSortLines))
-        run.failed("scores", lupSortName + " could not be written");
+    run.writeOutput("scores", sortName, sortLines);
+    run.writeOutput("scores", lupSortName, lupSortLines);
 }
 
 } // namespace tq

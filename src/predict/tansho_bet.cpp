@@ -34,7 +34,7 @@ void WriteTanshoBetCsv(WeeklyRun& run) {
             if (value && *value == rank) lines += betTicketLine(key, "01", std::to_string(h + 100).substr(1));
         }
     }
-    if (!writeFileAtomic(run.file(name), lines)) run.failed("win bet file", name + " could not be written");
+    run.writeOutput("win bet file", name, lines);
 }
 
 } // namespace tq

@@ -199,12 +199,6 @@ void runStep(WeeklyRun& run, const RaceStepSlot& slot) {
     }
 }
 
-// Writes a whole output file, noting a failure.
-void writeOutput(WeeklyRun& run, std::string_view step, std::string_view relativeName, std::string_view bytes) {
-    if (!writeFileAtomic(run.file(relativeName), bytes))
-        run.failed(step, std::string(relativeName) + " could not be written");
-}
-
 // ---- Set-up ------------------------------------------------------------------
 
 struct WeekLists {
@@ -311,7 +305,7 @@ void seedRunnerFiles(WeeklyRun& run) {
             if (records[k][h]) bytes += *records[k][h];
             else bytes.append(RaceRunnerRecord::kLength, '\0');
         }
-        writeOutput(run, "runner files", *raceRunnerFileName(keys[k]), bytes);
+        run.writeOutput("runner files", *raceRunnerFileName(keys[k]), bytes);
     }
 }
 
@@ -350,9 +344,9 @@ void setUp(WeeklyRun& run) {
     else listPredictionRaces(run, ra, lists);
     s.RaceCount = static_cast<std::int32_t>(s.RaceKeys.size() - 1);
 
-    writeOutput(run, "race list", kRaceKeyListFile, lists.raceKeyList);
-    writeOutput(run, "race list", kRaceInfoFile, lists.raceInfo);
-    writeOutput(run, "race list", kSpeedIndexRaceList, lists.raceIdList);
+    run.writeOutput("race list", kRaceKeyListFile, lists.raceKeyList);
+    run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
+    run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
 
     seedRunnerFiles(run);
     readBackRaceInfo(run, std::move(lists.raceInfo));
@@ -375,6 +369,10 @@ void WeeklyRun::failed(std::string_view step, std::string_view what) {
     text += ": ";
     text += what;
     counters.failures.push_back(std::move(text));
+}
+
+void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes) {
+    if (!writeFileAtomic(file(relativeName), bytes)) failed(step, std::string(relativeName) + " could not be written");
 }
 
 // ---- Pass 2 steps built here ------------------------------------------------------
@@ -415,7 +413,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     }
 
     for (std::int32_t i = 1; i <= s.RaceCount; ++i)
-        writeOutput(run, "score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
+        run.writeOutput("score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
 
     const auto& steps = raceStepTable();
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) {

@@ -116,6 +116,9 @@ struct WeeklyRun {
     std::string venueForFileName(std::string_view courseCode) const;
     // Notes a failed step for the end status.
     void failed(std::string_view step, std::string_view what);
+    // Writes a whole file of the run (relative name) through a temporary file; a
+    // file that cannot be written is noted as a failure of `step`.
+    void writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes);
 };
 
 using RaceStep = void (*)(WeeklyRun&);
