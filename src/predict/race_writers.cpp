@@ -1,7 +1,5 @@
 #include "predict/race_writers.h"
 
-#include <exception>
-
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -32,19 +30,8 @@ void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers)
         ++run.counters.racesWithoutRaceId;
         return;
     }
-    for (const RaceStepSlot& slot : writers) {
-        if (!slot.step) continue;
-        std::string what;
-        try {
-            slot.step(run);
-            continue;
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-            what = "unknown failure";
-        }
-        run.failed(slot.name, s.CurrentRaceId + ": " + what);
-    }
+    const std::string context = s.CurrentRaceId + ": ";
+    for (const RaceStepSlot& slot : writers) runStep(run, slot, context);
     for (const std::string& name : run.files.flush())
         run.failed("race writers", name + " could not be written");
 }

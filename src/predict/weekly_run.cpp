@@ -29,7 +29,7 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
         {"scores", ScoreAndRankRunners},
         {"pairs and trios", RankPairsAndTrios},
         {"race writers", RunRaceWriters},
-        {"day statistics", UpdateDayStatistics},  // results mode only
+        {"day statistics", UpdateDayStatistics},
     }};
     return steps;
 }
@@ -186,17 +186,6 @@ std::string raceListItem(const CodeTable& codes, std::string_view record, bool r
     item.append(resultsMode ? 10 : 9, ' ');
     item += raceKeyOf(record);
     return cp932::decode(item);
-}
-
-// Runs one step under its own error boundary.
-void runStep(WeeklyRun& run, const RaceStepSlot& slot) {
-    try {
-        slot.step(run);
-    } catch (const std::exception& e) {
-        run.failed(slot.name, e.what());
-    } catch (...) {
-        run.failed(slot.name, "unknown failure");
-    }
 }
 
 // ---- Set-up ------------------------------------------------------------------
@@ -375,6 +364,17 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
     if (!writeFileAtomic(file(relativeName), bytes)) failed(step, std::string(relativeName) + " could not be written");
 }
 
+void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {
+    if (!slot.step) return;
+    try {
+        slot.step(run);
+    } catch (const std::exception& e) {
+        run.failed(slot.name, std::string(context) + e.what());
+    } catch (...) {
+        run.failed(slot.name, std::string(context) + "unknown failure");
+    }
+}
+
 // ---- Pass 2 steps built here ------------------------------------------------------
 
 void ReadRacePayout(WeeklyRun& run) {
@@ -418,15 +418,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     const auto& steps = raceStepTable();
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
         s.CurrentRace = i;
-        for (const RaceStepSlot& slot : steps) {
-            const std::string_view name = slot.name;
-            if (name == "day statistics" && s.ResultsMode != 1) continue;
-            if (!slot.step) {
-                if (name == "pairs and trios") ShowRaceProgress(run);
-                continue;
-            }
-            runStep(run, slot);
-        }
+        for (const RaceStepSlot& slot : steps) runStep(run, slot);
     }
 }
 
