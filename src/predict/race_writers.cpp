@@ -45,16 +45,21 @@ const std::string& currentRaceId(const PredictionFormState& state) {
 
 RaceIdParts raceIdParts(std::string_view raceId) {
     if (!isRaceId(raceId)) throw WriterError("not a race id: \"" + std::string(raceId) + "\"");
-    auto noZeros = [](std::string_view two) { return std::to_string((two[0] - '0') * 10 + (two[1] - '0')); };
     RaceIdParts p;
     p.year = std::string(raceId.substr(0, 4));
     p.month = std::string(raceId.substr(4, 2));
     p.day = std::string(raceId.substr(6, 2));
     p.course = std::string(raceId.substr(8, 2));
-    p.meeting = noZeros(raceId.substr(10, 2));
-    p.dayNumber = noZeros(raceId.substr(12, 2));
+    p.meeting = withoutLeadingZeros(raceId.substr(10, 2));
+    p.dayNumber = withoutLeadingZeros(raceId.substr(12, 2));
     p.raceNumber = std::string(raceId.substr(14, 2));
     return p;
+}
+
+std::string withoutLeadingZeros(std::string_view digits) {
+    std::size_t k = 0;
+    while (k + 1 < digits.size() && digits[k] == '0') ++k;
+    return std::string(digits.substr(k));
 }
 
 std::optional<double> readNumber(std::string_view text) {

@@ -54,6 +54,10 @@ struct RaceIdParts {
 // Throws WriterError when `raceId` is not 16 digits.
 RaceIdParts raceIdParts(std::string_view raceId);
 
+// A text of digits without its leading zeros; all zeros leave one "0" ("03" gives
+// "3", "00" gives "0").
+std::string withoutLeadingZeros(std::string_view digits);
+
 // A number read from a text field: blanks around it allowed; an empty or blank text
 // or anything else that is not a number gives nullopt.
 std::optional<double> readNumber(std::string_view text);

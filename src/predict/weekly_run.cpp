@@ -118,13 +118,6 @@ bool allFullWidthBlanks(std::string_view bytes) {
     return true;
 }
 
-// A race number of digits without its leading zeros ("01" gives "1").
-std::string withoutLeadingZeros(std::string_view digits) {
-    std::size_t k = 0;
-    while (k + 1 < digits.size() && digits[k] == '0') ++k;
-    return std::string(digits.substr(k));
-}
-
 // The twelve items of a race's RaceInfoFile line, from its race-detail record.
 ItemLine raceInfoLine(const CodeTable& codes, std::string_view ra) {
     const WeekFields& w = week();
