@@ -63,9 +63,8 @@ std::string withoutLeadingZeros(std::string_view digits) {
 }
 
 std::optional<double> readNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty()) return std::nullopt;
+    // parseNumber reads a blank text as 0; here it has no value.
+    if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
     return parseNumber(text);
 }
 
