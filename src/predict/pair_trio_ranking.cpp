@@ -9,14 +9,13 @@
 #include "common/quicksort.h"
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
+#include "predict/combination_text.h"
 #include "predict/scoring.h"
 #include "predict/weekly_run.h"
 
 namespace tq {
 
 namespace {
-
-std::string twoDigits(std::size_t h) { return std::to_string(h + 100).substr(1); }
 
 float valueAt(const std::vector<std::optional<float>>& table, std::size_t i) {
     return i < table.size() ? table[i].value_or(0.0f) : 0.0f;

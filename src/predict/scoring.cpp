@@ -127,7 +127,7 @@ void allocateRaceTables(PredictionFormState& s, std::size_t n) {
 
 void rankRunners(PredictionFormState& s, std::size_t n) {
     for (std::size_t k = 1; k <= n; ++k) {
-        s.RankedHorses[k] = std::to_string(k + 100).substr(1);
+        s.RankedHorses[k] = twoDigits(k);
         s.SortScores[k] = s.Score[k];
     }
     QuickSortPairDescending(s.SortScores, s.RankedHorses, 1, static_cast<long>(n));
