@@ -62,12 +62,6 @@ std::string withoutLeadingZeros(std::string_view digits) {
     return std::string(digits.substr(k));
 }
 
-std::optional<double> readNumber(std::string_view text) {
-    // parseNumber reads a blank text as 0; here it has no value.
-    if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
-    return parseNumber(text);
-}
-
 std::string twoDigitsPlus100(std::string_view text) {
     auto value = readNumber(text);
     if (!value) throw WriterError("not a number: \"" + std::string(text) + "\"");
