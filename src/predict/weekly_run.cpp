@@ -261,7 +261,7 @@ void seedRunnerFiles(WeeklyRun& run) {
         auto it = slotOfKey.find(raceKeyOf(record));
         if (it == slotOfKey.end()) continue;
         const std::string_view number = cut(record, w.horseNumber);
-        if (!isDigits(number, 2) || number < "01" || number > "18") {
+        if (!isRunnerHorseNumber(number)) {
             ++run.counters.skippedRecords;
             continue;
         }
