@@ -2,19 +2,16 @@
 
 namespace tq {
 
-void RunFiles::append(std::string_view name, std::string_view bytes) {
+RunFiles::File& RunFiles::touch(std::string_view name) {
     auto it = files_.find(name);
     if (it == files_.end()) it = files_.emplace(std::string(name), File{}).first;
-    it->second.bytes.append(bytes);
     it->second.dirty = true;
+    return it->second;
 }
 
-void RunFiles::replace(std::string_view name, std::string bytes) {
-    auto it = files_.find(name);
-    if (it == files_.end()) it = files_.emplace(std::string(name), File{}).first;
-    it->second.bytes = std::move(bytes);
-    it->second.dirty = true;
-}
+void RunFiles::append(std::string_view name, std::string_view bytes) { touch(name).bytes.append(bytes); }
+
+void RunFiles::replace(std::string_view name, std::string bytes) { touch(name).bytes = std::move(bytes); }
 
 std::vector<std::string> RunFiles::flush() {
     std::vector<std::string> newlyFailed;

@@ -60,6 +60,8 @@ private:
         std::string bytes;
         bool dirty = true;
     };
+    // The file of a name, taken into the run when new, marked as changed.
+    File& touch(std::string_view name);
     fs::path appDir_;
     std::map<std::string, File, std::less<>> files_;
     std::set<std::string> failed_;

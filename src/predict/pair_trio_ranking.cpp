@@ -9,14 +9,13 @@
 #include "common/quicksort.h"
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
+#include "predict/combination_text.h"
 #include "predict/scoring.h"
 #include "predict/weekly_run.h"
 
 namespace tq {
 
 namespace {
-
-std::string twoDigits(std::size_t h) { return std::to_string(h + 100).substr(1); }
 
 float valueAt(const std::vector<std::optional<float>>& table, std::size_t i) {
     return i < table.size() ? table[i].value_or(0.0f) : 0.0f;
@@ -54,18 +53,6 @@ void reach(std::vector<T>& table, std::size_t last) {
     if (table.size() <= last) table.resize(last + 1);
 }
 
-class RaceFiles {
-public:
-    explicit RaceFiles(WeeklyRun& run) : run_(run) {}
-    void write(const std::string& relativeName, const std::string& bytes) {
-        if (!writeFileAtomic(run_.file(relativeName), bytes))
-            run_.failed("pairs and trios", relativeName + " could not be written");
-    }
-
-private:
-    WeeklyRun& run_;
-};
-
 } // namespace
 
 void OrderTrioByScore(PredictionFormState& s, std::size_t position) {
@@ -90,9 +77,11 @@ void RankPairsAndTrios(WeeklyRun& run) {
     if (!isRaceKey(key)) throw std::invalid_argument("race key is not 12 digits");
     const std::string venue = run.venueForFileName(key.substr(8, 2));
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(s.RunnerCount, 0));
-    RaceFiles files(run);
     const std::string kaime = "KAIME\\" + key;
 
+    auto write = [&](const std::string& name, const std::string& bytes) {
+        run.writeOutput("pairs and trios", name, bytes);
+    };
     auto base = [&](std::size_t h) { return valueAt(s.BaseScore, h); };
     auto bonus = [&](std::size_t h) { return valueAt(s.Bonus, h); };
 
@@ -123,19 +112,19 @@ void RankPairsAndTrios(WeeklyRun& run) {
 
     std::string lines;
     for (std::size_t i = 1; i <= pairs; ++i) lines += sortLine(key, "Umaren", *s.PairList[i], *s.PairScore[i]);
-    files.write(kaime + "UMARENSORT.dat", lines);
+    write(kaime + "UMARENSORT.dat", lines);
 
     ShowRaceProgress(run);
 
     lines.clear();
     for (std::size_t slot = 1; slot <= std::min<std::size_t>(7, pairs); ++slot)
         lines += betTicketLine(key, "04", dashed(*s.PairList[slot]));
-    files.write(betTicketFileName("UMAREN", key, venue), lines);
+    write(betTicketFileName("UMAREN", key, venue), lines);
 
     lines.clear();
     for (std::size_t slot = 1; slot <= std::min<std::size_t>(3, pairs); ++slot)
         lines += betTicketLine(key, "05", dashed(*s.PairList[slot]));
-    files.write(betTicketFileName("WIDE", key, venue), lines);
+    write(betTicketFileName("WIDE", key, venue), lines);
 
     // Each pair with the higher-scored horse first; equal scores keep the lower number first.
     lines.clear();
@@ -146,7 +135,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
         if (scoreOf(s, second) > scoreOf(s, first)) pair = second + first;
         lines += sortLine(key, "Umatan", pair, *s.PairScore[i]);
     }
-    files.write(kaime + "UMATANSORT.dat", lines);
+    write(kaime + "UMATANSORT.dat", lines);
 
     lines.clear();
     for (std::size_t slot = 1; slot <= std::min<std::size_t>(7, pairs); ++slot) {
@@ -154,7 +143,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
         lines += betTicketLine(key, "06", pair.substr(0, 2) + "-" + pair.substr(2, 2));
         lines += betTicketLine(key, "06", pair.substr(2, 2) + "-" + pair.substr(0, 2));
     }
-    files.write(betTicketFileName("UMATAN", key, venue), lines);
+    write(betTicketFileName("UMATAN", key, venue), lines);
 
     // Trios in generation order, then ranked.
     const std::size_t trioCount = n >= 3 ? n * (n - 1) * (n - 2) / 6 : 0;
@@ -184,12 +173,12 @@ void RankPairsAndTrios(WeeklyRun& run) {
 
     lines.clear();
     for (std::size_t i = 1; i <= trios; ++i) lines += sortLine(key, "Sanrenpuke", *s.TrioList[i], *s.TrioScore[i]);
-    files.write(kaime + "SANRENSORT.dat", lines);
+    write(kaime + "SANRENSORT.dat", lines);
 
     lines.clear();
     for (std::size_t slot = 1; slot <= std::min<std::size_t>(10, trios); ++slot)
         lines += betTicketLine(key, "07", dashed(*s.TrioList[slot]));
-    files.write(betTicketFileName("SANRENPUKU", key, venue), lines);
+    write(betTicketFileName("SANRENPUKU", key, venue), lines);
 
     lines.clear();
     for (std::size_t i = 1; i <= trios; ++i) {
@@ -197,7 +186,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
         s.TrioList[i] = s.TrioA + s.TrioB + s.TrioC;
         lines += sortLine(key, "sanrentan", *s.TrioList[i], *s.TrioScore[i]);
     }
-    files.write(kaime + "SANRENTANSORT.dat", lines);
+    write(kaime + "SANRENTANSORT.dat", lines);
 
     // The six trifecta orders of each of the top trios: A-B-C, A-C-B, B-A-C, B-C-A, C-A-B, C-B-A.
     lines.clear();
@@ -208,12 +197,12 @@ void RankPairsAndTrios(WeeklyRun& run) {
                                        b + "-" + c + "-" + a, c + "-" + a + "-" + b, c + "-" + b + "-" + a};
         for (const std::string& order : orders) lines += betTicketLine(key, "08", order);
     }
-    files.write(betTicketFileName("SANRENTAN", key, venue), lines);
+    write(betTicketFileName("SANRENTAN", key, venue), lines);
 
     // The race's score file: what it holds (emptied at the start of the pass), then
     // this race's runner, pair and trio lines, in one write.
     const std::string scoreName = kaime + ".dat";
-    files.write(scoreName, readFile(run.file(scoreName)).value_or(std::string()) + scoreLines);
+    write(scoreName, readFile(run.file(scoreName)).value_or(std::string()) + scoreLines);
 }
 
 } // namespace tq

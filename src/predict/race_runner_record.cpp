@@ -207,4 +207,8 @@ std::optional<std::string> raceRunnerFileName(std::string_view raceKey) {
     return "RACE\\" + std::string(raceKey) + ".dat";
 }
 
+bool isRunnerHorseNumber(std::string_view horseNumber) {
+    return isDigits(horseNumber, 2) && horseNumber >= "01" && horseNumber <= "18";
+}
+
 } // namespace tq

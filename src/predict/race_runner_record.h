@@ -152,4 +152,8 @@ private:
 // "RACE\<RaceKey>.dat"; nullopt when the key is not 12 digits.
 std::optional<std::string> raceRunnerFileName(std::string_view raceKey);
 
+// True for a horse number that names a record of a race's runner file: two digits,
+// "01" to "18".
+bool isRunnerHorseNumber(std::string_view horseNumber);
+
 } // namespace tq

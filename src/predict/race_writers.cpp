@@ -1,7 +1,5 @@
 #include "predict/race_writers.h"
 
-#include <exception>
-
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -32,19 +30,8 @@ void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers)
         ++run.counters.racesWithoutRaceId;
         return;
     }
-    for (const RaceStepSlot& slot : writers) {
-        if (!slot.step) continue;
-        std::string what;
-        try {
-            slot.step(run);
-            continue;
-        } catch (const std::exception& e) {
-            what = e.what();
-        } catch (...) {
-            what = "unknown failure";
-        }
-        run.failed(slot.name, s.CurrentRaceId + ": " + what);
-    }
+    const std::string context = s.CurrentRaceId + ": ";
+    for (const RaceStepSlot& slot : writers) runStep(run, slot, context);
     for (const std::string& name : run.files.flush())
         run.failed("race writers", name + " could not be written");
 }
@@ -58,23 +45,21 @@ const std::string& currentRaceId(const PredictionFormState& state) {
 
 RaceIdParts raceIdParts(std::string_view raceId) {
     if (!isRaceId(raceId)) throw WriterError("not a race id: \"" + std::string(raceId) + "\"");
-    auto noZeros = [](std::string_view two) { return std::to_string((two[0] - '0') * 10 + (two[1] - '0')); };
     RaceIdParts p;
     p.year = std::string(raceId.substr(0, 4));
     p.month = std::string(raceId.substr(4, 2));
     p.day = std::string(raceId.substr(6, 2));
     p.course = std::string(raceId.substr(8, 2));
-    p.meeting = noZeros(raceId.substr(10, 2));
-    p.dayNumber = noZeros(raceId.substr(12, 2));
+    p.meeting = withoutLeadingZeros(raceId.substr(10, 2));
+    p.dayNumber = withoutLeadingZeros(raceId.substr(12, 2));
     p.raceNumber = std::string(raceId.substr(14, 2));
     return p;
 }
 
-std::optional<double> readNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty()) return std::nullopt;
-    return parseNumber(text);
+std::string withoutLeadingZeros(std::string_view digits) {
+    std::size_t k = 0;
+    while (k + 1 < digits.size() && digits[k] == '0') ++k;
+    return std::string(digits.substr(k));
 }
 
 std::string twoDigitsPlus100(std::string_view text) {

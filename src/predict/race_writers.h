@@ -16,6 +16,7 @@
 
 #include "common/files.h"
 #include "predict/prediction_state.h"
+#include "predict/runner_texts.h"
 #include "predict/weekly_run.h"
 
 namespace tq {
@@ -54,9 +55,9 @@ struct RaceIdParts {
 // Throws WriterError when `raceId` is not 16 digits.
 RaceIdParts raceIdParts(std::string_view raceId);
 
-// A number read from a text field: blanks around it allowed; an empty or blank text
-// or anything else that is not a number gives nullopt.
-std::optional<double> readNumber(std::string_view text);
+// A text of digits without its leading zeros; all zeros leave one "0" ("03" gives
+// "3", "00" gives "0").
+std::string withoutLeadingZeros(std::string_view digits);
 
 // The two digits of a rank or finish: the numeric value of `text` plus 100, written
 // without blanks, of which the last two characters are taken (" 1" gives "01", "12"

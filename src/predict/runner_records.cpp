@@ -145,11 +145,6 @@ std::string weatherAndGoing(const CodeTable& codes, const RaceRunnerRecord& runn
     return text;
 }
 
-bool isSeededRunner(const RaceRunnerRecord& runner) {
-    const std::string_view number = runner.entry(EF::HorseNumber, 0);
-    return isDigits(number, 2) && number >= "01" && number <= "18";
-}
-
 void fillRace(WeeklyRun& run, std::size_t i) {
     PredictionFormState& s = run.state;
     const auto name = raceRunnerFileName(s.RaceKeys.at(i));
@@ -163,7 +158,7 @@ void fillRace(WeeklyRun& run, std::size_t i) {
     bool predicted = false;
     for (std::size_t r = 1; r <= races.count(); ++r) {
         RaceRunnerRecord runner(races.record(r));
-        const bool seeded = isSeededRunner(runner);
+        const bool seeded = isRunnerHorseNumber(runner.entry(EF::HorseNumber, 0));
         const bool filled = fillRunner(run, runner);
         if (seeded) {
             ++run.counters.runners;
@@ -176,7 +171,7 @@ void fillRace(WeeklyRun& run, std::size_t i) {
         s.CurrentRunner = std::move(runner);
     }
     if (predicted) ++run.counters.racesPredicted;
-    if (!writeFileAtomic(run.file(*name), out)) run.failed("runner records", *name + " could not be written");
+    run.writeOutput("runner records", *name, out);
 }
 
 } // namespace

@@ -9,12 +9,6 @@ namespace tq {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // The last `n` characters of a text (all of it when shorter).
 std::string lastChars(std::string_view s, std::size_t n) {
     return std::string(s.size() > n ? s.substr(s.size() - n) : s);
@@ -30,10 +24,14 @@ std::string wholeSingleText(double whole) { return formatSingle(static_cast<floa
 
 } // namespace
 
+std::optional<double> readNumber(std::string_view text) {
+    // parseNumber reads a blank text as 0; here it has no value.
+    if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+    return parseNumber(text);
+}
+
 std::string FormatEstimatedTime(std::string_view distance, float speed) {
-    const std::string_view d = trimBlanks(distance);
-    if (d.empty()) return std::string();
-    const auto metres = parseNumber(d);
+    const auto metres = readNumber(distance);
     if (!metres || speed == 0.0f) return std::string();
     // Each assignment is held in single precision; the arithmetic between them is not.
     float x = static_cast<float>(*metres / static_cast<double>(speed));

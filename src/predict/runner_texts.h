@@ -19,6 +19,10 @@ namespace tq {
 // distance that is not a number).
 std::string FormatEstimatedTime(std::string_view distance, float speed);
 
+// A number read from a text field: blanks around it allowed; an empty or blank text
+// or anything else that is not a number gives nullopt.
+std::optional<double> readNumber(std::string_view text);
+
 // The population standard deviation of scores[1..n] (element 0 is not used), with
 // the sums held in single precision. No value when n is 0. A variance that rounds
 // below zero (all scores equal) gives 0.

@@ -127,7 +127,7 @@ void allocateRaceTables(PredictionFormState& s, std::size_t n) {
 
 void rankRunners(PredictionFormState& s, std::size_t n) {
     for (std::size_t k = 1; k <= n; ++k) {
-        s.RankedHorses[k] = std::to_string(k + 100).substr(1);
+        s.RankedHorses[k] = twoDigits(k);
         s.SortScores[k] = s.Score[k];
     }
     QuickSortPairDescending(s.SortScores, s.RankedHorses, 1, static_cast<long>(n));
@@ -203,9 +203,8 @@ void ScoreAndRankRunners(WeeklyRun& run) {
     }
     const std::string sortName = "KAIME\\" + key + "SORT.dat";
     const std::string lupSortName = "KAIME\\" + key + "LUPSORT.dat";
-    if (!writeFileAtomic(run.file(sortName), sortLines)) run.failed("scores", sortName + " could not be written");
-    if (!writeFileAtomic(run.file(lupSortName), lupSortLines))
-        run.failed("scores", lupSortName + " could not be written");
+    run.writeOutput("scores", sortName, sortLines);
+    run.writeOutput("scores", lupSortName, lupSortLines);
 }
 
 } // namespace tq

@@ -6,6 +6,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
+#include "predict/combination_text.h"
 #include "predict/weekly_run.h"
 
 namespace tq {
@@ -31,10 +32,10 @@ void WriteTanshoBetCsv(WeeklyRun& run) {
     for (int rank : {1, 2}) {
         for (std::size_t h = 1; h <= n; ++h) {
             const auto value = parseNumber(s.PredRank[h]);
-            if (value && *value == rank) lines += betTicketLine(key, "01", std::to_string(h + 100).substr(1));
+            if (value && *value == rank) lines += betTicketLine(key, "01", twoDigits(h));
         }
     }
-    if (!writeFileAtomic(run.file(name), lines)) run.failed("win bet file", name + " could not be written");
+    run.writeOutput("win bet file", name, lines);
 }
 
 } // namespace tq

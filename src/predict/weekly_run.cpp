@@ -29,7 +29,7 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
         {"scores", ScoreAndRankRunners},
         {"pairs and trios", RankPairsAndTrios},
         {"race writers", RunRaceWriters},
-        {"day statistics", UpdateDayStatistics},  // results mode only
+        {"day statistics", UpdateDayStatistics},
     }};
     return steps;
 }
@@ -118,13 +118,6 @@ bool allFullWidthBlanks(std::string_view bytes) {
     return true;
 }
 
-// A race number of digits without its leading zeros ("01" gives "1").
-std::string withoutLeadingZeros(std::string_view digits) {
-    std::size_t k = 0;
-    while (k + 1 < digits.size() && digits[k] == '0') ++k;
-    return std::string(digits.substr(k));
-}
-
 // The twelve items of a race's RaceInfoFile line, from its race-detail record.
 ItemLine raceInfoLine(const CodeTable& codes, std::string_view ra) {
     const WeekFields& w = week();
@@ -186,23 +179,6 @@ std::string raceListItem(const CodeTable& codes, std::string_view record, bool r
     item.append(resultsMode ? 10 : 9, ' ');
     item += raceKeyOf(record);
     return cp932::decode(item);
-}
-
-// Runs one step under its own error boundary.
-void runStep(WeeklyRun& run, const RaceStepSlot& slot) {
-    try {
-        slot.step(run);
-    } catch (const std::exception& e) {
-        run.failed(slot.name, e.what());
-    } catch (...) {
-        run.failed(slot.name, "unknown failure");
-    }
-}
-
-// Writes a whole output file, noting a failure.
-void writeOutput(WeeklyRun& run, std::string_view step, std::string_view relativeName, std::string_view bytes) {
-    if (!writeFileAtomic(run.file(relativeName), bytes))
-        run.failed(step, std::string(relativeName) + " could not be written");
 }
 
 // ---- Set-up ------------------------------------------------------------------
@@ -285,7 +261,7 @@ void seedRunnerFiles(WeeklyRun& run) {
         auto it = slotOfKey.find(raceKeyOf(record));
         if (it == slotOfKey.end()) continue;
         const std::string_view number = cut(record, w.horseNumber);
-        if (!isDigits(number, 2) || number < "01" || number > "18") {
+        if (!isRunnerHorseNumber(number)) {
             ++run.counters.skippedRecords;
             continue;
         }
@@ -311,7 +287,7 @@ void seedRunnerFiles(WeeklyRun& run) {
             if (records[k][h]) bytes += *records[k][h];
             else bytes.append(RaceRunnerRecord::kLength, '\0');
         }
-        writeOutput(run, "runner files", *raceRunnerFileName(keys[k]), bytes);
+        run.writeOutput("runner files", *raceRunnerFileName(keys[k]), bytes);
     }
 }
 
@@ -350,9 +326,9 @@ void setUp(WeeklyRun& run) {
     else listPredictionRaces(run, ra, lists);
     s.RaceCount = static_cast<std::int32_t>(s.RaceKeys.size() - 1);
 
-    writeOutput(run, "race list", kRaceKeyListFile, lists.raceKeyList);
-    writeOutput(run, "race list", kRaceInfoFile, lists.raceInfo);
-    writeOutput(run, "race list", kSpeedIndexRaceList, lists.raceIdList);
+    run.writeOutput("race list", kRaceKeyListFile, lists.raceKeyList);
+    run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
+    run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
 
     seedRunnerFiles(run);
     readBackRaceInfo(run, std::move(lists.raceInfo));
@@ -375,6 +351,21 @@ void WeeklyRun::failed(std::string_view step, std::string_view what) {
     text += ": ";
     text += what;
     counters.failures.push_back(std::move(text));
+}
+
+void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes) {
+    if (!writeFileAtomic(file(relativeName), bytes)) failed(step, std::string(relativeName) + " could not be written");
+}
+
+void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {
+    if (!slot.step) return;
+    try {
+        slot.step(run);
+    } catch (const std::exception& e) {
+        run.failed(slot.name, std::string(context) + e.what());
+    } catch (...) {
+        run.failed(slot.name, std::string(context) + "unknown failure");
+    }
 }
 
 // ---- Pass 2 steps built here ------------------------------------------------------
@@ -415,20 +406,12 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     }
 
     for (std::int32_t i = 1; i <= s.RaceCount; ++i)
-        writeOutput(run, "score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
+        run.writeOutput("score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
 
     const auto& steps = raceStepTable();
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
         s.CurrentRace = i;
-        for (const RaceStepSlot& slot : steps) {
-            const std::string_view name = slot.name;
-            if (name == "day statistics" && s.ResultsMode != 1) continue;
-            if (!slot.step) {
-                if (name == "pairs and trios") ShowRaceProgress(run);
-                continue;
-            }
-            runStep(run, slot);
-        }
+        for (const RaceStepSlot& slot : steps) runStep(run, slot);
     }
 }
 

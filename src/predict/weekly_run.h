@@ -28,8 +28,7 @@
 //                        day and course than the one they were kept for.
 //   3 "scores"           ScoreAndRankRunners: from opening the race's runner file on.
 //   4 "pairs and trios"  RankPairsAndTrios. It calls ShowRaceProgress(run) after the
-//                        ranked pair list is written and before the first bet file;
-//                        while this slot is empty the frame calls ShowRaceProgress itself.
+//                        ranked pair list is written and before the first bet file.
 //   5 "race writers"     RunRaceWriters (race_writers.h): settles the race's identity
 //                        (state.CurrentRaceId), then the eleven writers of
 //                        raceWriterTable(), in this order: race card, hit check,
@@ -39,7 +38,8 @@
 //                        RaceStep too; it names its files from state.CurrentRaceId and
 //                        adds whole chunks to run.files (run_files.h), never writing
 //                        a per-day or per-date file of its own.
-//   6 "day statistics"   UpdateDayStatistics (day_statistics.h), results mode only.
+//   6 "day statistics"   UpdateDayStatistics (day_statistics.h); it does nothing
+//                        outside results mode.
 //
 // Failures. A stage that fails throws (any std::exception): the frame notes the
 // failure for the end status and goes on with the next step; the rest of the failed
@@ -116,6 +116,9 @@ struct WeeklyRun {
     std::string venueForFileName(std::string_view courseCode) const;
     // Notes a failed step for the end status.
     void failed(std::string_view step, std::string_view what);
+    // Writes a whole file of the run (relative name) through a temporary file; a
+    // file that cannot be written is noted as a failure of `step`.
+    void writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes);
 };
 
 using RaceStep = void (*)(WeeklyRun&);
@@ -131,6 +134,10 @@ const std::array<RaceStepSlot, 11>& raceWriterTable();
 
 // The whole run (the window's load). The state must be new (empty).
 void RunWeeklyPrediction(WeeklyRun& run);
+
+// Runs one step under its own error boundary: a step that throws is noted as
+// "<step name>: <context><what>" and the run goes on. An empty slot is passed over.
+void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context = {});
 
 // Pass-2 steps built here.
 void ReadRacePayout(WeeklyRun& run);

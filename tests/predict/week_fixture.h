@@ -9,6 +9,7 @@
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 #include "predict/weekly_run.h"
+#include "support/race_state.h"
 #include "support/test_support.h"
 
 namespace tq::test {
@@ -51,13 +52,6 @@ inline std::string runnerEntry(const std::string& raceId, const std::string& hor
     b.set("record_kind", "SE").set("data_kind", "2");
     setRaceId(b, raceId);
     b.set("bracket", bracket).set("horse_number", horseNumber).set("horse_id", horseId).set("horse_name", sj(nameUtf8));
-    return b.bytes();
-}
-
-inline std::string payout(const std::string& raceId) {
-    RecordBuilder b(storedLayout(JvKind::HR));
-    b.set("record_kind", "HR").set("data_kind", "2");
-    setRaceId(b, raceId);
     return b.bytes();
 }
 
@@ -128,7 +122,7 @@ struct Week {
     void runners(const std::vector<std::string>& records) { writeBytes(dir / "SETHISWEEKNNEW.dat", concat(records)); }
     void payouts(const std::vector<std::string>& raceIds) {
         std::vector<std::string> records;
-        for (const auto& id : raceIds) records.push_back(payout(id));
+        for (const auto& id : raceIds) records.push_back(payoutRecord(id));
         writeBytes(dir / "HRTHISWEEKN.dat", concat(records));
     }
     // A horse's expanded past-run file, records oldest first.

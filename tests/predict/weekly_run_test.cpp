@@ -12,7 +12,7 @@ namespace tq {
 namespace {
 
 using test::concat;
-using test::payout;
+using test::payoutRecord;
 using test::raceDetail;
 using test::TestRace;
 using test::readBytes;
@@ -270,8 +270,8 @@ TEST(WeeklyRunPass2, ProgressTextOncePerRaceAndScoreFilesEmptied) {
 TEST(WeeklyRunPass2, PayoutOfARaceIsTheRecordItWasListedFrom) {
     Week w;
     w.races({race("2025010506010201", "7"), race("2025010506010202", "7")});
-    const std::string bad = payout("2025010506010201").replace(11, 4, "20x5");
-    writeBytes(w / "HRTHISWEEKN.dat", payout("2025010506010201") + bad + payout("2025010506010202"));
+    const std::string bad = payoutRecord("2025010506010201").replace(11, 4, "20x5");
+    writeBytes(w / "HRTHISWEEKN.dat", payoutRecord("2025010506010201") + bad + payoutRecord("2025010506010202"));
     WeeklyRun& run = w.go();
     ASSERT_EQ(w.keys(), (std::vector<std::string>{"202501050601", "202501050602"}));
     for (std::int32_t i : {1, 2}) {
