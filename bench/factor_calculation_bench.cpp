@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/stages.h"
-#include "build/expanded_stage.h"
-#include "build/factor_calculation.h"
-#include "build/id_list.h"
+#include "structure/expanded_stage.h"
+#include "structure/factor_calculation.h"
+#include "structure/id_list.h"
 #include "common/record_file.h"
 #include "demo/demo_week.h"
 

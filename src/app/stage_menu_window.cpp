@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "app/main_window.h"
-#include "build/expanded_window.h"
-#include "build/structure_stage_window.h"
+#include "structure/expanded_window.h"
+#include "structure/structure_stage_window.h"
 #include "predict/prediction_window.h"
 
 namespace tq {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "build/expanded_run_record.h"
+#include "structure/expanded_run_record.h"
 #include "common/binary_fields.h"
 #include "common/keys.h"
 #include "predict/race_runner_record.h"

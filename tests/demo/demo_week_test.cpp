@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-#include "build/weights_package.h"
+#include "structure/weights_package.h"
 #include "common/cp932.h"
 #include "common/settings.h"
 #include "common/text_files.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "build/expanded_run_record.h"
+#include "structure/expanded_run_record.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 #include "predict/weekly_run.h"

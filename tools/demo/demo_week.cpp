@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "build/weights_package.h"
+#include "structure/weights_package.h"
 #include "common/settings.h"
 #include "demo/code_table.h"
 #include "demo/package_writer.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <map>
 
-#include "build/weights_package.h"
+#include "structure/weights_package.h"
 #include "common/text_files.h"
 #include "demo/demo_week.h"
 #include "demo/factor_domain.h"

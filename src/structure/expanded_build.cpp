@@ -1,0 +1,237 @@
+#include "structure/expanded_build.h"
+
+#include <stdexcept>
+#include <unordered_map>
+
+#include "structure/expanded_run_record.h"
+#include "structure/factor_fields.h"
+#include "structure/week_files.h"
+#include "common/keys.h"
+#include "common/record_file.h"
+#include "jvlink/jv_records.h"
+
+namespace tq {
+
+namespace {
+
+enum class Source { Runner, Race, Horse, Jockey };
+
+struct Copy {
+    Source from;
+    const Field* to;
+    const Field* src;
+};
+
+// Which field of the expanded record comes from which field of which source record.
+// Every pair has the same width, so each field is carried over byte for byte.
+std::vector<Copy> makeCopyPlan() {
+    const RecordLayout& ex = ExpandedRunRecord::layout();
+    const RecordLayout& se = deliveredLayout(JvKind::SE);
+    const RecordLayout& ra = deliveredLayout(JvKind::RA);
+    const RecordLayout& um = deliveredLayout(JvKind::UM);
+    const RecordLayout& ks = storedLayout(JvKind::KS);
+    std::vector<Copy> plan;
+    auto add = [&](Source from, const RecordLayout& l, const std::string& to, const std::string& src) {
+        const Field& t = ex.field(to);
+        const Field& s = l.field(src);
+        if (t.width != s.width) throw std::logic_error("expanded field " + to + " is not as wide as " + src);
+        plan.push_back({from, &t, &s});
+    };
+    auto same = [&](Source from, const RecordLayout& l, std::initializer_list<const char*> names) {
+        for (const char* n : names) add(from, l, n, n);
+    };
+    auto repeated = [&](Source from, const RecordLayout& l, const std::string& to, const std::string& src, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i)
+            add(from, l, to + "[" + std::to_string(i) + "]", src + "[" + std::to_string(i) + "]");
+    };
+
+    same(Source::Runner, se,
+         {"record_kind", "data_kind", "created_year", "created_month", "created_day", "year", "monthday", "course",
+          "kai", "nichi", "race_number", "bracket", "horse_number", "horse_id", "horse_name", "horse_symbol", "sex",
+          "breed", "coat", "east_west", "trainer_code", "trainer_name", "owner_code", "colours", "weight_carried",
+          "weight_carried_before", "blinkers", "reserved2", "jockey_code", "jockey_code_before", "jockey_name",
+          "jockey_name_before", "apprentice", "apprentice_before", "body_weight", "body_weight_sign",
+          "body_weight_change", "abnormality", "order", "placing", "dead_heat", "dead_heat_count", "time", "margin",
+          "margin2", "margin3", "corner1", "corner2", "corner3", "corner4", "win_odds", "win_popularity", "prize",
+          "added_prize", "reserved3", "reserved4", "last4f", "last3f", "time_diff"});
+
+    same(Source::Race, ra,
+         {"weekday", "grade", "grade_before", "race_kind", "race_symbol", "weight_rule", "distance", "distance_before",
+          "track", "track_before", "course_class", "course_class_before", "start_time", "start_time_before",
+          "registered", "starters", "finishers", "weather", "turf_going", "dirt_going", "hurdle_mile_time", "first3f",
+          "first4f"});
+    repeated(Source::Race, ra, "race_condition", "race_condition", 5);
+    repeated(Source::Race, ra, "race_prize", "prize", 7);
+    repeated(Source::Race, ra, "race_prize_before", "prize_before", 5);
+    repeated(Source::Race, ra, "race_added_prize", "added_prize", 5);
+    repeated(Source::Race, ra, "race_added_prize_before", "added_prize_before", 3);
+    repeated(Source::Race, ra, "lap", "lap", 25);
+    add(Source::Race, ra, "race_last3f", "last3f");
+    add(Source::Race, ra, "race_last4f", "last4f");
+    for (std::size_t i = 0; i < 4; ++i)
+        for (const char* sub : {"number", "laps", "order"}) {
+            const std::string n = "corner[" + std::to_string(i) + "]." + sub;
+            add(Source::Race, ra, n, n);
+        }
+
+    same(Source::Horse, um,
+         {"birth_year", "birth_month", "birth_day", "invited_region", "breeder_code", "breeder_name", "birthplace"});
+    add(Source::Horse, um, "pedigree[1].id", "pedigree[0].id");      // the sire
+    add(Source::Horse, um, "pedigree[1].name", "pedigree[0].name");
+    add(Source::Horse, um, "pedigree[2].id", "pedigree[1].id");      // the dam
+    add(Source::Horse, um, "pedigree[7].name", "pedigree[3].name");  // the sire's dam
+
+    add(Source::Jockey, ks, "jockey_birth_year", "birth_year");
+    add(Source::Jockey, ks, "jockey_birth_month", "birth_month");
+    add(Source::Jockey, ks, "jockey_birth_day", "birth_day");
+    add(Source::Jockey, ks, "jockey_sex", "sex");
+    add(Source::Jockey, ks, "jockey_invited_region", "invited_region");
+    add(Source::Jockey, ks, "jockey_qualification", "qualification");
+    return plan;
+}
+
+const std::vector<Copy>& copyPlan() {
+    static const std::vector<Copy> plan = makeCopyPlan();
+    return plan;
+}
+
+std::string cutString(std::string_view record, JvKind kind, const char* name, bool stored = false) {
+    const RecordLayout& l = stored ? storedLayout(kind) : deliveredLayout(kind);
+    return factors::fieldText(record, l.field(name));
+}
+
+// The race key by which runs find their race: year, racecourse code, month-day, race number.
+std::string raceKey(std::string_view record, JvKind kind) {
+    return cutString(record, kind, "year") + cutString(record, kind, "course") + cutString(record, kind, "monthday") +
+           cutString(record, kind, "race_number");
+}
+
+struct HorseRow {
+    std::string_view record;
+    std::string foalOrder;
+};
+
+// The four tables of one build, each loaded once, with the lookups the build needs:
+// race and jockey by the last match in file order (the package's jockey file read
+// after this week's), horse by the last match.
+struct Tables {
+    RecordSet horses, weekJockeys, packageJockeys, races;
+    std::unordered_map<std::string, HorseRow> horseById;
+    std::unordered_map<std::string, std::string_view> jockeyByCode;
+    std::unordered_map<std::string, std::string_view> raceByKey;
+};
+
+void setProgress(StageHost& host, long& shown, std::size_t done, std::size_t total) {
+    const long value = total == 0 ? 100 : static_cast<long>(done * 100 / total);
+    if (value != shown) host.progress("ProgressBar3", shown = value, 100);
+}
+
+void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
+    t.horses = RecordSet::load(appFile(appDir, kSortedHorseFile), kLenUM);
+    const DamFoalList foals = DamFoalList::load(appDir);
+    long shown = -1;
+    for (std::size_t i = 1; i <= t.horses.count(); ++i) {
+        std::string_view rec = t.horses.record(i);
+        std::string id = cutString(rec, JvKind::UM, "horse_id");
+        HorseRow row{rec, GetFoalOrderCode(foals, cutString(rec, JvKind::UM, "pedigree[1].id"), id)};
+        t.horseById.insert_or_assign(std::move(id), std::move(row));
+        setProgress(host, shown, i, t.horses.count());
+    }
+    t.weekJockeys = RecordSet::load(appFile(appDir, "KSTHISWEEKN.dat"), kLenKS);
+    t.packageJockeys = loadJockeySnapshot(appDir).records;
+    for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
+        for (std::size_t i = 1; i <= set->count(); ++i)
+            t.jockeyByCode.insert_or_assign(cutString(set->record(i), JvKind::KS, "jockey_code", true), set->record(i));
+    t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+    for (std::size_t i = 1; i <= t.races.count(); ++i)
+        t.raceByKey.insert_or_assign(raceKey(t.races.record(i), JvKind::RA), t.races.record(i));
+}
+
+std::string assemble(std::string_view run, std::string_view race, const HorseRow* horse, std::string_view jockey) {
+    ExpandedRunRecord r;
+    for (const Copy& c : copyPlan()) {
+        std::string_view from;
+        switch (c.from) {
+        case Source::Runner: from = run; break;
+        case Source::Race: from = race; break;
+        case Source::Horse: from = horse ? horse->record : std::string_view(); break;
+        case Source::Jockey: from = jockey; break;
+        }
+        if (!from.empty()) r.copy(*c.to, RecordLayout::cut(from, *c.src));
+    }
+    if (horse) r.set("foal_order", horse->foalOrder);
+    return r.bytes();
+}
+
+// The expanded records of one horse's history, in history order.
+std::string convertHorse(const Tables& t, const RecordSet& history) {
+    const std::size_t h = history.count();
+    std::size_t first = 1;
+    // Leading runs outside the JRA racecourses "01" to "10" are skipped.
+    while (first <= h) {
+        const std::string course = cutString(history.record(first), JvKind::SE, "course");
+        if (course >= "01" && course <= "10") break;
+        ++first;
+    }
+    if (first > h) return {};
+    const HorseRow* horse = nullptr;
+    if (auto it = t.horseById.find(cutString(history.record(first), JvKind::SE, "horse_id"));
+        it != t.horseById.end())
+        horse = &it->second;
+
+    std::vector<std::string> records;
+    for (std::size_t i = first; i <= h; ++i) {
+        std::string_view run = history.record(i);
+        std::string_view race, jockey;
+        if (auto r = t.raceByKey.find(raceKey(run, JvKind::SE)); r != t.raceByKey.end()) {
+            race = r->second;
+            if (auto j = t.jockeyByCode.find(cutString(run, JvKind::SE, "jockey_code")); j != t.jockeyByCode.end())
+                jockey = j->second;
+        }
+        records.push_back(assemble(run, race, horse, jockey));
+    }
+    // A last record older than the one before it is dropped; an equal date stays.
+    if (records.size() >= 2) {
+        // The creation date: created_year, created_month and created_day, 8 bytes.
+        static const Field date{"created", ExpandedRunRecord::layout().field("created_year").pos, 8};
+        auto created = [](const std::string& rec) { return factors::leadingNumber(RecordLayout::cut(rec, date)); };
+        if (created(records.back()) < created(records[records.size() - 2])) records.pop_back();
+    }
+    std::string out;
+    out.reserve(records.size() * ExpandedRunRecord::kLength);
+    for (const auto& r : records) out += r;
+    return out;
+}
+
+} // namespace
+
+std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, std::string_view horseId) {
+    return foalOrderCode(foals.foalPosition(damId, horseId));
+}
+
+ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
+                                           StageHost& host) {
+    ExpandedBuildResult result;
+    Tables tables;
+    loadTables(appDir, tables, host);
+    long shown = -1;
+    for (std::size_t j = 0; j < horseIds.size(); ++j) {
+        const std::string& id = horseIds[j];
+        // Each horse on its own: one that fails is counted and the build goes on.
+        try {
+            if (!isHorseId(id)) throw std::invalid_argument("not a horse id");
+            const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
+            const std::string bytes = convertHorse(tables, history);
+            if (!writeFileAtomic(expandedFile(appDir, id), bytes))
+                throw std::runtime_error("cannot write");
+            ++result.horses;
+            result.records += bytes.size() / ExpandedRunRecord::kLength;
+        } catch (const std::exception&) {
+            result.failed.push_back(id);
+        }
+        setProgress(host, shown, j + 1, horseIds.size());
+    }
+    return result;
+}
+
+} // namespace tq

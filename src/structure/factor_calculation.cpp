@@ -1,0 +1,475 @@
+#include "structure/factor_calculation.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "structure/factor_codes.h"
+#include "structure/factor_fields.h"
+#include "structure/measured_speeds.h"
+#include "structure/week_files.h"
+#include "common/keys.h"
+#include "common/record_file.h"
+
+namespace tq {
+
+using namespace factors;
+
+namespace {
+
+const Field& layoutField(const char* name) { return ExpandedRunRecord::layout().field(name); }
+
+struct CalcFields {
+    const Field raceDate{"race_date", layoutField("year").pos, 8};
+    const Field& racecourse = layoutField("course");
+    const Field& track = layoutField("track");
+    const Field& distance = layoutField("distance");
+};
+
+const CalcFields& fld() {
+    static const CalcFields fields;
+    return fields;
+}
+
+constexpr std::int64_t kFirstFactorDate = 20160101;
+
+// Slots whose category sample counts become speed texts 7 to 11.
+constexpr int kSampleCountSlots[] = {6, 18, 19, 20, 21};
+
+// The first two of the three qualifying conditions: dated 2016-01-01 or later, at a
+// racecourse "01" to "10". `noNumber` is set when the date is not a number.
+bool datedAndAtJraCourse(const ExpandedRunRecord& rec, bool& noNumber) {
+    auto date = fieldNumber(rec.get(fld().raceDate));
+    if (!date) {
+        noNumber = true;
+        return false;
+    }
+    return *date >= kFirstFactorDate && textBetween(rec.get(fld().racecourse), "01", "10");
+}
+
+bool datedFrom2016(const ExpandedRunRecord& rec) {
+    auto date = fieldNumber(rec.get(fld().raceDate));
+    return date && *date >= kFirstFactorDate;
+}
+
+// Masters looked up through an index built once per run.
+class IndexedMasters : public FactorMasterRows {
+public:
+    explicit IndexedMasters(const fs::path& appDir) {
+        for (std::size_t i = 0; i < kKinds.size(); ++i) masters_[i] = FactorMaster::load(appDir, kKinds[i]);
+    }
+    std::optional<std::string_view> row(FactorMasterKind kind, std::string_view key) override {
+        for (std::size_t i = 0; i < kKinds.size(); ++i)
+            if (kKinds[i] == kind) return masters_[i].find(key);
+        return std::nullopt;
+    }
+    static constexpr std::array<FactorMasterKind, 5> kKinds = {FactorMasterKind::Jockey, FactorMasterKind::HorseThisWeek,
+                                                               FactorMasterKind::Sire, FactorMasterKind::Dam,
+                                                               FactorMasterKind::Trainer};
+
+private:
+    std::array<FactorMaster, 5> masters_;
+};
+
+// Masters read from the file and scanned from record 1 for every lookup.
+class ScanningMasters : public FactorMasterRows {
+public:
+    explicit ScanningMasters(fs::path appDir) : appDir_(std::move(appDir)) {}
+    std::optional<std::string_view> row(FactorMasterKind kind, std::string_view key) override {
+        PackageRecords file =
+            loadPackageRecords(appDir_, factorMasterFile(kind), factorMasterLayout(kind).length());
+        for (std::size_t n = 1; n <= file.records.count(); ++n) {
+            std::string_view rec = file.records.record(n);
+            if (rec.substr(0, key.size()) == key) {
+                row_ = std::string(rec);
+                return std::string_view(row_);
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    fs::path appDir_;
+    std::string row_;
+};
+
+// Where passes 2 and 3 get a surface's tables.
+class TableSource {
+public:
+    virtual ~TableSource() = default;
+    // The category finder of a surface; nullptr with `error` set when its tables fail.
+    virtual bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) = 0;
+    // Tables with weights and counts, base categories filled; nullptr when they fail.
+    virtual const FactorWeightTables* weights(Surface s, std::string& error) = 0;
+};
+
+// Each surface's tables read once, on first use, and indexed.
+class LoadedTables : public TableSource {
+public:
+    explicit LoadedTables(fs::path appDir) : appDir_(std::move(appDir)) {}
+
+    bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
+        auto& slot = codes_[static_cast<std::size_t>(s)];
+        if (!slot) {
+            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+            if (!load.ok) {
+                error = load.error;
+                return false;
+            }
+            slot = std::make_unique<Indexed>(std::move(load.tables));
+        }
+        const FactorCategoryIndex& index = slot->index;
+        out = MapFactorCodesToCategories(rec, [&index](int k, std::string_view code) { return index.find(k, code); });
+        return true;
+    }
+
+    const FactorWeightTables* weights(Surface s, std::string& error) override {
+        auto& slot = weights_[static_cast<std::size_t>(s)];
+        if (!slot) {
+            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
+            if (!load.ok) {
+                error = load.error;
+                return nullptr;
+            }
+            slot = std::make_unique<FactorWeightTables>(std::move(load.tables));
+            FillBaseCategories(*slot);
+        }
+        return slot.get();
+    }
+
+private:
+    struct Indexed {
+        explicit Indexed(FactorWeightTables t) : tables(std::move(t)), index(tables) {}
+        FactorWeightTables tables;
+        FactorCategoryIndex index;
+    };
+    fs::path appDir_;
+    std::array<std::unique_ptr<Indexed>, 3> codes_;
+    std::array<std::unique_ptr<FactorWeightTables>, 3> weights_;
+};
+
+// Tables read again for every record and searched by the plain scan.
+class RereadTables : public TableSource {
+public:
+    explicit RereadTables(fs::path appDir) : appDir_(std::move(appDir)) {}
+
+    bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
+        FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+        if (!load.ok) {
+            error = load.error;
+            return false;
+        }
+        const FactorWeightTables& t = load.tables;
+        out = MapFactorCodesToCategories(rec, [&t](int k, std::string_view code) { return FindFactorCategory(t, k, code); });
+        return true;
+    }
+
+    const FactorWeightTables* weights(Surface s, std::string& error) override {
+        FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
+        if (!load.ok) {
+            error = load.error;
+            return nullptr;
+        }
+        current_ = std::move(load.tables);
+        FillBaseCategories(current_);
+        return &current_;
+    }
+
+private:
+    fs::path appDir_;
+    FactorWeightTables current_;
+};
+
+// Speed text 4, 5 or 6: characters 2 to 8 of text(floor(v * 1000000) + 100000000).
+std::string predictedSpeedText(float v) {
+    const auto scaled = static_cast<std::int64_t>(std::floor(static_cast<double>(v) * 1000000.0));
+    const std::string s = decimalText(scaled + 100000000);
+    return s.size() > 1 ? s.substr(1, 7) : std::string();
+}
+
+// A measured speed text as a value: its number / 100000; blank gives 0.
+float measuredValue(std::string_view text) {
+    auto n = fieldNumber(text);
+    if (!n) return 0.0f;
+    return static_cast<float>(static_cast<double>(*n) / 100000.0);
+}
+
+// A horse's records as its expanded file holds them.
+std::string fileBytes(const std::vector<ExpandedRunRecord>& records) {
+    std::string out;
+    out.reserve(records.size() * ExpandedRunRecord::kLength);
+    for (const ExpandedRunRecord& rec : records) out += rec.bytes();
+    return out;
+}
+
+std::size_t indexOf(std::string_view text) {
+    auto n = fieldNumber(text);
+    return n ? static_cast<std::size_t>(*n) : 0;
+}
+
+} // namespace
+
+std::optional<Surface> surfaceOfTrack(std::string_view code) {
+    if (textBetween(code, "10", "22")) return Surface::Turf;
+    if (textBetween(code, "23", "29")) return Surface::Dirt;
+    if (textBetween(code, "50", "59")) return Surface::Hurdle;
+    return std::nullopt;
+}
+
+std::size_t FindFactorCategory(const FactorWeightTables& tables, int k, std::string_view code) {
+    const std::size_t count = tables.categoryCount(k);
+    for (std::size_t j = 1; j <= count; ++j)
+        if (tables.category(k, j).code == code) return j;
+    if (k == 2) {
+        const std::string wanted = "6" + std::string(code.substr(1, 4));
+        for (std::size_t j = 1; j <= count; ++j)
+            if (std::string_view(tables.category(k, j).code).substr(0, 5) == wanted) return j;
+    }
+    return 0;
+}
+
+FactorCategoryIndex::FactorCategoryIndex(const FactorWeightTables& tables) : tables_(&tables) {
+    const std::size_t count = tables.categoryCount(2);
+    for (std::size_t j = 1; j <= count; ++j)
+        slotTwoPrefix_.emplace(std::string(std::string_view(tables.category(2, j).code).substr(0, 5)), j);
+}
+
+std::size_t FactorCategoryIndex::find(int k, std::string_view code) const {
+    const std::size_t j = tables_->find(k, code);
+    if (j != 0 || k != 2) return j;
+    auto it = slotTwoPrefix_.find("6" + std::string(code.substr(1, 4)));
+    return it == slotTwoPrefix_.end() ? 0 : it->second;
+}
+
+CategoryIndices MapFactorCodesToCategories(const ExpandedRunRecord& record,
+                                           const std::function<std::size_t(int, std::string_view)>& find) {
+    CategoryIndices out{};
+    for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k)
+        out[k] = find(static_cast<int>(k), record.factorCode(k));
+    return out;
+}
+
+void FillBaseCategories(FactorWeightTables& tables) {
+    const std::size_t count = tables.categoryCount(1);
+    if (count == 0) return;
+    const FactorCategory base = tables.category(1, 1);
+    auto take = [&base](FactorCategory& c) {
+        c.closing = base.closing;
+        c.pace = base.pace;
+        c.overall = base.overall;
+    };
+    take(tables.category(1, 0));
+    for (std::size_t j = 1; j <= count; ++j)
+        if (tables.category(1, j).count == 0) take(tables.category(1, j));
+}
+
+void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& tables) {
+    using R = ExpandedRunRecord;
+    CategoryIndices j{};
+    for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
+        j[k] = indexOf(record.categoryIndex(k));
+        if (j[k] > tables.categoryCount(static_cast<int>(k))) j[k] = 0;
+    }
+    auto category = [&](std::size_t k) -> const FactorCategory& { return tables.category(static_cast<int>(k), j[k]); };
+
+    for (std::size_t i = 0; i < std::size(kSampleCountSlots); ++i) {
+        const std::int64_t count = category(static_cast<std::size_t>(kSampleCountSlots[i])).count;
+        record.setSpeedText(7 + i, lastChars(decimalText(count + 10000000), 7));
+    }
+
+    float closing = 0.0f, pace = 0.0f, overall = 0.0f;
+    auto add = [](float& sum, std::size_t k, float w) {
+        if (k == 1 || std::fabs(w) <= 20.0f) sum += w;
+    };
+    for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
+        const FactorCategory& c = category(k);
+        add(closing, k, c.closing);
+        add(pace, k, c.pace);
+        add(overall, k, c.overall);
+        record.setValue(R::kClosingWeights + k, c.closing);
+        record.setValue(R::kPaceWeights + k, c.pace);
+        record.setValue(R::kOverallWeights + k, c.overall);
+    }
+    record.setSpeedText(4, predictedSpeedText(closing));
+    record.setSpeedText(5, predictedSpeedText(pace));
+    record.setSpeedText(6, predictedSpeedText(overall));
+
+    const float measuredClosing = measuredValue(record.speedText(1));
+    const float measuredPace = measuredValue(record.speedText(2));
+    const float measuredOverall = measuredValue(record.speedText(3));
+    // The composite overall speed over the distance D: D / ((D - 600) / pace + 600 /
+    // closing), each of the two steps kept in single precision. A predicted pace or
+    // closing speed of 0 has no composite; it is 0.
+    float composite = 0.0f;
+    const double distance = static_cast<double>(fieldNumber(record.get(fld().distance)).value_or(0));
+    if (closing != 0.0f && pace != 0.0f) {
+        const float time = static_cast<float>((distance - 600.0) / static_cast<double>(pace) +
+                                              600.0 / static_cast<double>(closing));
+        if (time != 0.0f) composite = static_cast<float>(distance / static_cast<double>(time));
+    }
+    float ratio = 0.0f;
+    if (pace != closing)
+        ratio = static_cast<float>(100.0 * (static_cast<double>(measuredOverall) - closing) /
+                                   (static_cast<double>(pace) - closing));
+
+    record.setValue(R::kMeasuredClosing, measuredClosing);
+    record.setValue(R::kMeasuredPace, measuredPace);
+    record.setValue(R::kMeasuredOverall, measuredOverall);
+    record.setValue(R::kPredictedClosing, closing);
+    record.setValue(R::kPredictedPace, pace);
+    record.setValue(R::kPredictedOverall, overall);
+    record.setValue(R::kCompositeOverall, composite);
+    record.setValue(R::kMeasuredMinusComposite, measuredOverall - composite);
+    record.setValue(R::kPredictedMinusComposite, overall - composite);
+    record.setValue(R::kClosingDifference, measuredClosing - closing);
+    record.setValue(R::kPaceDifference, measuredPace - pace);
+    record.setValue(R::kOverallDifference, measuredOverall - overall);
+    record.setValue(R::kClosingPaceRatio, ratio);
+}
+
+FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const std::vector<std::string>& horseIds,
+                                                 StageHost& host, FactorTableReading reading) {
+    using R = ExpandedRunRecord;
+    FactorCalculationResult result;
+    for (FactorMasterKind kind : IndexedMasters::kKinds)
+        if (!fileExists(appFile(appDir, factorMasterFile(kind))))
+            result.missingMasters.emplace_back(factorMasterFile(kind));
+
+    std::unique_ptr<FactorMasterRows> masters;
+    std::unique_ptr<TableSource> tables;
+    if (reading == FactorTableReading::OncePerRun) {
+        masters = std::make_unique<IndexedMasters>(appDir);
+        tables = std::make_unique<LoadedTables>(appDir);
+    } else {
+        masters = std::make_unique<ScanningMasters>(appDir);
+        tables = std::make_unique<RereadTables>(appDir);
+    }
+
+    const std::size_t horses = horseIds.size();
+    const std::string blankCodes(4, ' ');
+    for (std::size_t h = 1; h <= horses; ++h) {
+        const std::string& id = horseIds[h - 1];
+        auto horseDone = [&] { host.progress("ProgressBar3", static_cast<long>(h * 100 / horses), 100); };
+        if (!isHorseId(id)) {
+            result.skippedHorses.push_back(id);
+            horseDone();
+            continue;
+        }
+        const fs::path file = expandedFile(appDir, id);
+        auto bytes = readFile(file);
+        if (!bytes) {
+            result.skippedHorses.push_back(id);
+            horseDone();
+            continue;
+        }
+        const RecordSet set(std::move(*bytes), R::kLength);
+        const std::size_t count = set.count();
+        if (count == 0) {
+            ++result.horses;
+            horseDone();
+            continue;
+        }
+        std::vector<R> recs;
+        recs.reserve(count);
+        for (std::size_t n = 1; n <= count; ++n) recs.emplace_back(set.record(n));
+
+        // Pass 1: measured speeds and factor codes of the last four records.
+        const std::size_t first = count <= 3 ? 1 : count - 3;
+        for (std::size_t r = first; r <= count; ++r) {
+            R& rec = recs[r - 1];
+            bool noNumber = false;
+            const bool qualifies =
+                datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(fld().track), "10", "59");
+            if (qualifies) {
+                const auto speeds = {CalcClosingSpeed, CalcPaceSpeed, CalcRunSpeed};
+                std::size_t k = 1;
+                for (auto calc : speeds) {
+                    auto text = calc(rec.bytes());
+                    if (!text) {
+                        ++result.defaultedInputs;
+                        text = kBlankSpeedText;
+                    }
+                    rec.setSpeedText(k++, *text);
+                }
+                for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) {
+                    FactorRun run{recs, r, *masters};
+                    const std::string code = factorSlots()[slot - 1].compute(run);
+                    if (run.badInput) ++result.defaultedInputs;
+                    rec.setFactorCode(slot, code);
+                }
+            } else {
+                for (std::size_t k = 1; k <= 3; ++k) rec.setSpeedText(k, kBlankSpeedText);
+                for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.setFactorCode(slot, "");
+            }
+            if (datedFrom2016(rec)) host.progress("ProgressBar4", static_cast<long>(r * 100 / count), 100);
+        }
+        host.yield();
+
+        auto stop = [&](std::string error) {
+            if (!writeFileAtomic(file, fileBytes(recs))) result.skippedHorses.push_back(id);
+            result.failure = std::move(error);
+            return result;
+        };
+
+        // Pass 2: the category index of every code in the tables of the run's surface.
+        for (R& rec : recs) {
+            bool noNumber = false;
+            const bool dated = datedAndAtJraCourse(rec, noNumber);
+            if (noNumber) ++result.defaultedInputs;
+            const auto surface = surfaceOfTrack(rec.get(fld().track));
+            if (dated && surface) {
+                CategoryIndices indices{};
+                std::string error;
+                if (!tables->mapCategories(*surface, rec, indices, error)) return stop(error);
+                for (std::size_t k = 1; k <= R::kFactorSlots; ++k)
+                    rec.setCategoryIndex(k, decimalText(static_cast<std::int64_t>(indices[k])));
+            } else {
+                for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.setCategoryIndex(k, blankCodes);
+            }
+        }
+        host.yield();
+
+        // Pass 3: weights, predicted speeds and result values.
+        for (R& rec : recs) {
+            bool noNumber = false;
+            const bool dated = datedAndAtJraCourse(rec, noNumber);
+            const auto surface = surfaceOfTrack(rec.get(fld().track));
+            if (dated && surface) {
+                std::string error;
+                const FactorWeightTables* t = tables->weights(*surface, error);
+                if (!t) return stop(error);
+                ComputeFactorScores(rec, *t);
+            } else {
+                for (std::size_t k = 7; k <= 10; ++k) rec.setSpeedText(k, kBlankSpeedText);
+                for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
+                    rec.setValue(R::kClosingWeights + k, 0.0f);
+                    rec.setValue(R::kPaceWeights + k, 0.0f);
+                    rec.setValue(R::kOverallWeights + k, 0.0f);
+                }
+            }
+        }
+
+        if (writeFileAtomic(file, fileBytes(recs))) ++result.horses;
+        else result.skippedHorses.push_back(id);
+        host.yield();
+        horseDone();
+    }
+    result.completed = true;
+    return result;
+}
+
+std::string factorCalculationNotes(const FactorCalculationResult& result) {
+    std::string text;
+    if (result.defaultedInputs > 0)
+        text += "（数値でない項目のため既定値にしたもの " + std::to_string(result.defaultedInputs) + "件）";
+    if (!result.skippedHorses.empty())
+        text += "（計算できなかった馬 " + std::to_string(result.skippedHorses.size()) + "頭）";
+    for (const auto& name : result.missingMasters) text += "（" + missingMasterText(name) + "）";
+    return text;
+}
+
+std::string factorCalculationFailureText(const FactorCalculationResult& result) {
+    return "因子計算を中止しました。" + result.failure;
+}
+
+} // namespace tq

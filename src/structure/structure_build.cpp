@@ -1,0 +1,338 @@
+#include "structure/structure_build.h"
+
+#include <chrono>
+#include <ctime>
+
+#include "structure/factor_fields.h"
+#include "common/keys.h"
+#include "common/quicksort.h"
+#include "common/text_files.h"
+#include "jvlink/jv_records.h"
+
+namespace tq {
+
+using factors::appendField;
+
+namespace {
+
+// Fields of the keys. Race and runner records share the head and the race id parts.
+struct KeyFields {
+    const Field *created, *year, *monthday, *course, *kai, *nichi, *race, *horseNumber, *horseId;
+};
+
+const KeyFields& keyFields() {
+    static const KeyFields f = [] {
+        const RecordLayout& se = storedLayout(JvKind::SE);
+        static const Field created{"created", se.field("created_year").pos, 8};  // yyyymmdd
+        return KeyFields{&created,           &se.field("year"),  &se.field("monthday"),
+                         &se.field("course"), &se.field("kai"),   &se.field("nichi"),
+                         &se.field("race_number"), &se.field("horse_number"), &se.field("horse_id")};
+    }();
+    return f;
+}
+
+std::string joinFailures(const std::vector<std::string>& files) {
+    std::string out;
+    for (const auto& f : files) {
+        if (!out.empty()) out += "、";
+        out += f;
+    }
+    return out;
+}
+
+// The system's general date-time text: 2024/08/12 13:05:09.
+std::string generalDateTime(fs::file_time_type t) {
+    const auto sys = std::chrono::file_clock::to_sys(t);
+    const std::time_t tt = std::chrono::system_clock::to_time_t(
+        std::chrono::time_point_cast<std::chrono::system_clock::duration>(sys));
+    std::tm tm{};
+    localtime_r(&tt, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S", &tm);
+    return buf;
+}
+
+// Step 1: the factor weights are unpacked, or the archive that unpacks them is started.
+void checkWeights(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
+    const fs::path master = appFile(appDir, kWeightsMasterFile);
+    if (fileExists(master)) {
+        auto when = modificationTime(master);
+        host.colour("Label1", 0x80FF80);
+        host.status("Label1", "予想因子ウエイトは展開されています。作成日は " + (when ? generalDateTime(*when) : std::string()) +
+                                  " です。これより新しい日付の予想因子ウエイトがあれば展開して上書きして下さい。"
+                                  "無ければそのまま続行して下さい。");
+        return;
+    }
+    host.message(appPathText(appDir) +
+                 "に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。");
+    startWeightsArchive(appDir, host, launcher);
+}
+
+RecordSet recordSetOf(const RecordSet& from, const std::vector<std::size_t>& numbers) {
+    std::string data;
+    data.reserve(numbers.size() * from.length());
+    for (std::size_t n : numbers) data.append(from.record(n));
+    return RecordSet(std::move(data), from.length());
+}
+
+} // namespace
+
+std::string RaceSortKey(std::string_view r) {
+    const KeyFields& f = keyFields();
+    std::string k;
+    k.reserve(13);
+    appendField(k, r, *f.year);
+    appendField(k, r, *f.monthday);
+    k += DataKind(r);
+    appendField(k, r, *f.course);
+    appendField(k, r, *f.race);
+    return k;
+}
+
+std::string RunnerSortKey(std::string_view r) {
+    const KeyFields& f = keyFields();
+    std::string k;
+    k.reserve(25);
+    appendField(k, r, *f.year);
+    appendField(k, r, *f.monthday);
+    k += DataKind(r);
+    appendField(k, r, *f.course);
+    appendField(k, r, *f.race);
+    appendField(k, r, *f.horseNumber);
+    appendField(k, r, *f.horseId);
+    return k;
+}
+
+std::string HistoryKey(std::string_view r) {
+    const KeyFields& f = keyFields();
+    std::string k;
+    k.reserve(30);
+    appendField(k, r, *f.created);
+    appendField(k, r, *f.year);
+    appendField(k, r, *f.monthday);
+    appendField(k, r, *f.race);
+    appendField(k, r, *f.horseNumber);
+    appendField(k, r, *f.horseId);
+    return k;
+}
+
+std::string HorseIdOfMaster(std::string_view r) {
+    static const Field& f = storedLayout(JvKind::UM).field("horse_id");
+    return factors::fieldText(r, f);
+}
+
+std::string DamIdOfMaster(std::string_view r) {
+    // The dam is the second pedigree entry.
+    static const Field& f = storedLayout(JvKind::UM).element("pedigree", 1, "id");
+    return factors::fieldText(r, f);
+}
+
+std::string HorseIdOfRunner(std::string_view r) {
+    return factors::fieldText(r, *keyFields().horseId);
+}
+
+std::vector<std::size_t> SortedDistinctRecords(const RecordSet& records,
+                                               const std::function<std::string(std::string_view)>& keyOf) {
+    const std::size_t n = records.count();
+    std::vector<std::string> key(n + 1);
+    std::vector<std::size_t> rec(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        key[i] = keyOf(records.record(i));
+        rec[i] = i;
+    }
+    QuickSortPairAscending(key, rec, 1, static_cast<long>(n));
+    // The sort does not keep the order of equal keys; of each run of equal keys the
+    // record received last is the one kept.
+    std::vector<std::size_t> out;
+    for (std::size_t p = 1; p <= n; ++p) {
+        if (p == 1 || key[p] != key[p - 1])
+            out.push_back(rec[p]);
+        else if (rec[p] > out.back())
+            out.back() = rec[p];
+    }
+    return out;
+}
+
+std::optional<RecordSet> LoadRecordInput(const fs::path& file, std::size_t length) {
+    if (!fileExists(file)) return RecordSet(std::string(), length);
+    auto bytes = readFile(file);
+    if (!bytes) return std::nullopt;
+    return RecordSet(std::move(*bytes), length);
+}
+
+void HistoryBuilder::listHorse(const std::string& horseId) {
+    if (histories_.try_emplace(horseId).second) order_.push_back(horseId);
+}
+
+bool HistoryBuilder::add(std::string_view runnerRecord) {
+    auto it = histories_.find(HorseIdOfRunner(runnerRecord));
+    if (it == histories_.end()) return false;
+    History& h = it->second;
+    const std::string key = HistoryKey(runnerRecord);
+    const auto date = factors::fieldNumber(std::string_view(key).substr(0, 8));
+    std::vector<std::size_t>& positions = h.byRun[key.substr(8)];
+    for (std::size_t pos : positions) {
+        const auto stored = factors::fieldNumber(RecordLayout::cut(h.records[pos], *keyFields().created));
+        // A date that is not a number counts as a match.
+        if (!date || !stored || *stored <= *date) {
+            h.records[pos] = std::string(runnerRecord);
+            return true;
+        }
+    }
+    positions.push_back(h.records.size());
+    h.records.emplace_back(runnerRecord);
+    return true;
+}
+
+const std::vector<std::string>& HistoryBuilder::history(const std::string& horseId) const {
+    static const std::vector<std::string> none;
+    auto it = histories_.find(horseId);
+    return it == histories_.end() ? none : it->second.records;
+}
+
+HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
+                                    const RecordSet& runners, StageHost& host) {
+    HistoryWriteResult result;
+    HistoryBuilder builder;
+    for (const std::string& id : horseIds) {
+        if (isHorseId(id))
+            builder.listHorse(id);
+        else
+            ++result.skippedIds;
+    }
+    for (std::size_t r = 1; r <= runners.count(); ++r) {
+        builder.add(runners.record(r));
+        if (r % 256 == 0) host.yield();
+    }
+    const fs::path folder = appFile(appDir, kHistoryFolder);
+    if (!ensureFolder(folder)) {
+        result.ok = false;
+        result.failedFiles.emplace_back(kHistoryFolder);
+        return result;
+    }
+    std::size_t done = 0;
+    for (const std::string& id : builder.horses()) {
+        RecordFileWriter out(historyFile(appDir, id), kLenSE);
+        for (const std::string& rec : builder.history(id)) out.add(rec);
+        if (out.commit()) {
+            ++result.written;
+        } else {
+            result.ok = false;
+            result.failedFiles.push_back(std::string(kHistoryFolder) + "\\" + id + ".dat");
+        }
+        if (++done % 256 == 0) host.yield();
+    }
+    return result;
+}
+
+
+StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
+    StructureBuildResult result;
+    auto failed = [&](std::string_view file) { result.failedFiles.emplace_back(file); };
+    auto path = [&](std::string_view name) { return appFile(appDir, name); };
+
+    // Step 1.
+    checkWeights(appDir, host, launcher);
+    host.status("Text4", "構造体処理を開始しました。しばらくお待ちください。。。。。。。");
+    host.yield();
+
+    // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
+    if (auto races = LoadRecordInput(path(kRaceFile), kLenRA)) {
+        RecordFileWriter sorted(path(kSortedRaceFile), kLenRA), working(path(kRaceWorkingCopy), kLenRA);
+        for (std::size_t n : SortedDistinctRecords(*races, RaceSortKey)) {
+            sorted.add(races->record(n));
+            working.add(races->record(n));
+        }
+        result.races = sorted.count();
+        if (!sorted.commit()) failed(kSortedRaceFile);
+        if (!working.commit()) failed(kRaceWorkingCopy);
+    } else {
+        failed(kRaceFile);
+    }
+
+    // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
+    std::optional<RecordSet> runners;
+    if (auto received = LoadRecordInput(path(kRunnerFile), kLenSE)) {
+        std::string kept;
+        kept.reserve(received->count() * kLenSE);
+        for (std::size_t i = 1; i <= received->count(); ++i) {
+            std::string_view r = received->record(i);
+            if (DataKind(r) == '1')
+                ++result.filteredOutRunners;
+            else
+                kept.append(r);
+        }
+        if (result.filteredOutRunners > 0) {
+            if (!writeFileAtomic(path(kRunnerFile), kept)) failed(kRunnerFile);
+        }
+        runners = RecordSet(std::move(kept), kLenSE);
+    } else {
+        failed(kRunnerFile);
+    }
+
+    // Step 4, runners: sorted and de-duplicated, with the working copy.
+    std::optional<RecordSet> sortedRunners;
+    if (runners) {
+        sortedRunners = recordSetOf(*runners, SortedDistinctRecords(*runners, RunnerSortKey));
+        RecordFileWriter sorted(path(kSortedRunnerFile), kLenSE), working(path(kRunnerWorkingCopy), kLenSE);
+        for (std::size_t i = 1; i <= sortedRunners->count(); ++i) {
+            sorted.add(sortedRunners->record(i));
+            working.add(sortedRunners->record(i));
+        }
+        result.runners = sorted.count();
+        if (!sorted.commit()) failed(kSortedRunnerFile);
+        if (!working.commit()) failed(kRunnerWorkingCopy);
+    }
+
+    // Step 5, horses and dams.
+    std::optional<std::vector<std::string>> horseIds;
+    if (auto horses = LoadRecordInput(path(kHorseFile), kLenUM)) {
+        result.horseMasterCount = horses->count();
+        horseIds.emplace();
+        RecordFileWriter sorted(path(kSortedHorseFile), kLenUM);
+        std::string list;
+        for (std::size_t n : SortedDistinctRecords(*horses, HorseIdOfMaster)) {
+            std::string id = HorseIdOfMaster(horses->record(n));
+            list += ItemLine().text(id).str();
+            sorted.add(horses->record(n));
+            horseIds->push_back(std::move(id));
+        }
+        result.horses = horseIds->size();
+        if (!writeFileAtomic(path(kHorseIdList), list)) failed(kHorseIdList);
+        if (!sorted.commit()) failed(kSortedHorseFile);
+
+        std::string dams;
+        for (std::size_t n : SortedDistinctRecords(*horses, DamIdOfMaster)) {
+            dams += ItemLine().text(DamIdOfMaster(horses->record(n))).str();
+            ++result.dams;
+        }
+        if (!writeFileAtomic(path(kDamIdList), dams)) failed(kDamIdList);
+    } else {
+        failed(kHorseFile);
+    }
+
+    // Step 6, run histories of the listed horses.
+    if (horseIds && sortedRunners) {
+        HistoryWriteResult h = RebuildHistories(appDir, *horseIds, *sortedRunners, host);
+        result.skippedHorseIds = h.skippedIds;
+        for (auto& f : h.failedFiles) result.failedFiles.push_back(std::move(f));
+    }
+
+    // Step 7, end.
+    result.ok = result.failedFiles.empty();
+    if (result.ok) {
+        host.status("Text4", "構造体処理終了  " + std::to_string(result.horseMasterCount));
+        std::string text = "中止処理を選択した場合、中止処理終了が出ますので暫くお待ち下さい。";
+        if (result.skippedHorseIds > 0)
+            text += "\r\n血統登録番号が10桁の数字でない馬 " + std::to_string(result.skippedHorseIds) +
+                    " 頭は走歴を作りませんでした。";
+        host.status(kStructureWindowText, text);
+    } else {
+        const std::string text = "構造体処理に失敗しました。読み書きできなかったファイル: " + joinFailures(result.failedFiles);
+        host.status("Text4", text);
+        host.status(kStructureWindowText, text);
+    }
+    return result;
+}
+
+} // namespace tq

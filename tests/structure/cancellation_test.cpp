@@ -1,0 +1,238 @@
+#include "structure/cancellation.h"
+
+#include <gtest/gtest.h>
+
+#include "structure/structure_build.h"
+#include "structure/week_records.h"
+#include "common/cp932.h"
+#include "support/scripted_jvlink.h"
+
+namespace tq {
+namespace {
+
+using test::horseRecord;
+using test::joined;
+using test::raceRecord;
+using test::readBytes;
+using test::recordsOf;
+using test::runnerRecord;
+using test::ScriptedJvLink;
+using test::writeBytes;
+
+const std::string kHorseA = "2021100446";
+const std::string kHorseB = "2020104321";
+const std::string kHorseC = "2019105555";
+const std::string kSid = "SA730912/SD159283/TORQAVETHISWEEKN/ver.2020.3.2";
+const std::string kEndText = "中止処理終了コマンドボタンはソフトを完全に終了する時まではクリックしないで下さい。";
+
+TEST(CancellationRaceDates, TheLatestOneToThreeDatesNewestFirst) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> days;  // date, records of that date, in file order
+        std::vector<std::string> dates;
+    };
+    const Case cases[] = {
+        {"no records", {}, {}},
+        {"one record", {{"20240616", 1}}, {"20240616"}},
+        {"a small week of two dates", {{"20240615", 30}, {"20240616", 30}}, {"20240616", "20240615"}},
+        {"120 records of two dates", {{"20240615", 60}, {"20240616", 60}}, {"20240616", "20240615"}},
+        {"the last record alone on its date",
+         {{"20240608", 10}, {"20240609", 50}, {"20240615", 59}, {"20240616", 1}},
+         {"20240616", "20240615", "20240609"}},
+        {"a fourth date is never taken", {{"20240601", 5}, {"20240608", 5}, {"20240615", 5}, {"20240616", 5}},
+         {"20240616", "20240615", "20240608"}},
+        {"the walk looks at the last 98 records", {{"20240608", 100}, {"20240615", 50}, {"20240616", 50}},
+         {"20240616", "20240615"}},
+        {"the date 98 records back is still found", {{"20240608", 1}, {"20240615", 97}}, {"20240615", "20240608"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> recs;
+        for (const auto& [date, count] : c.days)
+            for (int i = 0; i < count; ++i) recs.push_back(raceRecord(date, '2', "05", 1 + i % 12));
+        EXPECT_EQ(CancellationRaceDates(RecordSet(joined(recs), kLenRA)), c.dates) << c.what;
+    }
+}
+
+// A small week built by the structure build, ready for the cancellation processing.
+class Cancellation : public ::testing::Test {
+protected:
+    test::TempDir app;
+    RecordingStageHost host;
+    ScriptedJvLink jv;
+    Settings settings;
+
+    fs::path file(std::string_view name) const { return app / name; }
+
+    // Saturday race 1; Sunday races 11 (entry list and card) and 12 (card and result).
+    // A runs on both days (scratched on Sunday, in two data kinds), B and C on Sunday.
+    void SetUp() override {
+        writeBytes(file(kRaceFile), joined({
+                                        raceRecord("20240615", '2', "05", 1, "sat 1"),
+                                        raceRecord("20240616", '1', "05", 11, "sun 11 entries"),
+                                        raceRecord("20240616", '2', "05", 11, "sun 11 card"),
+                                        raceRecord("20240616", '1', "05", 12, "sun 12 entries"),
+                                        raceRecord("20240616", '2', "05", 12, "sun 12 card"),
+                                    }));
+        writeBytes(file(kRunnerFile), joined({
+                                          runnerRecord("20240615", '2', "05", 1, 4, kHorseA, "20240613", "a sat"),
+                                          runnerRecord("20240616", '2', "05", 12, 3, kHorseA, "20240614", "a sun"),
+                                          runnerRecord("20240616", '7', "05", 12, 3, kHorseA, "20240616", "a sun"),
+                                          runnerRecord("20240616", '2', "05", 12, 5, kHorseB, "20240614", "b sun"),
+                                          runnerRecord("20240616", '2', "05", 11, 1, kHorseC, "20240614", "c sun"),
+                                      }));
+        writeBytes(file(kHorseFile), joined({horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"),
+                                             horseRecord(kHorseC, "3")}));
+        RecordingStageHost buildHost;
+        NoProgramLauncher launcher;
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher).ok);
+    }
+
+    std::vector<std::string> tags(std::string_view name, std::size_t length, JvKind kind, const char* field) {
+        std::vector<std::string> out;
+        for (const auto& rec : recordsOf(file(name), length))
+            out.push_back(std::string(cp932::trimRight(RecordLayout::cut(rec, deliveredLayout(kind).field(field)))));
+        return out;
+    }
+    std::vector<std::string> history(const std::string& id) {
+        return tags("UMAGOTOTHISWEEKN\\" + id + ".dat", kLenSE, JvKind::SE, "owner_name");
+    }
+    std::deque<ScriptedJvLink::Read>& flash(const std::string& date) { return jv.realtime["0B12/" + date]; }
+};
+
+TEST_F(Cancellation, ACancelledRaceLeavesInEveryKindAndAScratchedRunnerLeavesItsHistory) {
+    const std::string cancelledRace = raceRecord("20240616", '9', "05", 11, "cancelled");
+    const std::string scratched = runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "scratched");
+    flash("20240616") = {
+        ScriptedJvLink::record(cancelledRace),
+        ScriptedJvLink::record(raceRecord("20240616", '7', "05", 12, "a result changes nothing")),
+        ScriptedJvLink::code(-1),  // a change of file: reading goes on
+        ScriptedJvLink::record(scratched),
+        ScriptedJvLink::record(test::fixtureRecord("HR.jvd")),
+        ScriptedJvLink::record(test::fixtureRecord("O1.jvd")),  // not kept
+    };
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    ASSERT_TRUE(r.ok);
+
+    EXPECT_EQ(jv.calls, (std::vector<std::string>{"JVInit(" + kSid + ")", "OpenRealtime(0B12,20240616)", "JVRead",
+                                                  "JVRead", "JVRead", "JVRead", "JVRead", "JVRead", "JVRead",
+                                                  "CloseData", "JVInit(" + kSid + ")", "OpenRealtime(0B12,20240615)",
+                                                  "JVRead", "CloseData"}));
+    EXPECT_EQ(tags(kFlashRaceFile, kLenRA, JvKind::RA, "race_name"),
+              (std::vector<std::string>{"cancelled", "a result changes nothing"}));
+    EXPECT_EQ(readBytes(file(kFlashRunnerFile)), scratched);
+    EXPECT_EQ(readBytes(file(kFlashPayoutFile)), test::fixtureRecord("HR.jvd"));
+
+    // Both kinds of race 11 carry the cancellation in the working copy; the rebuilt
+    // file holds neither, nor any entry list.
+    EXPECT_EQ(r.racesMarked, 2u);
+    EXPECT_EQ(tags(kRaceWorkingCopy, kLenRA, JvKind::RA, "race_name"),
+              (std::vector<std::string>{"sat 1", "cancelled", "sun 12 entries", "cancelled", "sun 12 card"}));
+    EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"), (std::vector<std::string>{"sat 1", "sun 12 card"}));
+
+    // The scratched runner is gone in both its kinds; the other runners stay.
+    EXPECT_EQ(r.runnersMarked, 2u);
+    EXPECT_EQ(tags(kSortedRunnerFile, kLenSE, JvKind::SE, "owner_name"),
+              (std::vector<std::string>{"a sat", "c sun", "b sun"}));
+    EXPECT_EQ(history(kHorseA), (std::vector<std::string>{"a sat"}));
+    EXPECT_EQ(history(kHorseB), (std::vector<std::string>{"b sun"}));
+    EXPECT_EQ(history(kHorseC), (std::vector<std::string>{"c sun"}));
+
+    EXPECT_EQ(host.statuses(kCancellationWindowText), (std::vector<std::string>{"中止処理中。。", kEndText}));
+    EXPECT_TRUE(host.statuses("Text4").empty());
+    EXPECT_TRUE(host.messages().empty());
+}
+
+TEST_F(Cancellation, RunningAgainOnTheSameDataGivesTheSameFiles) {
+    auto script = [&] {
+        flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 12, "cancelled"))};
+    };
+    script();
+    ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host).ok);
+    const std::string races = readBytes(file(kSortedRaceFile)), runners = readBytes(file(kSortedRunnerFile));
+    script();
+    ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host).ok);
+    EXPECT_EQ(readBytes(file(kSortedRaceFile)), races);
+    EXPECT_EQ(readBytes(file(kSortedRunnerFile)), runners);
+    EXPECT_EQ(recordsOf(file(kFlashRaceFile), kLenRA).size(), 2u);  // flash records are only ever appended
+    EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"), (std::vector<std::string>{"sat 1", "sun 11 card"}));
+}
+
+TEST(FlashFetch, TheReadLoopEnds) {
+    const std::string ra = raceRecord("20240616", '7', "05", 12, "kept");
+    struct Case {
+        const char* what;
+        std::vector<ScriptedJvLink::Read> reads;
+        int expectedReads;
+        std::vector<std::string> messages;
+    };
+    std::vector<ScriptedJvLink::Read> repeating = {ScriptedJvLink::record(ra)};
+    for (int i = 0; i < 500; ++i) repeating.push_back(ScriptedJvLink::code(-502));
+    std::vector<ScriptedJvLink::Read> interrupted = {ScriptedJvLink::record(ra)};
+    for (int i = 0; i < kMaxFlashReadErrors - 1; ++i) interrupted.push_back(ScriptedJvLink::code(-1));
+    interrupted.push_back(ScriptedJvLink::record(ra));
+    interrupted.push_back(ScriptedJvLink::code(0));
+    const Case cases[] = {
+        {"at 0", {ScriptedJvLink::record(ra), ScriptedJvLink::code(0), ScriptedJvLink::record(ra)}, 2, {}},
+        {"at -203", {ScriptedJvLink::record(ra), ScriptedJvLink::code(-203), ScriptedJvLink::record(ra)}, 2, {}},
+        {"after a run of errors", repeating, 1 + kMaxFlashReadErrors, {"JVReadエラー。 RC=-502"}},
+        {"not before the run is that long", interrupted, kMaxFlashReadErrors + 2, {}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        ScriptedJvLink link;
+        RecordingStageHost h;
+        link.realtime["0B12/20240616"] = std::deque<ScriptedJvLink::Read>(c.reads.begin(), c.reads.end());
+        FlashFetchResult f = FetchFlashRaceResults(dir.path(), link, kSid, "20240616", h);
+        EXPECT_EQ(link.count("JVRead"), c.expectedReads) << c.what;
+        EXPECT_EQ(link.calls.back(), "CloseData") << c.what;
+        EXPECT_EQ(h.messages(), c.messages) << c.what;
+        EXPECT_EQ(f.readFailed, !c.messages.empty()) << c.what;
+        EXPECT_EQ(f.races, c.expectedReads == kMaxFlashReadErrors + 2 ? 2u : 1u) << c.what;
+        EXPECT_EQ(readBytes(dir / "RARIALTIME.dat").size(), f.races * kLenRA) << c.what;
+    }
+}
+
+TEST_F(Cancellation, AFailedInitSkipsThatDateAndTheOthersAreFetched) {
+    jv.initResults = {-101, 0};
+    flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 12, "never read"))};
+    flash("20240615") = {ScriptedJvLink::record(raceRecord("20240615", '9', "05", 1, "cancelled"))};
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(host.messages(), (std::vector<std::string>{"JVInitエラー。RC=-101"}));
+    EXPECT_EQ(jv.count("OpenRealtime(0B12,20240616)"), 0);
+    EXPECT_EQ(jv.count("OpenRealtime(0B12,20240615)"), 1);
+    EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"),
+              (std::vector<std::string>{"sun 11 card", "sun 12 card"}));
+}
+
+TEST_F(Cancellation, AFailedWriteKeepsTheLastGoodFilesAndShowsNoEndText) {
+    flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "cancelled")),
+                         ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 5, kHorseB))};
+    const std::string races = readBytes(file(kSortedRaceFile)), runners = readBytes(file(kSortedRunnerFile));
+    const std::string historyB = readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseB + ".dat"));
+    AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "RATHISWEEKNNEW.dat"; };
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    AtomicFile::failureInjector() = nullptr;
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(readBytes(file(kSortedRaceFile)), races);
+    // The processing ends at the failure: runners and histories are not touched.
+    EXPECT_EQ(readBytes(file(kSortedRunnerFile)), runners);
+    EXPECT_EQ(readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseB + ".dat")), historyB);
+    EXPECT_EQ(host.statuses(kCancellationWindowText),
+              (std::vector<std::string>{"中止処理中。。",
+                                        "中止処理に失敗しました。読み書きできなかったファイル: RATHISWEEKNNEW.dat"}));
+}
+
+TEST_F(Cancellation, NoFlashDataStillDropsEntryListsAndCancellations) {
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.dates, (std::vector<std::string>{"20240616", "20240615"}));
+    EXPECT_FALSE(fs::exists(file(kFlashRaceFile)));
+    EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"),
+              (std::vector<std::string>{"sat 1", "sun 11 card", "sun 12 card"}));
+    EXPECT_EQ(history(kHorseA), (std::vector<std::string>{"a sat", "a sun"}));
+}
+
+} // namespace
+} // namespace tq

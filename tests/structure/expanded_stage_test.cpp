@@ -1,0 +1,122 @@
+#include "structure/expanded_stage.h"
+
+#include <gtest/gtest.h>
+
+#include "structure/expanded_run_record.h"
+#include "jvlink/jv_records.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+// A master record of `length` bytes: the id, a marker, blanks, CR LF.
+std::string masterRow(std::string_view id, std::string_view marker, std::size_t length) {
+    std::string r = std::string(id) + std::string(marker);
+    r.resize(length - 2, ' ');
+    return r + "\r\n";
+}
+
+std::string list(std::initializer_list<const char*> ids) {
+    std::string out;
+    for (const char* id : ids) out += "\"" + std::string(id) + "\"\r\n";
+    return out;
+}
+
+TEST(ThisWeekExtract, HoldsExactlyThisWeeksRowsInMasterOrder) {
+    test::TempDir dir;
+    const fs::path master = dir / "OPTION1N\\KYOSOBA.dat";
+    const fs::path extract = dir / "OPTION1N\\KYOSOBATHISWEEK.dat";
+    test::writeBytes(master, masterRow("2019100005", "a", 228) + masterRow("2019100001", "b", 228) +
+                                 masterRow("2019100003", "c", 228) + masterRow("2019100001", "d", 228));
+    // An earlier week's extract, longer than this week's.
+    std::string earlier;
+    for (int i = 0; i < 5; ++i) earlier += masterRow("2018100000", "old", 228);
+    test::writeBytes(extract, earlier);
+
+    ExtractResult r = ExtractThisWeek(master, 228, {"2019100001", "2019100005", "2019100009"}, extract);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.records, 3u);
+    EXPECT_EQ(test::readBytes(extract), masterRow("2019100005", "a", 228) + masterRow("2019100001", "b", 228) +
+                                            masterRow("2019100001", "d", 228));
+
+    // A missing master leaves an empty extract, not last week's rows.
+    ExtractResult none = ExtractThisWeek(dir / "OPTION1N\\NONE.dat", 228, {"2019100001"}, extract);
+    EXPECT_TRUE(none.ok);
+    EXPECT_EQ(test::readBytes(extract), "");
+    EXPECT_FALSE(fileExists(dir / "OPTION1N\\NONE.dat"));
+}
+
+struct PackageWeek {
+    test::TempDir dir;
+    PackageWeek() {
+        test::writeBytes(dir / "OPTION1N\\KYOSOBA.dat", masterRow("2019100001", "k", 228));
+        test::writeBytes(dir / "OPTION1N\\HAHAUMA.dat",
+                         masterRow("2000000002", "x", 402) + masterRow("2000000001", "y", 402));
+        test::writeBytes(dir / "HAHAHANNUMTHISWEEKN.dat", list({"2000000001"}));
+        test::writeBytes(dir / "KETTONUMTHISWEEKN.dat", list({"2019100001", "2019100002"}));
+    }
+};
+
+TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
+    PackageWeek w;
+    // Last week's expanded file of a listed horse without history or master row.
+    test::writeBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat", std::string(ExpandedRunRecord::kLength, 'x'));
+    std::vector<std::string> seen;
+    const std::vector<ExpandedStep> steps = {
+        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, StageHost&) {
+             seen = ids;
+             return true;
+         }}};
+    RecordingStageHost host;
+    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, steps));
+    EXPECT_EQ(host.statuses("Text3"),
+              (std::vector<std::string>{"計算を開始しました。標準で約10分かります。。。。。。", "計算終了"}));
+    EXPECT_EQ(test::readBytes(w.dir / "OPTION1N\\HAHAUMATHISWEEK.dat"), masterRow("2000000001", "y", 402));
+    EXPECT_EQ(test::readBytes(w.dir / "OPTION1N\\KYOSOBATHISWEEK.dat"), masterRow("2019100001", "k", 228));
+    EXPECT_EQ(test::readBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat"), "");
+    EXPECT_EQ(test::readBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat"), "");
+    EXPECT_EQ(seen, (std::vector<std::string>{"2019100001", "2019100002"}));
+}
+
+TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
+    PackageWeek w;
+    test::writeBytes(w.dir / "KETTONUMTHISWEEKN.dat", list({"2019100001", "..\\..\\x", "2019100003"}));
+    bool later = false;
+    const std::vector<ExpandedStep> steps = {
+        {"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> bool {
+             throw std::runtime_error("no tables");
+         }},
+        {"next", [&](const fs::path&, const std::vector<std::string>&, StageHost&) { return later = true; }}};
+    RecordingStageHost host;
+    EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, steps));
+    const std::string text = host.lastStatus("Text3");
+    EXPECT_NE(text, "計算終了");
+    EXPECT_NE(text.find("1頭"), std::string::npos) << text;
+    EXPECT_NE(text.find("因子計算に失敗しました。"), std::string::npos) << text;
+    EXPECT_TRUE(later);
+    EXPECT_TRUE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100003EX.dat"));
+}
+
+TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
+    PackageWeek w;
+    RecordingStageHost host;
+    EXPECT_TRUE(RunExpandedCalculation(
+        w.dir.path(), host,
+        {{"a", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
+              return {true, "（既定値 3件）"};
+          }}}));
+    EXPECT_EQ(host.lastStatus("Text3"), "計算終了（既定値 3件）");
+
+    EXPECT_FALSE(RunExpandedCalculation(
+        w.dir.path(), host,
+        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
+              return {false, "因子計算を中止しました。表がありません。"};
+          }}}));
+    const std::string text = host.lastStatus("Text3");
+    EXPECT_NE(text.find("因子計算を中止しました。表がありません。"), std::string::npos) << text;
+    EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
+    EXPECT_EQ(text.find("因子計算に失敗しました。"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,275 @@
+#include "structure/structure_build.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "structure/week_records.h"
+#include "support/test_launcher.h"
+#include "common/cp932.h"
+
+namespace tq {
+namespace {
+
+using test::horseRecord;
+using test::joined;
+using test::raceRecord;
+using test::readBytes;
+using test::recordsOf;
+using test::runnerRecord;
+using test::writeBytes;
+
+const std::string kHorseA = "2021100446";
+const std::string kHorseB = "2020104321";
+const std::string kHorseC = "2019105555";
+
+class StructureBuild : public ::testing::Test {
+protected:
+    test::TempDir app;
+    RecordingStageHost host;
+
+    fs::path file(std::string_view name) const { return app / name; }
+    void put(std::string_view name, const std::vector<std::string>& records) { writeBytes(file(name), joined(records)); }
+    NoProgramLauncher noLauncher;
+    StructureBuildResult build() { return RunStructureBuild(app.path(), host, noLauncher); }
+    std::string tagOf(const std::string& record, JvKind kind, const char* field) const {
+        return std::string(cp932::trimRight(RecordLayout::cut(record, deliveredLayout(kind).field(field))));
+    }
+};
+
+TEST_F(StructureBuild, RacesAreSortedAndTheLastReceivedOfEqualKeysIsKept) {
+    put(kRaceFile, {
+                       raceRecord("20240616", '2', "05", 11, "late card 1"),
+                       raceRecord("20240615", '2', "06", 1, "sat 06-01"),
+                       raceRecord("20240616", '1', "05", 11, "entry list"),
+                       raceRecord("20240616", '2', "05", 11, "late card 2"),
+                       raceRecord("20240615", '2', "05", 12, "sat 05-12"),
+                       raceRecord("20240616", '2', "05", 11, "late card 3"),
+                       raceRecord("20240615", '2', "06", 1, "sat 06-01 again"),
+                   });
+    StructureBuildResult r = build();
+    EXPECT_TRUE(r.ok);
+    std::vector<std::string> tags;
+    for (const auto& rec : recordsOf(file(kSortedRaceFile), kLenRA)) tags.push_back(tagOf(rec, JvKind::RA, "race_name"));
+    // Date, then data kind, then racecourse and race: kind 1 before kind 2 of the same race.
+    EXPECT_EQ(tags, (std::vector<std::string>{"sat 05-12", "sat 06-01 again", "entry list", "late card 3"}));
+    EXPECT_EQ(readBytes(file(kRaceWorkingCopy)), readBytes(file(kSortedRaceFile)));
+}
+
+TEST_F(StructureBuild, SortedDistinctRecordsKeepsTheLastReceivedWhateverTheTieOrder) {
+    // Runs of 2 to 6 equal keys among others: the sort moves ties around, the kept
+    // record is always the one with the highest record number.
+    for (int ties = 2; ties <= 6; ++ties) {
+        std::vector<std::string> recs;
+        for (int i = 0; i < ties; ++i) {
+            recs.push_back(raceRecord("20240616", '2', "05", 3, "tie " + std::to_string(i)));
+            recs.push_back(raceRecord("20240616", '2', "05", 9 - i % 3, "other"));
+        }
+        RecordSet set(joined(recs), kLenRA);
+        std::vector<std::size_t> kept = SortedDistinctRecords(set, RaceSortKey);
+        ASSERT_FALSE(kept.empty());
+        EXPECT_EQ(kept.front(), static_cast<std::size_t>(2 * ties - 1)) << ties << " ties";
+        for (std::size_t i = 1; i < kept.size(); ++i)
+            EXPECT_LT(RaceSortKey(set.record(kept[i - 1])), RaceSortKey(set.record(kept[i])));
+    }
+}
+
+TEST_F(StructureBuild, EarlyEntryRunnersLeaveTheRunnerFilesAndTheOthersKeepArrivalOrder) {
+    const std::vector<std::string> received = {
+        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card"),
+        runnerRecord("20240616", '1', "05", 11, 3, kHorseA, "20240613", "a entry"),
+        runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b card"),
+        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card again"),
+        runnerRecord("20240616", '1', "05", 11, 1, kHorseB, "20240613", "b entry"),
+    };
+    put(kRunnerFile, received);
+    put(kHorseFile, {horseRecord(kHorseA, "1110000001"), horseRecord(kHorseB, "1110000002")});
+    StructureBuildResult r = build();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.filteredOutRunners, 2u);
+    EXPECT_EQ(readBytes(file(kRunnerFile)), received[0] + received[2] + received[3]);
+
+    std::vector<std::string> tags;
+    for (const auto& rec : recordsOf(file(kSortedRunnerFile), kLenSE)) tags.push_back(tagOf(rec, JvKind::SE, "owner_name"));
+    EXPECT_EQ(tags, (std::vector<std::string>{"b card", "a card again"}));
+    EXPECT_EQ(readBytes(file(kRunnerWorkingCopy)), readBytes(file(kSortedRunnerFile)));
+    for (const auto& id : {kHorseA, kHorseB})
+        for (const auto& rec : recordsOf(app / ("UMAGOTOTHISWEEKN\\" + id + ".dat"), kLenSE)) EXPECT_NE(DataKind(rec), '1');
+}
+
+TEST_F(StructureBuild, HorseAndDamListsAreDistinctAscendingAndTheEndTextCountsEveryMaster) {
+    put(kHorseFile, {
+                        horseRecord(kHorseA, "1110000009", "first master"),
+                        horseRecord(kHorseB, "1110000002"),
+                        horseRecord(kHorseC, "1110000009"),  // the same dam as A
+                        horseRecord(kHorseA, "1110000009", "second master"),
+                    });
+    writeBytes(app / "OPTION1N\\KYOSOBA.dat", "weights");
+    StructureBuildResult r = build();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(readBytes(file(kHorseIdList)), "\"" + kHorseC + "\"\r\n\"" + kHorseB + "\"\r\n\"" + kHorseA + "\"\r\n");
+    EXPECT_EQ(readBytes(file(kDamIdList)), "\"1110000002\"\r\n\"1110000009\"\r\n");
+    auto masters = recordsOf(file(kSortedHorseFile), kLenUM);
+    ASSERT_EQ(masters.size(), 3u);
+    EXPECT_EQ(tagOf(masters[2], JvKind::UM, "owner_name"), "second master");
+
+    EXPECT_EQ(host.statuses("Text4"),
+              (std::vector<std::string>{"構造体処理を開始しました。しばらくお待ちください。。。。。。。", "構造体処理終了  4"}));
+    EXPECT_EQ(host.lastStatus(kStructureWindowText), "中止処理を選択した場合、中止処理終了が出ますので暫くお待ち下さい。");
+    EXPECT_EQ(host.lastColour("Label1"), 0x80FF80u);
+    const std::string label = host.lastStatus("Label1");
+    EXPECT_EQ(label.rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u) << label;
+    EXPECT_NE(label.find(" です。これより新しい日付の予想因子ウエイトがあれば展開して上書きして下さい。無ければそのまま続行して下さい。"),
+              std::string::npos);
+    EXPECT_TRUE(host.messages().empty());
+}
+
+TEST_F(StructureBuild, HistoriesReplaceALaterCreatedRecordOfTheSameRunAndAppendAnOlderOne) {
+    put(kRunnerFile, {
+                         // This week's race card, then its result created later: one run.
+                         runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "card"),
+                         runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "20240616", "result"),
+                         // A past run of A, received after this week's.
+                         runnerRecord("20240505", '7', "08", 10, 5, kHorseA, "20240505", "past"),
+                         // B: the same run where the later kind has the older creation date.
+                         runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b new"),
+                         runnerRecord("20240616", '7', "05", 11, 1, kHorseB, "20240601", "b old"),
+                         // A runner without a master this week.
+                         runnerRecord("20240616", '2', "05", 11, 7, kHorseC, "20240614", "c"),
+                     });
+    put(kHorseFile, {horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"), horseRecord("2018101111", "3")});
+    // Stale histories: a listed horse's is replaced, an unlisted horse's stays.
+    writeBytes(app / "UMAGOTOTHISWEEKN\\2018101111.dat", std::string(kLenSE, 'x'));
+    writeBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseC + ".dat"), "unlisted");
+
+    EXPECT_TRUE(build().ok);
+    auto tags = [&](const std::string& id) {
+        std::vector<std::string> out;
+        for (const auto& rec : recordsOf(app / ("UMAGOTOTHISWEEKN\\" + id + ".dat"), kLenSE))
+            out.push_back(tagOf(rec, JvKind::SE, "owner_name"));
+        return out;
+    };
+    EXPECT_EQ(tags(kHorseA), (std::vector<std::string>{"past", "result"}));
+    EXPECT_EQ(tags(kHorseB), (std::vector<std::string>{"b new", "b old"}));
+    EXPECT_EQ(readBytes(app / "UMAGOTOTHISWEEKN\\2018101111.dat"), "");
+    EXPECT_EQ(readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseC + ".dat")), "unlisted");
+}
+
+TEST(HistoryBuilder, ACreationDateThatIsNoNumberCountsAsAMatch) {
+    HistoryBuilder h;
+    h.listHorse(kHorseA);
+    EXPECT_TRUE(h.add(runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "2024 061", "blank in date")));
+    EXPECT_TRUE(h.add(runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "20240101", "replaces it")));
+    EXPECT_TRUE(h.add(runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "2024010x", "replaces again")));
+    EXPECT_FALSE(h.add(runnerRecord("20240616", '7', "05", 11, 4, kHorseB, "20240101")));
+    ASSERT_EQ(h.history(kHorseA).size(), 1u);
+    EXPECT_NE(h.history(kHorseA)[0].find("replaces again"), std::string::npos);
+}
+
+TEST_F(StructureBuild, HorseIdsThatAreNotTenDigitsNameNoFile) {
+    put(kRunnerFile, {runnerRecord("20240616", '2', "05", 11, 3, "..\\..\\evil", "20240614")});
+    put(kHorseFile, {horseRecord("..\\..\\evil", "1"), horseRecord("12345", "1"), horseRecord(kHorseA, "1")});
+    StructureBuildResult r = build();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.skippedHorseIds, 2u);
+    EXPECT_EQ(r.horses, 3u);  // the list still holds every distinct id
+    std::vector<std::string> made;
+    for (const auto& e : fs::directory_iterator(app / "UMAGOTOTHISWEEKN")) made.push_back(e.path().filename().string());
+    EXPECT_EQ(made, (std::vector<std::string>{kHorseA + ".dat"}));
+    EXPECT_FALSE(fs::exists(app.path().parent_path() / "evil.dat"));
+    EXPECT_NE(host.lastStatus(kStructureWindowText).find("血統登録番号が10桁の数字でない馬 2 頭は走歴を作りませんでした。"),
+              std::string::npos);
+}
+
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = test::readBytes(e.path());
+    return out;
+}
+
+TEST_F(StructureBuild, ASecondRunGivesTheSameFiles) {
+    put(kRaceFile, {raceRecord("20240616", '2', "05", 11, "x"), raceRecord("20240616", '1', "05", 11),
+                    raceRecord("20240616", '2', "05", 11, "y"), raceRecord("20240615", '2', "05", 1)});
+    put(kRunnerFile, {runnerRecord("20240616", '2', "05", 11, 3, kHorseA), runnerRecord("20240616", '1', "05", 11, 3, kHorseA),
+                      runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240615", "again"),
+                      runnerRecord("20240615", '2', "05", 1, 2, kHorseB)});
+    put(kHorseFile, {horseRecord(kHorseB, "5"), horseRecord(kHorseA, "5"), horseRecord(kHorseA, "6")});
+    ASSERT_TRUE(build().ok);
+    auto first = snapshot(app.path());
+    ASSERT_TRUE(build().ok);
+    EXPECT_EQ(snapshot(app.path()), first);
+    EXPECT_EQ(first.count("TEMPORARY"), 0u);
+}
+
+TEST_F(StructureBuild, MissingInputsGiveEmptyFilesAndTheEndText) {
+    StructureBuildResult r = build();
+    EXPECT_TRUE(r.ok);
+    for (auto name : {kSortedRaceFile, kRaceWorkingCopy, kSortedRunnerFile, kRunnerWorkingCopy, kSortedHorseFile,
+                      kHorseIdList, kDamIdList})
+        EXPECT_EQ(readBytes(file(name)), "") << name;
+    EXPECT_FALSE(fs::exists(file(kRunnerFile)));  // a missing input is not created
+    EXPECT_EQ(host.lastStatus("Text4"), "構造体処理終了  0");
+}
+
+TEST_F(StructureBuild, AFailedWriteKeepsTheLastGoodFileAndShowsNoEndText) {
+    const std::vector<std::string> received = {runnerRecord("20240616", '1', "05", 11, 3, kHorseA),
+                                               runnerRecord("20240616", '2', "05", 11, 3, kHorseA)};
+    put(kRunnerFile, received);
+    put(kHorseFile, {horseRecord(kHorseA, "1")});
+    writeBytes(file(kSortedRunnerFile), "last good");
+    AtomicFile::failureInjector() = [](const fs::path& target) {
+        return target.filename() == "SETHISWEEKN.dat" || target.filename() == "SETHISWEEKNNEW.dat";
+    };
+    StructureBuildResult r = build();
+    AtomicFile::failureInjector() = nullptr;
+
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(readBytes(file(kRunnerFile)), joined(received));
+    EXPECT_EQ(readBytes(file(kSortedRunnerFile)), "last good");
+    for (const auto& t : host.statuses("Text4")) EXPECT_EQ(t.find("構造体処理終了"), std::string::npos) << t;
+    EXPECT_EQ(host.lastStatus("Text4"),
+              "構造体処理に失敗しました。読み書きできなかったファイル: SETHISWEEKN.dat、SETHISWEEKNNEW.dat");
+    EXPECT_EQ(host.lastStatus(kStructureWindowText), host.lastStatus("Text4"));
+    for (const auto& e : fs::directory_iterator(app.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp~"), std::string::npos) << e.path();
+}
+
+TEST_F(StructureBuild, MissingWeightsStartTheArchiveOnlyWhenItExists) {
+    struct Case {
+        bool archivePresent;
+        bool launchSucceeds;
+        int launches;
+        std::vector<std::string> messageEnds;
+    };
+    const Case cases[] = {
+        {false, true, 0,
+         {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。",
+          "NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。"}},
+        {true, true, 1, {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。"}},
+        {true, false, 1,
+         {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。",
+          "NEWSFX.EXE を起動できませんでした。"}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        RecordingStageHost h;
+        if (c.archivePresent) writeBytes(dir / "NEWSFX.EXE", "archive");
+        test::CountingLauncher launcher(c.launchSucceeds);
+        StructureBuildResult r = RunStructureBuild(dir.path(), h, launcher);
+        EXPECT_TRUE(r.ok);
+        ASSERT_EQ(static_cast<int>(launcher.started.size()), c.launches);
+        if (c.launches) {
+            EXPECT_EQ(launcher.started[0], dir / "NEWSFX.EXE");
+        }
+        auto messages = h.messages();
+        ASSERT_EQ(messages.size(), c.messageEnds.size());
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            EXPECT_EQ(messages[i], appPathText(dir.path()) + c.messageEnds[i]);
+        }
+        EXPECT_EQ(h.lastStatus("Text4"), "構造体処理終了  0");
+    }
+}
+
+} // namespace
+} // namespace tq
