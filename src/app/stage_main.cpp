@@ -1,25 +1,36 @@
 // torqave-stage --app DIR STAGE: runs one stage of the week on an application folder,
 // printing what the windows would show. JV-Link is the stand-in that serves the store
 // folder named in DIR's settings.ini; downloads wait for it by polling every 10 ms.
+// torqave-stage --app DIR show WINDOW [ARGS]: prints a window's grids and texts
+// (status texts of the stages it runs go to standard error).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "app/console_host.h"
+#include "app/show.h"
 #include "app/stages.h"
+#include <vector>
 
 namespace {
 void usage() {
-    std::fprintf(stderr, "usage: torqave-stage --app DIR STAGE\nstages:\n");
+    std::fprintf(stderr, "usage: torqave-stage --app DIR STAGE\n       torqave-stage --app DIR show WINDOW [ARGS]\nstages:\n");
     for (const auto& s : tq::allStages())
         std::fprintf(stderr, "  %-16s %s\n", s.name.c_str(), s.description.c_str());
+    std::fprintf(stderr, "windows (show):\n");
+    for (const auto& s : tq::allShows())
+        std::fprintf(stderr, "  %-16s %s\n  %-16s   %s\n", s.name.c_str(), s.arguments.c_str(), "",
+                     s.description.c_str());
 }
 } // namespace
 
 int main(int argc, char** argv) {
     std::string app, stage;
+    std::vector<std::string> showArgs;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--app") == 0 && i + 1 < argc) {
+        if (stage == "show") {
+            showArgs.push_back(argv[i]);
+        } else if (std::strcmp(argv[i], "--app") == 0 && i + 1 < argc) {
             app = argv[++i];
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             usage();
@@ -34,6 +45,31 @@ int main(int argc, char** argv) {
     if (stage.empty()) {
         usage();
         return 2;
+    }
+    if (stage == "show") {
+        const tq::ShowEntry* show = showArgs.empty() ? nullptr : tq::findShow(showArgs.front());
+        if (!show) {
+            std::fprintf(stderr, "torqave-stage: show needs a window name\n");
+            usage();
+            return 2;
+        }
+        tq::fs::path appDir = app.empty() ? tq::GetAppPath() : tq::fs::absolute(app);
+        std::error_code ec;
+        if (!tq::fs::is_directory(appDir, ec)) {
+            std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());
+            return 2;
+        }
+        tq::ConsoleStageHost host(stderr);
+        tq::StageContext ctx{appDir, tq::Settings::load(appDir), host};
+        showArgs.erase(showArgs.begin());
+        int rc = 1;
+        try {
+            rc = show->run(ctx, showArgs, stdout);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "show failed: %s\n", e.what());
+        }
+        std::fflush(stdout);
+        return rc;
     }
     const tq::StageEntry* entry = tq::findStage(stage);
     if (!entry) {

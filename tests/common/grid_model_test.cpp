@@ -1,0 +1,32 @@
+#include "common/grid_model.h"
+
+#include <gtest/gtest.h>
+
+namespace tq {
+namespace {
+
+TEST(GridModel, PrintsTextsThenColoursWithBlanksForTabsAndLineEnds) {
+    GridModel grid("G", 2, 2, 1, 0);
+    grid.setText(0, 0, "a\tb");
+    grid.setText(0, 1, "x\r\ny");
+    grid.setText(1, 1, "z");
+    grid.setColours(1, 0, "white");
+    grid.setColours(1, 1, "", "lightred");
+    EXPECT_EQ(formatGridModel(grid), "# G 2x2\na b\tx  y\n\tz\n-\t-\nwhite\t-/lightred\n");
+}
+
+TEST(GridModel, ResizeKeepsCellsInsideBothSizes) {
+    GridModel grid("G", 2, 2);
+    grid.setText(1, 1, "kept");
+    grid.setText(0, 1, "kept too");
+    grid.resize(3, 2);
+    EXPECT_EQ(grid.text(1, 1), "kept");
+    EXPECT_EQ(grid.text(0, 1), "kept too");
+    EXPECT_EQ(grid.text(2, 1), "");
+    grid.resize(2, 1);
+    EXPECT_EQ(grid.cols, 1);
+    EXPECT_THROW(grid.at(0, 1), std::out_of_range);
+}
+
+} // namespace
+} // namespace tq
