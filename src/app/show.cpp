@@ -1,9 +1,12 @@
 #include "app/show.h"
 
+#include "history/past_results_show.h"
+
 namespace tq {
 
 const std::vector<ShowEntry>& allShows() {
     static const std::vector<ShowEntry> shows = {
+        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view", showPastResults},
     };
     return shows;
 }
