@@ -1,9 +1,14 @@
 #include "app/show.h"
 
+#include "app/show_race.h"
+
 namespace tq {
 
 const std::vector<ShowEntry>& allShows() {
     static const std::vector<ShowEntry> shows = {
+        {"race", "K [K ...]",
+         "the weekly run, then a click on List1 item K (a position from 1 or a RaceKey): the race view's models",
+         showRace},
     };
     return shows;
 }
