@@ -1,9 +1,17 @@
 #include "app/show.h"
 
+#include "views/past_runs.h"
+
 namespace tq {
 
 const std::vector<ShowEntry>& allShows() {
     static const std::vector<ShowEntry> shows = {
+        {"pastruns", "TEXT", "Kakoso: all stored runs of the horse whose name cell reads TEXT (SelectedHorseText)",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             if (args.size() != 1) return int(ShowBadArguments);
+             printGrid(out, loadKakoso(ctx.appDir, args.front()));
+             return int(ShowOk);
+         }},
     };
     return shows;
 }
