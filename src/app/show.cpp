@@ -1,6 +1,7 @@
 #include "app/show.h"
 
 #include "app/show_race.h"
+#include "views/past_runs.h"
 
 namespace tq {
 
@@ -9,6 +10,12 @@ const std::vector<ShowEntry>& allShows() {
         {"race", "K [K ...]",
          "the weekly run, then a click on List1 item K (a position from 1 or a RaceKey): the race view's models",
          showRace},
+        {"pastruns", "TEXT", "Kakoso: all stored runs of the horse whose name cell reads TEXT (SelectedHorseText)",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             if (args.size() != 1) return int(ShowBadArguments);
+             printGrid(out, loadKakoso(ctx.appDir, args.front()));
+             return int(ShowOk);
+         }},
     };
     return shows;
 }
