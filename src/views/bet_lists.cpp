@@ -178,7 +178,7 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
             const int row = static_cast<int>(i);
             const std::string entry = entryText(state.PairList, i);
             const std::string a = part(entry, 0), b = part(entry, 1);
-            const std::string shown = cp932::decode(a + "→" + b);
+            const std::string shown = cp932::decode(a) + "→" + cp932::decode(b);
             grid.setText(row, 1, shown);
             const auto A = horseOf(a), B = horseOf(b);
             if (A && B) {
@@ -236,7 +236,7 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
             state.TrioA = a;
             state.TrioB = b;
             state.TrioC = c;
-            const std::string shown = cp932::decode(a + "→" + b + "→" + c);
+            const std::string shown = cp932::decode(a) + "→" + cp932::decode(b) + "→" + cp932::decode(c);
             grid.setText(row, 1, shown);
             const std::array<std::array<const std::string*, 3>, 6> orders{{
                 {&a, &b, &c}, {&a, &c, &b}, {&b, &a, &c}, {&b, &c, &a}, {&c, &a, &b}, {&c, &b, &a}}};
