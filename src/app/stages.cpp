@@ -65,6 +65,10 @@ bool runPredictStage(StageContext& ctx) {
     PredictionFormState state;
     WeeklyRun run(ctx.appDir, ctx.host, state);
     RunWeeklyPrediction(run);
+    if (!run.refusal.empty()) {
+        ctx.host.status("Text5", run.refusal);
+        return false;
+    }
     for (const std::string& item : run.raceListItems) ctx.host.status("List1", item);
     ctx.host.status("Text5", weeklyRunEndText(run.counters, run.raceListItems.size()));
     return run.counters.failures.empty();
