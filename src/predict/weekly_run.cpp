@@ -8,6 +8,8 @@
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "exports/hit_check.h"
+#include "exports/race_card.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -38,8 +40,8 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
 
 const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
-        {"race card", nullptr},               // WriteRaceCardExport
-        {"hit check", nullptr},               // WriteHitCheckExport
+        {"race card", WriteRaceCardExport},
+        {"hit check", WriteHitCheckExport},
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
         {"time sheet", nullptr},              // WriteTimeSheetExport
         {"rank-1 report", WriteTanFukuRank1Report},
