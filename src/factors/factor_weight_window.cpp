@@ -4,6 +4,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QFontDatabase>
+#include <QGraphicsLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -49,6 +50,7 @@ QColor paletteQColor(std::string_view name) {
 QTableView* gridView(QWidget* parent, std::string_view name, const QFont& font) {
     QTableView* view = makeGridView(parent, std::string(name).c_str());
     view->setFont(font);
+    view->verticalHeader()->setDefaultSectionSize(QFontMetrics(font).height() + 6);
     return view;
 }
 
@@ -79,6 +81,11 @@ QChart* makeChart(const AgeChart& data) {
     auto* chart = new QChart;
     auto* months = new QBarCategoryAxis(chart);
     for (const std::string& label : data.rowLabels) months->append(u(label));
+    // 33 months side by side: the labels are cut to "…" when a month has less than about
+    // 24 pixels, so they are a little smaller than the chart's default.
+    QFont small = months->labelsFont();
+    small.setPointSize(8);
+    months->setLabelsFont(small);
     auto* speeds = new QValueAxis(chart);
     speeds->setRange(data.axisMin, data.axisMax);
     speeds->setTickCount(data.axisDivisions + 1);
@@ -96,6 +103,9 @@ QChart* makeChart(const AgeChart& data) {
     }
     chart->legend()->setVisible(true);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     return chart;
 }
 
@@ -106,8 +116,10 @@ FactorWeightViewer::FactorWeightViewer(fs::path appDir, Surface surface, StageHo
       host_(host) {
     setObjectName(u(variant_.window));
     setWindowTitle(u(variant_.caption));
-    resize(variant_.clientWidth / 15, variant_.clientHeight / 15);
     buildControls();
+    // The design's client area, widened by the caption list that stands where the design
+    // has its rows of tabs (15 twips a pixel).
+    resize(variant_.clientWidth / 15 + SSTab1->width(), variant_.clientHeight / 15);
 }
 
 QWidget* FactorWeightViewer::page(int k) const { return SSTab1Pages->widget(k - 1); }
