@@ -2,6 +2,7 @@
 
 #include "app/show_race.h"
 #include "views/past_runs.h"
+#include "history/past_results_show.h"
 
 namespace tq {
 
@@ -16,6 +17,7 @@ const std::vector<ShowEntry>& allShows() {
              printGrid(out, loadKakoso(ctx.appDir, args.front()));
              return int(ShowOk);
          }},
+        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view", showPastResults},
     };
     return shows;
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
 #include "predict/prediction_window.h"
@@ -26,6 +27,14 @@ void connectStageWindows(MainWindow& window) {
     // build with the factor calculation.
     window.setStageWindow(StageWindow::Expanded,
                           [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), &w); });
+    // 過去予想成績: one past-results window, loaded before it is shown.
+    window.setStageWindow(StageWindow::PastResults, [](MainWindow& w) {
+        w.showSingle(QStringLiteral("KakoSeisekiVQXK"), [&w] {
+            auto* past = new PastResultsWindow(w.appDir(), w.statusHost(), &w);
+            w.reportHistory(past->Form_Load());
+            return past;
+        });
+    });
 }
 
 } // namespace tq
