@@ -78,6 +78,7 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
     w.runners({test::runnerEntry("2025010506010202", "01", "2021100001"),
                test::runnerEntry("2025010506010202", "02", "2021100002"),
                test::runnerEntry("2025010506010202", "03", "2021100003")});
+    w.expanded("2021100001", {test::expandedRun("2024120106050201")});
     RecordingStageHost host;
     PredictionWindow window(w.dir.path());
     window.Form_Load(host);
