@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "factors/factor_weight_window.h"
 #include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
@@ -35,6 +36,14 @@ void connectStageWindows(MainWindow& window) {
             return past;
         });
     });
+    // 芝, ダート, 障害予想因子ウエイト: one viewer each, loaded before it is shown.
+    for (auto [which, surface] : {std::pair{StageWindow::FactorTurf, Surface::Turf},
+                                  std::pair{StageWindow::FactorDirt, Surface::Dirt},
+                                  std::pair{StageWindow::FactorHurdle, Surface::Hurdle}})
+        window.setStageWindow(which, [surface](MainWindow& w) {
+            w.showSingle(QString::fromUtf8(factorWeightViewerVariant(surface).window),
+                         [&w, surface] { return makeFactorWeightViewer(w.appDir(), surface, w.statusHost(), &w); });
+        });
 }
 
 } // namespace tq
