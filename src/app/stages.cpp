@@ -66,6 +66,10 @@ bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<
     ctx.host.yield();
     WeeklyRun run(ctx.appDir, ctx.host, state);
     RunWeeklyPrediction(run);
+    if (!run.refusal.empty()) {
+        ctx.host.status("Text5", run.refusal);
+        return false;
+    }
     for (const std::string& item : run.raceListItems) ctx.host.status("List1", item);
     ctx.host.status("Text5", weeklyRunEndText(run.counters, run.raceListItems.size()));
     listItems = run.raceListItems;
