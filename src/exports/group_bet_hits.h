@@ -53,6 +53,10 @@ void WalkGroupBetMatches(const PredictionFormState& state, std::string_view payo
 // in 本線. Empty beyond the groups.
 std::string GroupBetHitText(const GroupBetMatch& match);
 
+// The paid combination of a match as the AT lines write it: pair or trio joined by
+// "-" (馬連, ワイド, 3連複) or by "→" (馬単, 3連単); std::nullopt when it is not digits.
+std::optional<std::string> GroupBetCombinationText(const GroupBetMatch& match);
+
 // Point number of a match: i for 馬連, ワイド and 3連複; 2i-1 (正順) or 2i (逆順) for 馬単;
 // (i-1)×6 + order for 3連単.
 std::int64_t GroupBetPointNumber(const GroupBetMatch& match);

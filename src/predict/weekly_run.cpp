@@ -10,6 +10,7 @@
 #include "common/text_files.h"
 #include "exports/hit_check.h"
 #include "exports/race_card.h"
+#include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -43,7 +44,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
-        {"time sheet", nullptr},              // WriteTimeSheetExport
+        {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
