@@ -17,6 +17,8 @@
 #include "predict/speed_index.h"
 #include "predict/tanfuku_report.h"
 #include "predict/tansho_bet.h"
+#include "web/web_pages.h"
+#include "web/wordpress_text.h"
 
 namespace tq {
 
@@ -43,9 +45,9 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
-        {"race web page", nullptr},           // WriteRaceWebPage
-        {"WordPress text", nullptr},          // WriteWordPressText
-        {"printable page", nullptr},          // WritePrintPage
+        {"race web page", WriteRaceWebPage},
+        {"WordPress text", WriteWordPressText},
+        {"printable page", WritePrintPage},
         {"speed index", WriteSpeedIndexCsv},
     }};
     return writers;
@@ -306,6 +308,7 @@ void setUp(WeeklyRun& run) {
     s.LastKeyRaceCard.clear();
     s.LastKeyTimeSheet.clear();
     s.CodeTable.LoadCodeTable(run.appDir);
+    run.settings = Settings::load(run.appDir);
 
     // Inputs are read once and never created when missing.
     const RecordSet ra = RecordSet::load(run.file(kRaceDetailFile), kLenRA);

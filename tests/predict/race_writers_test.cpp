@@ -95,7 +95,8 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
 
 TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     TempDir dir;
-    for (const char* folder : {"TANFUKU", "TANFUKU2", "SOKUDO"}) ASSERT_TRUE(ensureFolder(dir / folder));
+    for (const char* folder : {"TANFUKU", "TANFUKU2", "SOKUDO", "plover_notes_yosou", "plover_notes_wp"})
+        ASSERT_TRUE(ensureFolder(dir / folder));
     PredictionFormState state;
     RecordingStageHost host;
     WeeklyRun run(dir.path(), host, state);

@@ -9,7 +9,7 @@ namespace tq::test {
 void fillRunners(PredictionFormState& s, const std::vector<RunnerRow>& rows) {
     const std::size_t n = rows.size();
     s.RunnerCount = static_cast<std::int32_t>(n);
-    for (auto* table : {&s.BracketNo, &s.HorseName, &s.JockeyName, &s.TrainerName, &s.SexMark, &s.Age})
+    for (auto* table : {&s.BracketNo, &s.HorseName, &s.JockeyName, &s.TrainerName, &s.SexMark, &s.Age, &s.WeightCarried})
         table->assign(n + 1, std::string());
     s.Score.assign(n + 1, std::nullopt);
     for (std::size_t h = 1; h <= n; ++h) {
@@ -20,6 +20,7 @@ void fillRunners(PredictionFormState& s, const std::vector<RunnerRow>& rows) {
         s.TrainerName[h] = cp932::fitField(sj(r.trainer), 8);
         s.SexMark[h] = sj(r.sex);
         s.Age[h] = r.age;
+        s.WeightCarried[h] = r.weight;
         s.Score[h] = r.score;
         if (h <= kMaxHorseNumber) {
             s.PredRank[h] = r.predRank;

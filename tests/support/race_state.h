@@ -24,6 +24,7 @@ struct RunnerRow {
     std::string trainer = "調教師";
     std::string sex = "牡";
     std::string age = "03";
+    std::string weight = "57.0";
 };
 
 // Sets RunnerCount and the per-runner and fixed per-horse tables: horse h = rows[h-1].
