@@ -15,16 +15,14 @@ namespace tq {
 
 namespace {
 
-// Reads an id list into the window's horse table, moving "ProgressBar3" so that it is
-// full at 2000 ids and stays full beyond. A missing list reads as empty.
-std::vector<std::string> readListWithProgress(const fs::path& file, StageHost& host) {
-    std::vector<std::string> ids = readIdList(file).value_or(std::vector<std::string>());
+// Moves "ProgressBar3" as an id list is taken into the window's horse table, so that
+// it is full at 2000 ids and stays full beyond.
+void showListProgress(const std::vector<std::string>& ids, StageHost& host) {
     long shown = -1;
     for (std::size_t n = 1; n <= ids.size(); ++n) {
         const long value = static_cast<long>(n >= 2000 ? 100 : n * 100 / 2000);
         if (value != shown) host.progress("ProgressBar3", shown = value, 100);
     }
-    return ids;
 }
 
 } // namespace
@@ -48,19 +46,34 @@ ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const 
     return result;
 }
 
+std::string expandedRefusalText() {
+    return "計算できません。KETTONUMTHISWEEKN.datがないか読めません。先に②　構造・中止処理を行って下さい。";
+}
+
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
+    // Without this week's horse list (the structure build makes it) there is nothing
+    // to expand: the stage says so and changes no file.
+    const std::optional<std::vector<std::string>> horseList = readIdList(appFile(appDir, kHorseIdList));
+    if (!horseList) {
+        host.status("Text3", expandedRefusalText());
+        return false;
+    }
+    const std::vector<std::string>& horses = *horseList;
+
     host.status("Text3", "計算を開始しました。標準で約10分かります。。。。。。");
     host.progress("ProgressBar3", 0, 100);
     host.progress("ProgressBar4", 0, 100);
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
-    const std::vector<std::string> dams = readListWithProgress(appFile(appDir, kDamIdList), host);
+    // A missing dam list reads as empty.
+    const std::vector<std::string> dams = readIdList(appFile(appDir, kDamIdList)).value_or(std::vector<std::string>());
+    showListProgress(dams, host);
     if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
                          appFile(appDir, package::kDamListThisWeek))
              .ok)
         failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
 
-    const std::vector<std::string> horses = readListWithProgress(appFile(appDir, kHorseIdList), host);
+    showListProgress(horses, host);
     ensureFolder(appFile(appDir, kExpandedFolder));
     std::vector<bool> failed(horses.size(), false);  // per list entry
     for (std::size_t j = 0; j < horses.size(); ++j) {

@@ -46,6 +46,10 @@ struct ExpandedStep {
 // calculation). Defined in expanded_steps.cpp.
 std::vector<ExpandedStep> stepsAfterExpandedBuild();
 
+// What button ⑤ says in "Text3" when KETTONUMTHISWEEKN.dat is missing or cannot be
+// read: it stops there and changes no file.
+std::string expandedRefusalText();
+
 // Button ⑤: "Text3" start text; the dam and horse extracts; each listed horse's
 // expanded file made anew, empty; BuildExpandedStructure; then `after`, in order;
 // "Text3" = "計算終了" (followed by the steps' notes), or a text that counts the horses
