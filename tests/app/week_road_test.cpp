@@ -14,6 +14,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "demo/demo_week.h"
+#include "history/past_results.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
 
@@ -164,6 +165,60 @@ TEST_F(WeekRoad, PredictionThenResults) {
         ASSERT_NE(it, second.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " differs on the second run";
     }
+}
+
+// After the results run, the past-results window lists the week's days and rebuilds
+// their speed-index lines from the results files: the weekly run's races, ranks and
+// speeds (up to the estimated time's hundredths of a second).
+TEST_F(WeekRoad, PastResultsListTheResultsDaysAndRebuildTheirSpeedIndexLines) {
+    layOut(true);
+    runRoad();
+    std::vector<std::string> days;
+    for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 25 && name.ends_with("tekichu.txt")) days.push_back(name.substr(0, 14));
+    }
+    ASSERT_FALSE(days.empty());
+    std::sort(days.begin(), days.end(), [](const std::string& a, const std::string& b) {
+        return a.compare(0, 8, b, 0, 8) != 0 ? a.compare(0, 8, b, 0, 8) > 0 : a < b;
+    });
+    std::map<std::string, std::vector<std::string>> weekly;  // RaceId: its items
+    for (const auto& e : fs::directory_iterator(app / "SOKUDO"))
+        if (e.path().extension() == ".csv")
+            for (const std::string& line : readRawLines(e.path())) {
+                std::vector<std::string> items;
+                ItemReader reader(line);
+                while (auto item = reader.next()) items.push_back(*item);
+                weekly[items.front()] = items;
+            }
+    const std::vector<std::string> raceIds = lines("SOKUDO\\RACEID.txt");
+
+    const PastResultsList list = LoadPastResults(app.path(), host);
+    EXPECT_EQ(list.keys, days);
+    EXPECT_TRUE(list.failedFiles.empty());
+    std::vector<std::string> rebuiltIds = lines("SOKUDO\\RACEID.txt");
+    EXPECT_EQ(std::set<std::string>(rebuiltIds.begin(), rebuiltIds.end()), std::set<std::string>(raceIds.begin(), raceIds.end()));
+    std::size_t compared = 0;
+    for (const auto& e : fs::directory_iterator(app / "SOKUDO")) {
+        if (e.path().extension() != ".csv") continue;
+        for (const std::string& line : readRawLines(e.path())) {
+            std::vector<std::string> items;
+            ItemReader reader(line);
+            while (auto item = reader.next()) items.push_back(*item);
+            const auto it = weekly.find(items.front());
+            ASSERT_NE(it, weekly.end()) << line;
+            ASSERT_LE(items.size(), it->second.size()) << line;
+            for (std::size_t i = 1; i + 1 < items.size(); i += 2) {
+                const long long value = std::stoll(items[i]), weeklyValue = std::stoll(it->second[i]);
+                if (value != 0) {
+                    EXPECT_NEAR(value, weeklyValue, weeklyValue / 5000 + 1) << line;
+                }
+                EXPECT_EQ(items[i + 1], it->second[i + 1]) << line;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 // Every file under a folder, the store included, by name.
