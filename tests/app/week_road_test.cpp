@@ -81,6 +81,17 @@ protected:
             else EXPECT_TRUE(text.starts_with("<!-- wp:heading -->\r\n")) << e.path();
         }
     }
+    // Lines that start with `start` in the files of a folder whose names end in `suffix`.
+    std::size_t linesTagged(std::string_view folder, std::string_view suffix, std::string_view start) const {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(app / folder)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            for (const std::string& line : readRawLines(e.path())) n += line.rfind(start, 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 TEST_F(WeekRoad, PredictionThenResults) {
@@ -139,6 +150,13 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("SANRENTAN", ".csv"), races.size());
     EXPECT_EQ(filesIn("TEKICHU", "kaiteki.txt"), 0u);
     expectWebPages(races);
+    }
+    // The race-card and hit-check exports: one file per day and course, one RC line a race.
+    EXPECT_GT(filesIn("SHUTSUBAHYO", "mmk.txt"), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "lup.txt"), filesIn("SHUTSUBAHYO", "mmk.txt"));
+    EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), 0u);
+    EXPECT_EQ(linesTagged("TEKICHU", "lup.txt", "\"RC\","), races.size());
+    EXPECT_EQ(linesTagged("SHUTSUBAHYO", "mmk.txt", "\"RC\","), races.size());
     const std::string end = host.lastStatus("Text5");
     EXPECT_EQ(end.rfind("予想･結果終了", 0), 0u) << end;
     EXPECT_EQ(end.find("出力を省いたレース"), std::string::npos) << end;
@@ -151,6 +169,24 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(lines("RACETHISWEEKN.dat").size(), payouts);
     EXPECT_GT(filesIn("TEKICHU", "kaiteki.txt"), 0u);
     EXPECT_GT(filesIn("TEKICHU", "kaitekiPC.txt"), 0u);
+    const std::size_t days = filesIn("TEKICHU", "kaiteki.txt");
+    EXPECT_EQ(filesIn("TEKICHU", "lupRCM.txt"), days);
+    EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), days);
+    EXPECT_EQ(filesIn("SHUTSUBAHYO", "mmkRCM.txt"), days);
+    EXPECT_EQ(linesTagged("TEKICHU", "lupRCM.txt", "\"RC\","), payouts);
+    EXPECT_GT(linesTagged("TEKICHU", "lupRCM.txt", "\"AT\","), 0u);
+    // The judged hits reach the day statistics: some rate of kaiteki.txt is above 0.
+    bool hits = false;
+    for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() < 11 || name.substr(name.size() - 11) != "kaiteki.txt") continue;
+        ItemReader items = ItemReader::load(e.path());
+        while (!items.atEnd()) {
+            auto value = items.nextNumber();
+            if (value && *value > 0 && *value < 10000) hits = true;
+        }
+    }
+    EXPECT_TRUE(hits);
     EXPECT_GT(filesIn("SOKUDO", ".csv"), 0u);
     expectWebPages(lines("RACETHISWEEKN.dat"));
     EXPECT_EQ(host.lastStatus("Text5").rfind("予想･結果終了", 0), 0u);
