@@ -150,7 +150,6 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("SANRENTAN", ".csv"), races.size());
     EXPECT_EQ(filesIn("TEKICHU", "kaiteki.txt"), 0u);
     expectWebPages(races);
-    }
     // The race-card and hit-check exports: one file per day and course, one RC line a race.
     EXPECT_GT(filesIn("SHUTSUBAHYO", "mmk.txt"), 0u);
     EXPECT_EQ(filesIn("TEKICHU", "lup.txt"), filesIn("SHUTSUBAHYO", "mmk.txt"));
