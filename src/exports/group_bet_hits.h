@@ -5,6 +5,7 @@
 // 本線, 準本線 and 伏兵 groups; each formats its own lines from the matches it reports.
 // JudgeGroupBetHits is the hit-check export's use of it: AT lines with kind codes, the
 // race's HitSummary and the day's HitStatistics.
+// WriteTimeSheetHitLines (time_sheet.h) is the time sheet's: AT lines with kind names.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
