@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <atomic>
 #include <cstdio>
 #include <system_error>
 
@@ -129,8 +130,11 @@ std::function<bool(const fs::path&)>& AtomicFile::failureInjector() {
 
 bool AtomicFile::commit() {
     if (failureInjector() && failureInjector()(target_)) return false;
+    // A name of this process and this write alone: two writers of one target (two
+    // processes, or two threads) never rename each other's temporary file.
+    static std::atomic<unsigned long> serial{0};
     fs::path temp = target_;
-    temp += ".tmp~";
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp~";
     if (!writeWhole(temp, buffer_, "wb")) {
         deleteIfExists(temp);
         return false;

@@ -60,8 +60,8 @@ std::optional<std::string> readFile(const fs::path& file);
 // regular file. For a stage that must know its inputs are readable before it writes.
 bool checkReadable(const fs::path& file);
 
-// Writes a whole file through a temporary file beside it, renamed over the
-// target when complete. Returns false (target unchanged) on any failure.
+// Writes a whole file through a temporary file beside it (named after the target,
+// the process and the write, ending ".tmp~"), renamed over the target when complete. Returns false (target unchanged) on any failure.
 bool writeFileAtomic(const fs::path& file, std::string_view bytes);
 
 // A file being rebuilt: bytes go to a temporary file beside the target; commit()

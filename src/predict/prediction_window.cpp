@@ -38,6 +38,7 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
     WeeklyRun run(appDir_, mainStatus, state_);
     RunWeeklyPrediction(run);
+    refusal_ = run.refusal;
     List1->clear();
     for (const std::string& item : run.raceListItems) List1->addItem(QString::fromStdString(item));
     List1->setCurrentRow(-1);
@@ -52,6 +53,12 @@ PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, 
     auto* window = new PredictionWindow(appDir, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const WeeklyRunCounters counters = window->Form_Load(mainStatus);
+    if (!window->refusal().empty()) {
+        // Run out of order: the text says which stage comes first; no window is shown.
+        mainStatus.status("Text5", window->refusal());
+        delete window;
+        return nullptr;
+    }
     window->show();
     mainStatus.status("Text5", weeklyRunEndText(counters, static_cast<std::size_t>(window->List1->count())));
     return window;

@@ -26,6 +26,9 @@ public:
     WeeklyRunCounters Form_Load(StageHost& mainStatus);
 
     const PredictionFormState& state() const { return state_; }
+    // Not empty when the load refused to run the week (run out of order): the text
+    // shown in place of the end text.
+    const std::string& refusal() const { return refusal_; }
 
     // Controls, by their designer names.
     QListWidget* List1;
@@ -34,13 +37,14 @@ public:
 private:
     fs::path appDir_;
     PredictionFormState state_;
+    std::string refusal_;
 };
 
 // The main window's "⑥　***　予想・結果　***": writes the start text into Text5,
 // makes a new prediction window, whose load runs the week, shows it, and writes the
-// end text with the run's counts into Text5. While a run is going a further click
-// does nothing and returns nullptr; otherwise returns the new window (deleted when
-// it is closed).
+// end text with the run's counts into Text5. Returns the new window (deleted when it
+// is closed), or nullptr when a run is going already (the click does nothing) or when
+// the run refused to start (its text in Text5, no window shown).
 PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent);
 
 // True while a prediction run started by Command8_Click is going.

@@ -3,10 +3,13 @@
 #include <exception>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "exports/hit_check.h"
+#include "exports/race_card.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -17,6 +20,7 @@
 #include "predict/speed_index.h"
 #include "predict/tanfuku_report.h"
 #include "predict/tansho_bet.h"
+#include "structure/expanded_run_record.h"
 
 namespace tq {
 
@@ -36,8 +40,8 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
 
 const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
-        {"race card", nullptr},               // WriteRaceCardExport
-        {"hit check", nullptr},               // WriteHitCheckExport
+        {"race card", WriteRaceCardExport},
+        {"hit check", WriteHitCheckExport},
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
         {"time sheet", nullptr},              // WriteTimeSheetExport
         {"rank-1 report", WriteTanFukuRank1Report},
@@ -315,7 +319,29 @@ void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
             if (auto item = reader.next()) s.RaceInfo[static_cast<std::size_t>(i)][c] = std::move(*item);
 }
 
-void setUp(WeeklyRun& run) {
+// True when the listed races have runners and not one of them has a horse whose
+// expanded file holds a record (what pass 1 fills the runner records from): the
+// expanded calculation has not run for this week. A week without runner records is
+// not such a case (running the calculation would not help it).
+bool noRunnerHasExpandedRecords(const WeeklyRun& run, const RecordSet& se) {
+    const WeekFields& w = week();
+    std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
+    std::unordered_set<std::string> looked;
+    for (std::size_t n = 1; n <= se.count(); ++n) {
+        const std::string_view record = se.record(n);
+        if (!listed.count(raceKeyOf(record))) continue;
+        const std::string horseId(cut(record, w.horseId));
+        if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), ec);
+        if (!ec && size >= ExpandedRunRecord::kLength) return false;
+    }
+    return !looked.empty();
+}
+
+// Sets up the run. False when the run cannot start (run.refusal says why); no file
+// has been written then.
+bool setUp(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     s.LastKeyHitCheck.clear();
     s.LastKeyRaceCard.clear();
@@ -341,6 +367,18 @@ void setUp(WeeklyRun& run) {
     if (s.ResultsMode == 1) listResultsRaces(run, ra, lists);
     else listPredictionRaces(run, ra, lists);
     s.RaceCount = static_cast<std::int32_t>(s.RaceKeys.size() - 1);
+
+    // Run before the structure build or the expanded calculation, the run has no race or
+    // nothing to predict from: it says which stage to run first and writes nothing.
+    if (s.RaceCount == 0) {
+        run.refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
+        return false;
+    }
+    if (noRunnerHasExpandedRecords(run, se)) {
+        run.refusal = "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。";
+        run.raceListItems.clear();
+        return false;
+    }
     const auto runnerFiles = seedRunnerFiles(run, se);
     checkExpandedFilesReadable(run, se);
 
@@ -349,6 +387,7 @@ void setUp(WeeklyRun& run) {
     run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
     for (const auto& [name, bytes] : runnerFiles) run.writeOutput("runner files", name, bytes);
     readBackRaceInfo(run, std::move(lists.raceInfo));
+    return true;
 }
 
 } // namespace
@@ -410,7 +449,7 @@ void ShowRaceProgress(WeeklyRun& run) {
 void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     try {
-        setUp(run);
+        if (!setUp(run)) return;
     } catch (const std::exception& e) {
         run.failed("set-up", e.what());
         return;

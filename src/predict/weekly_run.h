@@ -94,6 +94,9 @@ struct WeeklyRun {
     StageHost& host;
     PredictionFormState& state;
     WeeklyRunCounters counters;
+    // Not empty when the run refused to start (no race listed, or no runner with
+    // expanded records): the text to show in place of the end text. No file was written.
+    std::string refusal;
 
     // The race list items (List1), UTF-8, race i at index i - 1.
     std::vector<std::string> raceListItems;

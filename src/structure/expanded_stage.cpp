@@ -15,16 +15,14 @@ namespace tq {
 
 namespace {
 
-// Reads an id list into the window's horse table, moving "ProgressBar3" so that it is
-// full at 2000 ids and stays full beyond. A missing list reads as empty.
-std::vector<std::string> readListWithProgress(const fs::path& file, StageHost& host) {
-    std::vector<std::string> ids = readIdList(file).value_or(std::vector<std::string>());
+// Moves "ProgressBar3" as an id list is taken into the window's horse table, so that
+// it is full at 2000 ids and stays full beyond.
+void showListProgress(const std::vector<std::string>& ids, StageHost& host) {
     long shown = -1;
     for (std::size_t n = 1; n <= ids.size(); ++n) {
         const long value = static_cast<long>(n >= 2000 ? 100 : n * 100 / 2000);
         if (value != shown) host.progress("ProgressBar3", shown = value, 100);
     }
-    return ids;
 }
 
 } // namespace
@@ -48,14 +46,21 @@ ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const 
     return result;
 }
 
+std::string expandedRefusalText() {
+    return "計算できません。KETTONUMTHISWEEKN.datがないか読めません。先に②　構造・中止処理を行って下さい。";
+}
+
 namespace {
 
 // The stage's work; an input that cannot be read throws FileReadError.
-bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
+bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after,
+                 const std::vector<std::string>& listed) {
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
-    const std::vector<std::string> dams = readListWithProgress(appFile(appDir, kDamIdList), host);
-    const std::vector<std::string> listed = readListWithProgress(appFile(appDir, kHorseIdList), host);
+    // A missing dam list reads as empty.
+    const std::vector<std::string> dams = readIdList(appFile(appDir, kDamIdList)).value_or(std::vector<std::string>());
+    showListProgress(dams, host);
+    showListProgress(listed, host);
     std::vector<std::string> horses;  // the listed ids that are horse ids, in list order
     std::size_t badIds = 0;
     for (const std::string& id : listed) {
@@ -133,11 +138,23 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
 } // namespace
 
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
+    // Without this week's horse list (the structure build makes it) there is nothing
+    // to expand: the stage says so and changes no file.
+    std::optional<std::vector<std::string>> horseList;
+    try {
+        horseList = readIdList(appFile(appDir, kHorseIdList));
+    } catch (const FileReadError&) {
+    }
+    if (!horseList) {
+        host.status("Text3", expandedRefusalText());
+        return false;
+    }
+
     host.status("Text3", "計算を開始しました。標準で約10分かります。。。。。。");
     host.progress("ProgressBar3", 0, 100);
     host.progress("ProgressBar4", 0, 100);
     try {
-        return runExpanded(appDir, host, after);
+        return runExpanded(appDir, host, after, *horseList);
     } catch (const FileReadError& e) {
         std::error_code ec;
         fs::remove_all(appFile(appDir, kExpandedBuildFolder), ec);

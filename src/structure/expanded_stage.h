@@ -49,7 +49,12 @@ struct ExpandedStep {
 // calculation). Defined in expanded_steps.cpp.
 std::vector<ExpandedStep> stepsAfterExpandedBuild();
 
-// Button ⑤: "Text3" start text; the dam and horse extracts; BuildExpandedStructure of
+// What button ⑤ says in "Text3" when KETTONUMTHISWEEKN.dat is missing or cannot be
+// read: it stops there and changes no file.
+std::string expandedRefusalText();
+
+// Button ⑤: without the horse list, the refusal above. Otherwise "Text3" start text;
+// the dam and horse extracts; BuildExpandedStructure of
 // the listed horses into the build folder (kExpandedBuildFolder); then `after`, in
 // order, on that folder; then every file still in the build folder is moved over the
 // horse's file in the expanded folder, so an expanded file is only ever replaced by

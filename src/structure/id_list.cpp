@@ -5,7 +5,7 @@
 namespace tq {
 
 std::optional<std::vector<std::string>> readIdList(const fs::path& file) {
-    auto bytes = readFile(file);
+    std::optional<std::string> bytes = readFile(file);
     if (!bytes) return std::nullopt;
     ItemReader reader(std::move(*bytes));
     std::vector<std::string> ids;

@@ -227,10 +227,24 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
 }
 
 
+std::string structureRefusalText() {
+    return "構造体処理できません。RATHISWEEKN.datにレースがありません。先に①　　今週開催取得を行って下さい。";
+}
+
 StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
     StructureBuildResult result;
     auto failed = [&](std::string_view file) { result.failedFiles.emplace_back(file); };
     auto path = [&](std::string_view name) { return appFile(appDir, name); };
+
+    // Run before the weekly download, the build has no races to sort: it says so and
+    // touches nothing.
+    std::optional<RecordSet> races = LoadRecordInput(path(kRaceFile), kLenRA);
+    if (races && races->empty()) {
+        const std::string text = structureRefusalText();
+        host.status("Text4", text);
+        host.status(kStructureWindowText, text);
+        return result;
+    }
 
     // Step 1.
     checkWeights(appDir, host, launcher);

@@ -86,6 +86,10 @@ struct StructureBuildResult {
     std::vector<std::string> failedFiles;
 };
 
+// What the build says, in Text4 and its window's text, when RATHISWEEKN.dat holds no
+// race (the weekly download has not run): it stops there and changes no file.
+std::string structureRefusalText();
+
 // The whole build (the structure window's load). Writes the main window's Label1 and
 // Text4 and the structure window's own text through `host`. `launcher` starts the
 // weights archive when the weights are missing.

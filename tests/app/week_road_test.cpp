@@ -7,6 +7,8 @@
 #include <map>
 
 #include "app/stages.h"
+#include "structure/expanded_stage.h"
+#include "structure/structure_build.h"
 #include "common/record_file.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -145,6 +147,60 @@ TEST_F(WeekRoad, PredictionThenResults) {
         ASSERT_NE(it, second.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " differs on the second run";
     }
+}
+
+// Every file under a folder, the store included, by name.
+std::map<std::string, std::string> everyFile(const fs::path& dir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) out[fs::relative(e.path(), dir).string()] = test::readBytes(e.path());
+    return out;
+}
+
+// Stages run before the stages that make their inputs refuse: they name the stage to
+// run first, end with that text and no end text, fail (torqave-stage exits non-zero)
+// and change no file.
+TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> before;  // stages run first, in order
+        std::string stage;
+        std::string control;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {{}, "structure", "Text4", structureRefusalText()},
+        {{"prepare"}, "expand", "Text3", expandedRefusalText()},
+        {{}, "predict", "Text5", "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。"},
+        {{"prepare", "download", "structure"}, "predict", "Text5",
+         "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        demo::layOutDemoWeek(dir.path(), {demo::DemoSize::Tiny, 7, false});
+        Settings settings = Settings::load(dir.path());
+        settings.jvFetchMilliseconds = "0";
+        for (const std::string& name : c.before) {
+            RecordingStageHost quiet;
+            StageContext ctx{dir.path(), settings, quiet};
+            ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+        }
+        const auto before = everyFile(dir.path());
+        RecordingStageHost h;
+        StageContext ctx{dir.path(), settings, h};
+        EXPECT_FALSE(findStage(c.stage)->run(ctx)) << c.stage;
+        EXPECT_EQ(h.lastStatus(c.control), c.refusal) << c.stage;
+        EXPECT_TRUE(everyFile(dir.path()) == before) << c.stage << " changed a file";
+    }
+}
+
+// A horse list that cannot be read is no list: button ⑤ refuses as without one.
+TEST_F(WeekRoad, AnUnreadableHorseListIsRefusedByTheCalculation) {
+    layOut(false);
+    fs::create_directories(app / "KETTONUMTHISWEEKN.dat");  // a folder where the list belongs
+    const auto before = everyFile(app.path());
+    EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+    EXPECT_EQ(host.statuses("Text3"), std::vector<std::string>{expandedRefusalText()});
+    EXPECT_TRUE(everyFile(app.path()) == before);
 }
 
 } // namespace

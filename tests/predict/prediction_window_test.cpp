@@ -61,5 +61,14 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     again->close();
 }
 
+TEST(PredictionWindow, ARefusedRunShowsItsTextAndNoWindow) {
+    Week w;  // no race: the structure build has not run
+    RecordingStageHost host;
+    EXPECT_EQ(Command8_Click(w.dir.path(), host, nullptr), nullptr);
+    EXPECT_EQ(host.lastStatus("Text5"), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。");
+    for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<PredictionWindow*>(t) && t->isVisible());
+    EXPECT_FALSE(predictionRunGoing());
+}
+
 } // namespace
 } // namespace tq

@@ -109,7 +109,7 @@ struct Week {
 
     Week() {
         for (const char* folder : {"RACE", "KAIME", "SOKUDO", "UMAGOTOEXTHISWEEKN", "TANSHO", "UMAREN", "WIDE", "UMATAN",
-                                   "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU"})
+                                   "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU", "SHUTSUBAHYO"})
             ensureFolder(dir / folder);
         writeCodeTable(dir.path());
     }

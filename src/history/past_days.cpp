@@ -1,0 +1,68 @@
+#include "history/past_days.h"
+
+#include <cstdio>
+#include <set>
+#include <string_view>
+#include <system_error>
+
+#include "common/keys.h"
+
+namespace tq {
+
+namespace {
+
+int twoDigitsAt(std::string_view key, std::size_t pos) { return (key[pos] - '0') * 10 + (key[pos + 1] - '0'); }
+
+// True when the walk visits this key: a year it covers, month 1..12, day 1..31,
+// racecourse 1..10, meeting 1..7, day number 1..12.
+bool isWalkedKey(std::string_view key) {
+    if (!isDayCourseKey(key)) return false;
+    const int year = std::stoi(std::string(key.substr(0, 4)));
+    const int month = twoDigitsAt(key, 4), day = twoDigitsAt(key, 6), course = twoDigitsAt(key, 8),
+              meeting = twoDigitsAt(key, 10), dayNumber = twoDigitsAt(key, 12);
+    return year >= kPastDaysOldestYear && year <= kPastDaysNewestYear && month >= 1 && month <= 12 && day >= 1 &&
+           day <= 31 && course >= 1 && course <= 10 && meeting >= 1 && meeting <= 7 && dayNumber >= 1 &&
+           dayNumber <= 12;
+}
+
+// The walked keys whose TEKICHU\<key><suffix> is a file, in ascending order.
+std::set<std::string> listPastDays(const fs::path& appDir, std::string_view suffix) {
+    std::set<std::string> keys;
+    std::error_code ec;
+    fs::directory_iterator it(appFile(appDir, "TEKICHU"), ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != 14 + suffix.size() || std::string_view(name).substr(14) != suffix) continue;
+        const std::string key = name.substr(0, 14);
+        if (!isWalkedKey(key)) continue;
+        std::error_code fileEc;
+        if (!it->is_regular_file(fileEc)) continue;
+        keys.insert(key);
+    }
+    return keys;
+}
+
+} // namespace
+
+std::string pastDayScanText(int year, int month, int day) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d年%02d月%02d日検索中", year, month, day);
+    return buf;
+}
+
+void ScanPastDayCourseKeys(const PastDayProbe& probe, StageHost& host, bool yield) {
+    const std::set<std::string> keys = listPastDays(probe.appDir, probe.suffix);
+    for (int year = kPastDaysNewestYear; year >= kPastDaysOldestYear; --year)
+        for (int month = 12; month >= 1; --month)
+            for (int day = 31; day >= 1; --day) {
+                host.status("Text6", pastDayScanText(year, month, day));
+                if (yield) host.yield();
+                char date[32];
+                std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, day);
+                // Two-digit racecourse, meeting and day number: ascending text is the walk's order.
+                for (auto it = keys.lower_bound(date); it != keys.end() && it->compare(0, 8, date) == 0; ++it)
+                    if (probe.found) probe.found(*it);
+            }
+}
+
+} // namespace tq

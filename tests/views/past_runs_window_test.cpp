@@ -1,0 +1,127 @@
+#include "views/past_runs_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+
+#include "common/grid_table_model_qt.h"
+#include "structure/expanded_run_record.h"
+#include "support/test_support.h"
+#include "views/past_runs.h"
+
+namespace tq {
+namespace {
+
+using R = ExpandedRunRecord;
+
+// A name cell as the race view fills it.
+std::string nameCell(const std::string& id) { return "テストホース　　　　　　　　　　　　" + id + "EX.dat"; }
+
+class KakosoTest : public ::testing::Test {
+protected:
+    test::TempDir app;
+    QWidget raceView;
+
+    void SetUp() override { SelectedHorseText.clear(); }
+    void TearDown() override {
+        for (Kakoso* w : raceView.findChildren<Kakoso*>()) w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A horse with `runs` stored runs, told apart by the race dates.
+    void writeHorse(const std::string& id, int runs) {
+        std::string bytes;
+        for (int k = 1; k <= runs; ++k) {
+            R r;
+            r.set("horse_id", id);
+            r.set("year", "2024");
+            r.set("monthday", "06" + std::string(k < 10 ? "0" : "") + std::to_string(k));
+            bytes += r.bytes();
+        }
+        test::writeBytes(app / ("UMAGOTOEXTHISWEEKN\\" + id + "EX.dat"), bytes);
+    }
+    static const GridModel& grid(const Kakoso* w) {
+        return static_cast<GridTableModel*>(w->EXFG1->model())->grid();
+    }
+    static std::string horseOf(const Kakoso* w) { return grid(w).cols > 1 ? grid(w).text(6, 1).substr(3) : ""; }
+};
+
+TEST_F(KakosoTest, ShowsItsControlsAtTheirSizes) {
+    writeHorse("2019100001", 3);
+    SelectedHorseText = nameCell("2019100001");
+    Kakoso* w = showKakoso(app.path(), &raceView);
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->isWindow());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->windowTitle().toStdString(), "全過去走詳細  Ver.2024.6.29Z");
+    EXPECT_EQ(w->size(), QSize(940, 670));
+    EXPECT_EQ(w->Command1->objectName(), "Command1");
+    EXPECT_EQ(w->Command1->text().toStdString(),
+              "別の競走馬の全過去走を表示させたい場合、一旦終了（ここをクリック）させて下さい。");
+    EXPECT_EQ(w->Command1->geometry(), QRect(32, 8, 889, 25));
+    EXPECT_EQ(w->EXFG1->objectName(), "EXFG1");
+    EXPECT_EQ(w->EXFG1->geometry(), QRect(32, 40, 889, 617));
+    EXPECT_EQ(w->EXFG1->model()->rowCount(), 312);
+    EXPECT_EQ(w->EXFG1->model()->columnCount(), 4);
+    EXPECT_EQ(w->EXFG1->columnWidth(0), 2000 / 15);
+    EXPECT_EQ(w->EXFG1->columnWidth(1), 100);
+    EXPECT_EQ(w->EXFG1->model()->index(0, 1).data().toString().toStdString(), "前 0走");
+    EXPECT_EQ(w->EXFG1->model()->index(4, 1).data().toString().toStdString(), "20240603");
+}
+
+TEST_F(KakosoTest, ItsButtonAndItsCloseBoxDiscardIt) {
+    writeHorse("2019100001", 1);
+    SelectedHorseText = nameCell("2019100001");
+    QPointer<Kakoso> first = showKakoso(app.path(), &raceView);
+    first->Command1->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    QPointer<Kakoso> second = showKakoso(app.path(), &raceView);
+    ASSERT_FALSE(second.isNull());
+    EXPECT_TRUE(second->isVisible());
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+}
+
+TEST_F(KakosoTest, AClickWhileOpenOnlyBringsItForward) {
+    writeHorse("2019100001", 2);
+    writeHorse("2019100002", 5);
+    openPastRunsOfCell(QString::fromStdString(nameCell("2019100001")), app.path(), &raceView);
+    ASSERT_EQ(raceView.findChildren<Kakoso*>().size(), 1);
+    Kakoso* w = raceView.findChild<Kakoso*>();
+    EXPECT_EQ(horseOf(w), "2019100001");
+
+    openPastRunsOfCell(QString::fromStdString(nameCell("2019100002")), app.path(), &raceView);
+    EXPECT_EQ(SelectedHorseText, nameCell("2019100002"));
+    ASSERT_EQ(raceView.findChildren<Kakoso*>().size(), 1);
+    EXPECT_EQ(raceView.findChild<Kakoso*>(), w);
+    EXPECT_EQ(horseOf(w), "2019100001");
+    EXPECT_EQ(grid(w).cols, 3);
+
+    // Closed (and not yet deleted), the same click loads the second horse.
+    w->Command1->click();
+    openPastRunsOfCell(QString::fromStdString(nameCell("2019100002")), app.path(), &raceView);
+    Kakoso* again = showKakoso(app.path(), &raceView);
+    EXPECT_NE(again, w);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(horseOf(again), "2019100002");
+    EXPECT_EQ(grid(again).cols, 6);
+}
+
+TEST_F(KakosoTest, AnEmptyCellLeavesTheGridBlank) {
+    openPastRunsOfCell(QString(), app.path(), &raceView);
+    Kakoso* w = raceView.findChild<Kakoso*>();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->EXFG1->model()->rowCount(), 312);
+    EXPECT_EQ(w->EXFG1->model()->columnCount(), 2);
+    EXPECT_EQ(w->EXFG1->model()->index(1, 0).data().toString().toStdString(), "");
+}
+
+} // namespace
+} // namespace tq
