@@ -273,5 +273,26 @@ TEST(RaceCardGroups, PredictionModeTakesTheTriosInScoreOrder) {
     EXPECT_EQ(f.state.TrioGroup[1], "050209");
 }
 
+TEST(RaceCardHits, HitTextsAndTheFourthWideMatch) {
+    ExportFrame f(true);
+    // Nine runners in horse-number order: pair 1 is 1-2, pair 9 is 2-3, pair 10 is 2-4.
+    f.setRace({kRace, "09", horses(9)});
+    f.state.CurrentPayout = test::payoutWith(
+        kRace, {{"quinella", 1, "0203", "000001230", "004"},
+                {"wide", 1, "0102", "000000110", "001"}, {"wide", 2, "0104", "000000120", "002"},
+                {"wide", 3, "0203", "000000130", "003"}, {"wide", 4, "0204", "000000140", "004"},
+                {"wide", 5, "0809", "000000150", "005"},
+                {"exacta", 1, "0201", "000000900", "002"}, {"trio", 1, "010203", "000000700", "001"}});
+    std::string out;
+    JudgeRaceCardHits(out, f.state);
+    EXPECT_EQ(cp932::decode(out), "\"AT\",\"1\",\"1\",\"準本3 的中\",\" 2- 3\",\"1230\"\r\n"
+                                  "\"AT\",\"2\",\"2\",\"本線1 的中\",\" 1- 2\",\"110\"\r\n"
+                                  "\"AT\",\"3\",\"3\",\"本線3 的中\",\" 1- 4\",\"120\"\r\n"
+                                  "\"AT\",\"4\",\"4\",\"準本3 的中\",\" 2- 3\",\"130\"\r\n"
+                                  // the fourth wide match (2-4, pair 10) and the fifth (8-9, pair 36) write nothing
+                                  "\"AT\",\"7\",\"5\",\"本線逆順的中\",\" 2- 1\",\"900\"\r\n"
+                                  "\"AT\",\"8\",\"6\",\"本線1 的中\",\" 1- 2- 3\",\"700\"\r\n");
+}
+
 } // namespace
 } // namespace tq
