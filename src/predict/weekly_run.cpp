@@ -9,6 +9,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "exports/hit_check.h"
+#include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
@@ -42,7 +43,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
-        {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
+        {"formation-bet hit check", WritePcHitCheckExport},
         {"time sheet", nullptr},              // WriteTimeSheetExport
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
