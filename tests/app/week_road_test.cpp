@@ -10,6 +10,7 @@
 #include "app/stages.h"
 #include "structure/expanded_stage.h"
 #include "structure/structure_build.h"
+#include "common/cp932.h"
 #include "common/record_file.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -124,6 +125,10 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("TANSHO", ".csv"), races.size());
     EXPECT_EQ(filesIn("SANRENTAN", ".csv"), races.size());
     EXPECT_EQ(filesIn("TEKICHU", "kaiteki.txt"), 0u);
+    // The formation-bet export: one file per day and course, as the hit-check export.
+    EXPECT_GT(filesIn("TEKICHU", "lupPC.txt"), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "lupPC.txt"), filesIn("TEKICHU", "lup.txt"));
+    EXPECT_EQ(filesIn("TEKICHU", "tekichuPC.txt"), 0u);
     const std::string end = host.lastStatus("Text5");
     EXPECT_EQ(end.rfind("予想･結果終了", 0), 0u) << end;
     EXPECT_EQ(end.find("出力を省いたレース"), std::string::npos) << end;
@@ -136,6 +141,29 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(lines("RACETHISWEEKN.dat").size(), payouts);
     EXPECT_GT(filesIn("TEKICHU", "kaiteki.txt"), 0u);
     EXPECT_GT(filesIn("TEKICHU", "kaitekiPC.txt"), 0u);
+    EXPECT_GT(filesIn("TEKICHU", "lupRCMPC.txt"), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "lupRCMPC.txt"), filesIn("TEKICHU", "lupRCM.txt"));
+    EXPECT_EQ(filesIn("TEKICHU", "tekichuPC.txt"), filesIn("TEKICHU", "tekichu.txt"));
+    // The formation bets hit: some day's recovery table counts hits ("的中R数" row).
+    long long pcHits = 0;
+    for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
+        if (!e.path().filename().string().ends_with("kaitekiPC.txt")) continue;
+        const auto rows = readRawLines(e.path());
+        ASSERT_GE(rows.size(), 4u) << e.path();
+        ItemReader items(rows[3]);
+        EXPECT_EQ(items.next(), cp932::encode("的中R数")) << e.path();
+        while (auto item = items.next()) pcHits += std::stoll(*item);
+        // Every line of the day hit table after its heading has twelve items.
+        const auto table = readRawLines(app / ("TEKICHU\\" + e.path().filename().string().substr(0, 14) + "tekichuPC.txt"));
+        ASSERT_GE(table.size(), 2u);
+        for (std::size_t i = 1; i < table.size(); ++i) {
+            ItemReader row(table[i]);
+            std::size_t n = 0;
+            while (row.next()) ++n;
+            EXPECT_EQ(n, 12u) << table[i];
+        }
+    }
+    EXPECT_GT(pcHits, 0);
     EXPECT_GT(filesIn("SOKUDO", ".csv"), 0u);
     EXPECT_EQ(host.lastStatus("Text5").rfind("予想･結果終了", 0), 0u);
 
