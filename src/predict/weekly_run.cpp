@@ -11,6 +11,7 @@
 #include "exports/hit_check.h"
 #include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
+#include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -46,7 +47,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
         {"formation-bet hit check", WritePcHitCheckExport},
-        {"time sheet", nullptr},              // WriteTimeSheetExport
+        {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
