@@ -9,7 +9,9 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "exports/hit_check.h"
+#include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
+#include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -44,8 +46,8 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
-        {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
-        {"time sheet", nullptr},              // WriteTimeSheetExport
+        {"formation-bet hit check", WritePcHitCheckExport},
+        {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
