@@ -5,11 +5,13 @@
 // (status texts of the stages it runs go to standard error).
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/console_host.h"
 #include "app/show.h"
 #include "app/stages.h"
+#include "common/folder_lock.h"
 #include <vector>
 
 namespace {
@@ -84,6 +86,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     tq::ConsoleStageHost host;
+    // One stage at a time on a folder: a second process says so and stops.
+    std::string busy;
+    const std::optional<tq::FolderLock> lock = tq::FolderLock::take(appDir, &busy);
+    if (!lock) {
+        host.message(busy);
+        std::fflush(stdout);
+        return 1;
+    }
     tq::StageContext ctx{appDir, tq::Settings::load(appDir), host};
     bool ok = false;
     try {

@@ -37,6 +37,10 @@ bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
     host.yield();
     OddsSourceFlag = static_cast<std::int16_t>(button.sourceFlag);
     const std::optional<OddsSetResult> r = oddsSet();
+    if (r && !r->unreadableSource.empty()) {
+        host.status(button.control, oddsSetReportText(*r));  // a failure: no end text
+        return false;
+    }
     host.status(button.control, endTextWithReport(button.endText, r ? oddsSetReportText(*r) : std::string()));
     return !r || r->ok();
 }
@@ -57,20 +61,24 @@ bool weeklyOdds(StageContext& ctx, OddsDownload which) {
     return runWeeklyOddsDownload(ctx.appDir, ctx.settings, ctx.host, *jv, ctx.progress(), state, which).ok();
 }
 
+} // namespace
+
 // What stage ⑥ shows: the start text, the run's per-race progress and end status in
 // Text5, then the race list (List1), one item a line.
-bool runPredictStage(StageContext& ctx) {
+bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems) {
     ctx.host.status("Text5", weeklyRunStartText());
     ctx.host.yield();
-    PredictionFormState state;
     WeeklyRun run(ctx.appDir, ctx.host, state);
     RunWeeklyPrediction(run);
+    if (!run.refusal.empty()) {
+        ctx.host.status("Text5", run.refusal);
+        return false;
+    }
     for (const std::string& item : run.raceListItems) ctx.host.status("List1", item);
     ctx.host.status("Text5", weeklyRunEndText(run.counters, run.raceListItems.size()));
+    listItems = run.raceListItems;
     return run.counters.failures.empty();
 }
-
-} // namespace
 
 const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
@@ -107,7 +115,11 @@ const std::vector<StageEntry>& allStages() {
                     RunExpandedCalculation(ctx.appDir, ctx.host);
          }},
         {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
-         runPredictStage},
+         [](StageContext& ctx) {
+             PredictionFormState state;
+             std::vector<std::string> listItems;
+             return runPredictStage(ctx, state, listItems);
+         }},
         {"odds", "download this week's quinella, exacta and trio odds (今週のオッズ)",
          [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::QuinellaExactaTrio); }},
         {"odds-trifecta", "download this week's trifecta odds (今週の3連単)",

@@ -18,6 +18,8 @@
 
 namespace tq {
 
+struct PredictionFormState;
+
 struct StageContext {
     fs::path appDir;
     Settings settings;
@@ -60,6 +62,10 @@ extern const OddsSetButton kFlashOddsSetButton;
 // shows the end text with the report. True unless the odds set reported a failure.
 bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
                       const std::function<std::optional<OddsSetResult>()>& oddsSet);
+
+// The stage "predict" over `state` (new, empty): the weekly run with its texts on the
+// context's host; `listItems` gets List1's items (UTF-8). True when every step went well.
+bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems);
 
 // Every stage, in the order of the week.
 const std::vector<StageEntry>& allStages();

@@ -1,6 +1,8 @@
 #include "exports/group_bet_hits.h"
 
 #include <array>
+#include <tuple>
+#include <vector>
 
 #include "common/cp932.h"
 #include "exports/payout_entries.h"
@@ -65,47 +67,58 @@ void WalkGroupBetMatches(const PredictionFormState& s, std::string_view payout,
     const auto pairs = static_cast<std::size_t>(std::max<std::int32_t>(s.PairCount, 0));
     const auto trios = static_cast<std::size_t>(std::max<std::int32_t>(s.TrioCount, 0));
 
+    // The paid entries of a kind, read once.
+    auto entriesOf = [&](PayoutKind kind, std::size_t count) {
+        std::vector<PayoutEntry> entries;
+        for (std::size_t j = 1; j <= count; ++j) entries.push_back(payoutEntry(payout, kind, j));
+        return entries;
+    };
+
     // 馬連 and ワイド: the ascending pair against the paid combination.
-    for (auto [kind, payoutKind, entries] : {std::tuple{HitKind::Quinella, PayoutKind::Quinella, std::size_t{3}},
-                                             std::tuple{HitKind::Wide, PayoutKind::Wide, std::size_t{7}}}) {
+    for (auto [kind, payoutKind, count] : {std::tuple{HitKind::Quinella, PayoutKind::Quinella, std::size_t{3}},
+                                           std::tuple{HitKind::Wide, PayoutKind::Wide, std::size_t{7}}}) {
+        const auto entries = entriesOf(payoutKind, count);
         for (std::size_t i = 1; i <= pairs; ++i) {
             const std::string* pair = textAt(s.PairListText, i);
             if (!pair) continue;
-            for (std::size_t j = 1; j <= entries; ++j) {
-                const PayoutEntry e = payoutEntry(payout, payoutKind, j);
-                if (*pair == e.combination) report(kind, i, j, 0, e, 6);
-            }
+            for (std::size_t j = 1; j <= count; ++j)
+                if (*pair == entries[j - 1].combination) report(kind, i, j, 0, entries[j - 1], 6);
         }
     }
     // 馬単: the pair in score order, as paid (正順) or reversed (逆順).
+    const auto exacta = entriesOf(PayoutKind::Exacta, 6);
+    std::vector<std::string> reversed;
+    for (const PayoutEntry& e : exacta) reversed.push_back(swapped(e.combination));
     for (std::size_t i = 1; i <= pairs; ++i) {
         const std::string* pair = textAt(s.PairList, i);
         if (!pair) continue;
         for (std::size_t j = 1; j <= 6; ++j) {
-            const PayoutEntry e = payoutEntry(payout, PayoutKind::Exacta, j);
-            if (*pair == e.combination) report(HitKind::Exacta, i, j, 1, e, 6);
-            if (*pair == swapped(e.combination)) report(HitKind::Exacta, i, j, 2, e, 6);
+            if (*pair == exacta[j - 1].combination) report(HitKind::Exacta, i, j, 1, exacta[j - 1], 6);
+            if (*pair == reversed[j - 1]) report(HitKind::Exacta, i, j, 2, exacta[j - 1], 6);
         }
     }
     // 3連複: the ascending trio.
+    const auto trio = entriesOf(PayoutKind::Trio, 3);
     for (std::size_t i = 1; i <= trios; ++i) {
-        const std::string* trio = textAt(s.TrioListText, i);
-        if (!trio) continue;
-        for (std::size_t j = 1; j <= 3; ++j) {
-            const PayoutEntry e = payoutEntry(payout, PayoutKind::Trio, j);
-            if (*trio == e.combination) report(HitKind::Trio, i, j, 0, e, 7);
-        }
+        const std::string* t = textAt(s.TrioListText, i);
+        if (!t) continue;
+        for (std::size_t j = 1; j <= 3; ++j)
+            if (*t == trio[j - 1].combination) report(HitKind::Trio, i, j, 0, trio[j - 1], 7);
     }
-    // 3連単: the six orders of the trio in score order.
+    // 3連単: the six orders of the trio in score order; a position's entries are read
+    // up to the first "000000".
+    const auto trifecta = entriesOf(PayoutKind::Trifecta, 6);
+    std::size_t paidTrifectas = 0;
+    while (paidTrifectas < trifecta.size() && trifecta[paidTrifectas].combination != "000000") ++paidTrifectas;
+    if (paidTrifectas == 0) return;
     for (std::size_t i = 1; i <= trios; ++i) {
-        const std::string* trio = textAt(s.TrioList, i);
-        if (!trio || trio->size() != 6) continue;
+        const std::string* t = textAt(s.TrioList, i);
+        if (!t || t->size() != 6) continue;
         std::array<std::string, 6> keys;
         for (std::size_t k = 0; k < 6; ++k)
-            for (std::size_t h : kOrders[k]) keys[k] += trio->substr(h * 2, 2);
-        for (std::size_t j = 1; j <= 6; ++j) {
-            const PayoutEntry e = payoutEntry(payout, PayoutKind::Trifecta, j);
-            if (e.combination == "000000") break;
+            for (std::size_t h : kOrders[k]) keys[k] += t->substr(h * 2, 2);
+        for (std::size_t j = 1; j <= paidTrifectas; ++j) {
+            const PayoutEntry& e = trifecta[j - 1];
             for (std::size_t k = 0; k < 6; ++k)
                 if (keys[k] == e.combination) report(HitKind::Trifecta, i, j, static_cast<int>(k) + 1, e, 7);
         }
@@ -167,7 +180,9 @@ std::string summaryText(const GroupBetMatch& m) {
     }
 }
 
-std::optional<std::string> combinationText(const GroupBetMatch& m) {
+} // namespace
+
+std::optional<std::string> GroupBetCombinationText(const GroupBetMatch& m) {
     switch (m.kind) {
     case HitKind::Quinella:
     case HitKind::Wide: return FormatPairDash(m.combination);
@@ -178,8 +193,6 @@ std::optional<std::string> combinationText(const GroupBetMatch& m) {
     return std::nullopt;
 }
 
-} // namespace
-
 void JudgeGroupBetHits(std::string& out, PredictionFormState& s) {
     ResetHitSummary(s);
     WalkGroupBetMatches(s, s.CurrentPayout, [&](const GroupBetMatch& m) {
@@ -188,7 +201,7 @@ void JudgeGroupBetHits(std::string& out, PredictionFormState& s) {
         const bool extraWide = m.kind == HitKind::Wide && m.wideMatch >= 4;
         if (extraWide && m.group) return;
 
-        auto combination = combinationText(m);
+        auto combination = GroupBetCombinationText(m);
         if (!combination) throw WriterError("paid combination \"" + std::string(m.combination) + "\" is not a number");
         auto payoutValue = wholeNumber(m.payout);
         auto popularity = wholeNumber(m.popularity);

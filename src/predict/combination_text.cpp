@@ -72,7 +72,10 @@ std::optional<std::string> FormatHorseNumber(std::string_view n) { return format
 std::optional<std::string> FormatPayout(std::string_view payout) { return format(payout, 1, 9, false, kDash); }
 std::optional<std::string> FormatBracketPair(std::string_view b) { return format(b, 2, 1, false, kDash); }
 
-std::optional<std::string> FormatTrifectaOrder(const PredictionFormState& state, std::size_t position, int order) {
+namespace {
+
+std::optional<std::string> trifectaOrder(const PredictionFormState& state, std::size_t position, int order,
+                                         const std::string& joiner) {
     if (order < 1 || order > 6) return std::nullopt;
     if (position == 0 || position >= state.TrioList.size() || !state.TrioList[position]) return std::nullopt;
     const std::string& trio = *state.TrioList[position];
@@ -82,10 +85,20 @@ std::optional<std::string> FormatTrifectaOrder(const PredictionFormState& state,
         const int horse = kOrders[order - 1][k];
         auto value = partValue(std::string_view(trio).substr(horse * 2, 2));
         if (!value) return std::nullopt;
-        if (k > 0) out += arrow();
+        if (k > 0) out += joiner;
         out += rightAlign2(*value);
     }
     return out;
+}
+
+} // namespace
+
+std::optional<std::string> FormatTrifectaOrder(const PredictionFormState& state, std::size_t position, int order) {
+    return trifectaOrder(state, position, order, arrow());
+}
+
+std::optional<std::string> FormatTrifectaDashed(const PredictionFormState& state, std::size_t position) {
+    return trifectaOrder(state, position, 1, kDash);
 }
 
 std::optional<std::string> FormatTrifectaOrder1(const PredictionFormState& s, std::size_t i) {

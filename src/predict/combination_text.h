@@ -54,5 +54,8 @@ std::optional<std::string> FormatTrifectaOrder3(const PredictionFormState& state
 std::optional<std::string> FormatTrifectaOrder4(const PredictionFormState& state, std::size_t position);
 std::optional<std::string> FormatTrifectaOrder5(const PredictionFormState& state, std::size_t position);
 std::optional<std::string> FormatTrifectaOrder6(const PredictionFormState& state, std::size_t position);
+// The trio at `position` in its own order A, B, C joined by "-" ("10- 1- 7"); no
+// trio there gives std::nullopt, as above.
+std::optional<std::string> FormatTrifectaDashed(const PredictionFormState& state, std::size_t position);
 
 } // namespace tq

@@ -3,10 +3,14 @@
 #include <exception>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "exports/hit_check.h"
+#include "exports/race_card.h"
+#include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -17,6 +21,9 @@
 #include "predict/speed_index.h"
 #include "predict/tanfuku_report.h"
 #include "predict/tansho_bet.h"
+#include "structure/expanded_run_record.h"
+#include "web/web_pages.h"
+#include "web/wordpress_text.h"
 
 namespace tq {
 
@@ -36,16 +43,16 @@ const std::array<RaceStepSlot, 6>& raceStepTable() {
 
 const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
-        {"race card", nullptr},               // WriteRaceCardExport
-        {"hit check", nullptr},               // WriteHitCheckExport
+        {"race card", WriteRaceCardExport},
+        {"hit check", WriteHitCheckExport},
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
-        {"time sheet", nullptr},              // WriteTimeSheetExport
+        {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
-        {"race web page", nullptr},           // WriteRaceWebPage
-        {"WordPress text", nullptr},          // WriteWordPressText
-        {"printable page", nullptr},          // WritePrintPage
+        {"race web page", WriteRaceWebPage},
+        {"WordPress text", WriteWordPressText},
+        {"printable page", WritePrintPage},
         {"speed index", WriteSpeedIndexCsv},
     }};
     return writers;
@@ -244,8 +251,9 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
 }
 
 // Each listed race's runner file, seeded with entry 0's bracket number, horse number,
-// horse id and horse name of every runner record of the week for that race.
-void seedRunnerFiles(WeeklyRun& run) {
+// horse id and horse name of every runner record of the week for that race; `se` is
+// SETHISWEEKNNEW.dat as read. Returns the files (relative name, bytes) to write.
+std::vector<std::pair<std::string, std::string>> seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
     const WeekFields& w = week();
     PredictionFormState& s = run.state;
     // Distinct listed races (a race listed twice has one file).
@@ -255,7 +263,6 @@ void seedRunnerFiles(WeeklyRun& run) {
         if (slotOfKey.emplace(s.RaceKeys[i], keys.size()).second) keys.push_back(s.RaceKeys[i]);
     std::vector<std::array<std::optional<std::string>, kMaxHorseNumber + 1>> records(keys.size());
 
-    const RecordSet se = RecordSet::load(run.file(kRunnerFile), kLenSE);
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
         auto it = slotOfKey.find(raceKeyOf(record));
@@ -276,6 +283,7 @@ void seedRunnerFiles(WeeklyRun& run) {
         s.CurrentRunner = runner;
     }
 
+    std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         std::size_t highest = 0;
         for (std::size_t h = 1; h <= kMaxHorseNumber; ++h)
@@ -287,7 +295,21 @@ void seedRunnerFiles(WeeklyRun& run) {
             if (records[k][h]) bytes += *records[k][h];
             else bytes.append(RaceRunnerRecord::kLength, '\0');
         }
-        run.writeOutput("runner files", *raceRunnerFileName(keys[k]), bytes);
+        files.emplace_back(*raceRunnerFileName(keys[k]), std::move(bytes));
+    }
+    return files;
+}
+
+// The expanded file of every runner of a listed race must open before the run writes
+// anything: one that is there but cannot be read throws FileReadError.
+void checkExpandedFilesReadable(WeeklyRun& run, const RecordSet& se) {
+    std::unordered_map<std::string, bool> listed;
+    for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) listed.emplace(run.state.RaceKeys[i], true);
+    for (std::size_t n = 1; n <= se.count(); ++n) {
+        const std::string_view record = se.record(n);
+        if (!listed.count(raceKeyOf(record))) continue;
+        const std::string horseId(cut(record, week().horseId));
+        if (isHorseId(horseId)) checkReadable(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"));
     }
 }
 
@@ -300,16 +322,40 @@ void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
             if (auto item = reader.next()) s.RaceInfo[static_cast<std::size_t>(i)][c] = std::move(*item);
 }
 
-void setUp(WeeklyRun& run) {
+// True when the listed races have runners and not one of them has a horse whose
+// expanded file holds a record (what pass 1 fills the runner records from): the
+// expanded calculation has not run for this week. A week without runner records is
+// not such a case (running the calculation would not help it).
+bool noRunnerHasExpandedRecords(const WeeklyRun& run, const RecordSet& se) {
+    const WeekFields& w = week();
+    std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
+    std::unordered_set<std::string> looked;
+    for (std::size_t n = 1; n <= se.count(); ++n) {
+        const std::string_view record = se.record(n);
+        if (!listed.count(raceKeyOf(record))) continue;
+        const std::string horseId(cut(record, w.horseId));
+        if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
+        std::error_code ec;
+        const auto size = fs::file_size(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), ec);
+        if (!ec && size >= ExpandedRunRecord::kLength) return false;
+    }
+    return !looked.empty();
+}
+
+// Sets up the run. False when the run cannot start (run.refusal says why); no file
+// has been written then.
+bool setUp(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     s.LastKeyHitCheck.clear();
     s.LastKeyRaceCard.clear();
     s.LastKeyTimeSheet.clear();
     s.CodeTable.LoadCodeTable(run.appDir);
+    run.settings = Settings::load(run.appDir);
 
-    // Inputs are read once and never created when missing.
+    // Inputs are read once, before anything is written, and never created when missing.
     const RecordSet ra = RecordSet::load(run.file(kRaceDetailFile), kLenRA);
     run.payouts = RecordSet::load(run.file(kPayoutFile), kLenHR);
+    const RecordSet se = RecordSet::load(run.file(kRunnerFile), kLenSE);
 
     // Only the last race-detail record decides the mode.
     s.ResultsMode = 0;
@@ -326,12 +372,26 @@ void setUp(WeeklyRun& run) {
     else listPredictionRaces(run, ra, lists);
     s.RaceCount = static_cast<std::int32_t>(s.RaceKeys.size() - 1);
 
+    // Run before the structure build or the expanded calculation, the run has no race or
+    // nothing to predict from: it says which stage to run first and writes nothing.
+    if (s.RaceCount == 0) {
+        run.refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
+        return false;
+    }
+    if (noRunnerHasExpandedRecords(run, se)) {
+        run.refusal = "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。";
+        run.raceListItems.clear();
+        return false;
+    }
+    const auto runnerFiles = seedRunnerFiles(run, se);
+    checkExpandedFilesReadable(run, se);
+
     run.writeOutput("race list", kRaceKeyListFile, lists.raceKeyList);
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
     run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
-
-    seedRunnerFiles(run);
+    for (const auto& [name, bytes] : runnerFiles) run.writeOutput("runner files", name, bytes);
     readBackRaceInfo(run, std::move(lists.raceInfo));
+    return true;
 }
 
 } // namespace
@@ -393,7 +453,7 @@ void ShowRaceProgress(WeeklyRun& run) {
 void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     try {
-        setUp(run);
+        if (!setUp(run)) return;
     } catch (const std::exception& e) {
         run.failed("set-up", e.what());
         return;

@@ -5,8 +5,9 @@
 namespace tq {
 
 std::optional<std::vector<std::string>> readIdList(const fs::path& file) {
-    if (!fileExists(file)) return std::nullopt;
-    ItemReader reader = ItemReader::load(file);
+    std::optional<std::string> bytes = readFile(file);
+    if (!bytes) return std::nullopt;
+    ItemReader reader(std::move(*bytes));
     std::vector<std::string> ids;
     while (auto item = reader.next()) ids.push_back(std::move(*item));
     return ids;

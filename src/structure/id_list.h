@@ -9,7 +9,8 @@
 
 namespace tq {
 
-// The ids of a list in file order; nullopt when the file does not exist.
+// The ids of a list in file order; nullopt when the file does not exist or cannot be
+// read.
 std::optional<std::vector<std::string>> readIdList(const fs::path& file);
 
 } // namespace tq

@@ -37,7 +37,7 @@ std::vector<std::size_t> SortedDistinctRecords(const RecordSet& records,
                                                const std::function<std::string(std::string_view)>& keyOf);
 
 // A record file read whole. A missing file is an empty set; nullopt when the file
-// exists but could not be read (a failure, not an empty week).
+// is there but could not be read (a failure, not an empty week: FileReadError).
 std::optional<RecordSet> LoadRecordInput(const fs::path& file, std::size_t length);
 
 // One run history per horse: the runner records are taken in order; a record replaces
@@ -85,6 +85,10 @@ struct StructureBuildResult {
     std::size_t skippedHorseIds = 0;
     std::vector<std::string> failedFiles;
 };
+
+// What the build says, in Text4 and its window's text, when RATHISWEEKN.dat holds no
+// race (the weekly download has not run): it stops there and changes no file.
+std::string structureRefusalText();
 
 // The whole build (the structure window's load). Writes the main window's Label1 and
 // Text4 and the structure window's own text through `host`. `launcher` starts the

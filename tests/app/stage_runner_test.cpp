@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "common/folder_lock.h"
 #include "common/settings.h"
 #include "common/text_files.h"
 #include "support/odds_records.h"
@@ -93,13 +98,15 @@ TEST(StageRunner, MissingOrEmptyStoreGivesMessagesAndAFailure) {
     StageRun r = stage(missing.path(), "download");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "message: JVOpenエラー。RC=-211"), r.lines.end());
-    EXPECT_EQ(r.lines.back(), "今週開催取得終了");
+    EXPECT_EQ(r.lines.back(), "今週開催取得に失敗しました。前回のファイルはそのままです。JVOpenエラー。RC=-211");
 
     TempDir empty;
     fs::create_directories(empty / "JVSTORE\\TOKURACETCOVRCOV");
     StageRun e = stage(empty.path(), "odds");
     EXPECT_NE(e.exitCode, 0);
-    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。", "オッズ取得完了"}));
+    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。",
+                                                 "オッズ取得に失敗しました。前回のファイルはそのままです。"
+                                                 "該当するデータがありません。"}));
 }
 
 TEST(StageRunner, PrepareIsTheStartUp) {
@@ -109,6 +116,43 @@ TEST(StageRunner, PrepareIsTheStartUp) {
     EXPECT_TRUE(fs::is_directory(dir / "plover_notes_pdf"));
     EXPECT_EQ(r.lines.back(), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
     EXPECT_NE(stage(dir.path(), "no-such-stage").exitCode, 0);
+}
+
+// One stage at a time on a folder, across processes: a second torqave-stage refuses with
+// a message naming the folder, exits non-zero and leaves the first one's files whole.
+TEST(StageRunner, ASecondProcessOnTheSameFolderRefuses) {
+    App app;
+    {
+        // Held by this process: the stage refuses before touching anything.
+        std::optional<FolderLock> held = FolderLock::take(app.dir.path());
+        ASSERT_TRUE(held);
+        StageRun r = stage(app.dir.path(), "download");
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_EQ(r.lines, std::vector<std::string>{"message: " + folderBusyText(app.dir.path())});
+        EXPECT_FALSE(fs::exists(app.dir / "RATHISWEEKN.dat"));
+    }
+
+    // Two processes: the first fetches slowly, the second starts meanwhile.
+    Settings s = Settings::load(app.dir.path());
+    s.jvFetchMilliseconds = "400";
+    ASSERT_TRUE(s.save(app.dir.path()));
+    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.dir.path().string() +
+                            "' download >/dev/null 2>&1";
+    std::FILE* first = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(first, nullptr);
+    for (int i = 0; i < 500 && !fs::exists(app.dir / kFolderLockFile); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    StageRun second = stage(app.dir.path(), "structure");
+    const int firstStatus = ::pclose(first);
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_EQ(second.lines, std::vector<std::string>{"message: " + folderBusyText(app.dir.path())});
+    ASSERT_TRUE(WIFEXITED(firstStatus));
+    EXPECT_EQ(WEXITSTATUS(firstStatus), 0);
+    EXPECT_EQ(test::readBytes(app.dir / "RATHISWEEKN.dat"), test::fixtureRecord("RA.jvd"));
+    EXPECT_EQ(test::readBytes(app.dir / "SETHISWEEKN.dat"), test::fixtureRecord("SE.jvd"));
+    EXPECT_FALSE(fs::exists(app.dir / "RATHISWEEKNNEW.dat"));  // the second did not build
+    EXPECT_FALSE(fs::exists(app.dir / kFolderLockFile));
 }
 
 } // namespace

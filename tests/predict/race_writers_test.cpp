@@ -95,7 +95,9 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
 
 TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     TempDir dir;
-    for (const char* folder : {"TANFUKU", "TANFUKU2", "SOKUDO"}) ASSERT_TRUE(ensureFolder(dir / folder));
+    for (const char* folder :
+         {"TANFUKU", "TANFUKU2", "SOKUDO", "SHUTSUBAHYO", "TEKICHU", "plover_notes_yosou", "plover_notes_wp"})
+        ASSERT_TRUE(ensureFolder(dir / folder));
     PredictionFormState state;
     RecordingStageHost host;
     WeeklyRun run(dir.path(), host, state);
@@ -111,6 +113,8 @@ TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     EXPECT_TRUE(run.counters.failures.empty()) << run.counters.failures.front();
     EXPECT_TRUE(fileExists(dir / "TANFUKU\\20240525050308tnfk.csv"));
     EXPECT_TRUE(fileExists(dir / "TANFUKU2\\20240525050308tnfk2.csv"));
+    EXPECT_TRUE(fileExists(dir / "SHUTSUBAHYO\\20240525050308mmk.txt"));
+    EXPECT_TRUE(fileExists(dir / "TEKICHU\\20240525050308lup.txt"));
     EXPECT_EQ(test::readBytes(dir / "SOKUDO\\HR20240525.csv"), std::string(kRaceA) + ",58000,02,61500,01\r\n");
 }
 

@@ -181,6 +181,9 @@ TEST(WeeklyRunRunnerFiles, SeededFromTheWeeksRunnerRecords) {
         runnerEntry("2025010506010201", "A1", "2019100099"),
         runnerEntry("2025010506010299", "01", "2019100050"),  // not a listed race
     });
+    // A runner with an expanded past run, so the run does not refuse; its record is one
+    // of the skipped ones, so it seeds nothing.
+    w.expanded("2019100019", {test::expandedRun("2024122806010101")});
     WeeklyRun& run = w.go();
 
     EXPECT_EQ(run.counters.skippedRecords, 3u);
@@ -208,18 +211,42 @@ TEST(WeeklyRunRunnerFiles, SeededFromTheWeeksRunnerRecords) {
     EXPECT_FALSE(fileExists(w / "RACE\\202501050699.dat"));
 }
 
-TEST(WeeklyRunInputs, MissingInputsAreAnEmptyWeekAndCreateNothing) {
-    Week w;
-    WeeklyRun& run = w.go();
-    EXPECT_EQ(w.state.RaceCount, 0);
-    EXPECT_TRUE(run.raceListItems.empty());
-    for (const char* input : {"RATHISWEEKNNEW.dat", "HRTHISWEEKN.dat", "SETHISWEEKNNEW.dat"})
-        EXPECT_FALSE(fileExists(w / input)) << input;
-    for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
-        EXPECT_EQ(readBytes(w / list), "") << list;
-    EXPECT_TRUE(fs::is_empty(w / "RACE"));
-    EXPECT_TRUE(run.counters.failures.empty());
-    EXPECT_TRUE(w.host.statuses("Text5").empty());
+// Run before the stages that make its inputs, the run refuses, names the stage to run
+// first and writes nothing.
+TEST(WeeklyRunInputs, RefusesWithoutRacesOrWithoutAnyExpandedRunnerAndCreatesNothing) {
+    struct Case {
+        const char* name;
+        bool races, runners, expanded;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"no input", false, false, false, "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。"},
+        {"runners, none expanded", true, true, false,
+         "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。"},
+        {"races without runners", true, false, false, ""},
+        {"one runner expanded", true, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        Week w;
+        if (c.races) w.races({race("2025010506010201")});
+        if (c.runners)
+            w.runners({runnerEntry("2025010506010201", "01", "2019100001"),
+                       runnerEntry("2025010506010201", "02", "2019100002")});
+        if (c.expanded) w.expanded("2019100002", {test::expandedRun("2024122806010101")});
+        WeeklyRun& run = w.go();
+        EXPECT_EQ(run.refusal, c.refusal) << c.name;
+        EXPECT_TRUE(run.counters.failures.empty()) << c.name;
+        if (*c.refusal) {
+            EXPECT_TRUE(run.raceListItems.empty()) << c.name;
+            for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
+                EXPECT_FALSE(fileExists(w / list)) << c.name << " " << list;
+            EXPECT_TRUE(fs::is_empty(w / "RACE")) << c.name;
+            EXPECT_TRUE(w.host.statuses("Text5").empty()) << c.name;
+        } else {
+            EXPECT_EQ(run.raceListItems.size(), 1u) << c.name;
+            EXPECT_TRUE(fileExists(w / "RACETHISWEEKN.dat")) << c.name;
+        }
+    }
 }
 
 TEST(WeeklyRunInputs, RecordsWithBadKeysNameNoFile) {
@@ -286,14 +313,15 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
     w.races({race("2025010506010201"), race("2025010506010202")});
     w.runners({runnerEntry("2025010506010201", "01", "2019100001"), runnerEntry("2025010506010201", "02", "2019100002"),
                runnerEntry("2025010506010202", "01", "2019100003")});
+    w.expanded("2019100003", {test::expandedRun("2024122806010101")});
     WeeklyRun& run = w.go();
-    EXPECT_EQ(run.counters.racesPredicted, 0u);
+    EXPECT_EQ(run.counters.racesPredicted, 1u);
     EXPECT_EQ(run.counters.runners, 3u);
-    EXPECT_EQ(run.counters.runnersWithoutPastRuns, 3u);
-    // Neither race has a runner whose entry in this race was filled: no race id, no per-race files.
-    EXPECT_EQ(run.counters.racesWithoutRaceId, 2u);
+    EXPECT_EQ(run.counters.runnersWithoutPastRuns, 2u);
+    // Race 1 has no runner whose entry in this race was filled: no race id, no per-race files.
+    EXPECT_EQ(run.counters.racesWithoutRaceId, 1u);
     EXPECT_EQ(weeklyRunEndText(run.counters, 2),
-              "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 3/3頭、出力を省いたレース 2");
+              "予想･結果終了\n予想したレース 1/2、過去走が使えない馬 2/3頭、出力を省いたレース 1");
 
     // A step that failed: the end text is not the success text.
     WeeklyRunCounters failed = run.counters;

@@ -25,6 +25,9 @@ const std::string kHorseC = "2019105555";
 
 class StructureBuild : public ::testing::Test {
 protected:
+    // The weekly download has run: the week has a race.
+    void SetUp() override { put(kRaceFile, {raceRecord("20240616", '2', "05", 11)}); }
+
     test::TempDir app;
     RecordingStageHost host;
 
@@ -202,14 +205,33 @@ TEST_F(StructureBuild, ASecondRunGivesTheSameFiles) {
     EXPECT_EQ(first.count("TEMPORARY"), 0u);
 }
 
-TEST_F(StructureBuild, MissingInputsGiveEmptyFilesAndTheEndText) {
+TEST_F(StructureBuild, MissingInputsBesideTheRacesGiveEmptyFilesAndTheEndText) {
     StructureBuildResult r = build();
     EXPECT_TRUE(r.ok);
-    for (auto name : {kSortedRaceFile, kRaceWorkingCopy, kSortedRunnerFile, kRunnerWorkingCopy, kSortedHorseFile,
-                      kHorseIdList, kDamIdList})
+    for (auto name : {kSortedRunnerFile, kRunnerWorkingCopy, kSortedHorseFile, kHorseIdList, kDamIdList})
         EXPECT_EQ(readBytes(file(name)), "") << name;
     EXPECT_FALSE(fs::exists(file(kRunnerFile)));  // a missing input is not created
     EXPECT_EQ(host.lastStatus("Text4"), "構造体処理終了  0");
+}
+
+// Before the weekly download there is nothing to build: the build says so, names the
+// stage to run first and touches nothing, whatever else the folder holds.
+TEST_F(StructureBuild, WithoutRacesItRefusesAndChangesNothing) {
+    for (const char* races : {"missing", "empty"}) {
+        test::TempDir dir;
+        RecordingStageHost h;
+        if (std::string(races) == "empty") writeBytes(dir / kRaceFile, "");
+        writeBytes(dir / kHorseFile, joined({horseRecord(kHorseA, "1")}));
+        writeBytes(dir / kRunnerFile, joined({runnerRecord("20240616", '2', "05", 11, 3, kHorseA)}));
+        const auto before = snapshot(dir.path());
+        StructureBuildResult r = RunStructureBuild(dir.path(), h, noLauncher);
+        EXPECT_FALSE(r.ok) << races;
+        EXPECT_EQ(snapshot(dir.path()), before) << races;
+        EXPECT_EQ(h.statuses("Text4"), std::vector<std::string>{structureRefusalText()}) << races;
+        EXPECT_EQ(h.lastStatus(kStructureWindowText), structureRefusalText());
+        EXPECT_TRUE(h.messages().empty()) << races;  // not even the missing weights
+    }
+    EXPECT_EQ(structureRefusalText(), "構造体処理できません。RATHISWEEKN.datにレースがありません。先に①　　今週開催取得を行って下さい。");
 }
 
 TEST_F(StructureBuild, AFailedWriteKeepsTheLastGoodFileAndShowsNoEndText) {
@@ -255,6 +277,7 @@ TEST_F(StructureBuild, MissingWeightsStartTheArchiveOnlyWhenItExists) {
         test::TempDir dir;
         RecordingStageHost h;
         if (c.archivePresent) writeBytes(dir / "NEWSFX.EXE", "archive");
+        writeBytes(dir / kRaceFile, joined({raceRecord("20240616", '2', "05", 11)}));
         test::CountingLauncher launcher(c.launchSucceeds);
         StructureBuildResult r = RunStructureBuild(dir.path(), h, launcher);
         EXPECT_TRUE(r.ok);

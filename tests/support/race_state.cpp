@@ -9,9 +9,13 @@ namespace tq::test {
 void fillRunners(PredictionFormState& s, const std::vector<RunnerRow>& rows) {
     const std::size_t n = rows.size();
     s.RunnerCount = static_cast<std::int32_t>(n);
-    for (auto* table : {&s.BracketNo, &s.HorseName, &s.JockeyName, &s.TrainerName, &s.SexMark, &s.Age})
+    for (auto* table : {&s.BracketNo, &s.HorseName, &s.JockeyName, &s.TrainerName, &s.SexMark, &s.Age,
+                        &s.WeightCarried, &s.EstTime, &s.ActualTime, &s.ActualLast3F})
         table->assign(n + 1, std::string());
     s.Score.assign(n + 1, std::nullopt);
+    s.ActualSpeed.assign(n + 1, std::nullopt);
+    s.EstLast3F.assign(n + 1, std::nullopt);
+    s.Reliability.assign(n + 1, {});
     for (std::size_t h = 1; h <= n; ++h) {
         const RunnerRow& r = rows[h - 1];
         s.BracketNo[h] = r.bracket;
@@ -21,6 +25,13 @@ void fillRunners(PredictionFormState& s, const std::vector<RunnerRow>& rows) {
         s.SexMark[h] = sj(r.sex);
         s.Age[h] = r.age;
         s.Score[h] = r.score;
+        s.WeightCarried[h] = r.weight;
+        s.EstTime[h] = r.estTime;
+        s.EstLast3F[h] = r.estLast3F;
+        s.ActualTime[h] = r.actualTime;
+        s.ActualLast3F[h] = r.actualLast3F;
+        s.ActualSpeed[h] = r.actualSpeed;
+        s.Reliability[h] = r.grades;
         if (h <= kMaxHorseNumber) {
             s.PredRank[h] = r.predRank;
             s.ArrivalOrder[h] = r.arrival;

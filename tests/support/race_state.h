@@ -1,6 +1,8 @@
 #pragma once
 // A race of the weekly run as the scoring and ranking leave it in the state, for the
 // tests of the per-race writers.
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,13 @@ struct RunnerRow {
     std::string trainer = "調教師";
     std::string sex = "牡";
     std::string age = "03";
+    std::string weight = "57.0";
+    std::string estTime = "1.35.00";
+    std::optional<std::string> estLast3F = "35.50";
+    std::string actualTime = "1.35.2 ";
+    std::string actualLast3F = "35.1 ";
+    float actualSpeed = 60.0f;
+    std::array<std::string, 5> grades = {"A", "B", "C", "D", "E"};
 };
 
 // Sets RunnerCount and the per-runner and fixed per-horse tables: horse h = rows[h-1].

@@ -1,0 +1,62 @@
+#include "app/show_race.h"
+
+#include <optional>
+
+#include "app/show.h"
+#include "common/keys.h"
+#include "predict/prediction_state.h"
+#include "views/race_view.h"
+
+namespace tq {
+
+namespace {
+
+// The List1 position (from 0) that K names; nothing when no item matches.
+std::optional<std::size_t> itemOf(const std::string& k, const std::vector<std::string>& items) {
+    if (isRaceKey(k)) {
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (items[i].size() >= 12 && items[i].compare(items[i].size() - 12, 12, k) == 0) return i;
+        return std::nullopt;
+    }
+    const std::size_t position = std::stoul(k);
+    if (position < 1 || position > items.size()) return std::nullopt;
+    return position - 1;
+}
+
+bool isPosition(const std::string& k) {
+    return !k.empty() && k.size() <= 6 && k.find_first_not_of("0123456789") == std::string::npos && std::stoul(k) > 0;
+}
+
+} // namespace
+
+int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+    if (args.empty()) {
+        std::fprintf(stderr, "show race: name at least one List1 item (a position from 1 or a 12-digit RaceKey)\n");
+        return ShowBadArguments;
+    }
+    for (const std::string& k : args)
+        if (!isRaceKey(k) && !isPosition(k)) {
+            std::fprintf(stderr, "show race: %s is neither a List1 position nor a 12-digit RaceKey\n", k.c_str());
+            return ShowBadArguments;
+        }
+
+    PredictionFormState state;
+    std::vector<std::string> items;
+    runPredictStage(ctx, state, items);
+    RaceViewModels models;
+    int result = ShowOk;
+    for (const std::string& k : args) {
+        const auto position = itemOf(k, items);
+        if (!position) {
+            std::fprintf(stderr, "show race: List1 has no item %s\n", k.c_str());
+            result = ShowNoSuchItem;
+            continue;
+        }
+        List1_Click(state, ctx.appDir, items[*position], *position, models);
+        std::fprintf(out, "## List1 %s\n", k.c_str());
+        for (const GridModel* grid : models.inPrintOrder()) printGrid(out, *grid);
+    }
+    return result;
+}
+
+} // namespace tq

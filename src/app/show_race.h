@@ -1,0 +1,19 @@
+#pragma once
+// `torqave-stage show race K [K ...]`: the weekly run as stage "predict" runs it (its
+// texts go to the context's host), then a click on List1 item K for each K in turn,
+// each printed as "## List1 K" followed by the race view's models.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/stages.h"
+
+namespace tq {
+
+// K is a List1 position counted from 1 or a 12-digit RaceKey (the first item ending
+// in it). Returns ShowOk when every click was shown, ShowNoSuchItem when an item does
+// not exist (the other clicks are still shown), ShowBadArguments for no K or a K of
+// another form (nothing is run).
+int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
+
+} // namespace tq

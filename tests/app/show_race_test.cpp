@@ -1,0 +1,116 @@
+// `show race` on the tiny demo week, as the cards came out and after the races were run.
+#include "app/show_race.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "app/show.h"
+#include "demo/demo_week.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+const std::vector<std::string> kRoad = {"prepare", "download", "structure", "cancel",  "day-before",
+                                        "expand",  "odds",     "odds-trifecta", "odds-set"};
+
+struct Shown {
+    int rc = -1;
+    std::string out;
+};
+
+class ShowRace : public ::testing::TestWithParam<bool> {
+protected:
+    test::TempDir app;
+    RecordingStageHost host;
+
+    void SetUp() override {
+        demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, GetParam()});
+        Settings settings = Settings::load(app.path());
+        settings.jvFetchMilliseconds = "0";
+        for (const std::string& name : kRoad) {
+            StageContext ctx{app.path(), settings, host};
+            ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+        }
+    }
+
+    Shown show(const std::vector<std::string>& args) {
+        StageContext ctx{app.path(), Settings::load(app.path()), host};
+        std::FILE* out = std::tmpfile();
+        Shown s;
+        s.rc = findShow("race")->run(ctx, args, out);
+        std::fflush(out);
+        std::rewind(out);
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, out)) > 0) s.out.append(buffer, n);
+        std::fclose(out);
+        return s;
+    }
+};
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+TEST_P(ShowRace, PrintsEveryModelOfEachClickInOrder) {
+    const Shown first = show({"1"});
+    ASSERT_EQ(first.rc, ShowOk);
+    std::vector<std::string> headers;
+    const auto lines = linesOf(first.out);
+    for (const std::string& line : lines)
+        if (line.rfind("#", 0) == 0) headers.push_back(line.substr(0, line.rfind(' ')));
+    EXPECT_EQ(headers, (std::vector<std::string>{"## List1", "# Text1", "# RACEDETAILGrid1", "# RACEDETAILGrid2",
+                                                 "# UMARENGrid1", "# UMATANGrid2", "# SANRENGrid3", "# SANTANGrid4",
+                                                 "# HAITOGrid1", "# YNjunMSChart"}));
+    EXPECT_EQ(lines[0], "## List1 1");
+    EXPECT_EQ(lines[1], "# Text1 1x1");
+    // The heading ends with the spread and the weather and going; its colour line follows.
+    EXPECT_NE(lines[2].find("m SD="), std::string::npos) << lines[2];
+    // Both weeks still hold race cards (data kind "2") beside any results, so the view
+    // is in race-card mode, and the cancel stage fetched the flash payouts.
+    EXPECT_EQ(lines[3], "yellow");
+    EXPECT_NE(first.out.find("# RACEDETAILGrid1 19x25\n"), std::string::npos);
+    EXPECT_NE(first.out.find("# SANTANGrid4 817x8\n"), std::string::npos);
+    EXPECT_NE(first.out.find("# HAITOGrid1 10x22\n券種\t当り目\t配当(円)\t人気"), std::string::npos);
+    // Payouts and hit marks: the race's payout record marks its quinella in green.
+    const std::size_t umaren = first.out.find("# UMARENGrid1");
+    const std::size_t umatan = first.out.find("# UMATANGrid2");
+    EXPECT_NE(first.out.substr(umaren, umatan - umaren).find("lightgreen"), std::string::npos);
+    EXPECT_NE(first.out.find("\n単勝\t"), std::string::npos);
+
+    // A RaceKey names the first item ending in it; two clicks print two blocks.
+    const std::string key = lines[2].substr(lines[2].find("R ") + 2);
+    const std::string raceKey = key.substr(key.find_first_not_of(' '), 12);
+    const Shown both = show({raceKey, "2"});
+    EXPECT_EQ(both.rc, ShowOk);
+    const auto bothLines = linesOf(both.out);
+    ASSERT_GT(bothLines.size(), lines.size());
+    EXPECT_EQ(bothLines[0], "## List1 " + raceKey);
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (bothLines[i] != lines[i]) {
+            ADD_FAILURE() << "line " << i << ": " << bothLines[i].substr(0, 200) << " | " << lines[i].substr(0, 200);
+            break;
+        }
+    EXPECT_NE(both.out.find("\n## List1 2\n"), std::string::npos);
+}
+
+TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArguments) {
+    const Shown missing = show({"99", "1"});
+    EXPECT_EQ(missing.rc, ShowNoSuchItem);
+    EXPECT_EQ(missing.out.rfind("## List1 1\n", 0), 0u);  // the item that exists is still shown
+    EXPECT_EQ(show({"209901010101"}).rc, ShowNoSuchItem);
+    for (const auto& args : std::vector<std::vector<std::string>>{{}, {"0"}, {"x"}, {"1", "1x"}})
+        EXPECT_EQ(show(args).rc, ShowBadArguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(DemoWeek, ShowRace, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? std::string("Results") : std::string("RaceCards"); });
+
+} // namespace
+} // namespace tq
