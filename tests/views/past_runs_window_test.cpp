@@ -155,8 +155,15 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     w.races({test::race("2025010506010201")});
     w.runners({test::runnerEntry("2025010506010201", "01", "2021100001"),
                test::runnerEntry("2025010506010201", "02", "2021100002")});
-    w.expanded("2021100001", {test::expandedRun("2024120106050201"), test::expandedRun("2024122206050401")});
-    w.expanded("2021100002", {test::expandedRun("2024110306050101")});
+    // Each horse's file ends with this week's race, as the expanded build leaves it.
+    const auto run = [](const std::string& raceId, const std::string& id) {
+        R r = test::expandedRun(raceId);
+        r.set("horse_id", id);
+        return r;
+    };
+    w.expanded("2021100001", {run("2024120106050201", "2021100001"), run("2024122206050401", "2021100001"),
+                              run("2025010506010201", "2021100001")});
+    w.expanded("2021100002", {run("2024110306050101", "2021100002"), run("2025010506010201", "2021100002")});
     RecordingStageHost host;
     PredictionWindow window(w.dir.path());
     window.Form_Load(host);
@@ -166,8 +173,9 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     const int second = nameRow(window.RACEDETAILGrid2, 5, "2021100002");
     ASSERT_GT(first, 0);
     ASSERT_GT(second, 0);
-    const auto newestDate = [](const Kakoso* k) {
-        return k->EXFG1->model()->index(4, 1).data().toString().toStdString();
+    // The horse id of a run column (row 6: bracket, horse number, id) and the race date (row 4).
+    const auto cell = [](const Kakoso* k, int row, int col) {
+        return k->EXFG1->model()->index(row, col).data().toString().toStdString();
     };
 
     clickCell(window.RACEDETAILGrid1, first, 6);
@@ -175,8 +183,9 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown->isVisible());
     EXPECT_EQ(SelectedHorseText, window.RACEDETAILGrid1->model()->index(first, 6).data().toString().toStdString());
-    EXPECT_EQ(shown->EXFG1->model()->columnCount(), 3);
-    EXPECT_EQ(newestDate(shown), "20241222");
+    EXPECT_EQ(shown->EXFG1->model()->columnCount(), 4);
+    EXPECT_EQ(cell(shown, 6, 1).substr(3), "2021100001");
+    EXPECT_EQ(cell(shown, 4, 2), "20241222");
 
     // The second horse, clicked on the residual tab while the window is open.
     window.SSTab1->setCurrentIndex(1);
@@ -184,7 +193,8 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     EXPECT_EQ(SelectedHorseText.substr(SelectedHorseText.size() - 16), "2021100002EX.dat");
     ASSERT_EQ(window.findChildren<Kakoso*>().size(), 1);
     EXPECT_EQ(window.findChild<Kakoso*>(), shown.data());
-    EXPECT_EQ(newestDate(shown), "20241222");
+    EXPECT_EQ(cell(shown, 6, 1).substr(3), "2021100001");
+    EXPECT_EQ(shown->EXFG1->model()->columnCount(), 4);
 
     // Closed, the same click shows the second horse.
     shown->Command1->click();
@@ -194,8 +204,9 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     Kakoso* again = window.findChild<Kakoso*>();
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->isVisible());
-    EXPECT_EQ(again->EXFG1->model()->columnCount(), 2);
-    EXPECT_EQ(newestDate(again), "20241103");
+    EXPECT_EQ(again->EXFG1->model()->columnCount(), 3);
+    EXPECT_EQ(cell(again, 6, 1).substr(3), "2021100002");
+    EXPECT_EQ(cell(again, 4, 2), "20241103");
     again->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
