@@ -5,6 +5,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <map>
+
 #include "common/grid_table_model_qt.h"
 
 namespace tq {
@@ -13,6 +15,40 @@ namespace {
 QString u(const std::string& text) { return QString::fromStdString(text); }
 // Twips as pixels.
 int px(int twips) { return twips / 15; }
+
+// The load sets some 45,000 status texts without yielding, so the main window shows
+// none of them before the end text replaces them; this host hands on only the latest
+// text of each control, when the load yields or ends, instead of setting every one.
+class LatestStatusHost : public StageHost {
+public:
+    explicit LatestStatusHost(StageHost& to) : to_(to) {}
+    ~LatestStatusHost() override { flush(); }
+    void status(std::string_view control, std::string_view text) override { latest_[std::string(control)] = text; }
+    void colour(std::string_view control, std::uint32_t rgb) override {
+        flush();
+        to_.colour(control, rgb);
+    }
+    void message(std::string_view text) override {
+        flush();
+        to_.message(text);
+    }
+    void progress(std::string_view bar, long value, long maximum) override {
+        flush();
+        to_.progress(bar, value, maximum);
+    }
+    void yield() override {
+        flush();
+        to_.yield();
+    }
+
+private:
+    void flush() {
+        for (const auto& [control, text] : latest_) to_.status(control, text);
+        latest_.clear();
+    }
+    StageHost& to_;
+    std::map<std::string, std::string> latest_;
+};
 
 QPlainTextEdit* textBox(QWidget* parent, const QString& name) {
     auto* t = new QPlainTextEdit(parent);
@@ -81,8 +117,15 @@ PastResultsWindow::PastResultsWindow(fs::path appDir, StageHost& status, QWidget
 
 std::string PastResultsWindow::Form_Load() {
     List1->clear();
-    const PastResultsList list = LoadPastResults(appDir_, status_);
-    for (const std::string& entry : list.entries) List1->addItem(u(entry));
+    PastResultsList list;
+    {
+        LatestStatusHost host(status_);
+        list = LoadPastResults(appDir_, host);
+    }
+    QStringList entries;
+    entries.reserve(static_cast<qsizetype>(list.entries.size()));
+    for (const std::string& entry : list.entries) entries.push_back(u(entry));
+    List1->addItems(entries);
     return pastResultsReport(list);
 }
 

@@ -67,6 +67,20 @@ protected:
         return out;
     }
     std::vector<std::string> lines(std::string_view file) const { return readRawLines(app / file); }
+    // A race web page per race of the list (quoted RaceKeys), and a printable page and
+    // a WordPress text per day and course, all complete.
+    void expectWebPages(const std::vector<std::string>& races) const {
+        std::set<std::string> days;
+        for (const std::string& quoted : races) days.insert(quoted.substr(1, 10));
+        EXPECT_EQ(filesIn("plover_notes_yosou", ".txt"), races.size());
+        EXPECT_EQ(filesIn("plover_notes_wp", "_pdf.txt"), days.size());
+        EXPECT_EQ(filesIn("plover_notes_wp", ".txt"), 2 * days.size());
+        for (const auto& e : fs::directory_iterator(app / "plover_notes_wp")) {
+            const std::string text = test::readBytes(e.path());
+            if (e.path().filename().string().ends_with("_pdf.txt")) EXPECT_TRUE(text.ends_with("</html>\r\n")) << e.path();
+            else EXPECT_TRUE(text.starts_with("<!-- wp:heading -->\r\n")) << e.path();
+        }
+    }
     // Lines that start with `start` in the files of a folder whose names end in `suffix`.
     std::size_t linesTagged(std::string_view folder, std::string_view suffix, std::string_view start) const {
         std::size_t n = 0;
@@ -135,12 +149,16 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("TANSHO", ".csv"), races.size());
     EXPECT_EQ(filesIn("SANRENTAN", ".csv"), races.size());
     EXPECT_EQ(filesIn("TEKICHU", "kaiteki.txt"), 0u);
+    expectWebPages(races);
     // The race-card and hit-check exports: one file per day and course, one RC line a race.
     EXPECT_GT(filesIn("SHUTSUBAHYO", "mmk.txt"), 0u);
     EXPECT_EQ(filesIn("TEKICHU", "lup.txt"), filesIn("SHUTSUBAHYO", "mmk.txt"));
     EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), 0u);
     EXPECT_EQ(linesTagged("TEKICHU", "lup.txt", "\"RC\","), races.size());
     EXPECT_EQ(linesTagged("SHUTSUBAHYO", "mmk.txt", "\"RC\","), races.size());
+    // The time sheet: one file per day and course beside the hit-check file, one RC line a race.
+    EXPECT_EQ(filesIn("TEKICHU", "twi.txt"), filesIn("TEKICHU", "lup.txt"));
+    EXPECT_EQ(linesTagged("TEKICHU", "twi.txt", "\"RC\","), races.size());
     const std::string end = host.lastStatus("Text5");
     EXPECT_EQ(end.rfind("予想･結果終了", 0), 0u) << end;
     EXPECT_EQ(end.find("出力を省いたレース"), std::string::npos) << end;
@@ -159,6 +177,9 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("SHUTSUBAHYO", "mmkRCM.txt"), days);
     EXPECT_EQ(linesTagged("TEKICHU", "lupRCM.txt", "\"RC\","), payouts);
     EXPECT_GT(linesTagged("TEKICHU", "lupRCM.txt", "\"AT\","), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "twiRCM.txt"), days);
+    EXPECT_EQ(linesTagged("TEKICHU", "twiRCM.txt", "\"RC\","), payouts);
+    EXPECT_GT(linesTagged("TEKICHU", "twiRCM.txt", "\"AT\","), 0u);
     // The judged hits reach the day statistics: some rate of kaiteki.txt is above 0.
     bool hits = false;
     for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
@@ -172,6 +193,7 @@ TEST_F(WeekRoad, PredictionThenResults) {
     }
     EXPECT_TRUE(hits);
     EXPECT_GT(filesIn("SOKUDO", ".csv"), 0u);
+    expectWebPages(lines("RACETHISWEEKN.dat"));
     EXPECT_EQ(host.lastStatus("Text5").rfind("予想･結果終了", 0), 0u);
 
     // A second run over the same folder gives the same bytes.
