@@ -9,6 +9,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "exports/hit_check.h"
+#include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
 #include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
@@ -45,7 +46,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
-        {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
+        {"formation-bet hit check", WritePcHitCheckExport},
         {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
@@ -210,7 +211,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
         const std::string_view kind = cut(record, w.dataKind);
         if (kind < "2" || kind > "6") continue;
         const std::string key = raceKeyOf(record);
-        if (!isRaceKey(key)) {
+        if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
         }
@@ -227,7 +228,7 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
     for (std::size_t n = 1; n <= run.payouts.count(); ++n) {
         const std::string_view record = run.payouts.record(n);
         const std::string key = raceKeyOf(record);
-        if (!isRaceKey(key)) {
+        if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
         }
@@ -465,14 +466,13 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         run.failed("runner records", e.what());
     }
 
-    for (std::int32_t i = 1; i <= s.RaceCount; ++i)
-        run.writeOutput("score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
-
     const auto& steps = raceStepTable();
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
         s.CurrentRace = i;
         for (const RaceStepSlot& slot : steps) runStep(run, slot);
     }
+    // What races without writers added (their score files) is written now.
+    for (const std::string& name : run.files.flush()) run.failed("race writers", name + " could not be written");
 }
 
 std::string weeklyRunStartText() { return "予想･結果を開始しました。しばらくお待ちください。。数分かかります。"; }
@@ -483,6 +483,7 @@ std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) 
                          std::to_string(c.runners) + "頭";
     if (c.skippedRecords > 0) counts += "、読み飛ばしたレコード " + std::to_string(c.skippedRecords) + "件";
     if (c.racesWithoutRaceId > 0) counts += "、出力を省いたレース " + std::to_string(c.racesWithoutRaceId);
+    if (c.staleRaceIds > 0) counts += "、他のレースを指す出走馬 " + std::to_string(c.staleRaceIds) + "頭";
     if (c.failures.empty()) return "予想･結果終了\n" + counts;
     return "予想･結果は一部の処理に失敗しました（" + std::to_string(c.failures.size()) + "件: " + c.failures.front() +
            "）\n" + counts;
