@@ -93,7 +93,13 @@ void appendLine(std::string& out, const std::string* items, std::size_t count) {
 class HitListReader {
 public:
     HitListReader(const fs::path& appDir, HitList& list) : appDir_(appDir), list_(list) {
-        codes_.LoadCodeTable(appDir);
+        try {
+            codes_.LoadCodeTable(appDir);
+        } catch (const FileReadError&) {
+            // The racecourse names stay empty, as with a code table that is not there.
+            codes_ = CodeTable();
+            list_.unreadableFiles.emplace_back(CodeTable::kFileName);
+        }
     }
 
     void readDay(const std::string& key) {

@@ -282,5 +282,16 @@ TEST(HitList, AListThatCannotBeWrittenIsNamedAndTheLastOneStays) {
               "過去の的中リスト終了\n書き込めなかったファイル: TEKICHU\\ATARILIST.txt");
 }
 
+TEST(HitList, ACodeTableThatCannotBeReadGivesEmptyNamesAndIsNamed) {
+    TempDir app;
+    fs::create_directories(app / "JRACODE\\CodeTable.csv");  // a folder in its place
+    test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt", rc(1, "R") + at(1, "7", "t", "1-2-3", "20000"));
+    RecordingStageHost host;
+    const HitList list = LoadHitList(app.path(), host);
+    EXPECT_EQ(list.tekichuFG.text(1, 3), "");
+    EXPECT_EQ(list.tekichuFG.text(1, 19), "1");
+    EXPECT_EQ(hitListReport(list), "読み込めなかったファイル: JRACODE\\CodeTable.csv");
+}
+
 } // namespace
 } // namespace tq
