@@ -4,6 +4,8 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "app/stage_runner_qt.h"
+
 namespace tq {
 
 namespace {
@@ -36,13 +38,19 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
 }
 
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
-    WeeklyRun run(appDir_, mainStatus, state_);
-    RunWeeklyPrediction(run);
-    refusal_ = run.refusal;
+    WeeklyRunCounters counters;
+    std::vector<std::string> items;
+    outcome_ = StageRunner::of(this).run(appDir_, mainStatus, [&](StageHost& h) {
+        WeeklyRun run(appDir_, h, state_);
+        RunWeeklyPrediction(run);
+        counters = run.counters;
+        items = std::move(run.raceListItems);
+        refusal_ = std::move(run.refusal);
+    });
     List1->clear();
-    for (const std::string& item : run.raceListItems) List1->addItem(QString::fromStdString(item));
+    for (const std::string& item : items) List1->addItem(QString::fromStdString(item));
     List1->setCurrentRow(-1);
-    return run.counters;
+    return counters;
 }
 
 PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent) {
@@ -53,9 +61,10 @@ PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, 
     auto* window = new PredictionWindow(appDir, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const WeeklyRunCounters counters = window->Form_Load(mainStatus);
-    if (!window->refusal().empty()) {
-        // Run out of order: the text says which stage comes first; no window is shown.
-        mainStatus.status("Text5", window->refusal());
+    if (window->outcome() != StageRunner::Outcome::Done || !window->refusal().empty()) {
+        // Run out of order, the text says which stage comes first; not run, a message
+        // said why; stopped, nothing more is said. No window is shown.
+        if (!window->refusal().empty()) mainStatus.status("Text5", window->refusal());
         delete window;
         return nullptr;
     }
