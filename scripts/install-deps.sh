@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the program needs to build, run and be tested.
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libgtest-dev libgmock-dev
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libgtest-dev libgmock-dev python3-html5lib
           libbenchmark-dev fonts-noto-cjk)
 [ "${1:-}" = "--with-display" ] && packages+=(xvfb)
 missing=()

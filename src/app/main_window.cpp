@@ -430,8 +430,9 @@ void MainWindow::openHistory(QPushButton* b, StageWindow which, const char* star
     running(b, [=, this] {
         host_.status("Text6", start);
         host_.yield();
+        historyReport_.clear();
         openStage(which);
-        host_.status("Text6", end);
+        host_.status("Text6", endTextWithReport(end, historyReport_));
     });
 }
 

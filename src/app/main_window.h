@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "app/stage_runner_qt.h"
 #include "app/widget_stage_host_qt.h"
@@ -74,6 +75,9 @@ public:
 
     // The main window's status lines (Label1, Text1 to Text6) for other windows.
     StageHost& statusHost() { return host_; }
+    // A history viewer's load reports here what it could not do; the line goes under the
+    // button's end text.
+    void reportHistory(std::string report) { historyReport_ = std::move(report); }
     const fs::path& appDir() const { return appDir_; }
     const Settings& settings() const { return settings_; }
     JvLink& jvLink() { return *JVLink1; }
@@ -130,6 +134,7 @@ private:
     std::unique_ptr<JvLink> JVLink1;
     std::map<StageWindow, WindowOpener> stageWindows_;
     std::map<QString, QPointer<QWidget>> single_;
+    std::string historyReport_;
     QPointer<OddsSetWindow> oddsSet_;
 
 public:

@@ -1,7 +1,9 @@
 #include "app/show.h"
 
 #include "app/show_race.h"
+#include "factors/factor_weights.h"
 #include "views/past_runs.h"
+#include "history/past_results_show.h"
 
 namespace tq {
 
@@ -15,6 +17,11 @@ const std::vector<ShowEntry>& allShows() {
              if (args.size() != 1) return int(ShowBadArguments);
              printGrid(out, loadKakoso(ctx.appDir, args.front()));
              return int(ShowOk);
+         }},
+        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view", showPastResults},
+        {"factors", "turf|dirt|hurdle [K]", "a factor-weight viewer: SSTab1, the legend, then every tab (or tab FK)",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             return showFactors(ctx.appDir, ctx.host, args, out);
          }},
     };
     return shows;

@@ -7,6 +7,8 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "factors/factor_weight_window.h"
+#include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
 #include "predict/prediction_window.h"
@@ -26,6 +28,22 @@ void connectStageWindows(MainWindow& window) {
     // build with the factor calculation.
     window.setStageWindow(StageWindow::Expanded,
                           [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), &w); });
+    // 過去予想成績: one past-results window, loaded before it is shown.
+    window.setStageWindow(StageWindow::PastResults, [](MainWindow& w) {
+        w.showSingle(QStringLiteral("KakoSeisekiVQXK"), [&w] {
+            auto* past = new PastResultsWindow(w.appDir(), w.statusHost(), &w);
+            w.reportHistory(past->Form_Load());
+            return past;
+        });
+    });
+    // 芝, ダート, 障害予想因子ウエイト: one viewer each, loaded before it is shown.
+    for (auto [which, surface] : {std::pair{StageWindow::FactorTurf, Surface::Turf},
+                                  std::pair{StageWindow::FactorDirt, Surface::Dirt},
+                                  std::pair{StageWindow::FactorHurdle, Surface::Hurdle}})
+        window.setStageWindow(which, [surface](MainWindow& w) {
+            w.showSingle(QString::fromUtf8(factorWeightViewerVariant(surface).window),
+                         [&w, surface] { return makeFactorWeightViewer(w.appDir(), surface, w.statusHost(), &w); });
+        });
 }
 
 } // namespace tq

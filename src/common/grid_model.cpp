@@ -68,8 +68,9 @@ std::string formatGridModel(const GridModel& grid) {
 bool paletteColour(std::string_view name, std::uint32_t& rgb) {
     struct Entry { std::string_view name; std::uint32_t rgb; };
     static constexpr std::array<Entry, 16> palette{{
-        {"black", 0x000000}, {"blue", 0x0000FF}, {"green", 0x008000}, {"cyan", 0x00FFFF},
-        {"red", 0xFF0000}, {"magenta", 0xFF00FF}, {"yellow", 0xFFFF00}, {"white", 0xFFFFFF},
+        // The windows' 16-colour palette: the dark colours at half strength, the light ones full.
+        {"black", 0x000000}, {"blue", 0x000080}, {"green", 0x008000}, {"cyan", 0x008080},
+        {"red", 0x800000}, {"magenta", 0x800080}, {"yellow", 0xFFFF00}, {"white", 0xFFFFFF},
         {"gray", 0xC0C0C0}, {"lightblue", 0x0000FF}, {"lightgreen", 0x00FF00}, {"lightcyan", 0x00FFFF},
         {"lightred", 0xFF0000}, {"lightmagenta", 0xFF00FF}, {"lightyellow", 0xFFFFC0}, {"fixed", 0xE0E0E0},
     }};

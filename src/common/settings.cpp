@@ -25,6 +25,17 @@ const std::vector<Key>& keys() {
         {"JVLink", "DamagedFile", &Settings::jvDamagedFile},
         {"Web", "BlogPageAddress", &Settings::blogPageAddress},
         {"Web", "WeightsUpdatePageAddress", &Settings::weightsUpdatePageAddress},
+        {"Site", "SiteBaseAddress", &Settings::SiteBaseAddress},
+        {"Site", "SiteName", &Settings::SiteName},
+        {"Site", "ContactAddress", &Settings::ContactAddress},
+        {"Site", "SiteRightsLine", &Settings::SiteRightsLine},
+        {"Site", "SideAdSnippet", &Settings::SideAdSnippet},
+        {"Site", "BannerAdSnippet", &Settings::BannerAdSnippet},
+        {"Site", "AnalyticsSnippet", &Settings::AnalyticsSnippet},
+        {"Site", "PageKeywords", &Settings::PageKeywords},
+        {"Site", "PageDescription", &Settings::PageDescription},
+        {"Site", "PageTitle", &Settings::PageTitle},
+        {"Site", "MenuVenues", &Settings::MenuVenues},
     };
     return k;
 }
@@ -33,6 +44,15 @@ std::string trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return std::string(s);
+}
+
+// A value as the file holds it: quoted when reading would otherwise change it
+// (blanks at an end are trimmed, and a pair of outer quotes is taken off).
+std::string stored(const std::string& value) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    const bool quoted = value.size() >= 2 && value.front() == '"' && value.back() == '"';
+    if (!value.empty() && (blank(value.front()) || blank(value.back()) || quoted)) return '"' + value + '"';
+    return value;
 }
 
 } // namespace
@@ -71,7 +91,7 @@ bool Settings::save(const fs::path& appDir) const {
     std::string out;
     for (const auto& [section, values] : sections) {
         out += "[" + section + "]\r\n";
-        for (const auto& [name, value] : values) out += name + "=" + value + "\r\n";
+        for (const auto& [name, value] : values) out += name + "=" + stored(value) + "\r\n";
         out += "\r\n";
     }
     return writeFileAtomic(fileIn(appDir), out);

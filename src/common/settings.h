@@ -27,6 +27,22 @@ struct Settings {
     // A store file ("TOKURACETCVNRCVN/xxx.jvd") that the stand-in delivers as damaged
     // (-403) once, to try the recovery path; empty for none.
     std::string jvDamagedFile;
+    // The prediction site's identity in the web pages ([Site]). Texts are UTF-8. The
+    // address, names and page texts are printed escaped; SiteRightsLine and the
+    // snippets are HTML and are printed as they stand. In a snippet the two
+    // characters \n separate lines; an empty snippet prints no line.
+    std::string SiteBaseAddress = "https://torqave.example.jp";  // scheme and host, no trailing slash
+    std::string SiteName = "TORQAVE";
+    std::string ContactAddress = "info@torqave.example.jp";
+    std::string SiteRightsLine = "            <br />Copyright (C) TORQAVE All Rights Reserved.</p>";
+    std::string SideAdSnippet;     // the 160 x 600 ad block
+    std::string BannerAdSnippet;   // the 728 x 90 ad block
+    std::string AnalyticsSnippet;  // the script at the end of a race page
+    std::string PageKeywords = "無料競馬予想,無料予想,競馬,競馬予想";
+    std::string PageDescription = "毎週開催されるJRA競馬1R～3Rまでの競馬予想を無料で公開！稀に全レースを公開することも！？";
+    std::string PageTitle = "無料競馬予想";  // the title's, h1's and h2's first text
+    // The venue pages of the date menu, in order, separated by commas.
+    std::string MenuVenues = "nakayama,hanshin,chukyo";
     // Every key read from the file, including ones the program does not know,
     // as "section/key" (for keys of later features and for round trips).
     std::map<std::string, std::string> raw;
@@ -34,7 +50,9 @@ struct Settings {
     static fs::path fileIn(const fs::path& appDir) { return appDir / "settings.ini"; }
     // Reads settings.ini of the application folder; missing keys keep their defaults.
     static Settings load(const fs::path& appDir);
-    // Writes settings.ini (through a temporary file). False on failure.
+    // Writes settings.ini (through a temporary file). A value that begins or ends
+    // with a blank, or that reading would take for a quoted one, is written between
+    // double quotes, so it reads back as it is. False on failure.
     bool save(const fs::path& appDir) const;
     // The store folder as an absolute path.
     fs::path storeFolder(const fs::path& appDir) const;

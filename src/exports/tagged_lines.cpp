@@ -20,7 +20,8 @@ void AddDayChunks(WeeklyRun& run, const DayFiles& files, std::vector<std::string
                   const std::function<void()>& build) {
     buffers.resize(files.names.size());
     auto add = [&] {
-        for (std::size_t k = 0; k < files.names.size(); ++k) run.files.append(files.names[k], buffers[k]);
+        for (std::size_t k = 0; k < files.names.size(); ++k)
+            if (!buffers[k].empty()) run.files.append(files.names[k], buffers[k]);
     };
     try {
         build();

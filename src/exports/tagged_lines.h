@@ -48,7 +48,8 @@ DayFiles OpenDayFile(WeeklyRun& run, std::string_view folder, const std::vector<
 
 // Runs `build`, which fills buffers[k] for files.names[k], and adds each buffer to
 // run.files. When `build` throws, the buffers as far as they got are added first and
-// the failure is thrown on.
+// the failure is thrown on. An empty buffer is not added, so a file that got no line
+// stays new and the next race still writes its head lines.
 void AddDayChunks(WeeklyRun& run, const DayFiles& files, std::vector<std::string>& buffers,
                   const std::function<void()>& build);
 

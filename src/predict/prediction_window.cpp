@@ -1,10 +1,23 @@
 #include "predict/prediction_window.h"
 
-#include <QLineEdit>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include "app/stage_runner_qt.h"
+#include "common/grid_table_model_qt.h"
+#include "views/past_runs_window.h"
 
 namespace tq {
 
@@ -18,6 +31,59 @@ struct RunGoing {
     RunGoing(const RunGoing&) = delete;
     RunGoing& operator=(const RunGoing&) = delete;
 };
+
+QString u(const char* utf8) { return QString::fromUtf8(utf8); }
+
+// A rectangle given in twips (15 twips = 1 pixel).
+QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
+
+QLabel* label(QWidget* parent, const char* name, const char* text) {
+    auto* l = new QLabel(u(text), parent);
+    l->setObjectName(name);
+    l->setWordWrap(true);
+    return l;
+}
+
+// A tab page holding `grid` above an optional caption.
+QWidget* gridPage(QWidget* grid, QLabel* caption = nullptr) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(grid, 1);
+    if (caption) layout->addWidget(caption);
+    return page;
+}
+
+void applyChart(QChartView* view, const GridModel& model) {
+    auto* chart = new QChart;
+    auto* predicted = new QBarSet(u("予想順"));
+    auto* popularity = new QBarSet(u("人気順"));
+    QStringList categories;
+    for (int r = 0; r < model.rows; ++r) {
+        predicted->append(QString::fromStdString(model.text(r, kChartPredicted)).toDouble());
+        popularity->append(QString::fromStdString(model.text(r, kChartPopularity)).toDouble());
+        QString third = QString::fromStdString(model.text(r, kChartLabel1 + 2));
+        // Category names must differ: a category no runner labels shows its number.
+        if (third.isEmpty()) third = QString::fromStdString(model.text(r, kChartCategory));
+        categories << QString::fromStdString(model.text(r, kChartLabel1)) + "\n" +
+                          QString::fromStdString(model.text(r, kChartLabel1 + 1)) + "\n" + third;
+    }
+    auto* series = new QBarSeries;
+    series->append(predicted);
+    series->append(popularity);
+    chart->addSeries(series);
+    auto* axisX = new QBarCategoryAxis;
+    axisX->append(categories);
+    chart->addAxis(axisX, Qt::AlignBottom);
+    series->attachAxis(axisX);
+    auto* axisY = new QValueAxis;
+    axisY->setRange(0, 150);
+    axisY->setTickCount(11);  // 10 divisions
+    chart->addAxis(axisY, Qt::AlignLeft);
+    series->attachAxis(axisY);
+    QChart* old = view->chart();
+    view->setChart(chart);
+    delete old;
+}
 } // namespace
 
 QString PredictionWindow::caption() { return QString::fromUtf8("予想・結果  Ver.2024.8.12A"); }
@@ -26,31 +92,127 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
     : QWidget(parent, Qt::Window), appDir_(std::move(appDir)) {
     setObjectName("YOSOKEKKATHISWEEKNVQXK");
     setWindowTitle(caption());
-    auto* layout = new QVBoxLayout(this);
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName("Text1");
-    Text1->setReadOnly(true);
+    auto* layout = new QHBoxLayout(this);
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
-    layout->addWidget(Text1);
     layout->addWidget(List1, 1);
-    resize(900, 640);
+
+    auto* right = new QVBoxLayout;
+    layout->addLayout(right, 4);
+    auto* top = new QHBoxLayout;
+    Text1 = new QPlainTextEdit(this);
+    Text1->setObjectName("Text1");
+    Text1->setReadOnly(true);
+    Text1->setMaximumHeight(60);
+    top->addWidget(Text1, 1);
+    Command1 = new QPushButton(u("買い目"), this);
+    Command1->setObjectName("Command1");
+    top->addWidget(Command1);
+    right->addLayout(top);
+
+    SSTab1 = new QTabWidget(this);
+    SSTab1->setObjectName("SSTab1");
+    right->addWidget(SSTab1, 1);
+
+    const char* nameHint = "馬名をクリックすればその馬の全過去走の予想因子詳細がご覧になれます。";
+    RACEDETAILGrid1 = makeGridView(nullptr, "RACEDETAILGrid1");
+    RACEDETAILGrid2 = makeGridView(nullptr, "RACEDETAILGrid2");
+    Label1[0] = label(this, "Label1_0", nameHint);
+    Label1[1] = label(this, "Label1_1", nameHint);
+    Label2 = label(this, "Label2",
+                   "信頼度はサンプル数を表しAが一番多くFはゼロ、左端より騎手・調教師・父馬・母父馬・生産牧場の信頼度となります");
+    auto* factorPage = gridPage(RACEDETAILGrid1, Label1[0]);
+    factorPage->layout()->addWidget(Label2);
+    SSTab1->addTab(factorPage, u("因子"));
+    SSTab1->addTab(gridPage(RACEDETAILGrid2, Label1[1]), u("残差"));
+
+    auto* pairPage = new QWidget;
+    UMARENGrid1 = makeGridView(pairPage, "UMARENGrid1");
+    UMARENGrid1->setGeometry(twips(120, 480, 3735, 6015));
+    UMATANGrid2 = makeGridView(pairPage, "UMATANGrid2");
+    UMATANGrid2->setGeometry(twips(4080, 480, 5055, 6015));
+    SSTab1->addTab(pairPage, u("馬連･馬単"));
+    auto* trioPage = new QWidget;
+    SANRENGrid3 = makeGridView(trioPage, "SANRENGrid3");
+    SANRENGrid3->setGeometry(twips(360, 480, 3495, 6015));
+    SSTab1->addTab(trioPage, u("3連複"));
+    auto* trifectaPage = new QWidget;
+    SANTANGrid4 = makeGridView(trifectaPage, "SANTANGrid4");
+    SANTANGrid4->setGeometry(twips(240, 600, 8895, 4935));
+    Label3 = label(trifectaPage, "Label3",
+                   "買い目及び順目は馬番A,B,Cが予想順位から得られた場合,第1順の買い目はA→B→Cとなり、買い目に表示されているものと一致"
+                   "します。第2順はA→C→B,第3順はB→A→C,第4順はB→C→A、第5順はC→A→B,第6順はC→B→Aとなります。順序を問わない場合は"
+                   "A,B,Cの3連単ボックスと同一になります。なお、準本線3点目第6順目までの買い目60点は上位5頭3連単ボックス買いの60点とは"
+                   "等価では有りません。理論的にはより最適化された買い目となります。");
+    Label3->setGeometry(twips(360, 5760, 8775, 975));
+    SSTab1->addTab(trifectaPage, u("3連単"));
+    HAITOGrid1 = makeGridView(nullptr, "HAITOGrid1");
+    SSTab1->addTab(gridPage(HAITOGrid1), u("配当"));
+    YNjunMSChart = new QChartView;
+    YNjunMSChart->setObjectName("YNjunMSChart");
+    Label4 = label(this, "Label4", "最上段は予想順位による馬番、中段段は着順  最下段は順位　縦軸は単勝オッズ");
+    SSTab1->addTab(gridPage(YNjunMSChart, Label4), u("予順・人気"));
+
+    // The grids as the window's design makes them, before any click.
+    for (auto [view, model] : {std::pair{RACEDETAILGrid1, &models_.RACEDETAILGrid1}, {RACEDETAILGrid2, &models_.RACEDETAILGrid2},
+                               {UMARENGrid1, &models_.bets.UMARENGrid1}, {UMATANGrid2, &models_.bets.UMATANGrid2},
+                               {SANRENGrid3, &models_.bets.SANRENGrid3}, {SANTANGrid4, &models_.bets.SANTANGrid4},
+                               {HAITOGrid1, &models_.HAITOGrid1}})
+        showGrid(view, *model);
+
+    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0) List1_Click();
+    });
+    connect(RACEDETAILGrid1, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid1_Click);
+    connect(RACEDETAILGrid2, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid2_Click);
+    resize(1200, 760);
 }
 
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
     WeeklyRunCounters counters;
-    std::vector<std::string> items;
     outcome_ = StageRunner::of(this).run(appDir_, mainStatus, [&](StageHost& h) {
         WeeklyRun run(appDir_, h, state_);
         RunWeeklyPrediction(run);
         counters = run.counters;
-        items = std::move(run.raceListItems);
+        items_ = std::move(run.raceListItems);
         refusal_ = std::move(run.refusal);
     });
+    const QSignalBlocker quiet(List1);
     List1->clear();
-    for (const std::string& item : items) List1->addItem(QString::fromStdString(item));
+    for (const std::string& item : items_) List1->addItem(QString::fromStdString(item));
     List1->setCurrentRow(-1);
     return counters;
+}
+
+void PredictionWindow::List1_Click() {
+    const int row = List1->currentRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) return;
+    tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
+    applyModels();
+}
+
+void PredictionWindow::applyModels() {
+    const GridCell& heading = models_.Text1.at(0, 0);
+    Text1->setPlainText(QString::fromStdString(heading.text));
+    std::uint32_t rgb = 0xFFFFFF;
+    paletteColour(heading.back, rgb);
+    Text1->setStyleSheet(QString("QPlainTextEdit { background-color: #%1; }").arg(rgb, 6, 16, QLatin1Char('0')));
+    showGrid(RACEDETAILGrid1, models_.RACEDETAILGrid1);
+    showGrid(RACEDETAILGrid2, models_.RACEDETAILGrid2);
+    showGrid(UMARENGrid1, models_.bets.UMARENGrid1);
+    showGrid(UMATANGrid2, models_.bets.UMATANGrid2);
+    showGrid(SANRENGrid3, models_.bets.SANRENGrid3);
+    showGrid(SANTANGrid4, models_.bets.SANTANGrid4);
+    showGrid(HAITOGrid1, models_.HAITOGrid1);
+    applyChart(YNjunMSChart, models_.YNjunMSChart);
+}
+
+void PredictionWindow::RACEDETAILGrid1_Click(const QModelIndex& index) {
+    openPastRunsOfCell(index.data().toString(), appDir_, this);
+}
+
+void PredictionWindow::RACEDETAILGrid2_Click(const QModelIndex& index) {
+    openPastRunsOfCell(index.data().toString(), appDir_, this);
 }
 
 PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent) {

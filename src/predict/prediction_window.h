@@ -1,7 +1,9 @@
 #pragma once
 // YOSOKEKKATHISWEEKNVQXK: the prediction-and-results window. Its load runs the whole
 // weekly run over its own state and fills List1 with the week's races; it is shown
-// only once the run has ended. A new window is made for every run.
+// only once the run has ended. A new window is made for every run. A click on a List1
+// item shows that race (the race view): the heading in Text1 and, on the seven tabs of
+// SSTab1, the runner grids, the bet lists, the payouts and the odds chart.
 #include <QWidget>
 
 #include "app/stage_runner_qt.h"
@@ -9,9 +11,16 @@
 #include "common/stage_host.h"
 #include "predict/prediction_state.h"
 #include "predict/weekly_run.h"
+#include "views/race_view.h"
 
-class QLineEdit;
+class QChartView;
+class QLabel;
 class QListWidget;
+class QModelIndex;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTableView;
 
 namespace tq {
 
@@ -33,14 +42,42 @@ public:
     const std::string& refusal() const { return refusal_; }
     // How the load's run went: Refused when another stage ran, Cancelled when stopped.
     StageRunner::Outcome outcome() const { return outcome_; }
+    // What the race view shows, as it left it.
+    const RaceViewModels& raceView() const { return models_; }
 
     // Controls, by their designer names.
     QListWidget* List1;
-    QLineEdit* Text1;  // the heading of the selected race
+    QPlainTextEdit* Text1;  // the heading of the selected race
+    QTabWidget* SSTab1;
+    QTableView* RACEDETAILGrid1;
+    QTableView* RACEDETAILGrid2;
+    QTableView* UMARENGrid1;
+    QTableView* UMATANGrid2;
+    QTableView* SANRENGrid3;
+    QTableView* SANTANGrid4;
+    QTableView* HAITOGrid1;
+    QChartView* YNjunMSChart;
+    QLabel* Label1[2];
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QPushButton* Command1;  // "買い目": no action
+
+public slots:
+    // Shows the race of the selected List1 item; nothing without a selection.
+    void List1_Click();
+    // A click on a cell of a runner grid: the cell's text names the horse whose past
+    // runs are shown.
+    void RACEDETAILGrid1_Click(const QModelIndex& index);
+    void RACEDETAILGrid2_Click(const QModelIndex& index);
 
 private:
+    void applyModels();
+
     fs::path appDir_;
     PredictionFormState state_;
+    std::vector<std::string> items_;  // List1's items, UTF-8
+    RaceViewModels models_;
     std::string refusal_;
     StageRunner::Outcome outcome_ = StageRunner::Outcome::Refused;
 };

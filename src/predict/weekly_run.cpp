@@ -21,6 +21,8 @@
 #include "predict/tanfuku_report.h"
 #include "predict/tansho_bet.h"
 #include "structure/expanded_run_record.h"
+#include "web/web_pages.h"
+#include "web/wordpress_text.h"
 
 namespace tq {
 
@@ -47,9 +49,9 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
-        {"race web page", nullptr},           // WriteRaceWebPage
-        {"WordPress text", nullptr},          // WriteWordPressText
-        {"printable page", nullptr},          // WritePrintPage
+        {"race web page", WriteRaceWebPage},
+        {"WordPress text", WriteWordPressText},
+        {"printable page", WritePrintPage},
         {"speed index", WriteSpeedIndexCsv},
     }};
     return writers;
@@ -331,6 +333,7 @@ bool setUp(WeeklyRun& run) {
     s.LastKeyRaceCard.clear();
     s.LastKeyTimeSheet.clear();
     s.CodeTable.LoadCodeTable(run.appDir);
+    run.settings = Settings::load(run.appDir);
 
     // Inputs are read once and never created when missing.
     const RecordSet ra = RecordSet::load(run.file(kRaceDetailFile), kLenRA);

@@ -59,6 +59,7 @@
 #include "common/files.h"
 #include "common/record_file.h"
 #include "common/run_files.h"
+#include "common/settings.h"
 #include "common/stage_host.h"
 #include "predict/payout_index.h"
 #include "predict/prediction_state.h"
@@ -94,6 +95,8 @@ struct WeeklyRun {
     StageHost& host;
     PredictionFormState& state;
     WeeklyRunCounters counters;
+    // settings.ini as the set-up read it (the site texts of the web pages).
+    Settings settings;
     // Not empty when the run refused to start (no race listed, or no runner with
     // expanded records): the text to show in place of the end text. No file was written.
     std::string refusal;

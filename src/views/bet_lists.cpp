@@ -1,6 +1,7 @@
 #include "views/bet_lists.h"
 
 #include <optional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -113,7 +114,11 @@ std::string part(std::string_view entry, std::size_t p) {
     return p * 2 < entry.size() ? std::string(entry.substr(p * 2, 2)) : std::string();
 }
 
-void paint(GridModel& grid, int row, int col, const char* colour) { grid.at(row, col).back = colour; }
+// Colours the combination cell and one odds cell of a row.
+void mark(GridModel& grid, int row, int oddsCol, const char* colour) {
+    grid.at(row, 1).back = colour;
+    grid.at(row, oddsCol).back = colour;
+}
 
 } // namespace
 
@@ -159,9 +164,9 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
             const auto A = horseOf(a), B = horseOf(b);
             if (A && B) grid.setText(row, 2, oddsText(odds.at(*A, *B)));
             for (std::string_view c : wide)
-                if (c == a + b) paint(grid, row, 1, "yellow"), paint(grid, row, 2, "yellow");
+                if (c == a + b) mark(grid, row, 2, "yellow");
             for (std::string_view c : quinella)
-                if (c == a + b) paint(grid, row, 1, "lightgreen"), paint(grid, row, 2, "lightgreen");
+                if (c == a + b) mark(grid, row, 2, "lightgreen");
         }
         emptyList(state.PairListText, count);
     }
@@ -187,11 +192,11 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
             }
             for (std::string_view c : exacta) {
                 if (c == a + b) {
-                    paint(grid, row, 1, "lightgreen"), paint(grid, row, 2, "lightgreen");
+                    mark(grid, row, 2, "lightgreen");
                     grid.setText(row, 1, "　　正順　　" + shown);
                 }
                 if (c == b + a) {
-                    paint(grid, row, 1, "lightmagenta"), paint(grid, row, 3, "lightmagenta");
+                    mark(grid, row, 3, "lightmagenta");
                     grid.setText(row, 1, "　　逆順　　" + shown);
                 }
             }
@@ -215,7 +220,7 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
             const auto A = horseOf(a), B = horseOf(b), C = horseOf(c);
             if (A && B && C) grid.setText(row, 2, oddsText(odds.at(*A, *B, *C)));
             for (std::string_view won : trio)
-                if (won == a + b + c) paint(grid, row, 1, "lightgreen"), paint(grid, row, 2, "lightgreen");
+                if (won == a + b + c) mark(grid, row, 2, "lightgreen");
         }
         emptyList(state.TrioListText, count);
     }
@@ -251,7 +256,7 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
                 const char* colour = k == 0 ? "lightgreen" : "lightmagenta";
                 for (std::string_view won : trifecta)
                     if (won == text) {
-                        paint(grid, row, 1, colour), paint(grid, row, k + 2, colour);
+                        mark(grid, row, k + 2, colour);
                         grid.setText(row, 1, labels[k] + shown);
                     }
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "app/stages.h"
 #include "structure/expanded_stage.h"
@@ -13,6 +14,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "demo/demo_week.h"
+#include "history/past_results.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
 
@@ -65,6 +67,31 @@ protected:
         return out;
     }
     std::vector<std::string> lines(std::string_view file) const { return readRawLines(app / file); }
+    // A race web page per race of the list (quoted RaceKeys), and a printable page and
+    // a WordPress text per day and course, all complete.
+    void expectWebPages(const std::vector<std::string>& races) const {
+        std::set<std::string> days;
+        for (const std::string& quoted : races) days.insert(quoted.substr(1, 10));
+        EXPECT_EQ(filesIn("plover_notes_yosou", ".txt"), races.size());
+        EXPECT_EQ(filesIn("plover_notes_wp", "_pdf.txt"), days.size());
+        EXPECT_EQ(filesIn("plover_notes_wp", ".txt"), 2 * days.size());
+        for (const auto& e : fs::directory_iterator(app / "plover_notes_wp")) {
+            const std::string text = test::readBytes(e.path());
+            if (e.path().filename().string().ends_with("_pdf.txt")) EXPECT_TRUE(text.ends_with("</html>\r\n")) << e.path();
+            else EXPECT_TRUE(text.starts_with("<!-- wp:heading -->\r\n")) << e.path();
+        }
+    }
+    // Lines that start with `start` in the files of a folder whose names end in `suffix`.
+    std::size_t linesTagged(std::string_view folder, std::string_view suffix, std::string_view start) const {
+        std::size_t n = 0;
+        for (const auto& e : fs::directory_iterator(app / folder)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+                continue;
+            for (const std::string& line : readRawLines(e.path())) n += line.rfind(start, 0) == 0 ? 1 : 0;
+        }
+        return n;
+    }
 };
 
 TEST_F(WeekRoad, PredictionThenResults) {
@@ -122,6 +149,13 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("TANSHO", ".csv"), races.size());
     EXPECT_EQ(filesIn("SANRENTAN", ".csv"), races.size());
     EXPECT_EQ(filesIn("TEKICHU", "kaiteki.txt"), 0u);
+    expectWebPages(races);
+    // The race-card and hit-check exports: one file per day and course, one RC line a race.
+    EXPECT_GT(filesIn("SHUTSUBAHYO", "mmk.txt"), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "lup.txt"), filesIn("SHUTSUBAHYO", "mmk.txt"));
+    EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), 0u);
+    EXPECT_EQ(linesTagged("TEKICHU", "lup.txt", "\"RC\","), races.size());
+    EXPECT_EQ(linesTagged("SHUTSUBAHYO", "mmk.txt", "\"RC\","), races.size());
     const std::string end = host.lastStatus("Text5");
     EXPECT_EQ(end.rfind("予想･結果終了", 0), 0u) << end;
     EXPECT_EQ(end.find("出力を省いたレース"), std::string::npos) << end;
@@ -134,7 +168,26 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(lines("RACETHISWEEKN.dat").size(), payouts);
     EXPECT_GT(filesIn("TEKICHU", "kaiteki.txt"), 0u);
     EXPECT_GT(filesIn("TEKICHU", "kaitekiPC.txt"), 0u);
+    const std::size_t days = filesIn("TEKICHU", "kaiteki.txt");
+    EXPECT_EQ(filesIn("TEKICHU", "lupRCM.txt"), days);
+    EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), days);
+    EXPECT_EQ(filesIn("SHUTSUBAHYO", "mmkRCM.txt"), days);
+    EXPECT_EQ(linesTagged("TEKICHU", "lupRCM.txt", "\"RC\","), payouts);
+    EXPECT_GT(linesTagged("TEKICHU", "lupRCM.txt", "\"AT\","), 0u);
+    // The judged hits reach the day statistics: some rate of kaiteki.txt is above 0.
+    bool hits = false;
+    for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() < 11 || name.substr(name.size() - 11) != "kaiteki.txt") continue;
+        ItemReader items = ItemReader::load(e.path());
+        while (!items.atEnd()) {
+            auto value = items.nextNumber();
+            if (value && *value > 0 && *value < 10000) hits = true;
+        }
+    }
+    EXPECT_TRUE(hits);
     EXPECT_GT(filesIn("SOKUDO", ".csv"), 0u);
+    expectWebPages(lines("RACETHISWEEKN.dat"));
     EXPECT_EQ(host.lastStatus("Text5").rfind("予想･結果終了", 0), 0u);
 
     // A second run over the same folder gives the same bytes.
@@ -147,6 +200,60 @@ TEST_F(WeekRoad, PredictionThenResults) {
         ASSERT_NE(it, second.end()) << name;
         EXPECT_TRUE(it->second == bytes) << name << " differs on the second run";
     }
+}
+
+// After the results run, the past-results window lists the week's days and rebuilds
+// their speed-index lines from the results files: the weekly run's races, ranks and
+// speeds (up to the estimated time's hundredths of a second).
+TEST_F(WeekRoad, PastResultsListTheResultsDaysAndRebuildTheirSpeedIndexLines) {
+    layOut(true);
+    runRoad();
+    std::vector<std::string> days;
+    for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
+        const std::string name = e.path().filename().string();
+        if (name.size() == 25 && name.ends_with("tekichu.txt")) days.push_back(name.substr(0, 14));
+    }
+    ASSERT_FALSE(days.empty());
+    std::sort(days.begin(), days.end(), [](const std::string& a, const std::string& b) {
+        return a.compare(0, 8, b, 0, 8) != 0 ? a.compare(0, 8, b, 0, 8) > 0 : a < b;
+    });
+    std::map<std::string, std::vector<std::string>> weekly;  // RaceId: its items
+    for (const auto& e : fs::directory_iterator(app / "SOKUDO"))
+        if (e.path().extension() == ".csv")
+            for (const std::string& line : readRawLines(e.path())) {
+                std::vector<std::string> items;
+                ItemReader reader(line);
+                while (auto item = reader.next()) items.push_back(*item);
+                weekly[items.front()] = items;
+            }
+    const std::vector<std::string> raceIds = lines("SOKUDO\\RACEID.txt");
+
+    const PastResultsList list = LoadPastResults(app.path(), host);
+    EXPECT_EQ(list.keys, days);
+    EXPECT_TRUE(list.failedFiles.empty());
+    std::vector<std::string> rebuiltIds = lines("SOKUDO\\RACEID.txt");
+    EXPECT_EQ(std::set<std::string>(rebuiltIds.begin(), rebuiltIds.end()), std::set<std::string>(raceIds.begin(), raceIds.end()));
+    std::size_t compared = 0;
+    for (const auto& e : fs::directory_iterator(app / "SOKUDO")) {
+        if (e.path().extension() != ".csv") continue;
+        for (const std::string& line : readRawLines(e.path())) {
+            std::vector<std::string> items;
+            ItemReader reader(line);
+            while (auto item = reader.next()) items.push_back(*item);
+            const auto it = weekly.find(items.front());
+            ASSERT_NE(it, weekly.end()) << line;
+            ASSERT_LE(items.size(), it->second.size()) << line;
+            for (std::size_t i = 1; i + 1 < items.size(); i += 2) {
+                const long long value = std::stoll(items[i]), weeklyValue = std::stoll(it->second[i]);
+                if (value != 0) {
+                    EXPECT_NEAR(value, weeklyValue, weeklyValue / 5000 + 1) << line;
+                }
+                EXPECT_EQ(items[i + 1], it->second[i + 1]) << line;
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 0u);
 }
 
 // Every file under a folder, the store included, by name.

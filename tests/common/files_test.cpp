@@ -162,5 +162,25 @@ TEST(Settings, DefaultsAndRoundTrip) {
     EXPECT_EQ(back.sidFlashOdds, s.sidFlashOdds);
 }
 
+TEST(Settings, SiteTextsKeepTheirBlanksAndQuotes) {
+    TempDir dir;
+    Settings s;
+    EXPECT_EQ(s.SiteRightsLine, "            <br />Copyright (C) TORQAVE All Rights Reserved.</p>");
+    EXPECT_EQ(s.MenuVenues, "nakayama,hanshin,chukyo");
+    EXPECT_EQ(s.PageTitle, "無料競馬予想");
+    s.SiteName = "\"quoted\"";
+    s.AnalyticsSnippet = "<script>\\n</script> ";
+    ASSERT_TRUE(s.save(dir.path()));
+    const std::string ini = test::readBytes(Settings::fileIn(dir.path()));
+    EXPECT_NE(ini.find("[Site]\r\n"), std::string::npos);
+    EXPECT_NE(ini.find("SiteRightsLine=\"            <br />"), std::string::npos);
+    const Settings back = Settings::load(dir.path());
+    EXPECT_EQ(back.SiteRightsLine, s.SiteRightsLine);
+    EXPECT_EQ(back.SiteName, s.SiteName);
+    EXPECT_EQ(back.AnalyticsSnippet, s.AnalyticsSnippet);
+    EXPECT_EQ(back.PageDescription, s.PageDescription);
+    EXPECT_EQ(back.SiteBaseAddress, "https://torqave.example.jp");
+}
+
 } // namespace
 } // namespace tq

@@ -28,5 +28,22 @@ TEST(GridModel, ResizeKeepsCellsInsideBothSizes) {
     EXPECT_THROW(grid.at(0, 1), std::out_of_range);
 }
 
+TEST(GridModel, PaletteNamesGiveTheWindowsColours) {
+    struct Case {
+        const char* name;
+        std::uint32_t rgb;
+    };
+    const Case cases[] = {{"black", 0x000000},     {"blue", 0x000080},      {"lightblue", 0x0000FF},
+                          {"lightgreen", 0x00FF00}, {"lightcyan", 0x00FFFF}, {"lightred", 0xFF0000},
+                          {"lightmagenta", 0xFF00FF}, {"yellow", 0xFFFF00}, {"white", 0xFFFFFF}};
+    for (const Case& c : cases) {
+        std::uint32_t rgb = 1;
+        EXPECT_TRUE(paletteColour(c.name, rgb)) << c.name;
+        EXPECT_EQ(rgb, c.rgb) << c.name;
+    }
+    std::uint32_t rgb = 0;
+    EXPECT_FALSE(paletteColour("orange", rgb));
+}
+
 } // namespace
 } // namespace tq

@@ -72,6 +72,15 @@ TEST(TaggedLines, AFailedStepKeepsTheLinesBuiltBeforeItAndFailsOn) {
               std::string::npos);
 }
 
+TEST(TaggedLines, AFileThatGotNoLineStillGetsItsHeadLinesFromTheNextRace) {
+    Frame f;
+    f.state.CurrentRaceId = kSaturday1;
+    const DayFiles files = OpenDayFile(f.run, "SHUTSUBAHYO\\", {"mmk.txt"}, f.state.LastKeyRaceCard);
+    std::vector<std::string> buffers;
+    EXPECT_THROW(AddDayChunks(f.run, files, buffers, [] { throw WriterError("no race information"); }), WriterError);
+    EXPECT_TRUE(f.run.files.isNew("SHUTSUBAHYO\\20250104050101mmk.txt"));
+}
+
 TEST(TaggedLines, PlKeepsATwoDigitMeetingAndLeavesAnUnknownCourseAbsent) {
     Frame f;
     std::string out;

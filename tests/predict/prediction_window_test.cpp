@@ -3,9 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTableView>
+#include <QValueAxis>
 
 #include "support/test_support.h"
+#include "views/past_runs.h"
+#include "views/past_runs_window.h"
 #include "week_fixture.h"
 
 namespace tq {
@@ -65,6 +76,70 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     EXPECT_EQ(again->List1->count(), 2);
     window->close();
     again->close();
+}
+
+TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    w.runners({test::runnerEntry("2025010506010202", "01", "2021100001"),
+               test::runnerEntry("2025010506010202", "02", "2021100002"),
+               test::runnerEntry("2025010506010202", "03", "2021100003")});
+    w.expanded("2021100001", {test::expandedRun("2024120106050201")});
+    RecordingStageHost host;
+    PredictionWindow window(w.dir.path());
+    window.Form_Load(host);
+    ASSERT_EQ(window.List1->count(), 2);
+    window.List1->setCurrentRow(1);
+
+    const RaceViewModels& m = window.raceView();
+    EXPECT_EQ(window.Text1->toPlainText().toStdString(), m.Text1.text(0, 0));
+    EXPECT_NE(m.Text1.text(0, 0).find("202501050602"), std::string::npos);
+    EXPECT_EQ(m.RACEDETAILGrid1.text(3, 0).substr(m.RACEDETAILGrid1.text(3, 0).size() - 2), "03");
+    struct Grid { QTableView* view; const GridModel* model; };
+    for (const Grid& g : {Grid{window.RACEDETAILGrid1, &m.RACEDETAILGrid1}, Grid{window.RACEDETAILGrid2, &m.RACEDETAILGrid2},
+                          Grid{window.UMARENGrid1, &m.bets.UMARENGrid1}, Grid{window.UMATANGrid2, &m.bets.UMATANGrid2},
+                          Grid{window.SANRENGrid3, &m.bets.SANRENGrid3}, Grid{window.SANTANGrid4, &m.bets.SANTANGrid4},
+                          Grid{window.HAITOGrid1, &m.HAITOGrid1}}) {
+        SCOPED_TRACE(g.model->name);
+        QAbstractItemModel* model = g.view->model();
+        ASSERT_EQ(model->rowCount(), g.model->rows);
+        ASSERT_EQ(model->columnCount(), g.model->cols);
+        for (int r : {0, 1, 3})
+            for (int c = 0; c < std::min(g.model->cols, 8); ++c)
+                EXPECT_EQ(model->index(r, c).data().toString().toStdString(), g.model->text(r, c)) << r << "," << c;
+    }
+    EXPECT_EQ(window.RACEDETAILGrid1->model()->index(1, 6).data().toString().toStdString(), m.RACEDETAILGrid1.text(1, 6));
+    EXPECT_EQ(window.SANTANGrid4->model()->rowCount(), 817);
+    EXPECT_EQ(window.UMARENGrid1->model()->index(1, 1).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 255));
+
+    // The tabs and the chart: two series over the race's three runners, a fixed scale.
+    ASSERT_EQ(window.SSTab1->count(), 7);
+    EXPECT_EQ(window.SSTab1->tabText(6).toStdString(), "予順・人気");
+    QChart* chart = window.YNjunMSChart->chart();
+    ASSERT_EQ(chart->series().size(), 1);
+    auto* series = qobject_cast<QBarSeries*>(chart->series().front());
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->barSets().size(), 2);
+    EXPECT_EQ(series->barSets()[0]->label().toStdString(), "予想順");
+    EXPECT_EQ(series->barSets()[1]->label().toStdString(), "人気順");
+    EXPECT_EQ(series->barSets()[0]->count(), 3);
+    auto* axis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).front());
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(axis->min(), 0);
+    EXPECT_EQ(axis->max(), 150);
+    EXPECT_EQ(axis->tickCount(), 11);
+    auto* categories = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).front());
+    ASSERT_NE(categories, nullptr);
+    EXPECT_EQ(categories->count(), 3);
+    EXPECT_EQ(categories->at(0).count('\n'), 2);
+
+    // A click on a horse-name cell of either runner grid opens that horse's past runs.
+    window.RACEDETAILGrid2_Click(window.RACEDETAILGrid2->model()->index(2, 5));
+    EXPECT_EQ(SelectedHorseText, m.RACEDETAILGrid2.text(2, 5));
+    EXPECT_EQ(SelectedHorseText.substr(SelectedHorseText.size() - 16), "2021100002EX.dat");
+    Kakoso* pastRuns = window.findChild<Kakoso*>();
+    ASSERT_NE(pastRuns, nullptr);
+    pastRuns->close();
 }
 
 TEST(PredictionWindow, ARefusedRunShowsItsTextAndNoWindow) {

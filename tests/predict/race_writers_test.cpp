@@ -95,7 +95,8 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
 
 TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     TempDir dir;
-    for (const char* folder : {"TANFUKU", "TANFUKU2", "SOKUDO", "SHUTSUBAHYO", "TEKICHU"})
+    for (const char* folder :
+         {"TANFUKU", "TANFUKU2", "SOKUDO", "SHUTSUBAHYO", "TEKICHU", "plover_notes_yosou", "plover_notes_wp"})
         ASSERT_TRUE(ensureFolder(dir / folder));
     PredictionFormState state;
     RecordingStageHost host;

@@ -109,7 +109,8 @@ struct Week {
 
     Week() {
         for (const char* folder : {"RACE", "KAIME", "SOKUDO", "UMAGOTOEXTHISWEEKN", "TANSHO", "UMAREN", "WIDE", "UMATAN",
-                                   "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU", "SHUTSUBAHYO"})
+                                   "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU", "SHUTSUBAHYO",
+                                   "plover_notes_yosou", "plover_notes_wp"})
             ensureFolder(dir / folder);
         writeCodeTable(dir.path());
     }

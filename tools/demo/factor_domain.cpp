@@ -1,5 +1,6 @@
 #include "demo/factor_domain.h"
 
+#include <algorithm>
 #include <set>
 
 #include "jvlink/jv_records.h"
@@ -109,17 +110,26 @@ std::vector<std::string> factorCodeDomain(int item, Surface surface) {
         c.add("50");
         for (int b = 52; b <= 70; ++b) c.add(num(b));
         break;
-    case 12: {  // sex and age in months
-        const bool flat = surface != Surface::Hurdle;
-        for (const char* s : {"1", "2", "3"})
-            for (int m = flat ? 27 : 40; m <= 59; ++m) {
-                std::string code = s + two(m);
-                int v = std::stoi(code);
-                if (v >= 327 && v <= 333) code = "334";
-                if (code == "240") code = "241";
-                if (code == "340") code = "341";
-                c.add(code);
-            }
+    case 12: {  // sex and age in months, laid out for the viewers' age charts
+        // The charts read by position: males from category 1 (27 months, hurdle 40) and
+        // females from category 34, one month a category. So the females' months are
+        // all listed, "240" too, which no run gets (it is merged into "241"); the hurdle
+        // tables put thirteen of the geldings' codes between the sexes.
+        const int low = surface != Surface::Hurdle ? 27 : 40;
+        std::vector<std::string> geldings;
+        for (int m = low; m <= 59; ++m) {
+            std::string code = "3" + two(m);
+            int v = std::stoi(code);
+            if (v >= 327 && v <= 333) code = "334";
+            if (code == "340") code = "341";
+            if (std::find(geldings.begin(), geldings.end(), code) == geldings.end()) geldings.push_back(code);
+        }
+        for (int m = low; m <= 59; ++m) c.add("1" + two(m));
+        std::size_t g = 0;
+        if (surface == Surface::Hurdle)
+            for (; g < 13; ++g) c.add(geldings[g]);
+        for (int m = low; m <= 59; ++m) c.add("2" + two(m));
+        for (; g < geldings.size(); ++g) c.add(geldings[g]);
         break;
     }
     case 13:  // sire's total earnings

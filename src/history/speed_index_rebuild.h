@@ -1,0 +1,30 @@
+#pragma once
+// The speed-index files of past days for the outside speed-index program (TGF):
+// SOKUDO\RACEID.txt with the RaceId of every race found, and per race date
+// SOKUDO\HR<yyyymmdd>.csv with one line per race, in the weekly run's line layout.
+// The past-results window rebuilds them from the days' results files
+// (TEKICHU\<DayCourseKey>lupRCM.txt) each time it loads.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files.h"
+#include "common/stage_host.h"
+
+namespace tq {
+
+// Rebuilds the files over `keys` (DayCourseKeys, newest date first, as the past-results
+// list holds them). Each race's predicted speeds and ranks come from its HS lines; a
+// key whose results file is missing is passed over. RACEID.txt is built whole and
+// replaced; each date met gets its file built whole and replaced; other dates' files
+// stay as they are. Status texts go to Text6. Returns the names (relative to the
+// application folder) of the files that could not be written.
+std::vector<std::string> RebuildSpeedIndexFiles(const fs::path& appDir, const std::vector<std::string>& keys,
+                                                StageHost& host);
+
+// A horse's predicted speed in metres per hour from its estimated time (m.ss.hh) over
+// `distance` metres: ⌊distance × 3600 / seconds⌋ with the seconds in single precision.
+// 0 when the time is not of that form or is 0 seconds.
+long long speedFromEstimatedTime(std::string_view estimatedTime, long long distance);
+
+} // namespace tq

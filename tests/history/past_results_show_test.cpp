@@ -1,0 +1,101 @@
+// torqave-stage --app DIR show pastresults [KEY], run as a script would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "common/text_files.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+
+struct ShowRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+ShowRun show(const TempDir& app, const std::string& args) {
+    const fs::path errFile = app / "stderr.txt";
+    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.path().string() + "' show pastresults " +
+                            args + " 2>'" + errFile.string() + "'";
+    ShowRun r;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = readFile(errFile).value_or("");
+    return r;
+}
+
+// The header lines of the printed grids, in order.
+std::vector<std::string> headers(const std::string& out) {
+    std::vector<std::string> h;
+    for (auto line : splitLines(out))
+        if (line.starts_with("# ")) h.emplace_back(line);
+    return h;
+}
+
+std::string line(std::initializer_list<const char*> items) {
+    ItemLine l;
+    for (const char* i : items) l.textUtf8(i);
+    return l.str();
+}
+
+TEST(ShowPastResults, PrintsTheListThenTheDayOfAKey) {
+    TempDir app;
+    fs::create_directories(app / "SOKUDO");
+    const std::string heading = line({"2025年", "01月", "05日", "1回", "中山", "1日目"});
+    test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", heading);
+    test::writeBytes(app / "TEKICHU\\20250112060104tekichu.txt", line({"2025年", "01月", "12日", "1回", "中山", "4日目"}));
+    test::writeBytes(app / "TEKICHU\\20250105060101kaiteki.txt",
+                     heading + line({"　　", "回収率", "％", "　　", "的中率", "％", "　　"}) +
+                         line({"券種", "本線", "準本線", "伏兵", "本線", "準本線", "伏兵"}) + test::sj("\"馬連\",250.5,0,0,40,0,0\r\n"));
+    test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt",
+                     "\"RC\",5,\"12:00\",\"05\",\"\",\"A\",\"B\",\"C\",\"D\",1600,\"SD\",\"E\"\r\n\"RR\",\"n\"\r\n"
+                     "\"HS\",1,3,\" 1\",\" 1\",\" 2\",\" 1\",\"x\",\"4\",\"h\",\"57\",\"j\",\"t\",\"1.35.42\",\"\",\"\",\"\"\r\n"
+                     "\"Q1\"\r\n");
+
+    const ShowRun list = show(app, "");
+    EXPECT_EQ(list.exitCode, 0);
+    const std::string blanks(18, ' ');
+    EXPECT_EQ(list.out, "# List1 2x1\n2025年01月12日1回中山4日目" + blanks + "20250112060104\n2025年01月05日1回中山1日目" + blanks +
+                            "20250105060101\n-\n-\n");
+    const auto err = splitLines(list.err);
+    ASSERT_EQ(err.size(), 1 + 1860 + 2 + 1u);
+    EXPECT_EQ(err.front(), "過去の予想成績を開始しました。しばらくお待ちください。。。。。。。");
+    EXPECT_EQ(err[1], "2028年12月31日検索中");
+    EXPECT_EQ(err[1862], "2025010506010105TGFの外部指数作成中");
+    EXPECT_EQ(err.back(), "過去の予想成績終了");
+    EXPECT_EQ(test::readBytes(app / "SOKUDO\\HR20250105.csv"), "2025010506010105,60364,01\r\n");
+
+    const ShowRun day = show(app, "20250105060101");
+    EXPECT_EQ(day.exitCode, 0);
+    std::vector<std::string> expected = {"# List1 2x1", "# KakoSeiFG 50x8", "# TekiKaiFG 9x7", "# Text1 1x1",
+                                         "# TanFukuFG 38x12", "# TFTekiKaiFG 7x12"};
+    for (int r = 0; r < 12; ++r) {
+        const std::string i = std::to_string(r);
+        expected.push_back("# Text2(" + i + ") 1x1");
+        expected.push_back("# RACEFG(" + i + ") 19x14");
+        expected.push_back("# TKFG(" + i + ") 8x4");
+    }
+    EXPECT_EQ(headers(day.out), expected);
+    EXPECT_NE(day.out.find("馬連\t250.5\t0\t0\t40\t0\t0\n"), std::string::npos);
+    EXPECT_NE(day.out.find("\n-\t-/lightred\t-/black\t-/black\t-/blue\t-/black\t-/black\n"), std::string::npos);
+    EXPECT_NE(day.out.find("\n2025年01月05日1回中山1日目  05R ABCD1600m  SD=SD E\n"), std::string::npos);
+    EXPECT_NE(day.out.find("\n3  01\t01\t02\t01\tx\t4\th\t57\tj\tt\t1.35.42\t\t\t\n"), std::string::npos);
+
+    const ShowRun none = show(app, "20250105060102");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(headers(none.out), std::vector<std::string>{"# List1 2x1"});
+    EXPECT_EQ(show(app, "20250105060101 extra").exitCode, 2);
+}
+
+} // namespace
+} // namespace tq

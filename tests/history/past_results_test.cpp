@@ -1,0 +1,108 @@
+#include "history/past_results.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/text_files.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::readBytes;
+using test::TempDir;
+
+// A day hit table's heading line with the given items.
+std::string heading(std::initializer_list<const char*> items) {
+    ItemLine line;
+    for (const char* item : items) line.textUtf8(item);
+    return line.str();
+}
+
+const std::string kNakayama = heading({"2025年", "01月", "05日", "1回", "中山", "1日目"});
+
+TEST(PastResults, ListsTheDaysWithAHeadingAndIndexesThemInListOrder) {
+    struct Case {
+        const char* key;
+        std::string content;
+        const char* entry;  // nullptr: not listed
+    };
+    const std::string blanks(18, ' ');
+    const Case cases[] = {
+        {"20250105060101", kNakayama, "2025年01月05日1回中山1日目"},
+        {"20250105080101", heading({"2025年", "01月", "05日", "1回", "京都", "1日目"}), "2025年01月05日1回京都1日目"},
+        {"20250105050101", heading({"2025年", "01月", "05日"}), "2025年01月05日"},  // three items: the rest empty
+        {"20250106060102", "", nullptr},                                               // an empty file
+        {"20250107060103", ItemLine().text("").text("01月").str(), nullptr},           // an empty first item
+        {"20251231090501", heading({"2025年", "12月", "31日", "5回", "阪神", "1日目"}), "2025年12月31日5回阪神1日目"},
+        {"20230105060101", kNakayama, nullptr},                                        // a year the walk leaves out
+        {"20250230060101", heading({"2025年", "02月", "30日"}), "2025年02月30日"},     // not a calendar date
+    };
+    TempDir app;
+    for (const Case& c : cases) test::writeBytes(app / ("TEKICHU\\" + std::string(c.key) + "tekichu.txt"), c.content);
+    fs::create_directories(app / "SOKUDO");
+
+    RecordingStageHost host;
+    const PastResultsList list = LoadPastResults(app.path(), host);
+    // Newest date first; within a date racecourse code ascending.
+    const std::vector<std::string> keys = {"20251231090501", "20250230060101", "20250105050101", "20250105060101",
+                                           "20250105080101"};
+    EXPECT_EQ(list.keys, keys);
+    std::vector<std::string> entries;
+    for (const auto& key : keys)
+        for (const Case& c : cases)
+            if (key == c.key) entries.push_back(c.entry + blanks + key);
+    EXPECT_EQ(list.entries, entries);
+    EXPECT_EQ(list.entries[3], "2025年01月05日1回中山1日目" + blanks + "20250105060101");
+    EXPECT_EQ(readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"),
+              "20251231090501\r\n20250230060101\r\n20250105050101\r\n20250105060101\r\n20250105080101\r\n");
+    EXPECT_TRUE(list.failedFiles.empty());
+    EXPECT_EQ(pastResultsReport(list), "");
+
+    const auto texts = host.statuses("Text6");
+    ASSERT_EQ(texts.size(), 1861u);  // a text per date, then the rebuild's start (no results files)
+    EXPECT_EQ(texts.front(), "2028年12月31日検索中");
+    EXPECT_EQ(texts[1859], "2024年01月01日検索中");
+    EXPECT_EQ(texts.back(), "TGFの外部指数作成開始");
+}
+
+TEST(PastResults, EachLoadStartsAfreshAndFindsADayAddedBetween) {
+    TempDir app;
+    fs::create_directories(app / "SOKUDO");
+    RecordingStageHost host;
+    // An empty folder: no entries, an empty index.
+    fs::create_directories(app / "TEKICHU");
+    test::writeBytes(app / "TEKICHU\\RACEIDYMDLKN.txt", "20200101010101\r\n");
+    PastResultsList list = LoadPastResults(app.path(), host);
+    EXPECT_TRUE(list.entries.empty());
+    EXPECT_EQ(readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "");
+
+    test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", kNakayama);
+    list = LoadPastResults(app.path(), host);
+    EXPECT_EQ(list.keys, std::vector<std::string>{"20250105060101"});
+    test::writeBytes(app / "TEKICHU\\20250112060104tekichu.txt", kNakayama);
+    list = LoadPastResults(app.path(), host);
+    EXPECT_EQ(list.keys, (std::vector<std::string>{"20250112060104", "20250105060101"}));
+    EXPECT_EQ(readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "20250112060104\r\n20250105060101\r\n");
+}
+
+TEST(PastResults, FilesThatCannotBeWrittenAreNamedAndTheRebuildStillGetsTheListedDays) {
+    TempDir app;
+    test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", kNakayama);
+    test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt",
+                     "\"RC\",1,\"10:00\",\"01\",\"\",\"a\",\"b\",\"\",\"T\",1000,\"SD\",\"c\"\r\n"
+                     "\"HS\",1,1,\" 1\",\" 1\",\" 1\",\" 1\",\"s\",\"3\",\"n\",\"55\",\"j\",\"t\",\"0.59.80\",\"\",\"\",\"\"\r\n");
+    fs::create_directories(app / "SOKUDO");
+    AtomicFile::failureInjector() = [](const fs::path& p) { return p.filename() == "RACEIDYMDLKN.txt"; };
+    RecordingStageHost host;
+    const PastResultsList list = LoadPastResults(app.path(), host);
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(list.entries.size(), 1u);
+    EXPECT_EQ(readBytes(app / "SOKUDO\\HR20250105.csv"), "2025010506010101,60200,01\r\n");
+    EXPECT_EQ(pastResultsReport(list), "書き込めなかったファイル: TEKICHU\\RACEIDYMDLKN.txt");
+}
+
+} // namespace
+} // namespace tq

@@ -1,0 +1,130 @@
+#include "history/past_results_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "app/main_window.h"
+#include "common/grid_table_model_qt.h"
+#include "common/text_files.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+std::string heading(const char* day, const char* course) {
+    return ItemLine().textUtf8("2025年").textUtf8("01月").textUtf8(day).textUtf8("1回").textUtf8(course).textUtf8("1日目").str();
+}
+
+// Day A has a 馬連 hit of point 3 in race 1 and a runner; day B has nothing but its heading.
+void writeDays(const test::TempDir& dir) {
+    std::string a = heading("05日", "中山") + ItemLine().text("R").text("1").text("2").text("3").text("4").text("5").text("6").text("7").str();
+    a += ItemLine().text("01R").text("hit").text("").text("").text("").text("").text("").text("").str();
+    a += ItemLine().text("c").text(" 1- 2").text("").text("").text("").text("").text("").text("").str();
+    a += ItemLine().text("p").text("560").text("").text("").text("").text("").text("").text("").str();
+    a += ItemLine().text("n").text("3 1").text("").text("").text("").text("").text("").text("").str();
+    test::writeBytes(dir / "TEKICHU\\20250105060101tekichu.txt", a);
+    test::writeBytes(dir / "TEKICHU\\20250105060101lupRCM.txt",
+                     "\"RC\",1,\"10:00\",\"01\",\"\",\"A\",\"B\",\"C\",\"D\",1600,\"SD\",\"E\"\r\n\"RR\",\"n\"\r\n"
+                     "\"HS\",1,3,\" 1\",\" 1\",\" 2\",\" 1\",\"x\",\"4\",\"h\",\"57\",\"j\",\"t\",\"1.35.42\",\"\",\"\",\"\"\r\n");
+    test::writeBytes(dir / "TEKICHU\\20250106080101tekichu.txt", heading("06日", "京都"));
+}
+
+const GridModel& shown(QTableView* view) { return qobject_cast<GridTableModel*>(view->model())->grid(); }
+
+class PastResultsWindowTest : public ::testing::Test {
+protected:
+    MainWindow& make() {
+        MainWindow::Services services;
+        services.endProgram = [] {};
+        services.now = [] { return std::chrono::system_clock::now(); };
+        services.launcher = std::make_shared<NoProgramLauncher>();
+        main = std::make_unique<MainWindow>(dir.path(), services);
+        connectStageWindows(*main);
+        return *main;
+    }
+    PastResultsWindow* window() { return main->findChild<PastResultsWindow*>("KakoSeisekiVQXK"); }
+    void TearDown() override { main.reset(); }
+
+    test::TempDir dir;
+    std::unique_ptr<MainWindow> main;
+};
+
+TEST_F(PastResultsWindowTest, TheButtonLoadsTheWindowWhichShowsTheClickedDay) {
+    fs::create_directories(dir / "SOKUDO");
+    writeDays(dir);
+    MainWindow& m = make();
+    ASSERT_TRUE(m.Command11->isEnabled());
+    EXPECT_TRUE(m.Command11->toolTip().isEmpty());
+    m.Command11->click();
+    EXPECT_EQ(str(m.Text6->toPlainText()), "過去の予想成績終了");
+    PastResultsWindow* w = window();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(str(w->windowTitle()), "過去の予想成績 Ver.2024.8.12A");
+    ASSERT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(str(w->List1->item(0)->text()), "2025年01月06日1回京都1日目" + std::string(18, ' ') + "20250106080101");
+    EXPECT_EQ(w->SSTab1->currentIndex(), 3);
+    EXPECT_EQ(str(w->SSTab1->tabText(0)), "的中状況");
+    EXPECT_EQ(str(w->SSTab1->tabText(3)), "単複的中状況");
+    EXPECT_EQ(w->SSTab2->currentIndex(), 11);
+    EXPECT_EQ(str(w->SSTab2->tabText(0)), "1　R");
+    EXPECT_EQ(str(w->SSTab2->tabText(11)), "12　R");
+    EXPECT_EQ(test::readBytes(dir / "SOKUDO\\HR20250105.csv"), "2025010506010101,60364,01\r\n");
+
+    // Day A, then day B: what B shows is B's view alone.
+    w->List1->setCurrentRow(1);
+    EXPECT_EQ(shown(w->KakoSeiFG).at(2, 1).back, "yellow");
+    EXPECT_EQ(shown(w->RACEFG[0]).text(1, 1), "01");
+    EXPECT_EQ(str(w->Text2[0]->toPlainText()), "2025年01月05日1回中山1日目  01R ABCD1600m  SD=SD E");
+    w->List1->setCurrentRow(0);
+    const PastDayView b = BuildDayView(dir.path(), str(w->List1->item(0)->text()));
+    EXPECT_EQ(formatGridModel(shown(w->KakoSeiFG)), formatGridModel(b.KakoSeiFG));
+    EXPECT_EQ(formatGridModel(shown(w->TekiKaiFG)), formatGridModel(b.TekiKaiFG));
+    EXPECT_EQ(formatGridModel(shown(w->TanFukuFG)), formatGridModel(b.TanFukuFG));
+    EXPECT_EQ(formatGridModel(shown(w->TFTekiKaiFG)), formatGridModel(b.TFTekiKaiFG));
+    for (std::size_t r = 0; r < 12; ++r) {
+        EXPECT_EQ(formatGridModel(shown(w->RACEFG[r])), formatGridModel(b.RACEFG[r]));
+        EXPECT_EQ(formatGridModel(shown(w->TKFG[r])), formatGridModel(b.TKFG[r]));
+        EXPECT_EQ(str(w->Text2[r]->toPlainText()), b.Text2[r]);
+    }
+    EXPECT_EQ(shown(w->KakoSeiFG).at(2, 1).back, "white");
+    EXPECT_EQ(str(w->Text1->toPlainText()), kDayViewRatesExplanation);
+    EXPECT_EQ(w->RACEFG[0]->columnWidth(6), 1700 / 15);
+}
+
+TEST_F(PastResultsWindowTest, OpenItComesForwardClosedItLoadsAnew) {
+    writeDays(dir);
+    MainWindow& m = make();
+    m.Command11->click();
+    QPointer<PastResultsWindow> first = window();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->List1->count(), 2);
+    // Files that cannot be written are named under the end text.
+    EXPECT_EQ(str(m.Text6->toPlainText()), "過去の予想成績終了\n書き込めなかったファイル: SOKUDO\\RACEID.txt、SOKUDO\\HR20250105.csv");
+
+    test::writeBytes(dir / "TEKICHU\\20250112060104tekichu.txt", heading("12日", "中山"));
+    m.Command11->click();
+    EXPECT_EQ(window(), first.data());
+    EXPECT_EQ(first->List1->count(), 2);  // brought forward, not loaded again
+    EXPECT_EQ(str(m.Text6->toPlainText()), "過去の予想成績終了");
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    m.Command11->click();
+    ASSERT_NE(window(), nullptr);
+    EXPECT_EQ(window()->List1->count(), 3);
+}
+
+} // namespace
+} // namespace tq
