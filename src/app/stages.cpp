@@ -37,6 +37,10 @@ bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
     host.yield();
     OddsSourceFlag = static_cast<std::int16_t>(button.sourceFlag);
     const std::optional<OddsSetResult> r = oddsSet();
+    if (r && !r->unreadableSource.empty()) {
+        host.status(button.control, oddsSetReportText(*r));  // a failure: no end text
+        return false;
+    }
     host.status(button.control, endTextWithReport(button.endText, r ? oddsSetReportText(*r) : std::string()));
     return !r || r->ok();
 }

@@ -78,6 +78,12 @@ std::string weightsMissingEndMessage(const fs::path& appDir) {
 }
 
 bool checkWeightsPackageBeforeExpansion(const fs::path& appDir, StageHost& host) {
+    try {
+        checkReadable(appFile(appDir, kWeightsMasterFile));
+    } catch (const FileReadError& e) {
+        host.message(e.what());  // there, but the expansion could not read it
+        return false;
+    }
     auto date = weightsPackageDate(appDir);
     if (!date) {
         host.message(weightsMissingEndMessage(appDir));

@@ -71,7 +71,8 @@ inline constexpr const char* kHitListEnd = "過去の的中リスト終了";
 std::string weightsMissingEndMessage(const fs::path& appDir);
 
 // The check before the expanded-structure stage: with the package, Label1 turns green
-// with its date; without it, the message above is shown. True when the package is there.
+// with its date; without it, the message above is shown; a master file that is there but
+// cannot be read is named in a message. True when the package is there and readable.
 bool checkWeightsPackageBeforeExpansion(const fs::path& appDir, StageHost& host);
 
 } // namespace tq

@@ -1,7 +1,10 @@
 #include "common/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <system_error>
@@ -60,18 +63,43 @@ std::optional<fs::file_time_type> modificationTime(const fs::path& file) {
     return t;
 }
 
+FileReadError::FileReadError(const fs::path& file) : std::runtime_error(fileReadFailedText(file)), file_(file) {}
+
+std::string fileReadFailedText(const fs::path& file) { return file.string() + " を読み込めませんでした。"; }
+
+namespace {
+// An open that failed because nothing is there: the file, or a folder on its path.
+bool missingError(int error) { return error == ENOENT || error == ENOTDIR; }
+} // namespace
+
 std::optional<std::string> readFile(const fs::path& file) {
     std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return std::nullopt;
+    if (!f) {
+        if (missingError(errno)) return std::nullopt;
+        throw FileReadError(file);
+    }
     std::string out;
     char buf[1 << 16];
     std::size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool bad = std::ferror(f) != 0;
+    bool bad = std::ferror(f) != 0;  // a folder in the file's place fails here
     std::fclose(f);
-    if (bad) return std::nullopt;
+    if (bad) throw FileReadError(file);
     ioCounters().bytesRead += out.size();
     return out;
+}
+
+bool checkReadable(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missingError(errno)) return false;
+        throw FileReadError(file);
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) throw FileReadError(file);
+    return true;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -34,9 +35,30 @@ bool fileExists(const fs::path& file);
 // Modification time of a file, if it exists.
 std::optional<fs::file_time_type> modificationTime(const fs::path& file);
 
-// The whole content of a file; nullopt when it does not exist or cannot be read.
-// Never creates the file.
+// A file that is there but cannot be read: no permission, a folder in its place, an
+// I/O error. Unlike a missing file, which reads as nothing, it fails the stage that
+// reads it: the stage reports what() (the file's path and "を読み込めませんでした。")
+// and changes none of its outputs.
+class FileReadError : public std::runtime_error {
+public:
+    explicit FileReadError(const fs::path& file);
+    const fs::path& file() const { return file_; }
+
+private:
+    fs::path file_;
+};
+
+// "<path> を読み込めませんでした。"
+std::string fileReadFailedText(const fs::path& file);
+
+// The whole content of a file; nullopt when it does not exist (nor does a folder on
+// its path). Throws FileReadError when it exists but cannot be read. Never creates it.
 std::optional<std::string> readFile(const fs::path& file);
+
+// Whether a file can be opened for reading, without reading it: false when it does
+// not exist; throws FileReadError when it is there but cannot be opened or is not a
+// regular file. For a stage that must know its inputs are readable before it writes.
+bool checkReadable(const fs::path& file);
 
 // Writes a whole file through a temporary file beside it (named after the target,
 // the process and the write, ending ".tmp~"), renamed over the target when complete. Returns false (target unchanged) on any failure.

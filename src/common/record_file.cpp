@@ -1,5 +1,8 @@
 #include "common/record_file.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 
 namespace tq {
@@ -40,9 +43,18 @@ void RecordFileWriter::add(std::string_view record) {
 FixedRecordFile::FixedRecordFile(const fs::path& file, std::size_t length, Mode mode) : length_(length) {
     if (mode == Mode::ReadOnly) {
         file_ = std::fopen(file.c_str(), "rb");
+        if (!file_ && errno != ENOENT && errno != ENOTDIR) throw FileReadError(file);
+        struct stat st {};
+        if (file_ && (::fstat(::fileno(file_), &st) != 0 || !S_ISREG(st.st_mode))) {
+            std::fclose(file_);
+            file_ = nullptr;
+            throw FileReadError(file);  // a folder in the file's place
+        }
     } else {
+        // Only a file that is not there is created; one that is there but does not
+        // open is left as it is (never emptied) and the file stays closed.
         file_ = std::fopen(file.c_str(), "r+b");
-        if (!file_) file_ = std::fopen(file.c_str(), "w+b");
+        if (!file_ && errno == ENOENT) file_ = std::fopen(file.c_str(), "w+bx");
     }
 }
 

@@ -22,7 +22,8 @@ public:
     RecordSet() = default;
     RecordSet(std::string data, std::size_t length);
 
-    // Loads a record file. A missing file is an empty set and is not created.
+    // Loads a record file. A missing file is an empty set and is not created; one that
+    // is there but cannot be read throws FileReadError.
     static RecordSet load(const fs::path& file, std::size_t length);
 
     std::size_t length() const { return length_; }
@@ -57,12 +58,16 @@ private:
 class FixedRecordFile {
 public:
     enum class Mode { ReadOnly, ReadWrite };
+    // ReadOnly: a file that is there but cannot be opened throws FileReadError.
+    // ReadWrite: a missing file is created empty; an existing one that cannot be
+    // opened is left untouched and the object is not open.
     FixedRecordFile(const fs::path& file, std::size_t length, Mode mode);
     ~FixedRecordFile();
     FixedRecordFile(const FixedRecordFile&) = delete;
     FixedRecordFile& operator=(const FixedRecordFile&) = delete;
 
-    // False when the file could not be opened (a missing file in read-only mode).
+    // False when the file could not be opened (a missing file in read-only mode, an
+    // existing file that refused to open for writing).
     bool isOpen() const { return file_ != nullptr; }
     std::size_t length() const { return length_; }
     std::size_t count() const;

@@ -59,7 +59,13 @@ std::string stored(const std::string& value) {
 
 Settings Settings::load(const fs::path& appDir) {
     Settings s;
-    auto text = readFile(fileIn(appDir));
+    std::optional<std::string> text;
+    try {
+        text = readFile(fileIn(appDir));
+    } catch (const FileReadError&) {
+        // The settings are no stage's input: an unreadable file gives the defaults,
+        // as a missing one does.
+    }
     if (!text) return s;
     std::string section;
     for (auto line : splitLines(*text)) {

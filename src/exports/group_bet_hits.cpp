@@ -180,7 +180,9 @@ std::string summaryText(const GroupBetMatch& m) {
     }
 }
 
-std::optional<std::string> combinationText(const GroupBetMatch& m) {
+} // namespace
+
+std::optional<std::string> GroupBetCombinationText(const GroupBetMatch& m) {
     switch (m.kind) {
     case HitKind::Quinella:
     case HitKind::Wide: return FormatPairDash(m.combination);
@@ -191,8 +193,6 @@ std::optional<std::string> combinationText(const GroupBetMatch& m) {
     return std::nullopt;
 }
 
-} // namespace
-
 void JudgeGroupBetHits(std::string& out, PredictionFormState& s) {
     ResetHitSummary(s);
     WalkGroupBetMatches(s, s.CurrentPayout, [&](const GroupBetMatch& m) {
@@ -201,7 +201,7 @@ void JudgeGroupBetHits(std::string& out, PredictionFormState& s) {
         const bool extraWide = m.kind == HitKind::Wide && m.wideMatch >= 4;
         if (extraWide && m.group) return;
 
-        auto combination = combinationText(m);
+        auto combination = GroupBetCombinationText(m);
         if (!combination) throw WriterError("paid combination \"" + std::string(m.combination) + "\" is not a number");
         auto payoutValue = wholeNumber(m.payout);
         auto popularity = wholeNumber(m.popularity);

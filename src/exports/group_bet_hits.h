@@ -5,6 +5,7 @@
 // 本線, 準本線 and 伏兵 groups; each formats its own lines from the matches it reports.
 // JudgeGroupBetHits is the hit-check export's use of it: AT lines with kind codes, the
 // race's HitSummary and the day's HitStatistics.
+// WriteTimeSheetHitLines (time_sheet.h) is the time sheet's: AT lines with kind names.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -52,6 +53,10 @@ void WalkGroupBetMatches(const PredictionFormState& state, std::string_view payo
 // "逆順 的中" for 馬単; for 3連単 order k "第k順 的中", but "第k順的中 " for orders 3 to 6
 // in 本線. Empty beyond the groups.
 std::string GroupBetHitText(const GroupBetMatch& match);
+
+// The paid combination of a match as the AT lines write it: pair or trio joined by
+// "-" (馬連, ワイド, 3連複) or by "→" (馬単, 3連単); std::nullopt when it is not digits.
+std::optional<std::string> GroupBetCombinationText(const GroupBetMatch& match);
 
 // Point number of a match: i for 馬連, ワイド and 3連複; 2i-1 (正順) or 2i (逆順) for 馬単;
 // (i-1)×6 + order for 3連単.

@@ -24,38 +24,48 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
 
     const std::vector<JvKind> kinds = keptKinds(which);
     std::vector<std::string> buffers(kinds.size());
-    for (JvKind kind : kinds) {
-        const char* name = oddsFileName(kind, 0);
-        if (!writeFileAtomic(appFile(appDir, name), "")) {
-            result.writeFailed = true;
-            host.message(fileWriteFailedText(appDir, name));
-        }
-    }
 
     const std::string& softwareId =
         which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;
-    // Only a -403 is recovered here; a -402 ends the odds download.
-    if (openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state)) {
-        result.reachedEnd = readThisWeek(jv, kWeeklyOddsId, false, host, state, [&](std::string_view rec) {
-            const JvKind kind = jvKindOf(rec);
-            for (std::size_t i = 0; i < kinds.size(); ++i) {
-                if (kinds[i] != kind) continue;
-                buffers[i].append(rec);  // as delivered: its own CR LF ends the line
-                ++result.stored[kind];
-                if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
-            }
-        });
-        for (std::size_t i = 0; i < kinds.size(); ++i) {
-            if (buffers[i].empty()) continue;  // emptied above
-            const char* name = oddsFileName(kinds[i], 0);
-            if (!writeFileAtomic(appFile(appDir, name), buffers[i])) {
-                result.writeFailed = true;
-                host.message(fileWriteFailedText(appDir, name));
+    // The last good files stay until the download has read everything; then each is
+    // replaced whole (empty when this week has no record of its kind).
+    try {
+        // Only a -403 is recovered here; a -402 ends the odds download.
+        if (openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state, result.failure)) {
+            result.reachedEnd = readThisWeek(
+                jv, kWeeklyOddsId, false, host, state,
+                [&](std::string_view rec) {
+                    const JvKind kind = jvKindOf(rec);
+                    for (std::size_t i = 0; i < kinds.size(); ++i) {
+                        if (kinds[i] != kind) continue;
+                        buffers[i].append(rec);  // as delivered: its own CR LF ends the line
+                        ++result.stored[kind];
+                        if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
+                    }
+                },
+                result.failure);
+            for (std::size_t i = 0; result.reachedEnd && i < kinds.size(); ++i) {
+                const char* name = oddsFileName(kinds[i], 0);
+                if (!writeFileAtomic(appFile(appDir, name), buffers[i])) {
+                    result.writeFailed = true;
+                    result.failure = fileWriteFailedText(appDir, name);
+                    host.message(result.failure);
+                }
             }
         }
+    } catch (const FileReadError& e) {
+        result.reachedEnd = false;
+        result.failure = e.what();
+        host.message(result.failure);
     }
 
     jv.CloseData();
+    if (!result.ok()) {
+        host.status("Text1", downloadFailureText(which == OddsDownload::Trifecta ? kTrifectaDownloadFailedText
+                                                                                 : kOddsDownloadFailedText,
+                                                 result.failure));
+        return result;
+    }
     const char* endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
     host.status("Text1", endTextWithReport(endText, lengthMismatchText(result.mismatched)));
     return result;

@@ -23,12 +23,16 @@ enum class OddsDownload {
 // An odds download ends the way the race download does.
 using OddsDownloadResult = WeeklyDownloadResult;
 
-// Command2_Click / Command3_Click of the weekly odds window; texts go to the host's "Text1".
+// Command2_Click / Command3_Click of the weekly odds window; texts go to the host's
+// "Text1". Like the race download, the files are replaced only once all was read.
 OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
                                          JvLink& jv, DownloadProgress& progress, DownloadState& state,
                                          OddsDownload which);
 
 inline constexpr const char* kOddsDownloadEndText = "オッズ取得完了";
 inline constexpr const char* kTrifectaDownloadEndText = "3連単オッズ取得完了";
+// In place of the end text when the download failed, followed by the cause.
+inline constexpr const char* kOddsDownloadFailedText = "オッズ取得に失敗しました。前回のファイルはそのままです。";
+inline constexpr const char* kTrifectaDownloadFailedText = "3連単オッズ取得に失敗しました。前回のファイルはそのままです。";
 
 } // namespace tq

@@ -1,5 +1,7 @@
 #include "jvlink/odds_set.h"
 
+#include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "common/keys.h"
@@ -61,12 +63,22 @@ float oddsCellValue(std::string_view field) {
 
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
     OddsSetResult result;
+    // Every source is read once, before any table is written: one that is there but
+    // cannot be read fails the odds set with no table changed.
+    std::array<std::optional<std::string>, 4> sources;
+    for (std::size_t p = 0; p < 4; ++p) {
+        try {
+            sources[p] = readFile(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
+        } catch (const FileReadError& e) {
+            result.unreadableSource = e.file().string();
+            return result;
+        }
+    }
     ensureFolder(appFile(appDir, "KAIME"));
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
         const char* sourceName = oddsFileName(pass.kind, sourceFlag);
-        const fs::path source = appFile(appDir, sourceName);
-        if (!fileExists(source)) {
+        if (!sources[p]) {
             result.missingSources.push_back(sourceName);
             continue;
         }
@@ -78,8 +90,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         const Field& year = layout.field("year");
         const Field& raceNumber = layout.field("race_number");
 
-        // The source is read once; its lines are looked at where they stand.
-        const std::string lines = readFile(source).value_or(std::string());
+        // Its lines are looked at where they stand.
+        const std::string& lines = *sources[p];
         std::string out;
         for (std::string_view rec : splitLines(lines)) {
             for (std::size_t e = 0; e < entries; ++e) {
@@ -130,6 +142,7 @@ std::string oddsSetReportText(const OddsSetResult& r) {
         if (!text.empty()) text += "　";
         text += s;
     };
+    if (!r.unreadableSource.empty()) add(fileReadFailedText(r.unreadableSource));
     for (const auto& name : r.missingSources) add(name + " がありません。");
     if (r.badKeys > 0) add("レースの分からないオッズ " + std::to_string(r.badKeys) + "件を飛ばしました。");
     if (r.badEntries > 0) add("馬番が0～18でない組番 " + std::to_string(r.badEntries) + "件を飛ばしました。");

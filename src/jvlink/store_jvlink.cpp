@@ -75,7 +75,9 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
     fs::file_time_type newest{};
     if (fs::is_directory(folder, ec)) {
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!it->is_regular_file(ec) || it->file_size(ec) == 0) continue;
+            // An empty file holds nothing to serve; anything else that stands in the
+            // folder is served, so one that cannot be read fails the reading.
+            if (it->is_regular_file(ec) && it->file_size(ec) == 0) continue;
             files_.push_back({it->path(), it->path().filename().string()});
             auto t = it->last_write_time(ec);
             if (!ec && t > newest) newest = t;

@@ -74,6 +74,8 @@ private:
         fs::path path;
         std::string name;
     };
+    // Loads a store file; one that is there but cannot be read throws FileReadError,
+    // which the download reports naming the file (a real JV-Link has no such file).
     bool loadFile(std::size_t index);
 
     Options options_;

@@ -33,11 +33,11 @@ std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
     return appPathText(appDir) + std::string(name) + " を書き込めませんでした。";
 }
 
-namespace {
-
-void deleteWeeklyFiles(const fs::path& appDir) {
-    for (const auto& f : kWeeklyRecordFiles) deleteIfExists(appFile(appDir, f.name));
+std::string downloadFailureText(std::string_view failedText, std::string_view cause) {
+    return std::string(failedText) + std::string(cause);
 }
+
+namespace {
 
 int writerIndex(JvKind kind) {
     for (std::size_t i = 0; i < kWeeklyRecordFiles.size(); ++i)
@@ -48,7 +48,7 @@ int writerIndex(JvKind kind) {
 } // namespace
 
 bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId, StageHost& host,
-                  DownloadProgress& progress, DownloadState& state) {
+                  DownloadProgress& progress, DownloadState& state, std::string& cause) {
     int rc = jv.JVInit(softwareId);
     if (rc != 0) host.message(jvInitErrorText(rc));
 
@@ -58,23 +58,28 @@ bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId,
     rc = jv.JVOpen(dataId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
     state.DownloadCount = downloadCount;
     if (rc < 0) {
-        host.message(jvOpenErrorText(rc));
+        cause = jvOpenErrorText(rc);
+        host.message(cause);
         return false;
     }
     if (readCount == 0) {
-        host.message(kNoDataText);
+        cause = kNoDataText;
+        host.message(cause);
         return false;
     }
     if (state.DownloadCount > 0) {
         state.DialogResult = 0;
         state.DialogResult = static_cast<std::int16_t>(progress.run(jv, state.DownloadCount, host));
-        return state.DialogResult != kDialogCancelled;
+        if (state.DialogResult == kDialogCancelled) {
+            cause = kDownloadCancelledText;
+            return false;
+        }
     }
     return true;
 }
 
 bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
-                  const std::function<void(std::string_view)>& onRecord) {
+                  const std::function<void(std::string_view)>& onRecord, std::string& cause) {
     std::string record(kJvBufferSize, '\0');
     std::string fileName;
     for (;;) {
@@ -96,7 +101,8 @@ bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& ho
             jv.JVOpen(dataId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
             state.DownloadCount = downloadCount;
         } else {
-            host.message(jvReadErrorText(rc));
+            cause = jvReadErrorText(rc);
+            host.message(cause);
             return false;
         }
     }
@@ -116,34 +122,47 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     host.status("Text1", kWeeklyDownloadStartText);
     host.yield();
 
-    deleteWeeklyFiles(appDir);
+    // The last good files stay until this download has read everything: records are
+    // built in memory and each file replaces its last copy when reading ended.
+    try {
+        if (openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state, result.failure)) {
+            std::vector<std::unique_ptr<RecordFileWriter>> writers;
+            for (const auto& f : kWeeklyRecordFiles)
+                writers.push_back(
+                    std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
 
-    if (openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state)) {
-        // Reading: records are built in memory and each file is written whole when
-        // reading ends (the files of an earlier run were deleted above).
-        std::vector<std::unique_ptr<RecordFileWriter>> writers;
-        for (const auto& f : kWeeklyRecordFiles)
-            writers.push_back(std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
-
-        result.reachedEnd = readThisWeek(jv, kWeeklyRaceId, true, host, state, [&](std::string_view rec) {
-            const JvKind kind = jvKindOf(rec);
-            const int w = writerIndex(kind);
-            if (w < 0) return;  // a kind this download does not keep
-            if (kind == JvKind::UM && rec.size() >= 3 && rec[2] == '9') return;  // cancelled horse
-            ParsedRecord parsed = ParseRecord(kind, rec);
-            writers[w]->add(CopyToStoredRecord(kind, parsed));
-            ++result.stored[kind];
-            if (parsed.lengthMismatch) ++result.mismatched[kind];
-        });
-        for (std::size_t i = 0; i < writers.size(); ++i) {
-            if (!writers[i]->commit()) {
-                result.writeFailed = true;
-                host.message(fileWriteFailedText(appDir, kWeeklyRecordFiles[i].name));
+            result.reachedEnd = readThisWeek(
+                jv, kWeeklyRaceId, true, host, state,
+                [&](std::string_view rec) {
+                    const JvKind kind = jvKindOf(rec);
+                    const int w = writerIndex(kind);
+                    if (w < 0) return;  // a kind this download does not keep
+                    if (kind == JvKind::UM && rec.size() >= 3 && rec[2] == '9') return;  // cancelled horse
+                    ParsedRecord parsed = ParseRecord(kind, rec);
+                    writers[w]->add(CopyToStoredRecord(kind, parsed));
+                    ++result.stored[kind];
+                    if (parsed.lengthMismatch) ++result.mismatched[kind];
+                },
+                result.failure);
+            for (std::size_t i = 0; result.reachedEnd && i < writers.size(); ++i) {
+                if (!writers[i]->commit()) {
+                    result.writeFailed = true;
+                    result.failure = fileWriteFailedText(appDir, kWeeklyRecordFiles[i].name);
+                    host.message(result.failure);
+                }
             }
         }
+    } catch (const FileReadError& e) {
+        result.reachedEnd = false;
+        result.failure = e.what();
+        host.message(result.failure);
     }
 
     jv.CloseData();
+    if (!result.ok()) {
+        host.status("Text1", downloadFailureText(kWeeklyDownloadFailedText, result.failure));
+        return result;
+    }
     host.status("Text1", endTextWithReport(kWeeklyDownloadEndText, lengthMismatchText(result.mismatched)));
     return result;
 }

@@ -49,12 +49,18 @@ struct WeeklyDownloadResult {
     bool writeFailed = false;  // a record file could not be written
     KindCounts stored;         // records written, by kind
     KindCounts mismatched;     // of those, records whose length was not their kind's
+    // Why the download did not reach its end or could not write (UTF-8), as "Text1"
+    // shows it after the failure text; empty when it succeeded.
+    std::string failure;
     bool ok() const { return reachedEnd && !writeFailed; }
 };
 
 // Command2_Click of the main window. The status texts go to the host's "Text1" (and
 // "Label1" when the factor-weights package is missing); the progress runs through
-// `progress` with `state` as the owner's download count and result.
+// `progress` with `state` as the owner's download count and result. The five files
+// are built in memory and each replaces its file only once JV-Link said all was read:
+// a download that fails or is cancelled leaves the last good files as they were and
+// ends with the failure text and its cause in place of the end text.
 WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
                                            JvLink& jv, DownloadProgress& progress, ProgramLauncher& launcher,
                                            DownloadState& state);
@@ -62,6 +68,11 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
 // Texts of the download.
 inline constexpr const char* kWeeklyDownloadStartText = "今週開催取得開始しました。しばらくお待ち下さい。。。。。";
 inline constexpr const char* kWeeklyDownloadEndText = "今週開催取得終了";
+// Followed by the cause: "今週開催取得に失敗しました。前回のファイルはそのままです。JVOpenエラー。RC=-1".
+inline constexpr const char* kWeeklyDownloadFailedText = "今週開催取得に失敗しました。前回のファイルはそのままです。";
+inline constexpr const char* kDownloadCancelledText = "キャンセルされました。";
+// The failure text of a download followed by its cause.
+std::string downloadFailureText(std::string_view failedText, std::string_view cause);
 std::string jvInitErrorText(int rc);
 std::string jvOpenErrorText(int rc);
 std::string jvReadErrorText(int rc);
@@ -71,16 +82,18 @@ inline constexpr const char* kNoDataText = "該当するデータがありませ
 
 // The start of both weekly downloads: JVInit with the software id, JVOpen of this
 // week's data from the beginning, and the progress window while files are still to
-// be fetched. True when reading may start; failures are shown through the host.
+// be fetched. True when reading may start; failures are shown through the host and
+// their cause is put in `cause`.
 bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId, StageHost& host,
-                  DownloadProgress& progress, DownloadState& state);
+                  DownloadProgress& progress, DownloadState& state, std::string& cause);
 
 // The read loop of both weekly downloads: every record is handed to `onRecord` as
 // delivered; -1 reads on; a damaged file (-403, and -402 when `recover402`) is deleted
 // and the data opened again, so later records follow those already read; any other
-// negative result shows the read error. True when all records were read.
+// negative result shows the read error (and puts it in `cause`). True when all
+// records were read.
 bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
-                  const std::function<void(std::string_view)>& onRecord);
+                  const std::function<void(std::string_view)>& onRecord, std::string& cause);
 inline constexpr const char* kSettingsDialogFailedText = "エラーのためJV-Linkの設定に失敗しました。";
 
 } // namespace tq

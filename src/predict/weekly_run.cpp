@@ -10,6 +10,7 @@
 #include "common/text_files.h"
 #include "exports/hit_check.h"
 #include "exports/race_card.h"
+#include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
@@ -45,7 +46,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
         {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
-        {"time sheet", nullptr},              // WriteTimeSheetExport
+        {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},
         {"win bet file", WriteTanshoBetCsv},
@@ -250,8 +251,9 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
 }
 
 // Each listed race's runner file, seeded with entry 0's bracket number, horse number,
-// horse id and horse name of every runner record of the week for that race.
-void seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
+// horse id and horse name of every runner record of the week for that race; `se` is
+// SETHISWEEKNNEW.dat as read. Returns the files (relative name, bytes) to write.
+std::vector<std::pair<std::string, std::string>> seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
     const WeekFields& w = week();
     PredictionFormState& s = run.state;
     // Distinct listed races (a race listed twice has one file).
@@ -281,6 +283,7 @@ void seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
         s.CurrentRunner = runner;
     }
 
+    std::vector<std::pair<std::string, std::string>> files;
     for (std::size_t k = 0; k < keys.size(); ++k) {
         std::size_t highest = 0;
         for (std::size_t h = 1; h <= kMaxHorseNumber; ++h)
@@ -292,7 +295,21 @@ void seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
             if (records[k][h]) bytes += *records[k][h];
             else bytes.append(RaceRunnerRecord::kLength, '\0');
         }
-        run.writeOutput("runner files", *raceRunnerFileName(keys[k]), bytes);
+        files.emplace_back(*raceRunnerFileName(keys[k]), std::move(bytes));
+    }
+    return files;
+}
+
+// The expanded file of every runner of a listed race must open before the run writes
+// anything: one that is there but cannot be read throws FileReadError.
+void checkExpandedFilesReadable(WeeklyRun& run, const RecordSet& se) {
+    std::unordered_map<std::string, bool> listed;
+    for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) listed.emplace(run.state.RaceKeys[i], true);
+    for (std::size_t n = 1; n <= se.count(); ++n) {
+        const std::string_view record = se.record(n);
+        if (!listed.count(raceKeyOf(record))) continue;
+        const std::string horseId(cut(record, week().horseId));
+        if (isHorseId(horseId)) checkReadable(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"));
     }
 }
 
@@ -335,9 +352,10 @@ bool setUp(WeeklyRun& run) {
     s.CodeTable.LoadCodeTable(run.appDir);
     run.settings = Settings::load(run.appDir);
 
-    // Inputs are read once and never created when missing.
+    // Inputs are read once, before anything is written, and never created when missing.
     const RecordSet ra = RecordSet::load(run.file(kRaceDetailFile), kLenRA);
     run.payouts = RecordSet::load(run.file(kPayoutFile), kLenHR);
+    const RecordSet se = RecordSet::load(run.file(kRunnerFile), kLenSE);
 
     // Only the last race-detail record decides the mode.
     s.ResultsMode = 0;
@@ -360,18 +378,18 @@ bool setUp(WeeklyRun& run) {
         run.refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
         return false;
     }
-    const RecordSet se = RecordSet::load(run.file(kRunnerFile), kLenSE);
     if (noRunnerHasExpandedRecords(run, se)) {
         run.refusal = "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。";
         run.raceListItems.clear();
         return false;
     }
+    const auto runnerFiles = seedRunnerFiles(run, se);
+    checkExpandedFilesReadable(run, se);
 
     run.writeOutput("race list", kRaceKeyListFile, lists.raceKeyList);
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
     run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
-
-    seedRunnerFiles(run, se);
+    for (const auto& [name, bytes] : runnerFiles) run.writeOutput("runner files", name, bytes);
     readBackRaceInfo(run, std::move(lists.raceInfo));
     return true;
 }

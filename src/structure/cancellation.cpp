@@ -35,8 +35,9 @@ struct Rebuild {
     RecordSet sorted;
 };
 
-Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashName, std::string_view workingName,
-                       std::string_view sortedName, std::size_t length,
+// `working` is the working copy as read before the flash data was fetched.
+Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashName, const RecordSet& workingCopy,
+                       std::string_view workingName, std::string_view sortedName, std::size_t length,
                        std::string (*keyOf)(std::string_view)) {
     Rebuild out;
     auto flash = LoadRecordInput(appFile(appDir, flashName), length);
@@ -45,12 +46,7 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashName, std::
         out.failedFile = flashName;
         return out;
     }
-    auto working = LoadRecordInput(appFile(appDir, workingName), length);
-    if (!working) {
-        out.ok = false;
-        out.failedFile = workingName;
-        return out;
-    }
+    const RecordSet* working = &workingCopy;
     std::vector<std::string> copy;
     copy.reserve(working->count());
     std::unordered_map<std::string, std::vector<std::size_t>> byKey;
@@ -183,9 +179,22 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
         return result;
     };
 
-    // Step 1, the race dates.
+    // Step 1, the race dates. The inputs of every step are read first: one that
+    // cannot be read fails the processing before any file is changed.
     auto sortedRaces = LoadRecordInput(appFile(appDir, kSortedRaceFile), kLenRA);
     if (!sortedRaces) return fail(kSortedRaceFile);
+    auto raceCopy = LoadRecordInput(appFile(appDir, kRaceWorkingCopy), kLenRA);
+    if (!raceCopy) return fail(kRaceWorkingCopy);
+    auto runnerCopy = LoadRecordInput(appFile(appDir, kRunnerWorkingCopy), kLenSE);
+    if (!runnerCopy) return fail(kRunnerWorkingCopy);
+    std::vector<std::string> horseIds;
+    try {
+        for (std::string_view flashName : {kFlashRaceFile, kFlashRunnerFile, kFlashPayoutFile})
+            checkReadable(appFile(appDir, flashName));
+        horseIds = readIdList(appFile(appDir, kHorseIdList)).value_or(std::vector<std::string>());
+    } catch (const FileReadError& e) {
+        return fail(e.file().filename().string());
+    }
     result.dates = CancellationRaceDates(*sortedRaces);
 
     // Step 2, the flash race data of each date, newest first.
@@ -195,19 +204,19 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     }
 
     // Steps 3 and 4, races and runners.
-    Rebuild races = markAndRebuild(appDir, kFlashRaceFile, kRaceWorkingCopy, kSortedRaceFile, kLenRA, CancelRaceKey);
+    Rebuild races =
+        markAndRebuild(appDir, kFlashRaceFile, *raceCopy, kRaceWorkingCopy, kSortedRaceFile, kLenRA, CancelRaceKey);
     if (!races.ok) return fail(races.failedFile);
     result.racesMarked = races.marked;
     result.races = races.sorted.count();
     Rebuild runners =
-        markAndRebuild(appDir, kFlashRunnerFile, kRunnerWorkingCopy, kSortedRunnerFile, kLenSE, CancelRunnerKey);
+        markAndRebuild(appDir, kFlashRunnerFile, *runnerCopy, kRunnerWorkingCopy, kSortedRunnerFile, kLenSE,
+                       CancelRunnerKey);
     if (!runners.ok) return fail(runners.failedFile);
     result.runnersMarked = runners.marked;
     result.runners = runners.sorted.count();
 
     // Step 5, the run histories of the listed horses.
-    const std::vector<std::string> horseIds =
-        readIdList(appFile(appDir, kHorseIdList)).value_or(std::vector<std::string>());
     HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host);
     result.skippedHorseIds = h.skippedIds;
     if (!h.ok) return fail(h.failedFiles.front());

@@ -55,17 +55,21 @@ void fixLatestEntry(std::string& last, const std::string* previous) {
 
 EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds) {
     EntryFixResult result;
+    // Every history is read before the first is written back: one that cannot be read
+    // (FileReadError) stops the fix with no history changed.
+    struct Fix {
+        fs::path file;
+        std::string before, after;
+    };
+    std::vector<Fix> fixes;
     for (const std::string& id : horseIds) {
         if (!isHorseId(id)) {
-            ++result.failed;
+            ++result.skippedIds;
             continue;
         }
         const fs::path file = historyFile(appDir, id);
         auto bytes = readFile(file);
-        if (!bytes) {
-            if (fileExists(file)) ++result.failed;  // present but unreadable
-            continue;                                // no history: nothing to fix, and nothing is created
-        }
+        if (!bytes) continue;  // no history: nothing to fix, and nothing is created
         RecordSet history(*bytes, kLenSE);
         const std::size_t h = history.count();
         if (h == 0) continue;
@@ -75,7 +79,10 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
         std::string after = *bytes;
         after.resize(h * kLenSE, ' ');
         after.replace((h - 1) * kLenSE, kLenSE, last);
-        if (rewriteIfChanged(file, *bytes, after))
+        fixes.push_back({file, std::move(*bytes), std::move(after)});
+    }
+    for (const Fix& f : fixes) {
+        if (rewriteIfChanged(f.file, f.before, f.after))
             ++result.fixed;
         else
             ++result.failed;
@@ -107,7 +114,12 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
             payoutKeys.insert(std::move(key));
         }
         const fs::path listFile = appFile(appDir, "RACETHISWEEKN.dat");
-        if (readFile(listFile) != list && !writeFileAtomic(listFile, list)) {
+        std::optional<std::string> current;  // an output: unreadable, it is simply rewritten
+        try {
+            current = readFile(listFile);
+        } catch (const FileReadError&) {
+        }
+        if (current != list && !writeFileAtomic(listFile, list)) {
             result.failure = "RACETHISWEEKN.datを書き込めません。";
             return result;
         }
@@ -149,27 +161,37 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
 bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
     host.progress("ProgressBar1", 0, 100);
     const std::string redo = "先に②　構造・中止処理を行って下さい。";
-    auto horseIds = readIdList(appFile(appDir, kHorseIdList));
-    if (!horseIds) {
-        host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
+    try {
+        auto horseIds = readIdList(appFile(appDir, kHorseIdList));
+        if (!horseIds) {
+            host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
+            return false;
+        }
+        const std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
+        if (RecordSet(races, kLenRA).empty()) {
+            host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
+            return false;
+        }
+        // The race fix reads the payouts after the histories are written: they must open.
+        checkReadable(appFile(appDir, "HRTHISWEEKN.dat"));
+        EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds);
+        RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
+        if (entries.failed > 0 || !raceFix.ok) {
+            std::string text = "前日固定に失敗しました。";
+            if (entries.failed > 0) text += "固定できなかった馬 " + std::to_string(entries.failed) + "頭。";
+            if (!raceFix.ok) text += raceFix.failure;
+            host.status("Text1", text);
+            return false;
+        }
+        std::string report;
+        if (entries.skippedIds > 0)
+            report = "血統登録番号が10桁の数字でない馬 " + std::to_string(entries.skippedIds) + " 頭は固定しませんでした。";
+        host.status("Text1", endTextWithReport("前日固定終了", report));
+        return true;
+    } catch (const FileReadError& e) {
+        host.status("Text1", std::string("前日固定に失敗しました。") + e.what());
         return false;
     }
-    const std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
-    if (RecordSet(races, kLenRA).empty()) {
-        host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
-        return false;
-    }
-    EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds);
-    RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
-    if (entries.failed > 0 || !raceFix.ok) {
-        std::string text = "前日固定に失敗しました。";
-        if (entries.failed > 0) text += "固定できなかった馬 " + std::to_string(entries.failed) + "頭。";
-        if (!raceFix.ok) text += raceFix.failure;
-        host.status("Text1", text);
-        return false;
-    }
-    host.status("Text1", "前日固定終了");
-    return true;
 }
 
 } // namespace tq

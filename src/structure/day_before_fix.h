@@ -21,12 +21,14 @@ namespace tq {
 void fixLatestEntry(std::string& last, const std::string* previous);
 
 struct EntryFixResult {
-    std::size_t fixed = 0;    // histories whose last record was written back
-    std::size_t failed = 0;   // bad ids and histories that could not be written
+    std::size_t fixed = 0;       // histories whose last record was written back
+    std::size_t failed = 0;      // histories that could not be written
+    std::size_t skippedIds = 0;  // listed ids that are not 10 digits: passed over
 };
 
 // Fixes the last record of each listed horse's history, UMAGOTOTHISWEEKN\<id>.dat.
-// A missing or empty history is left alone (and not created).
+// A missing or empty history is left alone (and not created). Every history is read
+// before any is written: one that cannot be read throws FileReadError, none changed.
 EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds);
 
 struct RaceFixResult {
@@ -43,8 +45,9 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
 
 // Button ④: checks that the structure build has run (a horse list and a sorted race
 // file with at least one record), runs both fixes and writes "前日固定終了" into
-// "Text1", or a failure text when a check or a write failed; when a check fails
-// nothing is changed. True when the fix ran to its end without a failure.
+// "Text1" (with a line counting ids that are not 10 digits), or a failure text when a
+// check, a read or a write failed; when a check or a read fails nothing is changed.
+// True when the fix ran to its end without a failure.
 bool RunDayBeforeFix(const fs::path& appDir, StageHost& host);
 
 } // namespace tq

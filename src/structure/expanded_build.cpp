@@ -210,7 +210,7 @@ std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, s
 }
 
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                           StageHost& host) {
+                                           StageHost& host, const fs::path& folder) {
     ExpandedBuildResult result;
     Tables tables;
     loadTables(appDir, tables, host);
@@ -222,10 +222,12 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
             if (!isHorseId(id)) throw std::invalid_argument("not a horse id");
             const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
             const std::string bytes = convertHorse(tables, history);
-            if (!writeFileAtomic(expandedFile(appDir, id), bytes))
+            if (!writeFileAtomic(expandedFileIn(appDir, folder, id), bytes))
                 throw std::runtime_error("cannot write");
             ++result.horses;
             result.records += bytes.size() / ExpandedRunRecord::kLength;
+        } catch (const FileReadError&) {
+            throw;  // an unreadable input fails the stage, not the horse
         } catch (const std::exception&) {
             result.failed.push_back(id);
         }

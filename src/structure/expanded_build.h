@@ -25,9 +25,10 @@ struct ExpandedBuildResult {
 };
 
 // Builds the expanded file of every horse of `horseIds`, in list order, moving
-// "ProgressBar3". A horse that fails is counted and the others go on; its file keeps
-// what it held before.
+// "ProgressBar3", into `folder` (empty: the expanded folder). A horse that fails is
+// counted and the others go on; its file keeps what it held before. An input that
+// cannot be read throws FileReadError.
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                           StageHost& host);
+                                           StageHost& host, const fs::path& folder = {});
 
 } // namespace tq

@@ -50,58 +50,59 @@ std::string expandedRefusalText() {
     return "計算できません。KETTONUMTHISWEEKN.datがないか読めません。先に②　構造・中止処理を行って下さい。";
 }
 
-bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
-    // Without this week's horse list (the structure build makes it) there is nothing
-    // to expand: the stage says so and changes no file.
-    const std::optional<std::vector<std::string>> horseList = readIdList(appFile(appDir, kHorseIdList));
-    if (!horseList) {
-        host.status("Text3", expandedRefusalText());
-        return false;
-    }
-    const std::vector<std::string>& horses = *horseList;
+namespace {
 
-    host.status("Text3", "計算を開始しました。標準で約10分かります。。。。。。");
-    host.progress("ProgressBar3", 0, 100);
-    host.progress("ProgressBar4", 0, 100);
+// The stage's work; an input that cannot be read throws FileReadError.
+bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after,
+                 const std::vector<std::string>& listed) {
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
     // A missing dam list reads as empty.
     const std::vector<std::string> dams = readIdList(appFile(appDir, kDamIdList)).value_or(std::vector<std::string>());
     showListProgress(dams, host);
+    showListProgress(listed, host);
+    std::vector<std::string> horses;  // the listed ids that are horse ids, in list order
+    std::size_t badIds = 0;
+    for (const std::string& id : listed) {
+        if (isHorseId(id)) horses.push_back(id);
+        else ++badIds;
+    }
+
+    // The build folder starts empty: what an interrupted run left there is not used.
+    const fs::path buildFolder = appFile(appDir, kExpandedBuildFolder);
+    std::error_code ec;
+    fs::remove_all(buildFolder, ec);
+    if (!ensureFolder(buildFolder) || !ensureFolder(appFile(appDir, kExpandedFolder))) {
+        host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
+        return false;
+    }
+
     if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
                          appFile(appDir, package::kDamListThisWeek))
              .ok)
         failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
-
-    showListProgress(horses, host);
-    ensureFolder(appFile(appDir, kExpandedFolder));
-    std::vector<bool> failed(horses.size(), false);  // per list entry
-    for (std::size_t j = 0; j < horses.size(); ++j) {
-        if (!isHorseId(horses[j]) ||
-            !writeFileAtomic(expandedFile(appDir, horses[j]), std::string_view()))
-            failed[j] = true;
-    }
-    if (!ExtractThisWeek(appFile(appDir, package::kHorseMaster), kLenHorseFactor, horses,
+    if (!ExtractThisWeek(appFile(appDir, package::kHorseMaster), kLenHorseFactor, listed,
                          appFile(appDir, package::kHorseMasterThisWeek))
              .ok)
         failures.push_back("KYOSOBATHISWEEK.datを書き込めません。");
 
     host.progress("ProgressBar3", 0, 100);
+    std::size_t failedHorses = 0;
     try {
-        ExpandedBuildResult build = BuildExpandedStructure(appDir, horses, host);
-        const std::unordered_set<std::string> buildFailed(build.failed.begin(), build.failed.end());
-        for (std::size_t j = 0; j < horses.size(); ++j)
-            if (buildFailed.count(horses[j])) failed[j] = true;
+        failedHorses = BuildExpandedStructure(appDir, horses, host, buildFolder).failed.size();
+    } catch (const FileReadError&) {
+        throw;
     } catch (const std::exception&) {
         failures.push_back("拡大構造体を展開できません。");
     }
-    const auto failedHorses = std::count(failed.begin(), failed.end(), true);
 
     std::string notes;  // what the steps that ran through have to add
     for (const ExpandedStep& step : after) {
         ExpandedStepResult result(false);
         try {
-            result = step.run(appDir, horses, host);
+            result = step.run(appDir, buildFolder, horses, host);
+        } catch (const FileReadError&) {
+            throw;
         } catch (const std::exception&) {
             result = ExpandedStepResult(false);
         }
@@ -109,15 +110,57 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
         else failures.push_back(result.text.empty() ? step.name + "に失敗しました。" : result.text);
     }
 
+    // Every completed file replaces the horse's expanded file.
+    std::size_t notMoved = 0;
+    for (const std::string& id : horses) {
+        const fs::path built = expandedFileIn(appDir, buildFolder, id);
+        if (!fileExists(built)) continue;
+        fs::rename(built, expandedFile(appDir, id), ec);
+        if (ec) ++notMoved;
+    }
+    fs::remove_all(buildFolder, ec);
+    if (notMoved > 0) failures.push_back("置き換えられなかった拡大構造体 " + std::to_string(notMoved) + "件。");
+
+    const std::string skipped =
+        badIds == 0 ? std::string()
+                    : "血統登録番号が10桁の数字でない馬 " + std::to_string(badIds) + " 頭は計算しませんでした。";
     if (failedHorses == 0 && failures.empty()) {
-        host.status("Text3", "計算終了" + notes);
+        host.status("Text3", endTextWithReport("計算終了" + notes, skipped));
         return true;
     }
     std::string text = "計算で失敗がありました。";
     if (failedHorses > 0) text += "拡大構造体を作成できなかった馬 " + std::to_string(failedHorses) + "頭。";
     for (const auto& f : failures) text += f;
-    host.status("Text3", text);
+    host.status("Text3", endTextWithReport(text, skipped));
     return false;
+}
+
+} // namespace
+
+bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
+    // Without this week's horse list (the structure build makes it) there is nothing
+    // to expand: the stage says so and changes no file.
+    std::optional<std::vector<std::string>> horseList;
+    try {
+        horseList = readIdList(appFile(appDir, kHorseIdList));
+    } catch (const FileReadError&) {
+    }
+    if (!horseList) {
+        host.status("Text3", expandedRefusalText());
+        return false;
+    }
+
+    host.status("Text3", "計算を開始しました。標準で約10分かります。。。。。。");
+    host.progress("ProgressBar3", 0, 100);
+    host.progress("ProgressBar4", 0, 100);
+    try {
+        return runExpanded(appDir, host, after, *horseList);
+    } catch (const FileReadError& e) {
+        std::error_code ec;
+        fs::remove_all(appFile(appDir, kExpandedBuildFolder), ec);
+        host.status("Text3", std::string("計算で失敗がありました。") + e.what());
+        return false;
+    }
 }
 
 } // namespace tq

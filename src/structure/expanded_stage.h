@@ -34,11 +34,14 @@ struct ExpandedStepResult {
 };
 
 // A step that completes the expanded records after the build, given this week's horse
-// ids in list order. It reports through the host ("ProgressBar3", "ProgressBar4").
+// ids in list order and the folder that holds this run's expanded files (see
+// expandedFileIn). It reports through the host ("ProgressBar3", "ProgressBar4"). A
+// horse whose file it could not complete must have its file removed from the folder,
+// so that the horse keeps the file of the last good run.
 struct ExpandedStep {
     std::string name;
-    std::function<ExpandedStepResult(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                     StageHost& host)>
+    std::function<ExpandedStepResult(const fs::path& appDir, const fs::path& folder,
+                                     const std::vector<std::string>& horseIds, StageHost& host)>
         run;
 };
 
@@ -50,10 +53,17 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild();
 // read: it stops there and changes no file.
 std::string expandedRefusalText();
 
-// Button ⑤: "Text3" start text; the dam and horse extracts; each listed horse's
-// expanded file made anew, empty; BuildExpandedStructure; then `after`, in order;
-// "Text3" = "計算終了" (followed by the steps' notes), or a text that counts the horses
-// and steps that failed. True when nothing failed.
+// Button ⑤: without the horse list, the refusal above. Otherwise "Text3" start text;
+// the dam and horse extracts; BuildExpandedStructure of
+// the listed horses into the build folder (kExpandedBuildFolder); then `after`, in
+// order, on that folder; then every file still in the build folder is moved over the
+// horse's file in the expanded folder, so an expanded file is only ever replaced by
+// a whole, completed one and a run that stops part-way leaves the others as they
+// were. Listed ids that are not 10 digits are passed over and counted. "Text3" =
+// "計算終了" (followed by the steps' notes, and a line counting the passed-over ids),
+// or a text that counts the horses and steps that failed. An input that cannot be
+// read fails the run before any expanded file is replaced, and "Text3" names it.
+// True when nothing failed.
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host,
                             const std::vector<ExpandedStep>& after = stepsAfterExpandedBuild());
 

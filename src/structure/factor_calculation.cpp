@@ -328,7 +328,8 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
 }
 
 FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                                 StageHost& host, FactorTableReading reading) {
+                                                 StageHost& host, FactorTableReading reading,
+                                                 const fs::path& folder) {
     using R = ExpandedRunRecord;
     FactorCalculationResult result;
     for (FactorMasterKind kind : IndexedMasters::kKinds)
@@ -352,13 +353,15 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
         auto horseDone = [&] { host.progress("ProgressBar3", static_cast<long>(h * 100 / horses), 100); };
         if (!isHorseId(id)) {
             result.skippedHorses.push_back(id);
+            result.unfinished.push_back(id);
             horseDone();
             continue;
         }
-        const fs::path file = expandedFile(appDir, id);
+        const fs::path file = expandedFileIn(appDir, folder, id);
         auto bytes = readFile(file);
         if (!bytes) {
             result.skippedHorses.push_back(id);
+            result.unfinished.push_back(id);
             horseDone();
             continue;
         }
@@ -408,6 +411,8 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
         auto stop = [&](std::string error) {
             if (!writeFileAtomic(file, fileBytes(recs))) result.skippedHorses.push_back(id);
             result.failure = std::move(error);
+            result.unfinished.insert(result.unfinished.end(), horseIds.begin() + static_cast<long>(h - 1),
+                                     horseIds.end());
             return result;
         };
 
@@ -449,8 +454,12 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
             }
         }
 
-        if (writeFileAtomic(file, fileBytes(recs))) ++result.horses;
-        else result.skippedHorses.push_back(id);
+        if (writeFileAtomic(file, fileBytes(recs))) {
+            ++result.horses;
+        } else {
+            result.skippedHorses.push_back(id);
+            result.unfinished.push_back(id);
+        }
         host.yield();
         horseDone();
     }
@@ -462,14 +471,16 @@ std::string factorCalculationNotes(const FactorCalculationResult& result) {
     std::string text;
     if (result.defaultedInputs > 0)
         text += "（数値でない項目のため既定値にしたもの " + std::to_string(result.defaultedInputs) + "件）";
-    if (!result.skippedHorses.empty())
-        text += "（計算できなかった馬 " + std::to_string(result.skippedHorses.size()) + "頭）";
     for (const auto& name : result.missingMasters) text += "（" + missingMasterText(name) + "）";
     return text;
 }
 
 std::string factorCalculationFailureText(const FactorCalculationResult& result) {
-    return "因子計算を中止しました。" + result.failure;
+    std::string text;
+    if (!result.completed) text = "因子計算を中止しました。" + result.failure;
+    if (!result.skippedHorses.empty())
+        text += "計算できなかった馬 " + std::to_string(result.skippedHorses.size()) + "頭。";
+    return text;
 }
 
 } // namespace tq

@@ -64,6 +64,9 @@ struct FactorCalculationResult {
     std::size_t defaultedInputs = 0; // speeds and codes that took their default because a field was no number
     std::vector<std::string> skippedHorses;  // listed ids that are no horse ids or whose file failed
     std::vector<std::string> missingMasters; // factor masters that are not in the package
+    // Horse ids whose file was not calculated to the end: skipped, and, when the run
+    // stopped, the horse it stopped at and every horse after it.
+    std::vector<std::string> unfinished;
 };
 
 // How the tables are read. Once per run is the program's way; reading them again for
@@ -71,19 +74,21 @@ struct FactorCalculationResult {
 // both give the same files.
 enum class FactorTableReading { OncePerRun, EveryRecord };
 
-// Runs the calculation over the horses' files UMAGOTOEXTHISWEEKN\<id>EX.dat in list
-// order, moving "ProgressBar4" (records of the horse, first pass) and "ProgressBar3"
+// Runs the calculation over the horses' files <id>EX.dat in `folder` (empty: the
+// expanded folder, UMAGOTOEXTHISWEEKN) in list order, moving "ProgressBar4" (records of the horse, first pass) and "ProgressBar3"
 // (horses). A missing or broken table file of a surface stops it where it is met;
 // each horse's file is rewritten whole once its records are done (and, when the run
 // stops, with what was done for it so far).
 FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                                  StageHost& host,
-                                                 FactorTableReading reading = FactorTableReading::OncePerRun);
+                                                 FactorTableReading reading = FactorTableReading::OncePerRun,
+                                                 const fs::path& folder = {});
 
-// What "Text3" says of a calculation after the button's "計算終了": what took defaults,
-// the horses that could not be calculated and the missing masters; empty when nothing.
+// What "Text3" says of a calculation after the button's "計算終了": what took defaults
+// and the missing masters; empty when nothing.
 std::string factorCalculationNotes(const FactorCalculationResult& result);
-// Why a calculation stopped, for "Text3" in place of "計算終了".
+// Why a calculation failed, for "Text3" in place of "計算終了": why it stopped, and
+// the count of horses whose calculation could not be read or written.
 std::string factorCalculationFailureText(const FactorCalculationResult& result);
 
 } // namespace tq

@@ -154,10 +154,11 @@ std::vector<std::size_t> SortedDistinctRecords(const RecordSet& records,
 }
 
 std::optional<RecordSet> LoadRecordInput(const fs::path& file, std::size_t length) {
-    if (!fileExists(file)) return RecordSet(std::string(), length);
-    auto bytes = readFile(file);
-    if (!bytes) return std::nullopt;
-    return RecordSet(std::move(*bytes), length);
+    try {
+        return RecordSet::load(file, length);
+    } catch (const FileReadError&) {
+        return std::nullopt;
+    }
 }
 
 void HistoryBuilder::listHorse(const std::string& horseId) {
@@ -250,6 +251,19 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     host.status("Text4", "構造体処理を開始しました。しばらくお待ちください。。。。。。。");
     host.yield();
 
+    // The three inputs are read before anything is written: one that cannot be read
+    // fails the build and every output keeps its last content.
+    std::optional<RecordSet> races = LoadRecordInput(path(kRaceFile), kLenRA);
+    std::optional<RecordSet> received = LoadRecordInput(path(kRunnerFile), kLenSE);
+    std::optional<RecordSet> horses = LoadRecordInput(path(kHorseFile), kLenUM);
+    for (auto [input, name] : {std::pair{&races, kRaceFile}, {&received, kRunnerFile}, {&horses, kHorseFile}})
+        if (!*input) failed(name);
+    if (!result.failedFiles.empty()) {
+        races.reset();
+        received.reset();
+        horses.reset();
+    }
+
     // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
     if (races) {
         RecordFileWriter sorted(path(kSortedRaceFile), kLenRA), working(path(kRaceWorkingCopy), kLenRA);
@@ -260,13 +274,11 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
         result.races = sorted.count();
         if (!sorted.commit()) failed(kSortedRaceFile);
         if (!working.commit()) failed(kRaceWorkingCopy);
-    } else {
-        failed(kRaceFile);
     }
 
     // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
     std::optional<RecordSet> runners;
-    if (auto received = LoadRecordInput(path(kRunnerFile), kLenSE)) {
+    if (received) {
         std::string kept;
         kept.reserve(received->count() * kLenSE);
         for (std::size_t i = 1; i <= received->count(); ++i) {
@@ -280,8 +292,6 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
             if (!writeFileAtomic(path(kRunnerFile), kept)) failed(kRunnerFile);
         }
         runners = RecordSet(std::move(kept), kLenSE);
-    } else {
-        failed(kRunnerFile);
     }
 
     // Step 4, runners: sorted and de-duplicated, with the working copy.
@@ -300,7 +310,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
 
     // Step 5, horses and dams.
     std::optional<std::vector<std::string>> horseIds;
-    if (auto horses = LoadRecordInput(path(kHorseFile), kLenUM)) {
+    if (horses) {
         result.horseMasterCount = horses->count();
         horseIds.emplace();
         RecordFileWriter sorted(path(kSortedHorseFile), kLenUM);
@@ -321,8 +331,6 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
             ++result.dams;
         }
         if (!writeFileAtomic(path(kDamIdList), dams)) failed(kDamIdList);
-    } else {
-        failed(kHorseFile);
     }
 
     // Step 6, run histories of the listed horses.

@@ -37,7 +37,7 @@ std::vector<std::size_t> SortedDistinctRecords(const RecordSet& records,
                                                const std::function<std::string(std::string_view)>& keyOf);
 
 // A record file read whole. A missing file is an empty set; nullopt when the file
-// exists but could not be read (a failure, not an empty week).
+// is there but could not be read (a failure, not an empty week: FileReadError).
 std::optional<RecordSet> LoadRecordInput(const fs::path& file, std::size_t length);
 
 // One run history per horse: the runner records are taken in order; a record replaces

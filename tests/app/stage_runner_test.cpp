@@ -98,13 +98,15 @@ TEST(StageRunner, MissingOrEmptyStoreGivesMessagesAndAFailure) {
     StageRun r = stage(missing.path(), "download");
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "message: JVOpenエラー。RC=-211"), r.lines.end());
-    EXPECT_EQ(r.lines.back(), "今週開催取得終了");
+    EXPECT_EQ(r.lines.back(), "今週開催取得に失敗しました。前回のファイルはそのままです。JVOpenエラー。RC=-211");
 
     TempDir empty;
     fs::create_directories(empty / "JVSTORE\\TOKURACETCOVRCOV");
     StageRun e = stage(empty.path(), "odds");
     EXPECT_NE(e.exitCode, 0);
-    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。", "オッズ取得完了"}));
+    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。",
+                                                 "オッズ取得に失敗しました。前回のファイルはそのままです。"
+                                                 "該当するデータがありません。"}));
 }
 
 TEST(StageRunner, PrepareIsTheStartUp) {

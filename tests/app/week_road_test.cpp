@@ -156,6 +156,9 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), 0u);
     EXPECT_EQ(linesTagged("TEKICHU", "lup.txt", "\"RC\","), races.size());
     EXPECT_EQ(linesTagged("SHUTSUBAHYO", "mmk.txt", "\"RC\","), races.size());
+    // The time sheet: one file per day and course beside the hit-check file, one RC line a race.
+    EXPECT_EQ(filesIn("TEKICHU", "twi.txt"), filesIn("TEKICHU", "lup.txt"));
+    EXPECT_EQ(linesTagged("TEKICHU", "twi.txt", "\"RC\","), races.size());
     const std::string end = host.lastStatus("Text5");
     EXPECT_EQ(end.rfind("予想･結果終了", 0), 0u) << end;
     EXPECT_EQ(end.find("出力を省いたレース"), std::string::npos) << end;
@@ -174,6 +177,9 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("SHUTSUBAHYO", "mmkRCM.txt"), days);
     EXPECT_EQ(linesTagged("TEKICHU", "lupRCM.txt", "\"RC\","), payouts);
     EXPECT_GT(linesTagged("TEKICHU", "lupRCM.txt", "\"AT\","), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "twiRCM.txt"), days);
+    EXPECT_EQ(linesTagged("TEKICHU", "twiRCM.txt", "\"RC\","), payouts);
+    EXPECT_GT(linesTagged("TEKICHU", "twiRCM.txt", "\"AT\","), 0u);
     // The judged hits reach the day statistics: some rate of kaiteki.txt is above 0.
     bool hits = false;
     for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {

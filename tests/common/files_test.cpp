@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
@@ -53,6 +57,51 @@ TEST(FixedRecordFile, ReadOnlyOpenOfMissingFileCreatesNothing) {
     EXPECT_EQ(f.count(), 0u);
     EXPECT_TRUE(RecordSet::load(dir / "missing.dat", 10).empty());
     EXPECT_FALSE(fileExists(dir / "missing.dat"));
+}
+
+// Missing reads as nothing; there but unreadable is an error that names the file.
+TEST(ReadingAFile, MissingIsNothingAndUnreadableIsAnError) {
+    test::TempDir dir;
+    const fs::path missing = dir / "NONE.dat", underAFile = dir / "A.dat/B.dat", folder = dir / "RA.dat";
+    test::writeBytes(dir / "A.dat", "x");
+    fs::create_directory(folder);
+    for (const fs::path& p : {missing, underAFile}) {
+        EXPECT_FALSE(readFile(p).has_value()) << p;
+        EXPECT_FALSE(checkReadable(p)) << p;
+        EXPECT_TRUE(RecordSet::load(p, 4).empty()) << p;
+    }
+    EXPECT_FALSE(fileExists(missing));
+    try {
+        readFile(folder);
+        ADD_FAILURE() << "a folder in the file's place read as a file";
+    } catch (const FileReadError& e) {
+        EXPECT_EQ(e.file(), folder);
+        EXPECT_EQ(std::string(e.what()), folder.string() + " を読み込めませんでした。");
+    }
+    EXPECT_THROW(checkReadable(folder), FileReadError);
+    EXPECT_THROW(RecordSet::load(folder, 4), FileReadError);
+    EXPECT_THROW(FixedRecordFile(folder, 4, FixedRecordFile::Mode::ReadOnly), FileReadError);
+}
+
+// An existing record file that cannot be opened for writing is left as it is; only a
+// missing one is created. Run as another user, since permissions do not stop root.
+TEST(FixedRecordFileDeathTest, AnExistingFileThatDoesNotOpenIsNeverEmptied) {
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const fs::path writeOnly = dir / "SERIALTIME.dat";
+    test::writeBytes(writeOnly, "AB\r\nCD\r\n");
+    fs::permissions(writeOnly, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::_Exit(3);
+            FixedRecordFile f(writeOnly, 4, FixedRecordFile::Mode::ReadWrite);
+            FixedRecordFile created(dir / "NEW.dat", 4, FixedRecordFile::Mode::ReadWrite);
+            std::_Exit(!f.isOpen() && created.isOpen() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    fs::permissions(writeOnly, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test::readBytes(writeOnly), "AB\r\nCD\r\n");
+    EXPECT_TRUE(fileExists(dir / "NEW.dat"));
 }
 
 TEST(RecordSet, PartialLastRecordIsPadded) {

@@ -3,6 +3,7 @@
 // ranked, pair and trio lists in preference order, the race's identity and row of
 // race information, and an application folder with the export folders.
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,29 @@ struct ExportFrame {
         return c ? cp932::decode(*c) : "<none>";
     }
 };
+
+// Ranked lists of `n` positions: the given positions hold the given entries (score
+// order), every other position a pair or trio of horses 97 to 99, which nothing pays.
+inline void setRankedLists(PredictionFormState& s, const std::map<std::size_t, std::string>& pairs,
+                           const std::map<std::size_t, std::string>& trios, std::size_t n = 30) {
+    s.PairCount = s.TrioCount = static_cast<std::int32_t>(n);
+    s.PairList.assign(n + 1, std::nullopt);
+    s.PairListText.assign(n + 1, "");
+    s.TrioList.assign(n + 1, std::nullopt);
+    s.TrioListText.assign(n + 1, "");
+    for (std::size_t i = 1; i <= n; ++i) {
+        std::string pair = pairs.count(i) ? pairs.at(i) : "9899";
+        std::string trio = trios.count(i) ? trios.at(i) : "979899";
+        s.PairList[i] = pair;
+        std::vector<std::string> p = {pair.substr(0, 2), pair.substr(2, 2)},
+                                 t = {trio.substr(0, 2), trio.substr(2, 2), trio.substr(4, 2)};
+        std::sort(p.begin(), p.end());
+        std::sort(t.begin(), t.end());
+        s.PairListText[i] = p[0] + p[1];
+        s.TrioList[i] = trio;
+        s.TrioListText[i] = t[0] + t[1] + t[2];
+    }
+}
 
 // A payout record of `raceId` with the given entries: group, entry from 1,
 // combination, payout, popularity.

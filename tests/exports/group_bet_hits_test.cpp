@@ -6,6 +6,7 @@
 #include <map>
 
 #include "common/cp932.h"
+#include "export_race.h"
 #include "jvlink/jv_records.h"
 #include "predict/race_writers.h"
 #include "support/race_state.h"
@@ -37,29 +38,6 @@ std::string payoutWith(const std::vector<Paid>& paid) {
         put(hr.element(p.group, p.entry - 1, "popularity"), p.popularity);
     }
     return record;
-}
-
-// Ranked lists of 30 positions: the given positions hold the given entries (score
-// order), every other position a pair or trio of horses 97 to 99, which nothing pays.
-void setLists(PredictionFormState& s, const std::map<std::size_t, std::string>& pairs,
-              const std::map<std::size_t, std::string>& trios) {
-    const std::size_t n = 30;
-    s.PairCount = s.TrioCount = static_cast<std::int32_t>(n);
-    s.PairList.assign(n + 1, std::nullopt);
-    s.PairListText.assign(n + 1, "");
-    s.TrioList.assign(n + 1, std::nullopt);
-    s.TrioListText.assign(n + 1, "");
-    for (std::size_t i = 1; i <= n; ++i) {
-        std::string pair = pairs.count(i) ? pairs.at(i) : "9899";
-        std::string trio = trios.count(i) ? trios.at(i) : "979899";
-        s.PairList[i] = pair;
-        std::vector<std::string> p = {pair.substr(0, 2), pair.substr(2, 2)}, t = {trio.substr(0, 2), trio.substr(2, 2), trio.substr(4, 2)};
-        std::sort(p.begin(), p.end());
-        std::sort(t.begin(), t.end());
-        s.PairListText[i] = p[0] + p[1];
-        s.TrioList[i] = trio;
-        s.TrioListText[i] = t[0] + t[1] + t[2];
-    }
 }
 
 using Counters = std::array<std::array<std::int64_t, 7>, 6>;  // rows 馬連, ワイド, 馬単正, 馬単逆, 3連複, 3連単: hits×3, matched, payout×3
@@ -172,7 +150,7 @@ TEST(GroupBetHits, CasesOfTheJudging) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PredictionFormState s;
-        setLists(s, c.pairs, c.trios);
+        test::setRankedLists(s, c.pairs, c.trios);
         s.CurrentPayout = payoutWith(c.paid);
         s.HitSummary[0].HitText = "left over";
         std::string out;
@@ -194,7 +172,7 @@ TEST(GroupBetHits, CasesOfTheJudging) {
 
 TEST(GroupBetHits, CountersRunOverTheDayAndAPayoutThatIsNotANumberStopsAtItsMatch) {
     PredictionFormState s;
-    setLists(s, {{1, "0102"}, {2, "0103"}}, {});
+    test::setRankedLists(s, {{1, "0102"}, {2, "0103"}}, {});
     s.CurrentPayout = payoutWith({{"quinella", 1, "0102", "000000500", "001"}});
     std::string out;
     JudgeGroupBetHits(out, s);
@@ -212,7 +190,7 @@ TEST(GroupBetHits, CountersRunOverTheDayAndAPayoutThatIsNotANumberStopsAtItsMatc
 
 TEST(GroupBetHits, TheWalkStopsAPositionsTrifectaEntriesAtTheFirstUnpaidOne) {
     PredictionFormState s;
-    setLists(s, {}, {{4, "030201"}});
+    test::setRankedLists(s, {}, {{4, "030201"}});
     const std::string payout = payoutWith({{"trifecta", 1, "000000", "000000000", "0000"},
                                            {"trifecta", 2, "010203", "000001000", "0001"}});
     std::vector<GroupBetMatch> matches;

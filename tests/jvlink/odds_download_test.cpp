@@ -77,38 +77,42 @@ TEST(WeeklyOddsDownload, Damaged403IsRecoveredButDamaged402EndsTheDownload) {
     EXPECT_EQ(d.jv.count("JVOpen"), 2);
 
     OddsRun e;
+    test::writeBytes(e.dir / "O6THISWEEKN.dat", "last week");
     e.jv.reads = {ScriptedJvLink::record(oddsRecord(JvKind::O6, 1)), ScriptedJvLink::code(-402, "f2"),
                   ScriptedJvLink::record(oddsRecord(JvKind::O6, 2))};
     EXPECT_FALSE(e.run(OddsDownload::Trifecta).ok());
     EXPECT_EQ(e.host.messages(), std::vector<std::string>{"JVReadエラー。 RC=-402"});
-    EXPECT_EQ(e.file("O6THISWEEKN.dat"), oddsRecord(JvKind::O6, 1));
+    EXPECT_EQ(e.file("O6THISWEEKN.dat"), "last week");
     EXPECT_EQ(e.jv.count("JVOpen"), 1);
-    EXPECT_EQ(e.host.lastStatus("Text1"), kTrifectaDownloadEndText);
+    EXPECT_EQ(e.host.lastStatus("Text1"), std::string(kTrifectaDownloadFailedText) + "JVReadエラー。 RC=-402");
 }
 
-TEST(WeeklyOddsDownload, FailuresLeaveTheTargetFilesEmptyAndStillEnd) {
+TEST(WeeklyOddsDownload, FailuresKeepLastWeeksFilesAndSayWhy) {
     struct Case {
         const char* name;
         ScriptedJvLink::Open open;
         int progressResult;
         std::vector<std::string> messages;
+        const char* cause;
     };
     const Case cases[] = {
-        {"cancelled", {0, 3, 3}, kDialogCancelled, {}},
-        {"open fails", {-504, 0, 0}, 0, {"JVOpenエラー。RC=-504"}},
-        {"no data", {0, 0, 0}, 0, {"該当するデータがありません。"}},
+        {"cancelled", {0, 3, 3}, kDialogCancelled, {}, kDownloadCancelledText},
+        {"open fails", {-504, 0, 0}, 0, {"JVOpenエラー。RC=-504"}, "JVOpenエラー。RC=-504"},
+        {"no data", {0, 0, 0}, 0, {"該当するデータがありません。"}, "該当するデータがありません。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OddsRun d;
-        test::writeBytes(d.dir / "O2THISWEEKN.dat", "old");
+        for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat"})
+            test::writeBytes(d.dir / f, std::string("last week ") + f);
         d.jv.openResults = {c.open};
         d.jv.reads = {ScriptedJvLink::record(oddsRecord(JvKind::O2, 1))};
         d.progress.result = c.progressResult;
         EXPECT_FALSE(d.run(OddsDownload::QuinellaExactaTrio).ok());
-        for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat"}) EXPECT_EQ(d.file(f), "");
+        for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat"})
+            EXPECT_EQ(d.file(f), std::string("last week ") + f);
         EXPECT_EQ(d.host.messages(), c.messages);
-        EXPECT_EQ(d.host.lastStatus("Text1"), kOddsDownloadEndText);
+        EXPECT_EQ(d.host.lastStatus("Text1"), std::string(kOddsDownloadFailedText) + c.cause);
         EXPECT_EQ(d.jv.calls.back(), "CloseData");
     }
 }

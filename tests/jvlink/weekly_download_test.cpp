@@ -103,53 +103,64 @@ TEST(WeeklyDownload, DamagedFileIsDeletedAndReopenedAndLaterRecordsFollow) {
     }
 }
 
-TEST(WeeklyDownload, ReadFailureKeepsWhatWasReadAndSaysSo) {
-    Download d;
-    const std::string ra = rec(JvKind::RA, '2', 1);
-    d.jv.reads = {ScriptedJvLink::record(ra), ScriptedJvLink::code(-502), ScriptedJvLink::record(ra)};
-    WeeklyDownloadResult r = d.run();
-    EXPECT_FALSE(r.ok());
-    EXPECT_EQ(d.host.messages(), std::vector<std::string>{"JVReadエラー。 RC=-502"});
-    EXPECT_EQ(test::readBytes(d.dir / "RATHISWEEKN.dat"), ra);
-    EXPECT_EQ(d.host.lastStatus("Text1"), kWeeklyDownloadEndText);
-    EXPECT_EQ(d.jv.calls.back(), "CloseData");
-}
-
-// Ways a download ends before reading: the five files of an earlier run are gone and
-// the end text shows.
-TEST(WeeklyDownload, EndsWithoutReadingAndWithoutFiles) {
+// Ways a download fails: last week's five files stay byte for byte, the failure text
+// names the cause in place of the end text, and the download is not ok.
+TEST(WeeklyDownload, AFailedDownloadKeepsLastWeeksFiles) {
     struct Case {
         const char* name;
         ScriptedJvLink::Open open;
+        std::deque<ScriptedJvLink::Read> reads;
         int progressResult;
         std::vector<std::string> messages;
+        const char* cause;
         int progressShown;
     };
+    const std::string ra = rec(JvKind::RA, '2', 1);
     const Case cases[] = {
-        {"open fails", {-301, 1, 0}, 0, {"JVOpenエラー。RC=-301"}, 0},
-        {"no data", {0, 0, 0}, 0, {"該当するデータがありません。"}, 0},
-        {"cancelled", {0, 4, 4}, kDialogCancelled, {}, 1},
+        {"open fails", {-301, 1, 0}, {}, 0, {"JVOpenエラー。RC=-301"}, "JVOpenエラー。RC=-301", 0},
+        {"no data", {0, 0, 0}, {}, 0, {"該当するデータがありません。"}, "該当するデータがありません。", 0},
+        {"cancelled at 3 of 6", {0, 6, 6}, {}, kDialogCancelled, {}, kDownloadCancelledText, 1},
+        {"read error part-way",
+         {0, 3, 0},
+         {ScriptedJvLink::record(ra), ScriptedJvLink::code(-502), ScriptedJvLink::record(ra)},
+         0,
+         {"JVReadエラー。 RC=-502"},
+         "JVReadエラー。 RC=-502",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Download d;
-        for (const auto& f : kWeeklyRecordFiles) test::writeBytes(d.dir / f.name, "old");
+        for (const auto& f : kWeeklyRecordFiles) test::writeBytes(d.dir / f.name, std::string("last week ") + f.name);
         d.jv.openResults = {c.open};
-        d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1))};
+        d.jv.reads = c.reads.empty() ? std::deque<ScriptedJvLink::Read>{ScriptedJvLink::record(ra)} : c.reads;
         d.progress.result = c.progressResult;
         WeeklyDownloadResult r = d.run();
         EXPECT_FALSE(r.ok());
-        EXPECT_FALSE(d.anyFile());
+        for (const auto& f : kWeeklyRecordFiles)
+            EXPECT_EQ(test::readBytes(d.dir / f.name), std::string("last week ") + f.name);
         EXPECT_EQ(d.host.messages(), c.messages);
         EXPECT_EQ(d.progress.shown, c.progressShown);
-        EXPECT_EQ(d.jv.count("JVRead"), 0);
-        EXPECT_EQ(d.host.lastStatus("Text1"), kWeeklyDownloadEndText);
+        EXPECT_EQ(d.host.lastStatus("Text1"), std::string(kWeeklyDownloadFailedText) + c.cause);
         EXPECT_EQ(d.jv.calls.back(), "CloseData");
         if (c.progressResult == kDialogCancelled) {
+            EXPECT_EQ(d.jv.count("JVRead"), 0);
             EXPECT_EQ(d.jv.count("CancelDownload"), 1);
             EXPECT_EQ(d.state.DialogResult, kDialogCancelled);
         }
     }
+}
+
+TEST(WeeklyDownload, AFileThatCannotBeWrittenFailsTheDownload) {
+    Download d;
+    AtomicFile::failureInjector() = [](const fs::path& p) { return p.filename() == "SETHISWEEKN.dat"; };
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::SE, '2', 1))};
+    WeeklyDownloadResult r = d.run();
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_FALSE(r.ok());
+    const std::string cause = fileWriteFailedText(d.dir.path(), "SETHISWEEKN.dat");
+    EXPECT_EQ(d.host.messages(), std::vector<std::string>{cause});
+    EXPECT_EQ(d.host.lastStatus("Text1"), std::string(kWeeklyDownloadFailedText) + cause);
 }
 
 TEST(WeeklyDownload, ReadsAtOnceWithoutProgressWhenNothingIsToFetch) {

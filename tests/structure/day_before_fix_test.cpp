@@ -120,7 +120,8 @@ TEST(DayBeforeFix, EmptyMissingAndBadHistories) {
     test::writeBytes(w.history(), "");
     EntryFixResult r = FixEntriesDayBefore(w.dir.path(), {"2019100001", "2019100002", "20191/../x"});
     EXPECT_EQ(r.fixed, 0u);
-    EXPECT_EQ(r.failed, 1u);  // the id that is not ten digits
+    EXPECT_EQ(r.failed, 0u);
+    EXPECT_EQ(r.skippedIds, 1u);  // the id that is not ten digits
     EXPECT_EQ(test::readBytes(w.history()), "");
     EXPECT_FALSE(fileExists(w.dir / "UMAGOTOTHISWEEKN\\2019100002.dat"));
 }

@@ -63,7 +63,7 @@ TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
     test::writeBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat", std::string(ExpandedRunRecord::kLength, 'x'));
     std::vector<std::string> seen;
     const std::vector<ExpandedStep> steps = {
-        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, StageHost&) {
+        {"calc", [&](const fs::path&, const fs::path&, const std::vector<std::string>& ids, StageHost&) {
              seen = ids;
              return true;
          }}};
@@ -83,15 +83,16 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     test::writeBytes(w.dir / "KETTONUMTHISWEEKN.dat", list({"2019100001", "..\\..\\x", "2019100003"}));
     bool later = false;
     const std::vector<ExpandedStep> steps = {
-        {"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> bool {
+        {"因子計算", [](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) -> bool {
              throw std::runtime_error("no tables");
          }},
-        {"next", [&](const fs::path&, const std::vector<std::string>&, StageHost&) { return later = true; }}};
+        {"next", [&](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) { return later = true; }}};
     RecordingStageHost host;
     EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, steps));
     const std::string text = host.lastStatus("Text3");
     EXPECT_NE(text, "計算終了");
-    EXPECT_NE(text.find("1頭"), std::string::npos) << text;
+    // The id that is no horse id is passed over and counted on a line of its own.
+    EXPECT_NE(text.find("\n血統登録番号が10桁の数字でない馬 1 頭は計算しませんでした。"), std::string::npos) << text;
     EXPECT_NE(text.find("因子計算に失敗しました。"), std::string::npos) << text;
     EXPECT_TRUE(later);
     EXPECT_TRUE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100003EX.dat"));
@@ -102,14 +103,14 @@ TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
     RecordingStageHost host;
     EXPECT_TRUE(RunExpandedCalculation(
         w.dir.path(), host,
-        {{"a", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
+        {{"a", [](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
               return {true, "（既定値 3件）"};
           }}}));
     EXPECT_EQ(host.lastStatus("Text3"), "計算終了（既定値 3件）");
 
     EXPECT_FALSE(RunExpandedCalculation(
         w.dir.path(), host,
-        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
+        {{"因子計算", [](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
               return {false, "因子計算を中止しました。表がありません。"};
           }}}));
     const std::string text = host.lastStatus("Text3");

@@ -414,7 +414,9 @@ TEST_F(Calculation, HorsesWithoutFilesOrRecords) {
     EXPECT_EQ(result.skippedHorses, (std::vector<std::string>{"2020100001", "../x"}));
     EXPECT_FALSE(fileExists(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100001EX.dat")));
     EXPECT_EQ(test::readBytes(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100002EX.dat")), "");
-    EXPECT_EQ(factorCalculationNotes(result), "（計算できなかった馬 2頭）");
+    EXPECT_EQ(factorCalculationNotes(result), "");
+    EXPECT_EQ(factorCalculationFailureText(result), "計算できなかった馬 2頭。");
+    EXPECT_EQ(result.unfinished, (std::vector<std::string>{"2020100001", "../x"}));
 }
 
 TEST_F(Calculation, TablesReadOnceGiveTheSameFilesAsReadingThemForEveryRecord) {

@@ -130,13 +130,37 @@ TEST(WebHandOff, PreparedFromTheRaceIdAndThePicks) {
     }
 }
 
-TEST(WebHandOff, ATrioThatDoesNotReadFailsTheWriter) {
-    WebRaceFixture f;
-    auto trios = test::goldenTrios();
-    trios[3] = "02x608";
-    f.setRace(WebRaceFixture::kRaceId, test::goldenRunners(), test::goldenPairs(), trios);
-    EXPECT_THROW(WriteRaceWebPage(f.run), WriterError);
-    EXPECT_EQ(f.run.files.content(kGoldenName), nullptr);
+TEST(WebHandOff, PicksOrADateThatDoNotReadFailTheWriters) {
+    struct Case {
+        const char* raceId;
+        std::string pair1;
+        std::string trio4;
+    };
+    const Case cases[] = {
+        {WebRaceFixture::kRaceId, "0204", "02x608"},
+        {WebRaceFixture::kRaceId, "0204", "0206"},
+        {WebRaceFixture::kRaceId, "024", "020608"},
+        {"2024023006010211", "0204", "020608"},  // 30 February
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raceId + std::string(" ") + c.pair1 + " " + c.trio4);
+        WebRaceFixture f;
+        auto pairs = test::goldenPairs();
+        pairs[0] = c.pair1;
+        auto trios = test::goldenTrios();
+        trios[3] = c.trio4;
+        f.setRace(c.raceId, test::goldenRunners(), pairs, trios);
+        EXPECT_THROW(WriteRaceWebPage(f.run), WriterError);
+        EXPECT_THROW(WritePrintPage(f.run), WriterError);
+        EXPECT_THROW(WriteWordPressText(f.run), WriterError);
+        EXPECT_EQ(f.run.files.content("plover_notes_yosou\\" + std::string(c.raceId).substr(0, 8) + "_nakayama_r11.txt"),
+                  nullptr);
+        EXPECT_EQ(f.run.files.content("plover_notes_wp\\" + std::string(c.raceId).substr(0, 8) + "_nakayama_pdf.txt"),
+                  nullptr);
+        EXPECT_EQ(f.run.files.content("plover_notes_wp\\" + std::string(c.raceId).substr(0, 8) + "-nakayama.txt"),
+                  nullptr);
+        EXPECT_EQ(f.state.LastKeyWebPage, "");
+    }
 }
 
 TEST(RaceWebPage, RowsOfTheRaceCard) {

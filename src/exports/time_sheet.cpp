@@ -1,0 +1,79 @@
+#include "exports/time_sheet.h"
+
+#include "common/cp932.h"
+#include "exports/group_bet_hits.h"
+#include "exports/hit_check.h"
+#include "exports/tagged_lines.h"
+#include "predict/combination_text.h"
+#include "predict/race_writers.h"
+#include "predict/runner_texts.h"
+
+namespace tq {
+
+namespace {
+
+std::string E(std::string_view utf8) { return cp932::encode(utf8); }
+
+const char* kindName(HitKind kind) {
+    switch (kind) {
+    case HitKind::Quinella: return "馬連";
+    case HitKind::Wide: return "ワイド";
+    case HitKind::Exacta: return "馬単";
+    case HitKind::Trio: return "3連複";
+    case HitKind::Trifecta: return "3連単";
+    }
+    return "";
+}
+
+} // namespace
+
+void WriteTimeSheetRunnerHeadings(std::string& out, const PredictionFormState& s) {
+    const bool flat = runner_text::isFlatTrack(s.CurrentRunner.entry(RaceRunnerRecord::EntryField::Track, 0));
+    std::vector<LineItem> items;
+    auto add = [&](const char* utf8) { items.emplace_back(E(utf8)); };
+    if (s.ResultsMode == 1) {
+        for (const char* h : {"連番", "枠番", "馬番", "予順", "人気", "入線", "性", "齢", "馬名　　　　　　　", "負担",
+                              "騎手名　", "調教師名", "推定タイム", "実タイム"})
+            add(h);
+        add(flat ? "推定上3F" : "推定平1F");
+        add(flat ? "実上3F" : "実平1F");
+    } else {
+        for (const char* h : {"連番", "枠番", "馬番", "予順", "性", "齢", "馬名　　　　　　　", "負担", "騎手名　",
+                              "調教師名", "推定タイム"})
+            add(h);
+        add(flat ? "推定上3F" : "推定平1F");
+    }
+    WriteTaggedLine(out, "RR", items);
+}
+
+void WriteTimeSheetHitLines(std::string& out, const PredictionFormState& s) {
+    WalkGroupBetMatches(s, s.CurrentPayout, [&](const GroupBetMatch& m) {
+        if (!m.group) return;
+        auto combination = GroupBetCombinationText(m);
+        if (!combination) throw WriterError("paid combination \"" + std::string(m.combination) + "\" is not a number");
+        auto payout = FormatPayout(m.payout);
+        if (!payout) throw WriterError("payout \"" + std::string(m.payout) + "\" of a paid combination is not a number");
+        WriteTaggedLine(out, "AT", {std::to_string(m.hitNumber), E(kindName(m.kind)), GroupBetHitText(m), *combination,
+                                    *payout});
+    });
+}
+
+void WriteTimeSheetExport(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    const std::string raceId = currentRaceId(s);
+    const bool results = s.ResultsMode == 1;
+    const DayFiles files = OpenDayFile(run, "TEKICHU\\", {results ? "twiRCM.txt" : "twi.txt"}, s.LastKeyTimeSheet);
+    std::vector<std::string> buffers;
+    AddDayChunks(run, files, buffers, [&] {
+        std::string& lines = buffers[0];
+        if (files.isNew) WriteDayHeadLines(lines, raceId, s.CodeTable);
+        WriteRaceInfoLine(lines, currentRaceInfoRow(s), RaceInfoForm::HitCheck, results);
+        WriteTimeSheetRunnerHeadings(lines, s);
+        WriteHitCheckRunnerLines(lines, s);
+        if (!results || !payoutBelongsToRace(s.CurrentPayout, raceId)) return;
+        WriteTimeSheetHitLines(lines, s);
+        WritePayoutLines(lines, s.CurrentPayout);
+    });
+}
+
+} // namespace tq
