@@ -252,8 +252,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     host.yield();
 
     // The three inputs are read before anything is written: one that cannot be read
-    // fails the build and every output keeps its last content.
-    std::optional<RecordSet> races = LoadRecordInput(path(kRaceFile), kLenRA);
+    // fails the build and every output keeps its last content (the race file was read above).
     std::optional<RecordSet> received = LoadRecordInput(path(kRunnerFile), kLenSE);
     std::optional<RecordSet> horses = LoadRecordInput(path(kHorseFile), kLenUM);
     for (auto [input, name] : {std::pair{&races, kRaceFile}, {&received, kRunnerFile}, {&horses, kHorseFile}})
