@@ -86,7 +86,7 @@ void WriteHitCheckRunnerLine(std::string& out, const PredictionFormState& s, std
     WriteTaggedLine(out, "HS", items);
 }
 
-void WriteHitCheckRunnerLines(std::string& out, const PredictionFormState& s) {
+std::vector<std::pair<std::int64_t, std::int64_t>> RunnersInPredictedOrder(const PredictionFormState& s) {
     const std::int64_t n = s.RunnerCount;
     // Horses by the rank their PredRank reads as; a rank no horse holds gives no line.
     std::multimap<std::int64_t, std::int64_t> byRank;
@@ -95,7 +95,11 @@ void WriteHitCheckRunnerLines(std::string& out, const PredictionFormState& s) {
         if (rank && *rank >= 1 && *rank <= static_cast<double>(n) && *rank == static_cast<double>(static_cast<std::int64_t>(*rank)))
             byRank.emplace(static_cast<std::int64_t>(*rank), h);
     }
-    for (const auto& [k, h] : byRank) WriteHitCheckRunnerLine(out, s, k, h);
+    return {byRank.begin(), byRank.end()};
+}
+
+void WriteHitCheckRunnerLines(std::string& out, const PredictionFormState& s) {
+    for (const auto& [k, h] : RunnersInPredictedOrder(s)) WriteHitCheckRunnerLine(out, s, k, h);
 }
 
 void WritePayoutLines(std::string& out, std::string_view payout) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "predict/prediction_state.h"
 #include "predict/weekly_run.h"
@@ -31,8 +33,11 @@ void WriteHitCheckRunnerHeadings(std::string& out, const PredictionFormState& st
 // beyond the per-horse tables.
 void WriteHitCheckRunnerLine(std::string& out, const PredictionFormState& state, std::int64_t rank, std::int64_t h);
 
-// The HS lines of every runner in predicted order: for k = 1..RunnerCount, the horses
-// whose PredRank reads as k, in horse-number order.
+// The runners in predicted order as (rank k, horse number h) pairs: for k =
+// 1..RunnerCount, the horses whose PredRank reads as k, in horse-number order.
+std::vector<std::pair<std::int64_t, std::int64_t>> RunnersInPredictedOrder(const PredictionFormState& state);
+
+// The HS lines of every runner in predicted order (RunnersInPredictedOrder).
 void WriteHitCheckRunnerLines(std::string& out, const PredictionFormState& state);
 
 // KK "1" to "5" (win 1-2, place 1-4, bracket quinella 1-2, quinella 1-2, wide 1-5)

@@ -9,6 +9,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "exports/hit_check.h"
+#include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
 #include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
@@ -45,7 +46,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
     static const std::array<RaceStepSlot, 11> writers = {{
         {"race card", WriteRaceCardExport},
         {"hit check", WriteHitCheckExport},
-        {"formation-bet hit check", nullptr}, // WritePcHitCheckExport
+        {"formation-bet hit check", WritePcHitCheckExport},
         {"time sheet", WriteTimeSheetExport},
         {"rank-1 report", WriteTanFukuRank1Report},
         {"rank-2 report", WriteTanFukuRank2Report},

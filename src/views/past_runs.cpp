@@ -220,7 +220,7 @@ constexpr int kLapsShown = 4;
 // fewer), read with blanks where bytes are missing.
 class StoredRun {
 public:
-    StoredRun(std::string_view stored) : stored_(stored.size()), record_(fitRecord(stored, R::kLength)) {
+    explicit StoredRun(std::string_view stored) : stored_(stored.size()), record_(fitRecord(stored, R::kLength)) {
         // A zero byte in a text field shows as a blank.
         for (std::size_t i = 0; i < R::kTextEnd; ++i)
             if (record_[i] == '\0') record_[i] = ' ';

@@ -10,6 +10,7 @@
 #include "app/stages.h"
 #include "structure/expanded_stage.h"
 #include "structure/structure_build.h"
+#include "common/cp932.h"
 #include "common/record_file.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -156,6 +157,12 @@ TEST_F(WeekRoad, PredictionThenResults) {
     EXPECT_EQ(filesIn("TEKICHU", "tekichu.txt"), 0u);
     EXPECT_EQ(linesTagged("TEKICHU", "lup.txt", "\"RC\","), races.size());
     EXPECT_EQ(linesTagged("SHUTSUBAHYO", "mmk.txt", "\"RC\","), races.size());
+    // The formation-bet export: one file per day and course, as the hit-check export.
+    EXPECT_GT(filesIn("TEKICHU", "lupPC.txt"), 0u);
+    EXPECT_EQ(filesIn("TEKICHU", "lupPC.txt"), filesIn("TEKICHU", "lup.txt"));
+    EXPECT_EQ(filesIn("TEKICHU", "tekichuPC.txt"), 0u);
+    EXPECT_EQ(linesTagged("TEKICHU", "lupPC.txt", "\"RC\","), races.size());
+    EXPECT_EQ(linesTagged("TEKICHU", "lupPC.txt", "\"SBX\","), races.size());
     // The time sheet: one file per day and course beside the hit-check file, one RC line a race.
     EXPECT_EQ(filesIn("TEKICHU", "twi.txt"), filesIn("TEKICHU", "lup.txt"));
     EXPECT_EQ(linesTagged("TEKICHU", "twi.txt", "\"RC\","), races.size());
@@ -192,6 +199,29 @@ TEST_F(WeekRoad, PredictionThenResults) {
         }
     }
     EXPECT_TRUE(hits);
+    EXPECT_EQ(filesIn("TEKICHU", "lupRCMPC.txt"), days);
+    EXPECT_EQ(filesIn("TEKICHU", "tekichuPC.txt"), days);
+    EXPECT_EQ(linesTagged("TEKICHU", "lupRCMPC.txt", "\"SBX\","), payouts);
+    // The formation bets hit: some day's recovery table counts hits ("的中R数" row).
+    long long pcHits = 0;
+    for (const auto& e : fs::directory_iterator(app / "TEKICHU")) {
+        if (!e.path().filename().string().ends_with("kaitekiPC.txt")) continue;
+        const auto rows = readRawLines(e.path());
+        ASSERT_GE(rows.size(), 4u) << e.path();
+        ItemReader items(rows[3]);
+        EXPECT_EQ(items.next(), cp932::encode("的中R数")) << e.path();
+        while (auto item = items.next()) pcHits += std::stoll(*item);
+        // Every line of the day hit table after its heading has twelve items.
+        const auto table = readRawLines(app / ("TEKICHU\\" + e.path().filename().string().substr(0, 14) + "tekichuPC.txt"));
+        ASSERT_GE(table.size(), 2u);
+        for (std::size_t i = 1; i < table.size(); ++i) {
+            ItemReader row(table[i]);
+            std::size_t n = 0;
+            while (row.next()) ++n;
+            EXPECT_EQ(n, 12u) << table[i];
+        }
+    }
+    EXPECT_GT(pcHits, 0);
     EXPECT_GT(filesIn("SOKUDO", ".csv"), 0u);
     expectWebPages(lines("RACETHISWEEKN.dat"));
     EXPECT_EQ(host.lastStatus("Text5").rfind("予想･結果終了", 0), 0u);

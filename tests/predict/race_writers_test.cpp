@@ -110,7 +110,8 @@ TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     test::fillRunners(state, {{" 2", 58.0f}, {" 1", 61.5f}});
 
     RunRaceWriters(run);
-    EXPECT_TRUE(run.counters.failures.empty()) << run.counters.failures.front();
+    const auto failures = test::failuresBesidesFormationBets(run.counters.failures);
+    EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_TRUE(fileExists(dir / "TANFUKU\\20240525050308tnfk.csv"));
     EXPECT_TRUE(fileExists(dir / "TANFUKU2\\20240525050308tnfk2.csv"));
     EXPECT_TRUE(fileExists(dir / "SHUTSUBAHYO\\20240525050308mmk.txt"));

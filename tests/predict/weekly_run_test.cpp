@@ -235,7 +235,7 @@ TEST(WeeklyRunInputs, RefusesWithoutRacesOrWithoutAnyExpandedRunnerAndCreatesNot
         if (c.expanded) w.expanded("2019100002", {test::expandedRun("2024122806010101")});
         WeeklyRun& run = w.go();
         EXPECT_EQ(run.refusal, c.refusal) << c.name;
-        EXPECT_TRUE(run.counters.failures.empty()) << c.name;
+        EXPECT_TRUE(test::failuresBesidesFormationBets(run.counters.failures).empty()) << c.name;
         if (*c.refusal) {
             EXPECT_TRUE(run.raceListItems.empty()) << c.name;
             for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
@@ -320,11 +320,13 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
     EXPECT_EQ(run.counters.runnersWithoutPastRuns, 2u);
     // Race 1 has no runner whose entry in this race was filled: no race id, no per-race files.
     EXPECT_EQ(run.counters.racesWithoutRaceId, 1u);
-    EXPECT_EQ(weeklyRunEndText(run.counters, 2),
+    WeeklyRunCounters counters = run.counters;
+    counters.failures = test::failuresBesidesFormationBets(counters.failures);
+    EXPECT_EQ(weeklyRunEndText(counters, 2),
               "予想･結果終了\n予想したレース 1/2、過去走が使えない馬 2/3頭、出力を省いたレース 1");
 
     // A step that failed: the end text is not the success text.
-    WeeklyRunCounters failed = run.counters;
+    WeeklyRunCounters failed = counters;
     failed.failures.push_back("runner files: RACE\\202501050601.dat could not be written");
     const std::string text = weeklyRunEndText(failed, 2);
     EXPECT_EQ(text.find("予想･結果終了"), std::string::npos);

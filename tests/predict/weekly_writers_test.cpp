@@ -42,7 +42,8 @@ TEST(WeeklyRunWriters, ResultsModeWeekWithInterleavedDays) {
     w.payouts(ids);
     WeeklyRun& run = w.go();
     ASSERT_EQ(w.state.ResultsMode, 1);
-    EXPECT_TRUE(run.counters.failures.empty()) << run.counters.failures.front();
+    const auto failures = test::failuresBesidesFormationBets(run.counters.failures);
+    EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_EQ(run.counters.racesWithoutRaceId, 0u);
 
     // Saturday's report keeps its first race although Sunday's came in between.

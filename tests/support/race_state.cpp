@@ -54,6 +54,13 @@ std::string payoutRecord(std::string_view raceId) {
     return b.bytes();
 }
 
+std::vector<std::string> failuresBesidesFormationBets(const std::vector<std::string>& failures) {
+    std::vector<std::string> out;
+    for (const std::string& f : failures)
+        if (f.rfind("formation-bet hit check: ", 0) != 0) out.push_back(f);
+    return out;
+}
+
 std::string runnerRecordOf(std::string_view raceId) {
     RaceRunnerRecord r;
     r.setEntry(RaceRunnerRecord::EntryField::RaceId, 0, raceId);

@@ -45,6 +45,11 @@ void loadCourseNames(const TempDir& dir, PredictionFormState& state);
 // A stored payout record of a race, every payout field blank.
 std::string payoutRecord(std::string_view raceId);
 
+// The failures of a run other than those of the formation-bet export: that writer
+// fails by design on a race of fewer runners than its bets take (under four, or
+// under nine without a registered-runner count), as the small races of many tests are.
+std::vector<std::string> failuresBesidesFormationBets(const std::vector<std::string>& failures);
+
 // A one-record runner file body: a runner record whose entry 0 holds `raceId`.
 std::string runnerRecordOf(std::string_view raceId);
 

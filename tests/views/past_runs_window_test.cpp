@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QListWidget>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 
 #include "common/grid_table_model_qt.h"
+#include "predict/prediction_window.h"
+#include "predict/week_fixture.h"
 #include "structure/expanded_run_record.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
@@ -121,6 +127,88 @@ TEST_F(KakosoTest, AnEmptyCellLeavesTheGridBlank) {
     EXPECT_EQ(w->EXFG1->model()->rowCount(), 312);
     EXPECT_EQ(w->EXFG1->model()->columnCount(), 2);
     EXPECT_EQ(w->EXFG1->model()->index(1, 0).data().toString().toStdString(), "");
+}
+
+// A mouse click on a cell of a grid view, as the user gives it.
+void clickCell(QTableView* view, int row, int col) {
+    const QModelIndex index = view->model()->index(row, col);
+    view->scrollTo(index);
+    const QPoint at = view->visualRect(index).center();
+    const QPointF local(at), global(view->viewport()->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &press);
+    QApplication::sendEvent(view->viewport(), &release);
+}
+
+// The row of a runner grid whose cell in column `col` names the horse's file.
+int nameRow(const QTableView* view, int col, const std::string& id) {
+    for (int r = 1; r < view->model()->rowCount(); ++r) {
+        const std::string text = view->model()->index(r, col).data().toString().toStdString();
+        if (text.size() >= 16 && text.substr(text.size() - 16) == id + "EX.dat") return r;
+    }
+    return -1;
+}
+
+TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
+    test::Week w;
+    w.races({test::race("2025010506010201")});
+    w.runners({test::runnerEntry("2025010506010201", "01", "2021100001"),
+               test::runnerEntry("2025010506010201", "02", "2021100002")});
+    // Each horse's file ends with this week's race, as the expanded build leaves it.
+    const auto run = [](const std::string& raceId, const std::string& id) {
+        R r = test::expandedRun(raceId);
+        r.set("horse_id", id);
+        return r;
+    };
+    w.expanded("2021100001", {run("2024120106050201", "2021100001"), run("2024122206050401", "2021100001"),
+                              run("2025010506010201", "2021100001")});
+    w.expanded("2021100002", {run("2024110306050101", "2021100002"), run("2025010506010201", "2021100002")});
+    RecordingStageHost host;
+    PredictionWindow window(w.dir.path());
+    window.Form_Load(host);
+    window.show();
+    window.List1->setCurrentRow(0);
+    const int first = nameRow(window.RACEDETAILGrid1, 6, "2021100001");
+    const int second = nameRow(window.RACEDETAILGrid2, 5, "2021100002");
+    ASSERT_GT(first, 0);
+    ASSERT_GT(second, 0);
+    // The horse id of a run column (row 6: bracket, horse number, id) and the race date (row 4).
+    const auto cell = [](const Kakoso* k, int row, int col) {
+        return k->EXFG1->model()->index(row, col).data().toString().toStdString();
+    };
+
+    clickCell(window.RACEDETAILGrid1, first, 6);
+    QPointer<Kakoso> shown = window.findChild<Kakoso*>();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(SelectedHorseText, window.RACEDETAILGrid1->model()->index(first, 6).data().toString().toStdString());
+    EXPECT_EQ(shown->EXFG1->model()->columnCount(), 4);
+    EXPECT_EQ(cell(shown, 6, 1).substr(3), "2021100001");
+    EXPECT_EQ(cell(shown, 4, 2), "20241222");
+
+    // The second horse, clicked on the residual tab while the window is open.
+    window.SSTab1->setCurrentIndex(1);
+    clickCell(window.RACEDETAILGrid2, second, 5);
+    EXPECT_EQ(SelectedHorseText.substr(SelectedHorseText.size() - 16), "2021100002EX.dat");
+    ASSERT_EQ(window.findChildren<Kakoso*>().size(), 1);
+    EXPECT_EQ(window.findChild<Kakoso*>(), shown.data());
+    EXPECT_EQ(cell(shown, 6, 1).substr(3), "2021100001");
+    EXPECT_EQ(shown->EXFG1->model()->columnCount(), 4);
+
+    // Closed, the same click shows the second horse.
+    shown->Command1->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(shown.isNull());
+    clickCell(window.RACEDETAILGrid2, second, 5);
+    Kakoso* again = window.findChild<Kakoso*>();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->isVisible());
+    EXPECT_EQ(again->EXFG1->model()->columnCount(), 3);
+    EXPECT_EQ(cell(again, 6, 1).substr(3), "2021100002");
+    EXPECT_EQ(cell(again, 4, 2), "20241103");
+    again->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
