@@ -9,6 +9,17 @@ bool isDigits(std::string_view text, std::size_t width) {
     return true;
 }
 
+bool isCalendarDate(std::string_view d) {
+    if (!isDigits(d, 8)) return false;
+    const int year = std::stoi(std::string(d.substr(0, 4)));
+    const int month = std::stoi(std::string(d.substr(4, 2)));
+    const int day = std::stoi(std::string(d.substr(6, 2)));
+    if (month < 1 || month > 12 || day < 1) return false;
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 std::string raceKeyOfRaceId(std::string_view raceId) {
     if (raceId.size() < 16) return std::string();
     std::string k(raceId.substr(0, 10));

@@ -12,6 +12,8 @@ bool isDigits(std::string_view text, std::size_t width);
 
 // RaceKey: year(4) month-day(4) racecourse(2) race number(2), 12 digits.
 inline bool isRaceKey(std::string_view k) { return isDigits(k, 12); }
+// yyyymmdd that is a day of the calendar (20240230 is not).
+bool isCalendarDate(std::string_view yyyymmdd);
 // DayCourseKey: year(4) month-day(4) racecourse(2) meeting(2) day(2), 14 digits.
 inline bool isDayCourseKey(std::string_view k) { return isDigits(k, 14); }
 // RaceId: DayCourseKey and race number, 16 digits.

@@ -199,10 +199,10 @@ void RankPairsAndTrios(WeeklyRun& run) {
     }
     write(betTicketFileName("SANRENTAN", key, venue), lines);
 
-    // The race's score file: what it holds (emptied at the start of the pass), then
-    // this race's runner, pair and trio lines, in one write.
-    const std::string scoreName = kaime + ".dat";
-    write(scoreName, readFile(run.file(scoreName)).value_or(std::string()) + scoreLines);
+    // The race's score file: this race's runner, pair and trio lines, after what this
+    // run gave it before (a race listed twice); the run writes it whole when it flushes,
+    // so the last run's file stays until the race is ranked.
+    run.files.append(kaime + ".dat", scoreLines);
 }
 
 } // namespace tq

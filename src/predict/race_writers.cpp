@@ -7,9 +7,14 @@
 
 namespace tq {
 
-std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state) {
+bool raceIdMatchesRaceKey(std::string_view raceId, std::string_view raceKey) {
+    return isRaceId(raceId) && isRaceKey(raceKey) && raceKeyOfRaceId(raceId) == raceKey;
+}
+
+std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state, std::size_t* stale) {
     if (state.CurrentRace < 1 || static_cast<std::size_t>(state.CurrentRace) >= state.RaceKeys.size()) return {};
-    auto name = raceRunnerFileName(state.RaceKeys[static_cast<std::size_t>(state.CurrentRace)]);
+    const std::string& raceKey = state.RaceKeys[static_cast<std::size_t>(state.CurrentRace)];
+    auto name = raceRunnerFileName(raceKey);
     if (!name) return {};
     FixedRecordFile file(appFile(appDir, *name), RaceRunnerRecord::kLength, FixedRecordFile::Mode::ReadOnly);
     if (!file.isOpen()) return {};
@@ -18,14 +23,16 @@ std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormSta
         if (!file.read(n, bytes)) continue;
         const RaceRunnerRecord runner(bytes);
         const std::string_view id = runner.entry(RaceRunnerRecord::EntryField::RaceId, 0);
-        if (isRaceId(id)) return std::string(id);
+        if (!isRaceId(id)) continue;
+        if (raceIdMatchesRaceKey(id, raceKey)) return std::string(id);
+        if (stale) ++*stale;
     }
     return {};
 }
 
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers) {
     PredictionFormState& s = run.state;
-    s.CurrentRaceId = ResolveCurrentRaceId(run.appDir, s);
+    s.CurrentRaceId = ResolveCurrentRaceId(run.appDir, s, &run.counters.staleRaceIds);
     if (s.CurrentRaceId.empty()) {
         ++run.counters.racesWithoutRaceId;
         return;

@@ -21,10 +21,16 @@
 
 namespace tq {
 
+// Whether a RaceId names the race of a RaceKey: the same date, racecourse and race number.
+bool raceIdMatchesRaceKey(std::string_view raceId, std::string_view raceKey);
+
 // The RaceId of race state.CurrentRace: entry 0 of the highest-numbered record of its
-// runner file RACE\<RaceKey>.dat that holds a 16-digit RaceId. Empty when the race
-// key is not 12 digits, the file is missing or empty, or no record holds one.
-std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state);
+// runner file RACE\<RaceKey>.dat that holds a 16-digit RaceId of this race (its date,
+// racecourse and race number those of the RaceKey). Empty when the race key is not 12
+// digits, the file is missing or empty, or no record holds one. Records whose RaceId
+// names another race (a stale expanded file) are passed over and counted in `stale`.
+std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state,
+                                 std::size_t* stale = nullptr);
 
 // Pass-2 step "race writers": sets state.CurrentRaceId; when the race has no identity,
 // its writers are skipped and the race is counted in run.counters.racesWithoutRaceId

@@ -7,23 +7,18 @@
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
 #include "predict/combination_text.h"
+#include "predict/race_writers.h"
 #include "predict/weekly_run.h"
 
 namespace tq {
 
 void WriteTanshoBetCsv(WeeklyRun& run) {
     PredictionFormState& s = run.state;
-    using EF = RaceRunnerRecord::EntryField;
-    const RaceRunnerRecord& r = s.CurrentRunner;
-    std::string key(r.entry(EF::Year, 0));
-    key.append(r.entry(EF::MonthDay, 0));
-    key.append(r.entry(EF::Course, 0));
-    key.append(r.entry(EF::RaceNumber, 0));
+    // The race is the one whose identity the run settled, as for every writer.
+    const std::string& raceId = currentRaceId(s);
+    const std::string key = raceKeyOfRaceId(raceId);
     if (key == s.LastKeyTansho) return;
     s.LastKeyTansho = key;
-    // A runner whose entry in this race was never filled names no race, and the run
-    // has counted it already among the runners without past runs: no file.
-    if (!isRaceKey(key)) return;
     const std::string name = betTicketFileName("TANSHO", key, run.venueForFileName(key.substr(8, 2)));
 
     // Ranks 1 and 2, each found over the horse numbers in ascending order.

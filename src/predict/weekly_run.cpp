@@ -211,7 +211,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
         const std::string_view kind = cut(record, w.dataKind);
         if (kind < "2" || kind > "6") continue;
         const std::string key = raceKeyOf(record);
-        if (!isRaceKey(key)) {
+        if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
         }
@@ -228,7 +228,7 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
     for (std::size_t n = 1; n <= run.payouts.count(); ++n) {
         const std::string_view record = run.payouts.record(n);
         const std::string key = raceKeyOf(record);
-        if (!isRaceKey(key)) {
+        if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
         }
@@ -468,14 +468,13 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         run.failed("runner records", e.what());
     }
 
-    for (std::int32_t i = 1; i <= s.RaceCount; ++i)
-        run.writeOutput("score files", "KAIME\\" + s.RaceKeys[static_cast<std::size_t>(i)] + ".dat", "");
-
     const auto& steps = raceStepTable();
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
         s.CurrentRace = i;
         for (const RaceStepSlot& slot : steps) runStep(run, slot);
     }
+    // What races without writers added (their score files) is written now.
+    for (const std::string& name : run.files.flush()) run.failed("race writers", name + " could not be written");
 }
 
 std::string weeklyRunStartText() { return "予想･結果を開始しました。しばらくお待ちください。。数分かかります。"; }
@@ -486,6 +485,7 @@ std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) 
                          std::to_string(c.runners) + "頭";
     if (c.skippedRecords > 0) counts += "、読み飛ばしたレコード " + std::to_string(c.skippedRecords) + "件";
     if (c.racesWithoutRaceId > 0) counts += "、出力を省いたレース " + std::to_string(c.racesWithoutRaceId);
+    if (c.staleRaceIds > 0) counts += "、他のレースを指す出走馬 " + std::to_string(c.staleRaceIds) + "頭";
     if (c.failures.empty()) return "予想･結果終了\n" + counts;
     return "予想･結果は一部の処理に失敗しました（" + std::to_string(c.failures.size()) + "件: " + c.failures.front() +
            "）\n" + counts;

@@ -81,6 +81,10 @@ struct WeeklyRunCounters {
     // Races whose writers and day statistics were passed over: no runner record of
     // the race holds a 16-digit RaceId in its entry for this race (RunRaceWriters).
     std::size_t racesWithoutRaceId = 0;
+    // Runner records whose entry for this race holds the RaceId of another race (date,
+    // racecourse or race number not the RaceKey's): passed over when the race's
+    // identity is settled.
+    std::size_t staleRaceIds = 0;
     // Steps that failed, in order, as "<step>: <what>" texts.
     std::vector<std::string> failures;
 };

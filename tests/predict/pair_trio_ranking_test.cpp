@@ -15,11 +15,13 @@ namespace {
 using test::RaceFixture;
 using Strings = std::vector<std::string>;
 
-// Scores the race and ranks its pairs and trios, as the weekly run does.
+// Scores the race and ranks its pairs and trios, as the weekly run does, and writes
+// what the run holds for its files (the race writers' flush).
 void rankRace(RaceFixture& f, const std::vector<float>& scores) {
     f.writeScores(scores);
     ScoreAndRankRunners(f.run);
     RankPairsAndTrios(f.run);
+    f.run.files.flush();
 }
 
 Strings listed(const std::vector<std::optional<std::string>>& list, std::int32_t count) {
@@ -192,7 +194,13 @@ TEST(RankPairsAndTrios, ProgressTextComesAfterThePairListAndBeforeTheBetFiles) {
 
 TEST(RankPairsAndTrios, ScoreFileKeepsWhatItHeldAndFailedWritesAreReported) {
     RaceFixture f;
-    test::writeBytes(f.kaime(".dat"), "\"earlier\"\r\n");  // the race was handled before in this run
+    // An earlier run's file stays until the race is ranked, and is then replaced.
+    test::writeBytes(f.kaime(".dat"), "\"last run\"\r\n");
+    f.writeScores({60.0f, 61.0f, 62.0f});
+    ScoreAndRankRunners(f.run);
+    EXPECT_EQ(f.lines(f.kaime(".dat")), Strings{"\"last run\""});
+
+    f.run.files.append("KAIME\\" + f.raceKey + ".dat", "\"earlier\"\r\n");  // the race was handled before in this run
     fs::remove_all(f.dir / "WIDE");
     rankRace(f, {60.0f, 61.0f, 62.0f});
     const auto score = f.lines(f.kaime(".dat"));

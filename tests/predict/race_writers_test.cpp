@@ -96,7 +96,7 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
 TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     TempDir dir;
     for (const char* folder :
-         {"TANFUKU", "TANFUKU2", "SOKUDO", "SHUTSUBAHYO", "TEKICHU", "plover_notes_yosou", "plover_notes_wp"})
+         {"TANFUKU", "TANFUKU2", "TANSHO", "SOKUDO", "SHUTSUBAHYO", "TEKICHU", "plover_notes_yosou", "plover_notes_wp"})
         ASSERT_TRUE(ensureFolder(dir / folder));
     PredictionFormState state;
     RecordingStageHost host;

@@ -4,6 +4,7 @@
 
 #include "predict/combination_text.h"
 #include "predict/race_fixture.h"
+#include "predict/race_writers.h"
 
 namespace tq {
 namespace {
@@ -11,9 +12,16 @@ namespace {
 using test::RaceFixture;
 using Strings = std::vector<std::string>;
 
-// The race's state after scoring: `ranked` lists the horse numbers from rank 1 down.
-void rankedRace(RaceFixture& f, const std::string& key, const std::vector<std::size_t>& ranked) {
-    f.state.CurrentRunner = test::runnerRecord(key, ranked.size(), test::RunnerValues{});
+// The RaceId the run settles for a RaceKey (meeting 1, day 2).
+std::string raceIdOf(const std::string& key) { return key.substr(0, 10) + "0102" + key.substr(10, 2); }
+
+// The race's state after scoring, its identity settled: `ranked` lists the horse
+// numbers from rank 1 down; the last runner handled is one of race `runnerKey`.
+void rankedRace(RaceFixture& f, const std::string& key, const std::vector<std::size_t>& ranked,
+                std::string runnerKey = {}) {
+    f.state.CurrentRaceId = raceIdOf(key);
+    f.state.CurrentRunner =
+        test::runnerRecord(runnerKey.empty() ? key : runnerKey, ranked.size(), test::RunnerValues{});
     f.state.RunnerCount = static_cast<std::int32_t>(ranked.size());
     for (std::size_t k = 1; k <= ranked.size(); ++k) f.state.PredRank[ranked[k - 1]] = rightAlign2(static_cast<long long>(k));
 }
@@ -33,7 +41,7 @@ TEST(WriteTanshoBetCsv, SameRaceTwiceWritesOnce) {
     WriteTanshoBetCsv(f.run);
     ASSERT_TRUE(fileExists(f.betFile("TANSHO")));
     fs::remove(f.betFile("TANSHO"));
-    // The next race could not be read: CurrentRunner still holds the race written last.
+    // The same race handed over again writes nothing.
     WriteTanshoBetCsv(f.run);
     EXPECT_FALSE(fileExists(f.betFile("TANSHO")));
 
@@ -43,14 +51,21 @@ TEST(WriteTanshoBetCsv, SameRaceTwiceWritesOnce) {
     EXPECT_EQ(f.lines(f.betFile("TANSHO")), (Strings{"20250105,05,12,01,01,100"}));
 }
 
-TEST(WriteTanshoBetCsv, RunnerWithoutARaceNamesNoFile) {
-    RaceFixture f;
-    f.state.RunnerCount = 1;
-    f.state.PredRank[1] = " 1";
-    // CurrentRunner as first made: its race fields are zero bytes.
-    WriteTanshoBetCsv(f.run);
-    EXPECT_TRUE(fs::is_empty(f.dir / "TANSHO"));
-    EXPECT_TRUE(f.run.counters.failures.empty());
+// The file is named from the race the run settled, whatever race the last runner
+// handled was filed under (a runner with an empty or stale entry).
+TEST(WriteTanshoBetCsv, FollowsTheSettledRaceNotTheLastRunner) {
+    for (const std::string runnerKey : {"202412280601", "000000000000"}) {
+        SCOPED_TRACE(runnerKey);
+        RaceFixture f;
+        rankedRace(f, f.raceKey, {2, 1}, runnerKey);
+        WriteTanshoBetCsv(f.run);
+        EXPECT_EQ(f.lines(f.betFile("TANSHO")), (Strings{"20250105,05,11,01,02,100", "20250105,05,11,01,01,100"}));
+        EXPECT_EQ(f.state.LastKeyTansho, f.raceKey);
+    }
+    RaceFixture f;  // no settled identity: the writer fails rather than guess
+    rankedRace(f, f.raceKey, {1});
+    f.state.CurrentRaceId.clear();
+    EXPECT_THROW(WriteTanshoBetCsv(f.run), WriterError);
 }
 
 } // namespace

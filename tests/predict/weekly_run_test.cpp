@@ -251,10 +251,12 @@ TEST(WeeklyRunInputs, RefusesWithoutRacesOrWithoutAnyExpandedRunnerAndCreatesNot
 
 TEST(WeeklyRunInputs, RecordsWithBadKeysNameNoFile) {
     Week w;
-    w.races({race("2025010506010201"), race("20 5010506010202"), race("20250105..010203")});
+    // Not digits, and digits whose date is not a day of the calendar.
+    w.races({race("2025010506010201"), race("20 5010506010202"), race("20250105..010203"),
+             race("2025023006010204")});
     w.go();
     EXPECT_EQ(w.keys(), std::vector<std::string>{"202501050601"});
-    EXPECT_EQ(w.run->counters.skippedRecords, 2u);
+    EXPECT_EQ(w.run->counters.skippedRecords, 3u);
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(w / "RACE")) ++files;
     EXPECT_EQ(files, 1u);
@@ -313,7 +315,7 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
     w.races({race("2025010506010201"), race("2025010506010202")});
     w.runners({runnerEntry("2025010506010201", "01", "2019100001"), runnerEntry("2025010506010201", "02", "2019100002"),
                runnerEntry("2025010506010202", "01", "2019100003")});
-    w.expanded("2019100003", {test::expandedRun("2024122806010101")});
+    w.expanded("2019100003", {test::expandedRun("2024122806010101"), test::expandedRun("2025010506010202")});
     WeeklyRun& run = w.go();
     EXPECT_EQ(run.counters.racesPredicted, 1u);
     EXPECT_EQ(run.counters.runners, 3u);
@@ -331,6 +333,24 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
     const std::string text = weeklyRunEndText(failed, 2);
     EXPECT_EQ(text.find("予想･結果終了"), std::string::npos);
     EXPECT_NE(text.find("RACE\\202501050601.dat"), std::string::npos);
+}
+
+// A runner whose newest expanded record is of another race (a stale expanded file)
+// gives the race no identity: it is counted, and nothing is filed under that race's date.
+TEST(WeeklyRunEndStatus, AStaleEntryIsCountedAndNamesNoFile) {
+    Week w;
+    w.races({race("2025010506010201")});
+    w.runners({runnerEntry("2025010506010201", "01", "2019100003")});
+    w.expanded("2019100003", {test::expandedRun("2024122806010101")});
+    WeeklyRun& run = w.go();
+    EXPECT_EQ(run.counters.staleRaceIds, 1u);
+    EXPECT_EQ(run.counters.racesWithoutRaceId, 1u);
+    EXPECT_NE(weeklyRunEndText(run.counters, 1).find("他のレースを指す出走馬 1頭"), std::string::npos);
+    for (const auto& e : fs::recursive_directory_iterator(w.dir.path())) {
+        const std::string name = e.path().filename().string();
+        EXPECT_EQ(name.find("20241228"), std::string::npos) << name;
+        EXPECT_EQ(name.find("241228"), std::string::npos) << name;
+    }
 }
 
 TEST(WeeklyRunEndStatus, AFileThatCannotBeWrittenIsAFailure) {
