@@ -1,7 +1,9 @@
 // past-results-bench [--keep DIR]: lays out five years of generated past days (every
 // Saturday and Sunday of 2024 to 2028, racecourses 01 to 07: about 3,600 days, each
 // with its hit table and a results file of 12 races of 16 runners) and times the
-// past-results window's load: the walk, the list, the index and the speed-index rebuild.
+// past-results window's load: the walk, the list, the index and the speed-index rebuild;
+// then the big-payout hit list's load: the walk, every results file read, the grid and
+// ATARILIST.txt.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "common/cp932.h"
 #include "common/files.h"
 #include "common/text_files.h"
+#include "history/hit_list.h"
 #include "history/past_results.h"
 
 namespace {
@@ -55,6 +58,7 @@ std::string resultsFile(const std::string& key) {
                        .text("34.5").text("34.9").str();
         for (const char* q : {"Q1", "Q2", "Q3", "Q4"}) out += ItemLine().text(q).text("1").text("2").str();
         out += ItemLine().text("AT").text("1").text("1").text("hit").text(" 1- 2").text("560").str();
+        if (r % 3 == 0) out += ItemLine().text("AT").text("2").text("7").text("hit").text("1-2-3").text("12340").str();
         for (int k = 1; k <= 5; ++k) out += ItemLine().text("KK").text(std::to_string(k)).text("1").text("150").str();
     }
     return out;
@@ -115,6 +119,17 @@ int main(int argc, char** argv) {
                 list.entries.size(), host.texts, list.failedFiles.size());
     std::printf("load: wall %.3f s, cpu %.3f s, read %.1f MB, written %.1f MB\n", wall, cpu,
                 static_cast<double>(ioCounters().bytesRead) / 1e6, static_cast<double>(ioCounters().bytesWritten) / 1e6);
+
+    ioCounters() = {};
+    const double hitCpu0 = cpuSeconds();
+    const auto h0 = std::chrono::steady_clock::now();
+    const HitList hits = LoadHitList(app, host);
+    const double hitWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - h0).count();
+    const double hitCpu = cpuSeconds() - hitCpu0;
+    std::printf("hit-list load: %zu files not written, grid row 4999 %s\n", hits.failedFiles.size(),
+                hits.tekichuFG.text(4999, 19).empty() ? "empty" : "filled");
+    std::printf("load: wall %.3f s, cpu %.3f s, read %.1f MB, written %.1f MB\n", hitWall, hitCpu,
+                static_cast<double>(ioCounters().bytesRead) / 1e6, static_cast<double>(ioCounters().bytesWritten) / 1e6);
     if (!keep) fs::remove_all(app);
-    return list.entries.size() == static_cast<std::size_t>(days) ? 0 : 1;
+    return list.entries.size() == static_cast<std::size_t>(days) && hits.failedFiles.empty() ? 0 : 1;
 }

@@ -1,11 +1,10 @@
 // torqave: the desktop program. Its application folder is the folder that holds
 // the executable; every file of the week lives under it.
-#include <QApplication>
-
+#include "app/application_qt.h"
 #include "app/main_window.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    tq::TorqaveApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TORQAVE"));
     tq::MainWindow window(tq::GetAppPath());
     tq::connectStageWindows(window);

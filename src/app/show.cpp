@@ -4,6 +4,7 @@
 #include "factors/factor_weights.h"
 #include "views/past_runs.h"
 #include "history/past_results_show.h"
+#include "history/hit_list_show.h"
 
 namespace tq {
 
@@ -19,6 +20,7 @@ const std::vector<ShowEntry>& allShows() {
              return int(ShowOk);
          }},
         {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view", showPastResults},
+        {"hitlist", "", "万馬券リスト: the load (it writes ATARILIST.txt), then tekichuFG and Label1", showHitList},
         {"factors", "turf|dirt|hurdle [K]", "a factor-weight viewer: SSTab1, the legend, then every tab (or tab FK)",
          [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
              return showFactors(ctx.appDir, ctx.host, args, out);

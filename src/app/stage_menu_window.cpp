@@ -8,6 +8,7 @@
 
 #include "app/main_window.h"
 #include "factors/factor_weight_window.h"
+#include "history/hit_list_window.h"
 #include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
@@ -34,6 +35,14 @@ void connectStageWindows(MainWindow& window) {
             auto* past = new PastResultsWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(past->Form_Load());
             return past;
+        });
+    });
+    // 万馬券リスト: one hit list window, loaded before it is shown; the load yields once per date.
+    window.setStageWindow(StageWindow::HitList, [](MainWindow& w) {
+        w.showSingle(QStringLiteral("TekichuListVQXK"), [&w] {
+            auto* list = new HitListWindow(w.appDir(), w.statusHost(), &w);
+            w.reportHistory(list->Form_Load());
+            return list;
         });
     });
     // 芝, ダート, 障害予想因子ウエイト: one viewer each, loaded before it is shown.

@@ -38,14 +38,16 @@ PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host) {
     return list;
 }
 
-std::string pastResultsReport(const PastResultsList& list) {
-    if (list.failedFiles.empty()) return {};
+std::string unwrittenFilesReport(const std::vector<std::string>& files) {
+    if (files.empty()) return {};
     std::string text = "書き込めなかったファイル: ";
-    for (std::size_t i = 0; i < list.failedFiles.size(); ++i) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
         if (i) text += "、";
-        text += list.failedFiles[i];
+        text += files[i];
     }
     return text;
 }
+
+std::string pastResultsReport(const PastResultsList& list) { return unwrittenFilesReport(list.failedFiles); }
 
 } // namespace tq

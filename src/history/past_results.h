@@ -30,4 +30,7 @@ std::string pastDayEntry(const std::vector<std::string>& headingItems, const std
 // every file was written.
 std::string pastResultsReport(const PastResultsList& list);
 
+// "書き込めなかったファイル: " and the names, joined by "、"; empty when there are none.
+std::string unwrittenFilesReport(const std::vector<std::string>& files);
+
 } // namespace tq

@@ -17,14 +17,21 @@ void append(std::string& out, std::string_view record, std::string_view name) {
     factors::appendField(out, record, storedLayout(JvKind::SE).field(name));
 }
 
-// Appends records to a flash record file, each as record count + 1.
+// Appends records to a flash record file, each as record count + 1. The file is
+// rewritten whole through a temporary file, so a write that fails (a full disk) leaves
+// it as it was and never with a torn record that would shift every later append; a
+// torn record at its end (left by an older program) is cut off first.
 bool appendRecords(const fs::path& file, std::size_t length, const std::vector<std::string>& records) {
     if (records.empty()) return true;
-    FixedRecordFile out(file, length, FixedRecordFile::Mode::ReadWrite);
-    if (!out.isOpen()) return false;
-    for (const std::string& r : records)
-        if (!out.append(r)) return false;
-    return out.flush();
+    std::string bytes;
+    try {
+        bytes = readFile(file).value_or(std::string());
+    } catch (const FileReadError&) {
+        return false;
+    }
+    bytes.resize(bytes.size() / length * length);
+    for (const std::string& r : records) bytes += fitRecord(r, length);
+    return writeFileAtomic(file, bytes);
 }
 
 // Marks the cancelled records of a working copy and rebuilds its sorted file from it.

@@ -97,6 +97,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     }
 
     std::string notes;  // what the steps that ran through have to add
+    bool stepThrew = false;  // then no one knows which files it completed: none is moved
     for (const ExpandedStep& step : after) {
         ExpandedStepResult result(false);
         try {
@@ -105,6 +106,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
             throw;
         } catch (const std::exception&) {
             result = ExpandedStepResult(false);
+            stepThrew = true;
         }
         if (result.ok) notes += result.text;
         else failures.push_back(result.text.empty() ? step.name + "に失敗しました。" : result.text);
@@ -112,7 +114,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
 
     // Every completed file replaces the horse's expanded file.
     std::size_t notMoved = 0;
-    for (const std::string& id : horses) {
+    for (const std::string& id : stepThrew ? std::vector<std::string>() : horses) {
         const fs::path built = expandedFileIn(appDir, buildFolder, id);
         if (!fileExists(built)) continue;
         fs::rename(built, expandedFile(appDir, id), ec);

@@ -59,7 +59,7 @@ std::string expandedRefusalText();
 // order, on that folder; then every file still in the build folder is moved over the
 // horse's file in the expanded folder, so an expanded file is only ever replaced by
 // a whole, completed one and a run that stops part-way leaves the others as they
-// were. Listed ids that are not 10 digits are passed over and counted. "Text3" =
+// were (after a step that threw, no file is moved). Listed ids that are not 10 digits are passed over and counted. "Text3" =
 // "計算終了" (followed by the steps' notes, and a line counting the passed-over ids),
 // or a text that counts the horses and steps that failed. An input that cannot be
 // read fails the run before any expanded file is replaced, and "Text3" names it.

@@ -192,6 +192,29 @@ TEST(FlashFetch, TheReadLoopEnds) {
     }
 }
 
+// The flash files only ever hold whole records: a failed append leaves the file as it
+// was, and a torn record at its end is cut off before the next append.
+TEST(FlashFetch, AppendsAreWhole) {
+    const std::string a = raceRecord("20240616", '7', "05", 11, "a"), b = raceRecord("20240616", '7', "05", 12, "b");
+    test::TempDir dir;
+    ScriptedJvLink link;
+    RecordingStageHost h;
+    const fs::path flashFile = dir / "RARIALTIME.dat";
+    writeBytes(flashFile, a + b.substr(0, 700));  // a torn second record
+
+    AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "RARIALTIME.dat"; };
+    link.realtime["0B12/20240616"] = {ScriptedJvLink::record(b)};
+    FlashFetchResult failed = FetchFlashRaceResults(dir.path(), link, kSid, "20240616", h);
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(failed.failedFile, "RARIALTIME.dat");
+    EXPECT_EQ(readBytes(flashFile), a + b.substr(0, 700));
+
+    link.realtime["0B12/20240616"] = {ScriptedJvLink::record(b)};
+    FlashFetchResult ok = FetchFlashRaceResults(dir.path(), link, kSid, "20240616", h);
+    EXPECT_TRUE(ok.failedFile.empty());
+    EXPECT_EQ(readBytes(flashFile), a + b);
+}
+
 TEST_F(Cancellation, AFailedInitSkipsThatDateAndTheOthersAreFetched) {
     jv.initResults = {-101, 0};
     flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 12, "never read"))};

@@ -95,7 +95,8 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     EXPECT_NE(text.find("\n血統登録番号が10桁の数字でない馬 1 頭は計算しませんでした。"), std::string::npos) << text;
     EXPECT_NE(text.find("因子計算に失敗しました。"), std::string::npos) << text;
     EXPECT_TRUE(later);
-    EXPECT_TRUE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100003EX.dat"));
+    // The calculation threw: which files it completed is not known, so none is moved in.
+    EXPECT_FALSE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100003EX.dat"));
 }
 
 TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {

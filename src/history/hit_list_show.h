@@ -1,0 +1,16 @@
+#pragma once
+// `torqave-stage show hitlist`: the big-payout hit list without a display.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/stages.h"
+
+namespace tq {
+
+// Runs the window's load between the button's start and end texts (status texts to the
+// context's host; it writes TEKICHU\ATARILIST.txt as opening the window does) and
+// prints tekichuFG, all its rows, then Label1 as a one-cell grid.
+int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
+
+} // namespace tq

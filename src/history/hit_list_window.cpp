@@ -1,0 +1,40 @@
+#include "history/hit_list_window.h"
+
+#include <QLabel>
+#include <QTableView>
+
+#include "common/grid_table_model_qt.h"
+#include "history/hit_list.h"
+
+namespace tq {
+
+namespace {
+// Twips as pixels.
+int px(int twips) { return twips / 15; }
+} // namespace
+
+QString HitListWindow::caption() { return QString::fromUtf8("万馬券的中リスト　Ver.2024.8.12A"); }
+
+HitListWindow::HitListWindow(fs::path appDir, StageHost& status, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), status_(status) {
+    setObjectName("TekichuListVQXK");
+    setWindowTitle(caption());
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(px(11910), px(11565));
+
+    tekichuFG = makeGridView(this, "tekichuFG");
+    tekichuFG->setGeometry(px(480), px(360), px(10935), px(10575));
+
+    Label1 = new QLabel(QString::fromUtf8(kHitListLabel), this);
+    Label1->setObjectName("Label1");
+    Label1->setWordWrap(true);
+    Label1->setGeometry(px(600), px(11160), px(10695), px(255));
+}
+
+std::string HitListWindow::Form_Load() {
+    HitList list = LoadHitList(appDir_, status_);
+    showGrid(tekichuFG, std::move(list.tekichuFG));
+    return hitListReport(list);
+}
+
+} // namespace tq

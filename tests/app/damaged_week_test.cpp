@@ -1,0 +1,206 @@
+// A week with damage in it: an input that is there but cannot be read, a build or
+// calculation that fails part-way, a damaged horse id. Stages fail without losing a
+// last good file, or pass the damage over and say so.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "app/stages.h"
+#include "demo/demo_week.h"
+#include "jvlink/jv_records.h"
+#include "structure/expanded_stage.h"
+#include "structure/structure_build.h"
+#include "structure/week_files.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+class DamagedWeek : public ::testing::Test {
+protected:
+    test::TempDir app;
+    Settings settings;
+
+    bool run(const std::string& name, RecordingStageHost& host) {
+        StageContext ctx{app.path(), settings, host};
+        return findStage(name)->run(ctx);
+    }
+
+    // Every file of the application folder but the store, by relative name.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(app.path())) {
+            if (!e.is_regular_file()) continue;
+            const std::string rel = fs::relative(e.path(), app.path()).string();
+            if (rel.rfind("JVSTORE", 0) == 0) continue;
+            out[rel] = test::readBytes(e.path());
+        }
+        return out;
+    }
+
+    // The first file (by name) of a folder of the application folder.
+    std::string firstFileIn(const std::string& folder) const {
+        std::string first;
+        for (const auto& e : fs::directory_iterator(app / folder)) {
+            const std::string name = folder + "/" + e.path().filename().string();
+            if (first.empty() || name < first) first = name;
+        }
+        return first;
+    }
+};
+
+TEST_F(DamagedWeek, FailsTheStageNamesTheFileAndChangesNoOutput) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    for (const char* stage : {"prepare", "download", "structure", "cancel", "day-before", "expand", "odds",
+                              "odds-trifecta", "odds-set", "predict"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+
+    struct Case {
+        std::string stage;
+        std::string input;  // relative to the application folder
+    };
+    const std::vector<Case> cases = {
+        {"download", firstFileIn("JVSTORE/TOKURACETCVNRCVN")},
+        {"odds", firstFileIn("JVSTORE/TOKURACETCOVRCOV")},
+        {"odds-trifecta", firstFileIn("JVSTORE/TOKURACETCOVRCOV")},
+        {"odds-set", "O6THISWEEKN.dat"},
+        {"odds-set", "O2THISWEEKN.dat"},
+        {"structure", "RATHISWEEKN.dat"},
+        {"structure", "SETHISWEEKN.dat"},
+        {"structure", "UMTHISWEEKN.dat"},
+        {"cancel", "RATHISWEEKNNEW.dat"},
+        {"cancel", "SETHISWEEKNNEWd.dat"},
+        {"cancel", "KETTONUMTHISWEEKN.dat"},
+        {"day-before", "KETTONUMTHISWEEKN.dat"},
+        {"day-before", "HRTHISWEEKN.dat"},
+        {"day-before", firstFileIn("UMAGOTOTHISWEEKN")},
+        {"expand", "OPTION1N/KYOSOBA.dat"},
+        {"expand", "KETTONUMTHISWEEKN.dat"},
+        {"expand", "UMTHISWEEKNNEW.dat"},
+        {"expand", "RATHISWEEKNNEW.dat"},
+        {"expand", firstFileIn("UMAGOTOTHISWEEKN")},
+        {"predict", "RATHISWEEKNNEW.dat"},
+        {"predict", "SETHISWEEKNNEW.dat"},
+        {"predict", "HRTHISWEEKN.dat"},
+        {"predict", "JRACODE/CodeTable.csv"},
+        {"predict", firstFileIn("UMAGOTOEXTHISWEEKN")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage + " with " + c.input + " unreadable");
+        const fs::path input = app / c.input;
+        const fs::path aside = app / "aside";
+        ASSERT_TRUE(fileExists(input));
+        fs::rename(input, aside);
+        fs::create_directory(input);  // a folder in the file's place: as root, permissions do not stop a read
+        const auto before = snapshot();
+
+        RecordingStageHost host;
+        EXPECT_FALSE(run(c.stage, host));
+        bool named = false;
+        for (const auto& e : host.events())
+            if (e.text.find(input.filename().string()) != std::string::npos) named = true;
+        EXPECT_TRUE(named);
+        EXPECT_EQ(snapshot(), before);
+
+        fs::remove(input);
+        fs::rename(aside, input);
+    }
+}
+
+// One damaged horse master record (its horse id not 10 digits) does not fail the week:
+// the structure build, the day-before fix and the calculation pass it over, count it
+// and end with their end texts and a line that says so.
+TEST_F(DamagedWeek, OneMalformedHorseIdIsPassedOverAndCounted) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    for (const char* stage : {"prepare", "download"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    std::string horses = test::readBytes(app / "UMTHISWEEKN.dat");
+    const Field& id = storedLayout(JvKind::UM).field("horse_id");
+    horses.replace(id.pos - 1, 3, "2?X");
+    test::writeBytes(app / "UMTHISWEEKN.dat", horses);
+
+    struct Case {
+        const char* stage;
+        std::string_view control;
+        const char* endText;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"structure", kStructureWindowText, "中止処理を選択した場合",
+         "血統登録番号が10桁の数字でない馬 1 頭は走歴を作りませんでした。"},
+        {"day-before", "Text1", "前日固定終了", "血統登録番号が10桁の数字でない馬 1 頭は固定しませんでした。"},
+        {"expand", "Text3", "計算終了", "血統登録番号が10桁の数字でない馬 1 頭は計算しませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        RecordingStageHost host;
+        EXPECT_TRUE(run(c.stage, host));
+        const std::string text = host.lastStatus(c.control);
+        EXPECT_EQ(text.rfind(c.endText, 0), 0u) << text;
+        EXPECT_NE(text.find(std::string("\n") + c.report), std::string::npos) << text;
+    }
+}
+
+// Button ⑤ failing part-way, three ways: a horse's build file cannot be written, the
+// calculation stops at a missing table, a step throws after calculating. Every
+// expanded file is still whole and calculated: each is either the last run's or this
+// run's completed one, and with the same inputs the two are the same bytes.
+TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    for (const char* stage : {"prepare", "download", "structure", "expand"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    auto expandedFiles = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::directory_iterator(app / kExpandedFolder))
+            out[e.path().filename().string()] = test::readBytes(e.path());
+        return out;
+    };
+    const auto before = expandedFiles();
+    ASSERT_GT(before.size(), 3u);
+    const std::string third = std::next(before.begin(), 2)->first;
+
+    {  // one horse's build file cannot be written
+        AtomicFile::failureInjector() = [&](const fs::path& target) { return target.filename() == third; };
+        RecordingStageHost host;
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_NE(host.lastStatus("Text3").find("拡大構造体を作成できなかった馬 1頭。"), std::string::npos);
+        EXPECT_EQ(expandedFiles(), before);
+    }
+    {  // the calculation stops where a table is missing
+        std::string table;
+        for (const auto& e : fs::directory_iterator(app / "OPTION1N"))
+            if (e.path().filename().string().find("ItemCategoryCount") != std::string::npos) table = e.path().string();
+        ASSERT_FALSE(table.empty());
+        fs::rename(table, table + ".aside");
+        RecordingStageHost host;
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        fs::rename(table + ".aside", table);
+        EXPECT_NE(host.lastStatus("Text3").find("因子計算を中止しました。"), std::string::npos) << host.lastStatus("Text3");
+        EXPECT_EQ(expandedFiles(), before);
+    }
+    {  // a step throws after the calculation ran
+        std::vector<ExpandedStep> steps = stepsAfterExpandedBuild();
+        steps.push_back({"next", [](const fs::path&, const fs::path&, const std::vector<std::string>&,
+                                    StageHost&) -> ExpandedStepResult { throw std::runtime_error("scripted"); }});
+        RecordingStageHost host;
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host, steps));
+        EXPECT_EQ(expandedFiles(), before);
+    }
+    EXPECT_FALSE(fs::exists(app / kExpandedBuildFolder));
+}
+
+} // namespace
+} // namespace tq

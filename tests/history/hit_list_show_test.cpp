@@ -1,0 +1,60 @@
+// torqave-stage --app DIR show hitlist, run as a script would.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sys/wait.h>
+
+#include "common/text_files.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+
+TEST(ShowHitList, WritesTheListAndPrintsTheGridThenLabel1) {
+    TempDir app;
+    test::writeBytes(app / "JRACODE\\CodeTable.csv", test::sj("\"2001\",\"06\",\"NAKAYAMA\",\"中\",\"中山\",\"\",\"\",\"\"\r\n"));
+    test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt",
+                     ItemLine().text("RC").integer(11).text("15:45").text("11").text("").textUtf8("中山金杯").textUtf8("4歳以上オープン")
+                             .text("G3").textUtf8("芝").integer(2000).text("SD").textUtf8("晴良").str() +
+                         ItemLine().text("AT").text("1").text("1").textUtf8("本線2点目 的中").text(" 3- 7").text("12340").str() +
+                         ItemLine().text("KK").text("1").text("03").text("450").text("").text("").str());
+    const fs::path errFile = app / "stderr.txt";
+    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.path().string() + "' show hitlist 2>'" +
+                            errFile.string() + "'";
+    std::string out;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = ::pclose(p);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const auto lines = splitLines(out);
+    ASSERT_GE(lines.size(), 5003u);
+    EXPECT_EQ(lines[0], "# tekichuFG 5000x20");
+    EXPECT_TRUE(lines[1].starts_with("年  本数\t月\t日\t場所\t"));
+    EXPECT_EQ(lines[2], " 2025年 1\t01月\t05日\t中山\t01回\t01日\t11R\t中山金杯\t馬連\t12340\t本線2点目 的中\t  3- 7\t中山金杯\t"
+                        "4歳以上オープン\tG3\t芝\t2000\tSD\t晴良\t1");
+    std::size_t label = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].starts_with("# Label1")) label = i;
+    ASSERT_GT(label, 5000u);
+    EXPECT_EQ(lines[label], "# Label1 1x1");
+    EXPECT_TRUE(lines[label + 1].starts_with("的中目はタイム合計法（指数和）で求めています。"));
+
+    EXPECT_EQ(test::readBytes(app / "TEKICHU\\ATARILIST.txt"),
+              test::sj("\"2025年\",\"01月\",\"05日\",\"中山\",\"01回\",\"01日\",\"11R\",\"中山金杯\",\"中山金杯\",\"4歳以上オープン\","
+                       "\"G3\",\"芝\",\"2000\",\"SD\",\"晴良\",\"馬連\",\"本線2点目 的中\",\" 3- 7\",\"12340\"\r\n"
+                       "\"2025年\",\"01月\",\"05日\",\"中山\",\"01回\",\"01日\",\"11R\",\"中山金杯\",\"中山金杯\",\"4歳以上オープン\","
+                       "\"G3\",\"芝\",\"2000\",\"SD\",\"晴良\",\"馬連\",\"本線2点目 的中\",\" 3- 7\",\"12340\",\"単勝\",\"03\",\"450\"\r\n"));
+    const std::string err = readFile(errFile).value_or("");
+    EXPECT_NE(err.find("2028年12月31日検索中"), std::string::npos);
+    EXPECT_NE(err.find("過去の的中リスト終了"), std::string::npos);
+}
+
+} // namespace
+} // namespace tq
