@@ -38,6 +38,16 @@ protected:
         return out;
     }
 
+    // The first file of a folder whose name holds `part`.
+    std::string fileIn(const std::string& folder, const std::string& part) const {
+        std::string first;
+        for (const auto& e : fs::directory_iterator(app / folder)) {
+            const std::string name = folder + "/" + e.path().filename().string();
+            if (name.find(part) != std::string::npos && (first.empty() || name < first)) first = name;
+        }
+        return first;
+    }
+
     // The first file (by name) of a folder of the application folder.
     std::string firstFileIn(const std::string& folder) const {
         std::string first;
@@ -79,6 +89,8 @@ TEST_F(DamagedWeek, FailsTheStageNamesTheFileAndChangesNoOutput) {
         {"day-before", "HRTHISWEEKN.dat"},
         {"day-before", firstFileIn("UMAGOTOTHISWEEKN")},
         {"expand", "OPTION1N/KYOSOBA.dat"},
+        {"expand", fileIn("OPTION1N", "ItemCategoryCount")},  // a factor table of the package
+        {"expand", "OPTION1N/KS20190101NEW.dat"},
         {"expand", "KETTONUMTHISWEEKN.dat"},
         {"expand", "UMTHISWEEKNNEW.dat"},
         {"expand", "RATHISWEEKNNEW.dat"},
@@ -177,6 +189,19 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
         AtomicFile::failureInjector() = nullptr;
         EXPECT_NE(host.lastStatus("Text3").find("拡大構造体を作成できなかった馬 1頭。"), std::string::npos);
+        EXPECT_EQ(expandedFiles(), before);
+    }
+    {  // one horse's calculated file cannot be written: a failure, with the count
+        int writes = 0;
+        AtomicFile::failureInjector() = [&](const fs::path& target) {
+            return target.filename() == third && ++writes == 2;  // the build's write, then the calculation's
+        };
+        RecordingStageHost host;
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        AtomicFile::failureInjector() = nullptr;
+        const std::string text = host.lastStatus("Text3");
+        EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
+        EXPECT_NE(text.find("計算できなかった馬 1頭。"), std::string::npos) << text;
         EXPECT_EQ(expandedFiles(), before);
     }
     {  // the calculation stops where a table is missing

@@ -93,20 +93,35 @@ TEST(StageRunner, OddsStagesRunInTheOrderOfTheWeek) {
     EXPECT_NE(flash.lines.back().find("O6RIALTIME.dat がありません。"), std::string::npos);
 }
 
+// A download that cannot read the store (a wrong store folder, an empty store) keeps
+// last week's files byte for byte, says why in place of its end text, and exits 1.
 TEST(StageRunner, MissingOrEmptyStoreGivesMessagesAndAFailure) {
+    const char* const weekFiles[] = {"RATHISWEEKN.dat", "SETHISWEEKN.dat", "UMTHISWEEKN.dat", "KSTHISWEEKN.dat",
+                                     "HRTHISWEEKN.dat"};
     TempDir missing;
+    for (const char* f : weekFiles) test::writeBytes(missing / f, std::string("last week ") + f);
     StageRun r = stage(missing.path(), "download");
-    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "message: JVOpenエラー。RC=-211"), r.lines.end());
     EXPECT_EQ(r.lines.back(), "今週開催取得に失敗しました。前回のファイルはそのままです。JVOpenエラー。RC=-211");
+    for (const char* f : weekFiles) EXPECT_EQ(test::readBytes(missing / f), std::string("last week ") + f);
 
     TempDir empty;
+    fs::create_directories(empty / "JVSTORE\\TOKURACETCVNRCVN");
+    for (const char* f : weekFiles) test::writeBytes(empty / f, std::string("last week ") + f);
+    StageRun d = stage(empty.path(), "download");
+    EXPECT_EQ(d.exitCode, 1);
+    EXPECT_EQ(d.lines.back(), "今週開催取得に失敗しました。前回のファイルはそのままです。該当するデータがありません。");
+    for (const char* f : weekFiles) EXPECT_EQ(test::readBytes(empty / f), std::string("last week ") + f);
+
     fs::create_directories(empty / "JVSTORE\\TOKURACETCOVRCOV");
+    test::writeBytes(empty / "O2THISWEEKN.dat", "last week");
     StageRun e = stage(empty.path(), "odds");
-    EXPECT_NE(e.exitCode, 0);
+    EXPECT_EQ(e.exitCode, 1);
     EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。",
                                                  "オッズ取得に失敗しました。前回のファイルはそのままです。"
                                                  "該当するデータがありません。"}));
+    EXPECT_EQ(test::readBytes(empty / "O2THISWEEKN.dat"), "last week");
 }
 
 TEST(StageRunner, PrepareIsTheStartUp) {
