@@ -195,7 +195,10 @@ protected:
     RecordingStageHost host;
     Settings settings;
 
-    void SetUp() override { settings.sidFlashResults = kResultsSid; }
+    void SetUp() override {
+        writeBytes(Settings::fileIn(app.path()), "[JVLink]\r\nSoftwareIdFlashResults=" + kResultsSid + "\r\n");
+        settings = Settings::load(app.path());
+    }
     bool pressResults() {
         return runFlashResultsButton(app.path(), host, [&]() -> std::optional<FlashResultsLoad> {
             return LoadFlashResults(app.path(), settings, jv, host);
