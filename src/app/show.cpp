@@ -2,6 +2,7 @@
 
 #include "app/show_race.h"
 #include "factors/factor_weights.h"
+#include "views/flash_updates.h"
 #include "views/past_runs.h"
 #include "history/past_results_show.h"
 #include "history/hit_list_show.h"
@@ -10,9 +11,17 @@ namespace tq {
 
 const std::vector<ShowEntry>& allShows() {
     static const std::vector<ShowEntry> shows = {
-        {"race", "K [K ...]",
-         "the weekly run, then a click on List1 item K (a position from 1 or a RaceKey): the race view's models",
+        {"race", "[--flash] K [K ...]",
+         "the weekly run (with --flash, then the load of Ⅲ), then a click on List1 item K (a position from 1 or a "
+         "RaceKey): the race view's models",
          showRace},
+        {"flash-menu", "", "速報: the flash menu TQVP2RIALTIME and the flash results window TQVHRRIALTIME, unfetched",
+         [](StageContext&, const std::vector<std::string>& args, std::FILE* out) {
+             if (!args.empty()) return int(ShowBadArguments);
+             printGrid(out, flashMenuModel());
+             printGrid(out, flashResultsModel());
+             return int(ShowOk);
+         }},
         {"pastruns", "TEXT", "Kakoso: all stored runs of the horse whose name cell reads TEXT (SelectedHorseText)",
          [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
              if (args.size() != 1) return int(ShowBadArguments);

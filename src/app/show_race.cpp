@@ -29,7 +29,10 @@ bool isPosition(const std::string& k) {
 
 } // namespace
 
-int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::FILE* out) {
+    std::vector<std::string> args = arguments;
+    const bool flash = !args.empty() && args.front() == "--flash";
+    if (flash) args.erase(args.begin());
     if (args.empty()) {
         std::fprintf(stderr, "show race: name at least one List1 item (a position from 1 or a 12-digit RaceKey)\n");
         return ShowBadArguments;
@@ -43,6 +46,8 @@ int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE*
     PredictionFormState state;
     std::vector<std::string> items;
     runPredictStage(ctx, state, items);
+    // As a user does between ⑥ and a click: Ⅲ of the flash menu.
+    if (flash) runFlashResultsStage(ctx);
     RaceViewModels models;
     int result = ShowOk;
     for (const std::string& k : args) {

@@ -1,7 +1,8 @@
 #pragma once
-// `torqave-stage show race K [K ...]`: the weekly run as stage "predict" runs it (its
-// texts go to the context's host), then a click on List1 item K for each K in turn,
-// each printed as "## List1 K" followed by the race view's models.
+// `torqave-stage show race [--flash] K [K ...]`: the weekly run as stage "predict" runs
+// it (its texts go to the context's host), with --flash then the load of the flash
+// results window as stage "flash-results" runs it, then a click on List1 item K for each
+// K in turn, each printed as "## List1 K" followed by the race view's models.
 #include <cstdio>
 #include <string>
 #include <vector>

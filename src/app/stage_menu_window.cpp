@@ -13,6 +13,7 @@
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
 #include "predict/prediction_window.h"
+#include "views/flash_menu_window.h"
 
 namespace tq {
 
@@ -44,6 +45,10 @@ void connectStageWindows(MainWindow& window) {
             w.reportHistory(list->Form_Load());
             return list;
         });
+    });
+    // Ⅰ: the one flash menu; it does nothing until its buttons are clicked.
+    window.setStageWindow(StageWindow::FlashMenu, [](MainWindow& w) {
+        w.showSingle(QStringLiteral("TQVP2RIALTIME"), [&w] { return new FlashMenuWindow(w.appDir(), &w); });
     });
     // 芝, ダート, 障害予想因子ウエイト: one viewer each, loaded before it is shown.
     for (auto [which, surface] : {std::pair{StageWindow::FactorTurf, Surface::Turf},

@@ -10,6 +10,7 @@
 #include "jvlink/store_jvlink.h"
 #include "jvlink/weekly_download.h"
 #include "predict/weekly_run.h"
+#include "views/flash_updates.h"
 
 namespace tq {
 
@@ -80,6 +81,13 @@ bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<
     return run.counters.failures.empty();
 }
 
+bool runFlashResultsStage(StageContext& ctx) {
+    return runFlashResultsButton(ctx.appDir, ctx.host, [&]() -> std::optional<FlashResultsLoad> {
+        auto jv = ctx.jvLink();
+        return LoadFlashResults(ctx.appDir, ctx.settings, *jv, ctx.host);
+    });
+}
+
 const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
         {"prepare", "start-up: create the working folders, check the factor-weights package, delete the flash files",
@@ -128,6 +136,13 @@ const std::vector<StageEntry>& allStages() {
          [](StageContext& ctx) {
              return oddsSetStage(ctx, kOddsSetButton);
          }},
+        {"flash-odds", "Ⅱ the flash quinella, exacta, trio and trifecta odds of the newest races (速報オッズ情報)",
+         [](StageContext& ctx) {
+             auto jv = ctx.jvLink();
+             return FetchFlashOdds(ctx.appDir, *jv, ctx.settings.sidFlashOdds, ctx.host).ok();
+         }},
+        {"flash-results", "Ⅲ flash win odds, results and payouts, patched into the race files (速報着順等情報)",
+         runFlashResultsStage},
         {"flash-odds-set", "write the per-race odds tables from the flash odds files (速報処理)",
          [](StageContext& ctx) {
              return oddsSetStage(ctx, kFlashOddsSetButton);

@@ -67,6 +67,10 @@ bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
 // context's host; `listItems` gets List1's items (UTF-8). True when every step went well.
 bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems);
 
+// The stage "flash-results": button Ⅲ of the flash menu with the flash results window's
+// load, its texts on the context's host. True unless the load reported a failure.
+bool runFlashResultsStage(StageContext& ctx);
+
 // Every stage, in the order of the week.
 const std::vector<StageEntry>& allStages();
 const StageEntry* findStage(const std::string& name);

@@ -19,6 +19,7 @@ const std::vector<Key>& keys() {
         {"JVLink", "SoftwareIdWeeklyRaces", &Settings::sidWeeklyRaces},
         {"JVLink", "SoftwareIdWeeklyOdds", &Settings::sidWeeklyOdds},
         {"JVLink", "SoftwareIdFlashOdds", &Settings::sidFlashOdds},
+        {"JVLink", "SoftwareIdFlashResults", &Settings::sidFlashResults},
         {"JVLink", "SoftwareIdWeeklyTrifecta", &Settings::sidWeeklyTrifecta},
         {"JVLink", "StoreFolder", &Settings::jvStoreFolder},
         {"JVLink", "FetchMilliseconds", &Settings::jvFetchMilliseconds},

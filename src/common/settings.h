@@ -14,6 +14,7 @@ struct Settings {
     std::string sidWeeklyRaces = "SA730912/SD159283/TORQAVE/ver.2020.7.21";
     std::string sidWeeklyOdds = "SA730912/SD159283/TORQAVETHISWEEKN/ver.2020.3.2";
     std::string sidFlashOdds = "SA730912/SD159283/TORQAVE/ver.2020.3.2";
+    std::string sidFlashResults = "SA730912/SD159283/TORQAVETHISWEEKN/ver.2020.3.2";
     std::string sidWeeklyTrifecta = "UNKNOWN";
     // Web pages opened from the main window.
     std::string blogPageAddress = "https://torqave.example.jp/blog/";

@@ -72,6 +72,17 @@ long long leadingWholeNumber(std::string_view text) {
     return negative ? -value : value;
 }
 
+// The first item of a line, as ItemReader reads it: leading blanks skipped, a quoted
+// item up to its closing quote, a bare one up to the comma without trailing blanks.
+std::string_view lineTag(std::string_view line) {
+    std::size_t i = 0;
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i < line.size() && line[i] == '"') return line.substr(i + 1, line.find('"', i + 1) - i - 1);
+    std::size_t end = std::min(line.find(',', i), line.size());
+    while (end > i && line[end - 1] == ' ') --end;
+    return line.substr(i, end - i);
+}
+
 void appendLine(std::string& out, const std::string* items, std::size_t count) {
     ItemLine line;
     for (std::size_t i = 0; i < count; ++i) line.text(items[i]);
@@ -82,7 +93,13 @@ void appendLine(std::string& out, const std::string* items, std::size_t count) {
 class HitListReader {
 public:
     HitListReader(const fs::path& appDir, HitList& list) : appDir_(appDir), list_(list) {
-        codes_.LoadCodeTable(appDir);
+        try {
+            codes_.LoadCodeTable(appDir);
+        } catch (const FileReadError&) {
+            // The racecourse names stay empty, as with a code table that is not there.
+            codes_ = CodeTable();
+            list_.unreadableFiles.emplace_back(CodeTable::kFileName);
+        }
     }
 
     void readDay(const std::string& key) {
@@ -99,6 +116,8 @@ public:
         attach_ = false;
         std::vector<std::string> items;
         for (std::string_view text : splitLines(*bytes)) {
+            const std::string_view tag = lineTag(text);
+            if (tag != "RC" && tag != "AT" && tag != "KK") continue;  // most lines are runners and bets
             items.clear();
             ItemReader reader{std::string(text)};
             while (auto item = reader.next()) items.push_back(std::move(*item));

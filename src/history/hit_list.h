@@ -23,7 +23,7 @@ extern const char* const kHitListLabel;
 struct HitList {
     GridModel tekichuFG;
     std::vector<std::string> failedFiles;      // files that could not be written (relative names)
-    std::vector<std::string> unreadableFiles;  // results files that are there but could not be read
+    std::vector<std::string> unreadableFiles;  // files that are there but could not be read
 };
 
 // The grid as the load starts it: 5000 rows, 20 columns, one fixed row and column, the
@@ -33,7 +33,8 @@ GridModel emptyHitListGrid();
 // Loads the window's own code table, walks the past days (status text and one yield
 // per date, to Text6) and reads each day's results file; then writes the hit list file
 // whole, through a temporary file, so a failed write leaves the last one as it was. A
-// results file that cannot be read is passed over like a missing one.
+// code table or results file that is there but cannot be read is taken as missing and
+// named in the report.
 HitList LoadHitList(const fs::path& appDir, StageHost& host);
 
 // The line under the end text naming what could not be written or read; empty when

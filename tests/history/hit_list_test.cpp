@@ -152,6 +152,12 @@ TEST(HitList, ListsEveryHitInTheFileAndTheBigOnesInTheGrid) {
          {hitLine(kNakayama0105, r1, "馬単", "a", "1→2", " 10001円"), hitLine(kNakayama0105, r1, "馬単", "b", "1→2", "10000.9"),
           hitLine(kNakayama0105, r1, "馬単", "c", "1→2", "abc"), hitLine(kNakayama0105, r1, "馬単", "d", "1→2", "")},
          {gridRow(hitLine(kNakayama0105, r1, "馬単", "a", "1→2", " 10001円"), 1)}},
+        {"a tag is read as any item: bare, or with blanks before it",
+         {{"20250105060101", rc(1, "メイクデビュー") + "AT,1,1,x,1-2,20000\r\n" + "  \"KK\",\"1\",\"03\",\"450\"\r\n" +
+                                 "\"KKX\",\"2\",\"03\",\"150\"\r\n"}},
+         {hitLine(kNakayama0105, r1, "馬連", "x", "1-2", "20000"),
+          attached(hitLine(kNakayama0105, r1, "馬連", "x", "1-2", "20000"), "単勝", "03", "450")},
+         {gridRow(hitLine(kNakayama0105, r1, "馬連", "x", "1-2", "20000"), 1)}},
         {"a racecourse code missing from the code table gives an empty name",
          {{"20250105090101", rc(1, "メイクデビュー") + at(1, "7", "t", "1-2-3", "50000")}},
          {hitLine({"2025年", "01月", "05日", "", "01回", "01日"}, r1, "３連単", "t", "1-2-3", "50000")},
@@ -274,6 +280,17 @@ TEST(HitList, AListThatCannotBeWrittenIsNamedAndTheLastOneStays) {
     EXPECT_EQ(hitListReport(list), "書き込めなかったファイル: TEKICHU\\ATARILIST.txt");
     EXPECT_EQ(endTextWithReport("過去の的中リスト終了", hitListReport(list)),
               "過去の的中リスト終了\n書き込めなかったファイル: TEKICHU\\ATARILIST.txt");
+}
+
+TEST(HitList, ACodeTableThatCannotBeReadGivesEmptyNamesAndIsNamed) {
+    TempDir app;
+    fs::create_directories(app / "JRACODE\\CodeTable.csv");  // a folder in its place
+    test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt", rc(1, "R") + at(1, "7", "t", "1-2-3", "20000"));
+    RecordingStageHost host;
+    const HitList list = LoadHitList(app.path(), host);
+    EXPECT_EQ(list.tekichuFG.text(1, 3), "");
+    EXPECT_EQ(list.tekichuFG.text(1, 19), "1");
+    EXPECT_EQ(hitListReport(list), "読み込めなかったファイル: JRACODE\\CodeTable.csv");
 }
 
 } // namespace

@@ -1,0 +1,110 @@
+#include "views/flash_menu_window.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "common/settings.h"
+#include "jvlink/store_settings_dialog.h"
+#include "jvlink/weekly_download.h"
+
+namespace tq {
+
+namespace {
+
+QString u(const char* text) { return QString::fromUtf8(text); }
+
+// A rectangle given in twips (15 twips = 1 pixel).
+QRect twips(int x, int y, int width, int height) { return QRect(x / 15, y / 15, width / 15, height / 15); }
+
+} // namespace
+
+QString FlashResultsWindow::caption() { return u(flash_text::kResultsCaption); }
+
+FlashResultsWindow::FlashResultsWindow(fs::path appDir, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+    setObjectName("TQVHRRIALTIME");
+    setWindowTitle(caption());
+    JVLink1 = makeWindowJvLink(this, appDir_);
+    Label1 = new QLabel(u(flash_text::kResultsLabel), this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(twips(360, 480, 2175, 375));
+    Command1 = new QPushButton(u(flash_text::kResultsCloseButton), this);
+    Command1->setObjectName("Command1");
+    Command1->setGeometry(twips(120, 1320, 2535, 495));
+    connect(Command1, &QPushButton::clicked, this, &FlashResultsWindow::Command1_Click);
+    setFixedSize(twips(0, 0, 2970, 2025).size());
+}
+
+FlashResultsWindow::~FlashResultsWindow() = default;
+
+bool FlashResultsWindow::open() {
+    const bool load = !isVisible();
+    if (load) Form_Load();
+    show();
+    raise();
+    activateWindow();
+    return load;
+}
+
+void FlashResultsWindow::Form_Load() { load_ = LoadFlashResults(appDir_, Settings::load(appDir_), *JVLink1, host_); }
+
+void FlashResultsWindow::Command1_Click() { close(); }
+
+QString FlashMenuWindow::caption() { return u(flash_text::kMenuCaption); }
+
+FlashMenuWindow::FlashMenuWindow(fs::path appDir, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+    setObjectName("TQVP2RIALTIME");
+    setWindowTitle(caption());
+    JVLink1 = makeWindowJvLink(this, appDir_);
+    auto button = [this](const char* name, const char* text, int y) {
+        auto* b = new QPushButton(u(text), this);
+        b->setObjectName(name);
+        b->setGeometry(twips(600, y, 2655, 615));
+        return b;
+    };
+    Command3 = button("Command3", flash_text::kSettingsButton, 480);
+    Command1 = button("Command1", flash_text::kOddsButton, 1320);
+    Command2 = button("Command2", flash_text::kResultsButton, 2160);
+    Text1 = new QPlainTextEdit(QStringLiteral("Text1"), this);
+    Text1->setObjectName("Text1");
+    Text1->setReadOnly(true);
+    Text1->setGeometry(twips(600, 3000, 2655, 615));
+    host_.bind(std::string(kFlashMenuText), Text1);
+    connect(Command1, &QPushButton::clicked, this, &FlashMenuWindow::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &FlashMenuWindow::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &FlashMenuWindow::Command3_Click);
+    setFixedSize(twips(0, 0, 4680, 4140).size());
+}
+
+FlashMenuWindow::~FlashMenuWindow() = default;
+
+void FlashMenuWindow::running(const std::function<void()>& work) {
+    if (running_) return;
+    running_ = true;
+    for (QPushButton* b : {Command1, Command2, Command3}) b->setEnabled(false);
+    work();
+    for (QPushButton* b : {Command1, Command2, Command3}) b->setEnabled(true);
+    running_ = false;
+}
+
+void FlashMenuWindow::Command1_Click() {
+    running([this] { FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, host_); });
+}
+
+void FlashMenuWindow::Command2_Click() {
+    running([this] {
+        runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
+            if (!results_) results_ = new FlashResultsWindow(appDir_, this);
+            if (!results_->open()) return std::nullopt;
+            return results_->lastLoad();
+        });
+    });
+}
+
+void FlashMenuWindow::Command3_Click() {
+    if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
+}
+
+} // namespace tq

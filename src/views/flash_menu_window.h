@@ -1,0 +1,78 @@
+#pragma once
+// TQVP2RIALTIME, the flash menu (button Ⅰ of the main window), and TQVHRRIALTIME, the
+// flash results window its button Ⅲ shows. Each has a JV-Link of its own and exists
+// once. The menu does nothing when it loads; the results window does all its work in
+// its load (LoadFlashResults), so while it stays open Ⅲ only brings it forward.
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "app/widget_stage_host_qt.h"
+#include "jvlink/jvlink.h"
+#include "views/flash_updates.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tq {
+
+class FlashResultsWindow : public QWidget {
+    Q_OBJECT
+public:
+    FlashResultsWindow(fs::path appDir, QWidget* parent = nullptr);
+    ~FlashResultsWindow() override;
+    static QString caption();
+
+    // Shows the window. When it is not open, its load runs first; when it is open, it
+    // is only brought to the front. True when the load ran.
+    bool open();
+    const FlashResultsLoad& lastLoad() const { return load_; }
+
+public slots:
+    void Form_Load();
+    void Command1_Click();
+
+private:
+    fs::path appDir_;
+    std::unique_ptr<JvLink> JVLink1;
+    WidgetStageHost host_;
+    FlashResultsLoad load_;
+
+public:
+    QLabel* Label1;
+    QPushButton* Command1;
+};
+
+class FlashMenuWindow : public QWidget {
+    Q_OBJECT
+public:
+    FlashMenuWindow(fs::path appDir, QWidget* parent = nullptr);
+    ~FlashMenuWindow() override;
+    static QString caption();
+
+    FlashResultsWindow* resultsWindow() const { return results_; }
+
+public slots:
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+
+private:
+    // Runs a button's work with the buttons disabled; a click meanwhile is dropped.
+    void running(const std::function<void()>& work);
+
+    fs::path appDir_;
+    std::unique_ptr<JvLink> JVLink1;
+    WidgetStageHost host_;
+    QPointer<FlashResultsWindow> results_;
+    bool running_ = false;
+
+public:
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPlainTextEdit* Text1;
+};
+
+} // namespace tq

@@ -1,0 +1,296 @@
+#include "views/flash_updates.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "common/record_file.h"
+#include "common/text_files.h"
+#include "jvlink/jv_records.h"
+#include "jvlink/odds_set.h"
+#include "jvlink/weekly_download.h"
+#include "predict/race_runner_record.h"
+#include "structure/cancellation.h"
+#include "structure/week_files.h"
+
+namespace tq {
+
+namespace {
+
+// An odds file a fetch writes: the kind it keeps and the lines read for it.
+struct OddsOutput {
+    JvKind kind;
+    std::string_view file;
+    std::string lines;
+};
+
+// Empties the outputs in their order, then requests the "0B30" odds of the last 97
+// records of `races`, newest first, keeping the records of the outputs' kinds, and
+// writes each output once. Only a read that returns a record is examined.
+FlashOddsResult fetchRaceOdds(const fs::path& appDir, const RecordSet& races, JvLink& jv,
+                              const std::string& softwareId, StageHost& host, std::vector<OddsOutput>& outputs) {
+    FlashOddsResult result;
+    std::vector<bool> emptied;
+    for (const OddsOutput& o : outputs) emptied.push_back(writeFileAtomic(appFile(appDir, o.file), ""));
+
+    const RecordLayout& ra = storedLayout(JvKind::RA);
+    const std::size_t n = races.count();
+    const std::size_t last = n > kFlashOddsRaces ? n - kFlashOddsRaces + 1 : 1;
+    std::string buffer;
+    std::string fileName;
+    for (std::size_t i = n; i >= last && i >= 1; --i) {
+        const std::string_view record = races.record(i);
+        std::string raceId;
+        for (const char* name : {"year", "monthday", "course", "kai", "nichi", "race_number"})
+            raceId += RecordLayout::cut(record, ra.field(name));
+        const int init = jv.JVInit(softwareId);
+        if (init != 0) {
+            host.message(jvInitErrorText(init));
+            ++result.initFailures;
+        }
+        jv.OpenRealtime("0B30", raceId);
+        ++result.races;
+        buffer.assign(static_cast<std::size_t>(kJvBufferSize), '\0');
+        for (int read = 0; read < kFlashOddsReads; ++read) {
+            const int rc = jv.JVRead(buffer, kJvBufferSize, fileName);
+            if (rc == kJvReadFileEnd) break;
+            if (rc <= 0) continue;
+            const std::string_view delivered(buffer.data(), std::min(buffer.size(), static_cast<std::size_t>(rc)));
+            const JvKind kind = jvKindOf(delivered);
+            for (OddsOutput& o : outputs)
+                if (o.kind == kind) {
+                    o.lines.append(delivered);
+                    ++result.records;
+                }
+        }
+        jv.CloseData();
+        if (i == 1) break;
+    }
+
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        const OddsOutput& o = outputs[k];
+        if (o.lines.empty() && emptied[k]) continue;
+        if (!writeFileAtomic(appFile(appDir, o.file), o.lines)) result.failedFiles.emplace_back(o.file);
+    }
+    return result;
+}
+
+// The numeric value of a horse number field: its digits, blanks around them allowed;
+// 0 for anything else.
+int horseNumberValue(std::string_view field) {
+    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    if (field.empty() || field.size() > 2 || field.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    return std::stoi(std::string(field));
+}
+
+// RaceKey of a flash record: year, month-day, racecourse code and race number.
+std::string flashRaceKey(const RecordLayout& layout, std::string_view record) {
+    std::string key;
+    for (const char* name : {"year", "monthday", "course", "race_number"}) key += RecordLayout::cut(record, layout.field(name));
+    return key;
+}
+
+// Copies a source field into entry 0's field of a runner record held in `bytes`.
+void patchEntry(std::string& bytes, std::size_t recordStart, RaceRunnerRecord::EntryField target,
+                std::string_view value) {
+    const Field f = RaceRunnerRecord::entryField(target, 0);
+    const std::size_t width = std::min(f.width, value.size());
+    bytes.replace(recordStart + f.pos - 1, width, value.substr(0, width));
+}
+
+} // namespace
+
+FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host) {
+    OddsSourceFlag = 1;
+    host.status(kFlashMenuText, flash_text::kOddsStart);
+    host.yield();
+    std::vector<OddsOutput> outputs = {{JvKind::O6, kFlashTrifectaOddsFile, {}},
+                                       {JvKind::O5, kFlashTrioOddsFile, {}},
+                                       {JvKind::O4, kFlashExactaOddsFile, {}},
+                                       {JvKind::O2, kFlashQuinellaOddsFile, {}}};
+    const RecordSet races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+    FlashOddsResult result = fetchRaceOdds(appDir, races, jv, softwareId, host, outputs);
+    host.status(kFlashMenuText, result.ok() ? std::string(flash_text::kOddsEnd)
+                                            : endTextWithReport(flash_text::kOddsFailed,
+                                                                flashOddsReportText(appDir, result)));
+    return result;
+}
+
+FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host) {
+    std::vector<OddsOutput> outputs = {{JvKind::O1, kFlashWinOddsFile, {}}};
+    const RecordSet races = RecordSet::load(appFile(appDir, kRaceFile), kLenRA);
+    return fetchRaceOdds(appDir, races, jv, softwareId, host, outputs);
+}
+
+FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir) {
+    using EF = RaceRunnerRecord::EntryField;
+    FlashPatchResult result;
+    const RecordLayout& se = storedLayout(JvKind::SE);
+    const RecordLayout& o1 = deliveredLayout(JvKind::O1);
+    const RecordSet runners = RecordSet::load(appFile(appDir, kFlashRunnerFile), kLenSE);
+    const std::string winOdds = readFile(appFile(appDir, kFlashWinOddsFile)).value_or(std::string());
+
+    // The flash records of each race, in file order: the runner pass, then the O1 pass.
+    struct RacePatch {
+        std::vector<std::string_view> runners;
+        std::vector<std::string_view> winLines;
+    };
+    std::map<std::string, RacePatch> races;
+    for (std::size_t i = 1; i <= runners.count(); ++i)
+        races[flashRaceKey(se, runners.record(i))].runners.push_back(runners.record(i));
+    for (std::string_view line : splitLines(winOdds))
+        if (!line.empty()) races[flashRaceKey(o1, line)].winLines.push_back(line);
+
+    const std::size_t length = RaceRunnerRecord::kLength;
+    const std::size_t winEntries = o1.groupCount("win");
+    for (const auto& [key, patch] : races) {
+        // Every O1 entry with a horse number, and every runner record, that names no record.
+        auto skipAll = [&] {
+            result.skipped += patch.runners.size();
+            for (std::string_view line : patch.winLines)
+                for (std::size_t j = 0; j < winEntries; ++j)
+                    if (horseNumberValue(RecordLayout::cut(line, o1.element("win", j, "horse"))) != 0) ++result.skipped;
+        };
+        const std::optional<std::string> name = raceRunnerFileName(key);
+        std::optional<std::string> bytes;
+        if (name) bytes = fileExists(appFile(appDir, *name)) ? readFile(appFile(appDir, *name)) : std::nullopt;
+        if (!bytes) {
+            skipAll();
+            continue;
+        }
+        const std::string before = *bytes;
+        std::string& file = *bytes;
+        const std::size_t count = recordCount(file.size(), length);
+        // The start of horse h's record, when the file holds it whole.
+        auto recordStart = [&](int h) -> std::optional<std::size_t> {
+            if (h < 1 || static_cast<std::size_t>(h) > count) return std::nullopt;
+            const std::size_t start = static_cast<std::size_t>(h - 1) * length;
+            if (start + length > file.size()) return std::nullopt;
+            return start;
+        };
+        for (std::string_view r : patch.runners) {
+            const auto start = recordStart(horseNumberValue(se.cut(r, "horse_number")));
+            if (!start) {
+                ++result.skipped;
+                continue;
+            }
+            patchEntry(file, *start, EF::Order, se.cut(r, "order"));
+            patchEntry(file, *start, EF::WinPopularity, se.cut(r, "win_popularity"));
+            patchEntry(file, *start, EF::WinOdds, se.cut(r, "win_odds"));
+            patchEntry(file, *start, EF::Time, se.cut(r, "time"));
+            patchEntry(file, *start, EF::Last3F, se.cut(r, "last3f"));
+            ++result.runners;
+        }
+        for (std::string_view line : patch.winLines)
+            for (std::size_t j = 0; j < winEntries; ++j) {
+                const int h = horseNumberValue(RecordLayout::cut(line, o1.element("win", j, "horse")));
+                if (h == 0) continue;
+                const auto start = recordStart(h);
+                if (!start) {
+                    ++result.skipped;
+                    continue;
+                }
+                patchEntry(file, *start, EF::WinPopularity, RecordLayout::cut(line, o1.element("win", j, "popularity")));
+                patchEntry(file, *start, EF::WinOdds, RecordLayout::cut(line, o1.element("win", j, "odds")));
+                ++result.winEntries;
+            }
+        if (file == before) continue;
+        if (writeFileAtomic(appFile(appDir, *name), file))
+            ++result.filesWritten;
+        else
+            result.failedFiles.push_back(*name);
+    }
+    return result;
+}
+
+bool FlashResultsLoad::ok() const {
+    return winOdds.ok() && initFailedDates.empty() && readFailedDates.empty() && failedFiles.empty() &&
+           patch.failedFiles.empty();
+}
+
+FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host) {
+    FlashResultsLoad load;
+    const std::string& softwareId = settings.sidFlashResults;
+    load.winOdds = FetchFlashWinOdds(appDir, jv, softwareId, host);
+
+    const RecordSet sorted = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+    load.dates = CancellationRaceDates(sorted);
+    for (const std::string& date : load.dates) {
+        const FlashFetchResult f = FetchFlashRaceResults(appDir, jv, softwareId, date, host);
+        load.races += f.races;
+        load.runners += f.runners;
+        load.payouts += f.payouts;
+        if (f.initFailed) load.initFailedDates.push_back(date);
+        if (f.readFailed) load.readFailedDates.push_back(date);
+        if (!f.failedFile.empty()) {
+            load.failedFiles.push_back(f.failedFile);
+            break;  // the fetch ends; the patch still runs
+        }
+    }
+
+    load.patch = PatchRaceFilesFromFlash(appDir);
+    return load;
+}
+
+std::string flashOddsReportText(const fs::path& appDir, const FlashOddsResult& result) {
+    std::vector<std::string> lines;
+    if (result.initFailures > 0)
+        lines.push_back("JVInitエラーのレース: " + std::to_string(result.initFailures) + " / " +
+                        std::to_string(result.races));
+    for (const std::string& f : result.failedFiles) lines.push_back(fileWriteFailedText(appDir, f));
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    return text;
+}
+
+std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoad& load) {
+    std::vector<std::string> lines;
+    if (const std::string odds = flashOddsReportText(appDir, load.winOdds); !odds.empty()) lines.push_back(odds);
+    auto dates = [](const std::vector<std::string>& ds) {
+        std::string t;
+        for (const std::string& d : ds) t += (t.empty() ? "" : " ") + d;
+        return t;
+    };
+    if (!load.initFailedDates.empty()) lines.push_back("JVInitエラーで取得しなかった日付: " + dates(load.initFailedDates));
+    if (!load.readFailedDates.empty()) lines.push_back("読み込みを打ち切った日付: " + dates(load.readFailedDates));
+    for (const std::string& f : load.failedFiles) lines.push_back(fileWriteFailedText(appDir, f));
+    for (const std::string& f : load.patch.failedFiles) lines.push_back(fileWriteFailedText(appDir, f));
+    std::string text;
+    for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
+    return text;
+}
+
+bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
+                           const std::function<std::optional<FlashResultsLoad>()>& load) {
+    host.status(kFlashMenuText, flash_text::kResultsStart);
+    host.yield();
+    OddsSourceFlag = 1;
+    const std::optional<FlashResultsLoad> r = load();
+    const bool ok = !r || r->ok();
+    host.status(kFlashMenuText, ok ? std::string(flash_text::kResultsEnd)
+                                   : endTextWithReport(flash_text::kResultsFailed, flashResultsReportText(appDir, *r)));
+    return ok;
+}
+
+GridModel flashMenuModel(std::string_view text1) {
+    GridModel g("TQVP2RIALTIME", 5, 1);
+    g.setText(0, 0, flash_text::kMenuCaption);
+    g.setText(1, 0, flash_text::kSettingsButton);
+    g.setText(2, 0, flash_text::kOddsButton);
+    g.setText(3, 0, flash_text::kResultsButton);
+    g.setText(4, 0, text1);
+    return g;
+}
+
+GridModel flashResultsModel() {
+    GridModel g("TQVHRRIALTIME", 3, 1);
+    g.setText(0, 0, flash_text::kResultsCaption);
+    g.setText(1, 0, flash_text::kResultsLabel);
+    g.setText(2, 0, flash_text::kResultsCloseButton);
+    return g;
+}
+
+} // namespace tq

@@ -1,0 +1,133 @@
+#pragma once
+// The flash updates of a race day: the flash menu's odds fetch (button Ⅱ) and the load
+// of the flash results window (button Ⅲ), which fetches the flash win odds and the
+// race, runner and payout records of the latest race dates and patches them into the
+// per-race runner files RACE\<RaceKey>.dat.
+//
+// Files (relative to the application folder):
+// - FetchFlashOdds reads RATHISWEEKNNEW.dat and rewrites O2/O4/O5/O6RIALTIME.dat;
+// - FetchFlashWinOdds reads RATHISWEEKN.dat and rewrites O1RIALTIME.dat;
+// - the results fetch reads RATHISWEEKNNEW.dat and appends to RARIALTIME.dat,
+//   SERIALTIME.dat and HRRIALTIME.dat;
+// - PatchRaceFilesFromFlash reads SERIALTIME.dat and O1RIALTIME.dat and rewrites the
+//   race files they name (never creating one).
+// Each odds file holds one JV-Data odds record per line, exactly as JV-Link delivered
+// it (its own CR LF ends the line).
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/files.h"
+#include "common/grid_model.h"
+#include "common/settings.h"
+#include "common/stage_host.h"
+#include "jvlink/jvlink.h"
+
+namespace tq {
+
+inline constexpr std::string_view kFlashWinOddsFile = "O1RIALTIME.dat";
+inline constexpr std::string_view kFlashQuinellaOddsFile = "O2RIALTIME.dat";
+inline constexpr std::string_view kFlashExactaOddsFile = "O4RIALTIME.dat";
+inline constexpr std::string_view kFlashTrioOddsFile = "O5RIALTIME.dat";
+inline constexpr std::string_view kFlashTrifectaOddsFile = "O6RIALTIME.dat";
+
+// The flash menu's text box, as a status control of the stage host.
+inline constexpr std::string_view kFlashMenuText = "TQVP2RIALTIME.Text1";
+
+// A flash odds request reads at most this many records; a race's odds are O1 to O6.
+inline constexpr int kFlashOddsReads = 6;
+// How many of the race file's last records are requested, newest first.
+inline constexpr std::size_t kFlashOddsRaces = 97;
+
+namespace flash_text {
+inline constexpr const char* kMenuCaption = "速報 Ver.2024.7.8";
+inline constexpr const char* kSettingsButton = "設定ODDS";
+inline constexpr const char* kOddsButton = "Ⅱ　速報オッズ情報";
+inline constexpr const char* kResultsButton = "Ⅲ　速報着順等情報";
+inline constexpr const char* kResultsCaption = "2024.6.29Z";
+inline constexpr const char* kResultsLabel = "速報払戻・単勝･着順取得";
+inline constexpr const char* kResultsCloseButton = "速報払戻単勝着順所得完了";
+inline constexpr const char* kOddsStart = "速報オッズ取得を開始します。。。。。。";
+inline constexpr const char* kOddsEnd = "速報オッズ取得完了";
+inline constexpr const char* kOddsFailed = "速報オッズ取得に失敗しました。";
+inline constexpr const char* kResultsStart = "速報払戻等取得を開始します。。。。。";
+inline constexpr const char* kResultsEnd = "速報払戻等取得及び処理完了";
+inline constexpr const char* kResultsFailed = "速報払戻等取得に失敗しました。";
+} // namespace flash_text
+
+// What an odds fetch (FetchFlashOdds or FetchFlashWinOdds) did.
+struct FlashOddsResult {
+    std::size_t races = 0;         // requests made (one per race record)
+    std::size_t initFailures = 0;  // requests whose JVInit did not answer 0 (each shown in a message)
+    std::size_t records = 0;       // odds records written
+    std::vector<std::string> failedFiles;  // odds files that could not be written
+    bool ok() const { return initFailures == 0 && failedFiles.empty(); }
+};
+
+// Button Ⅱ: sets OddsSourceFlag to 1, shows the start text in kFlashMenuText, empties the
+// four flash odds files (O6, O5, O4, O2), requests the "0B30" odds of each of the last 97
+// records of RATHISWEEKNNEW.dat, newest first, and writes every O2, O4, O5 and O6 record
+// read into its file. A JVInit answer other than 0 is shown in a message and the race is
+// requested all the same. Ends with the end text, or with a failure text naming what
+// went wrong.
+FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host);
+
+// The flash win odds: the "0B30" O1 records of the last 97 records of RATHISWEEKN.dat
+// (as downloaded, every data kind), newest first, into O1RIALTIME.dat, emptied first.
+FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host);
+
+// What the race-file patch did.
+struct FlashPatchResult {
+    std::size_t runners = 0;     // runner records of SERIALTIME.dat applied
+    std::size_t winEntries = 0;  // O1 win entries applied
+    std::size_t skipped = 0;     // runner records and O1 entries that named no runner record
+    std::size_t filesWritten = 0;
+    std::vector<std::string> failedFiles;  // race files that could not be written
+};
+
+// Writes the flash values into entry 0 of the runners' records: from every runner record
+// of SERIALTIME.dat in file order the arrival order, time, win odds, win popularity and
+// last 3F; then from every line of O1RIALTIME.dat the win odds and popularity of every
+// listed horse. Later values win. A record whose RaceKey is not 12 digits, whose race
+// file does not exist or whose horse number names no record of it changes nothing.
+// Each race file is read once and written back whole when it changed.
+FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir);
+
+// What the flash results window's load did.
+struct FlashResultsLoad {
+    FlashOddsResult winOdds;
+    std::vector<std::string> dates;            // the race dates requested, newest first
+    std::vector<std::string> initFailedDates;  // skipped: JVInit did not answer 0
+    std::vector<std::string> readFailedDates;  // given up after repeated failed reads
+    std::size_t races = 0, runners = 0, payouts = 0;  // flash records appended
+    std::vector<std::string> failedFiles;      // flash files that could not be appended to
+    FlashPatchResult patch;
+    bool ok() const;
+};
+
+// The load of TQVHRRIALTIME: FetchFlashWinOdds, then the flash race data ("0B12") of
+// the up to three latest race dates of RATHISWEEKNNEW.dat appended to the flash record
+// files, then PatchRaceFilesFromFlash. Both fetches use the settings' flash-results
+// software id. A fetch that fails ends there and the load goes on with its next step.
+FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host);
+
+// The lines naming what a fetch or load could not do; "" when all went well.
+std::string flashOddsReportText(const fs::path& appDir, const FlashOddsResult& result);
+std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoad& load);
+
+// Button Ⅲ around the flash results window: the start text in kFlashMenuText, a repaint,
+// OddsSourceFlag := 1, then `load`, which gives the load's result, or nothing when the
+// window was open already and nothing was fetched; then the end text, or the failure
+// text with the report when the load failed. True unless the load failed.
+bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
+                           const std::function<std::optional<FlashResultsLoad>()>& load);
+
+// The two windows' controls as `show flash-menu` prints them: TQVP2RIALTIME (caption,
+// the three buttons, Text1 holding `text1`) and TQVHRRIALTIME (caption, label, button).
+GridModel flashMenuModel(std::string_view text1 = "Text1");
+GridModel flashResultsModel();
+
+} // namespace tq

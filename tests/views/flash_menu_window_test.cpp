@@ -1,0 +1,142 @@
+#include "views/flash_menu_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/main_window.h"
+#include "jvlink/odds_set.h"
+#include "jvlink/store_settings_dialog.h"
+#include "structure/cancellation.h"
+#include "structure/week_files.h"
+#include "structure/week_records.h"
+#include "support/odds_records.h"
+#include "support/scripted_jvlink.h"
+
+namespace tq {
+namespace {
+
+using test::ScriptedJvLink;
+
+std::string str(const QString& s) { return s.toStdString(); }
+
+// The main window with the program's stage windows, scripted JV-Links (the main
+// window's first, then one per window in the order they are made) and recorded messages.
+class FlashMenuWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFactory_ = windowJvLinkFactory();
+        windowJvLinkFactory() = [this](QWidget* owner, const fs::path&) -> std::unique_ptr<JvLink> {
+            auto jv = std::make_unique<ScriptedJvLink>();
+            links.push_back(jv.get());
+            owners.push_back(owner ? owner->objectName().toStdString() : std::string());
+            return jv;
+        };
+        WidgetStageHost::messageHook() = [this](const QString& m) { messages.push_back(str(m)); };
+        MainWindow::Services services;
+        services.endProgram = [] {};
+        services.now = [] { return std::chrono::system_clock::now(); };
+        services.launcher = std::make_shared<NoProgramLauncher>();
+        main = std::make_unique<MainWindow>(dir.path(), services);
+        connectStageWindows(*main);
+    }
+    void TearDown() override {
+        main.reset();
+        windowJvLinkFactory() = savedFactory_;
+        WidgetStageHost::messageHook() = nullptr;
+    }
+    FlashMenuWindow* menu() { return main->findChild<FlashMenuWindow*>("TQVP2RIALTIME"); }
+    // The JV-Link made for the window of that name.
+    ScriptedJvLink* linkOf(const std::string& window) {
+        for (std::size_t i = 0; i < links.size(); ++i)
+            if (owners[i] == window) return links[i];
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<MainWindow> main;
+    std::vector<ScriptedJvLink*> links;
+    std::vector<std::string> owners;
+    std::vector<std::string> messages;
+
+private:
+    WindowJvLinkFactory savedFactory_;
+};
+
+TEST_F(FlashMenuWindowTest, ButtonOneShowsTheOneMenuWhichDoesNothingOnLoad) {
+    ASSERT_TRUE(main->Command12->isEnabled());
+    main->Command12->click();
+    FlashMenuWindow* w = menu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(str(w->windowTitle()), "速報 Ver.2024.7.8");
+    EXPECT_EQ(str(w->Command3->text()), "設定ODDS");
+    EXPECT_EQ(str(w->Command1->text()), "Ⅱ　速報オッズ情報");
+    EXPECT_EQ(str(w->Command2->text()), "Ⅲ　速報着順等情報");
+    EXPECT_EQ(str(w->Text1->toPlainText()), "Text1");
+    EXPECT_EQ(w->size(), QSize(312, 276));
+    EXPECT_EQ(w->Command2->geometry(), QRect(40, 144, 177, 41));
+    ASSERT_NE(linkOf("TQVP2RIALTIME"), nullptr);
+    EXPECT_EQ(linkOf("TQVP2RIALTIME")->calls, std::vector<std::string>{});
+    EXPECT_FALSE(fileExists(dir / "O2RIALTIME.dat"));
+    main->Command12->click();
+    EXPECT_EQ(main->findChildren<FlashMenuWindow*>().size(), 1u);
+}
+
+TEST_F(FlashMenuWindowTest, ButtonTwoFetchesTheFlashOddsWithItsOwnJvLink) {
+    test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
+    main->Command12->click();
+    FlashMenuWindow* w = menu();
+    ScriptedJvLink& jv = *linkOf("TQVP2RIALTIME");
+    const std::string o5 = test::oddsRecord(JvKind::O5, 11, {{"010203", "0000789"}});
+    jv.realtime["0B30/2024120105020711"] = {ScriptedJvLink::record(o5)};
+    OddsSourceFlag = 0;
+    w->Command1->click();
+    EXPECT_EQ(test::readBytes(dir / "O5RIALTIME.dat"), o5);
+    EXPECT_EQ(jv.count("JVInit(SA730912/SD159283/TORQAVE/ver.2020.3.2)"), 1);
+    EXPECT_EQ(str(w->Text1->toPlainText()), "速報オッズ取得完了");
+    EXPECT_EQ(OddsSourceFlag, 1);
+    EXPECT_EQ(main->Command12->isEnabled(), true);
+
+    jv.settingsDialogResult = -1;
+    w->Command3->click();
+    EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
+}
+
+TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
+    test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
+    main->Command12->click();
+    FlashMenuWindow* w = menu();
+    OddsSourceFlag = 0;
+    w->Command2->click();
+    FlashResultsWindow* results = w->resultsWindow();
+    ASSERT_NE(results, nullptr);
+    EXPECT_TRUE(results->isVisible());
+    EXPECT_EQ(str(results->windowTitle()), "2024.6.29Z");
+    EXPECT_EQ(str(results->Label1->text()), "速報払戻・単勝･着順取得");
+    EXPECT_EQ(str(results->Command1->text()), "速報払戻単勝着順所得完了");
+    EXPECT_EQ(OddsSourceFlag, 1);
+    EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+    ScriptedJvLink& jv = *linkOf("TQVHRRIALTIME");
+    EXPECT_EQ(jv.count("OpenRealtime(0B12,20241201)"), 1);
+    EXPECT_EQ(jv.count("JVInit(SA730912/SD159283/TORQAVETHISWEEKN/ver.2020.3.2)"), 1);
+    EXPECT_EQ(linkOf("TQVP2RIALTIME")->calls, std::vector<std::string>{});
+
+    // Open: only brought forward, nothing fetched, both texts written.
+    w->Text1->setPlainText("x");
+    w->Command2->click();
+    EXPECT_EQ(jv.count("OpenRealtime"), 1);
+    EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+
+    // Closed with its button, the next click loads it again.
+    results->Command1->click();
+    EXPECT_FALSE(results->isVisible());
+    w->Command2->click();
+    EXPECT_EQ(jv.count("OpenRealtime(0B12,20241201)"), 2);
+    EXPECT_EQ(w->findChildren<FlashResultsWindow*>().size(), 1u);
+}
+
+} // namespace
+} // namespace tq
