@@ -49,14 +49,14 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                 if (!writeFileAtomic(appFile(appDir, name), buffers[i])) {
                     result.writeFailed = true;
                     result.failure = fileWriteFailedText(appDir, name);
-                    host.message(result.failure);
+                    host.warning(result.failure);
                 }
             }
         }
     } catch (const FileReadError& e) {
         result.reachedEnd = false;
         result.failure = e.what();
-        host.message(result.failure);
+        host.warning(result.failure);
     }
 
     jv.CloseData();
