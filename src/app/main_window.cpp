@@ -1,6 +1,9 @@
 #include "app/main_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QTimer>
 #include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
@@ -31,6 +34,9 @@ namespace tq {
 namespace {
 
 const char* const kNotYet = "まだ使えません";
+const char* const kCloseWhileRunningText =
+    "処理を実行中です。処理を中止して終了しますか？\n"
+    "ファイルは処理前のものか、書き終えたもののどちらかのまま残ります。";
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -110,6 +116,16 @@ MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
     if (!services_.launcher) services_.launcher = std::make_shared<QtProgramLauncher>();
+    if (!services_.confirmCloseWhileRunning)
+        services_.confirmCloseWhileRunning = [this] {
+            return QMessageBox::question(this, WidgetStageHost::messageTitle(), u(kCloseWhileRunningText),
+                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+        };
+    runner_ = new StageRunner(this);
+    // Closing was confirmed while a stage ran: the window closes once it has stopped.
+    connect(runner_, &StageRunner::idle, this, [this] {
+        if (closeWhenIdle_) QTimer::singleShot(0, this, [this] { close(); });
+    });
 
     setObjectName("TQVF1THISWEEKNVQXK");
     setWindowTitle(caption());
@@ -277,6 +293,8 @@ void MainWindow::buildControls() {
     connect(Command14, &QPushButton::clicked, this, &MainWindow::Command14_Click);
     connect(Command15, &QPushButton::clicked, this, &MainWindow::Command15_Click);
     connect(Command16, &QPushButton::clicked, this, &MainWindow::Command16_Click);
+    for (QPushButton* b : {Command1, Command2, Command4, Command6, Command7, Command8, Command11, Command13, Command15})
+        StageRunner::markStageButton(b);
 }
 
 void MainWindow::setStageWindow(StageWindow which, WindowOpener opener) {
@@ -317,19 +335,29 @@ QWidget* MainWindow::showSingle(const QString& key, const std::function<QWidget*
 }
 
 void MainWindow::running(QPushButton* b, const std::function<void()>& work) {
-    // Stages yield to the window system while they work; a click on any stage button
-    // meanwhile (the same one or another) does nothing.
-    if (stageRunning_ || !b->isEnabled()) return;
-    stageRunning_ = true;
-    b->setEnabled(false);
+    if (runner_->busy() || !b->isEnabled()) return;
+    StageRunner::Hold hold(*runner_);
     work();
-    b->setEnabled(true);
-    stageRunning_ = false;
 }
 
-void MainWindow::Form_Load() { runStartup(appDir_, host_, services_.now()); }
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (!runner_->busy()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closeWhenIdle_ || !services_.confirmCloseWhileRunning()) return;
+    closeWhenIdle_ = true;
+    runner_->cancel();
+}
+
+void MainWindow::Form_Load() {
+    const auto now = services_.now();
+    runner_->run(appDir_, host_, [&](StageHost& h) { runStartup(appDir_, h, now); });
+}
 
 void MainWindow::Command1_Click() {
+    if (runner_->busy()) return;  // the running stage may be using JVLink1
     if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
     settings_ = Settings::load(appDir_);
 }
@@ -338,7 +366,9 @@ void MainWindow::Command2_Click() {
     running(Command2, [this] {
         settings_ = Settings::load(appDir_);
         WindowDownloadProgress progress(this);
-        runWeeklyRaceDownload(appDir_, settings_, host_, *JVLink1, progress, *services_.launcher, download);
+        runner_->run(appDir_, host_, [&](StageHost& h) {
+            runWeeklyRaceDownload(appDir_, settings_, h, *JVLink1, progress, *services_.launcher, download);
+        });
     });
 }
 
@@ -359,6 +389,7 @@ void MainWindow::Command9_Click() { openStage(StageWindow::FactorDirt); }
 void MainWindow::Command10_Click() { openStage(StageWindow::FactorHurdle); }
 
 void MainWindow::Command6_Click() {
+    if (runner_->busy()) return;
     if (!checkWeightsPackageBeforeExpansion(appDir_, host_)) {
         services_.endProgram();
         return;
@@ -425,6 +456,13 @@ void MainWindow::Command16_Click() {
     services_.openUrl(QUrl(QString::fromStdString(settings_.weightsUpdatePageAddress)));
 }
 
-void MainWindow::Picture1_Click() { services_.endProgram(); }
+void MainWindow::Picture1_Click() {
+    // While a stage runs the picture closes the window as its close box does: asking first.
+    if (runner_->busy()) {
+        close();
+        return;
+    }
+    services_.endProgram();
+}
 
 } // namespace tq

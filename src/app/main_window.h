@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "app/stage_runner_qt.h"
 #include "app/widget_stage_host_qt.h"
 #include "common/files.h"
 #include "common/program_launcher.h"
@@ -53,6 +54,9 @@ public:
         std::function<bool(const QUrl&)> openUrl;                       // default: the desktop's browser
         std::function<std::chrono::system_clock::time_point()> now;     // default: the system clock
         std::shared_ptr<ProgramLauncher> launcher;                      // default: the desktop
+        // Asked when the window is closed while a stage runs; true: stop the stage and
+        // close. Default: a message box with はい and いいえ.
+        std::function<bool()> confirmCloseWhileRunning;
     };
 
     explicit MainWindow(fs::path appDir, Services services = {}, QWidget* parent = nullptr);
@@ -77,6 +81,8 @@ public:
     const fs::path& appDir() const { return appDir_; }
     const Settings& settings() const { return settings_; }
     JvLink& jvLink() { return *JVLink1; }
+    // The runner every window starts its stages through (StageRunner::of finds it).
+    StageRunner& runner() { return *runner_; }
 
     // Public state shared with other windows.
     std::int16_t ZansaFlag = 0;  // 0 = run the cancellation processing after the structure build
@@ -102,15 +108,19 @@ public slots:
     void Command16_Click();
     void Picture1_Click();
 
+protected:
+    // While a stage runs, closing asks first; when confirmed, the stage stops at its next
+    // safe point and the window closes then.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     QPushButton* button(const char* name, const char* caption);
     QPlainTextEdit* textBox(const char* name, const char* designText);
     void buildControls();
     void updateStageButtons();
     bool openStage(StageWindow which);
-    // Runs a handler with its button disabled, so that a running stage cannot start again.
+    // Runs a handler with every stage button disabled; a click while a stage runs does nothing.
     void running(QPushButton* b, const std::function<void()>& work);
-    bool stageRunning_ = false;
     void runOddsSet(const OddsSetButton& which);
     // A history viewer's button: its start and end texts in Text6 around its window.
     void openHistory(QPushButton* b, StageWindow which, const char* start, const char* end);
@@ -119,6 +129,8 @@ private:
     Services services_;
     Settings settings_;
     WidgetStageHost host_;
+    StageRunner* runner_;
+    bool closeWhenIdle_ = false;
     std::unique_ptr<JvLink> JVLink1;
     std::map<StageWindow, WindowOpener> stageWindows_;
     std::map<QString, QPointer<QWidget>> single_;

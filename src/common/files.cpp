@@ -121,14 +121,16 @@ bool writeFileAtomic(const fs::path& file, std::string_view bytes) {
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
-AtomicFile::~AtomicFile() = default;
+AtomicFile::~AtomicFile() {
+    if (!temp_.empty()) deleteIfExists(temp_);
+}
 
 std::function<bool(const fs::path&)>& AtomicFile::failureInjector() {
     static std::function<bool(const fs::path&)> injector;
     return injector;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::writeTemporary() {
     if (failureInjector() && failureInjector()(target_)) return false;
     // A name of this process and this write alone: two writers of one target (two
     // processes, or two threads) never rename each other's temporary file.
@@ -139,14 +141,31 @@ bool AtomicFile::commit() {
         deleteIfExists(temp);
         return false;
     }
+    temp_ = std::move(temp);
+    return true;
+}
+
+bool AtomicFile::renameOverTarget() {
     std::error_code ec;
-    fs::rename(temp, target_, ec);
+    fs::rename(temp_, target_, ec);
     if (ec) {
-        deleteIfExists(temp);
+        deleteIfExists(temp_);
+        temp_.clear();
         return false;
     }
+    temp_.clear();
     buffer_.clear();
     return true;
+}
+
+bool AtomicFile::commit() { return writeTemporary() && renameOverTarget(); }
+
+AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
+    for (AtomicFile* f : files)
+        if (!f->writeTemporary()) return f;  // the temporary files written so far go with their objects
+    for (AtomicFile* f : files)
+        if (!f->renameOverTarget()) return f;
+    return nullptr;
 }
 
 bool appendToFile(const fs::path& file, std::string_view bytes) { return writeWhole(file, bytes, "ab"); }

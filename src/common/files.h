@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tq {
 
@@ -80,11 +81,21 @@ public:
     // Writes and renames. Returns false when any step failed; the target is then unchanged.
     bool commit();
 
+    // Commits files that belong together (a download's record files): every temporary
+    // file is written first, and only when all are complete are they renamed over
+    // their targets, so a failed write (a full disk) replaces none. Returns the first
+    // file that failed, or nullptr when all were replaced.
+    static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
+
     // Tests only: when set and returning true for a target, its commit fails.
     static std::function<bool(const fs::path&)>& failureInjector();
 
 private:
+    // The two halves of commit(): the temporary file written whole, then renamed.
+    bool writeTemporary();
+    bool renameOverTarget();
     fs::path target_;
+    fs::path temp_;  // written and not yet renamed; removed by the destructor
     std::string buffer_;
 };
 

@@ -47,6 +47,7 @@ public:
     void add(std::string_view record);
     std::size_t count() const { return count_; }
     bool commit() { return out_.commit(); }
+    AtomicFile& file() { return out_; }
 
 private:
     AtomicFile out_;

@@ -19,9 +19,15 @@ public:
     virtual void message(std::string_view text) = 0;
     // Moves a progress bar.
     virtual void progress(std::string_view bar, long value, long maximum) = 0;
-    // Lets the window system repaint before the stage goes on.
+    // A point where the stage may stop: the windows run stages on a worker thread,
+    // and there yield() throws StageCancelled once the stage was asked to stop (the
+    // program is being closed). Stages call it where every file they wrote is whole.
     virtual void yield() = 0;
 };
+
+// Thrown by StageHost::yield() of a stage that was asked to stop. It is no
+// std::exception: a stage's own error handling lets it through.
+struct StageCancelled {};
 
 // A stage's end text followed, on a line of its own, by its report of what it skipped
 // or could not do; the end text alone when the report is empty.

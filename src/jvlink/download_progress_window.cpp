@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QVBoxLayout>
 
 namespace tq {
@@ -64,10 +65,20 @@ void DownloadProgressWindow::Command1_Click() {
     done(0);
 }
 
+void DownloadProgressWindow::reject() { Command1_Click(); }
+
 int WindowDownloadProgress::run(JvLink& jv, int downloadCount, StageHost&) {
-    DownloadProgressWindow window(owner_, jv, downloadCount);
-    window.exec();
-    return window.dialogResult();
+    auto show = [&] {
+        DownloadProgressWindow window(owner_, jv, downloadCount);
+        window.exec();
+        return window.dialogResult();
+    };
+    if (QThread::currentThread() == owner_->thread()) return show();
+    // A stage on the worker thread: the window is the window thread's, and the worker
+    // waits for it (JV-Link is used by one thread at a time).
+    int result = 0;
+    QMetaObject::invokeMethod(owner_, [&] { result = show(); }, Qt::BlockingQueuedConnection);
+    return result;
 }
 
 } // namespace tq

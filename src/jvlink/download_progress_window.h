@@ -25,6 +25,8 @@ public:
 public slots:
     void Timer1_Timer();
     void Command1_Click();
+    // The close box (and Esc) act as キャンセル.
+    void reject() override;
 
 private:
     JvLink& jv_;
@@ -37,7 +39,8 @@ private:
     WidgetStageHost host_;
 };
 
-// The progress of a window's download: the modal window above, owned by `owner`.
+// The progress of a window's download: the modal window above, owned by `owner`, on
+// the window thread also when the download runs on a worker thread.
 class WindowDownloadProgress : public DownloadProgress {
 public:
     explicit WindowDownloadProgress(QWidget* owner) : owner_(owner) {}

@@ -1,5 +1,6 @@
 #include "jvlink/odds_download.h"
 
+#include <memory>
 #include <vector>
 
 #include "jvlink/odds_set.h"
@@ -44,11 +45,18 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                     }
                 },
                 result.failure);
-            for (std::size_t i = 0; result.reachedEnd && i < kinds.size(); ++i) {
-                const char* name = oddsFileName(kinds[i], 0);
-                if (!writeFileAtomic(appFile(appDir, name), buffers[i])) {
+            if (result.reachedEnd) {
+                // The download's files are replaced together, or none is.
+                std::vector<std::unique_ptr<AtomicFile>> outs;
+                std::vector<AtomicFile*> files;
+                for (std::size_t i = 0; i < kinds.size(); ++i) {
+                    outs.push_back(std::make_unique<AtomicFile>(appFile(appDir, oddsFileName(kinds[i], 0))));
+                    outs.back()->write(buffers[i]);
+                    files.push_back(outs.back().get());
+                }
+                if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
                     result.writeFailed = true;
-                    result.failure = fileWriteFailedText(appDir, name);
+                    result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
                     host.message(result.failure);
                 }
             }

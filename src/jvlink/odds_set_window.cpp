@@ -3,6 +3,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/stage_runner_qt.h"
+#include "app/widget_stage_host_qt.h"
+
 namespace tq {
 
 QString OddsSetWindow::caption() { return QStringLiteral("2024.6.29Z"); }
@@ -29,7 +32,12 @@ bool OddsSetWindow::open() {
     return load;
 }
 
-void OddsSetWindow::Form_Load() { result_ = runOddsSet(appDir_, tables_, OddsSourceFlag); }
+void OddsSetWindow::Form_Load() {
+    // The odds set says nothing while it runs; only a refusal is shown, as a message.
+    WidgetStageHost host(this);
+    const std::int16_t source = OddsSourceFlag;
+    StageRunner::of(this).run(appDir_, host, [&](StageHost&) { result_ = runOddsSet(appDir_, tables_, source); });
+}
 
 void OddsSetWindow::Command1_Click() { close(); }
 

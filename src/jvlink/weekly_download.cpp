@@ -144,10 +144,13 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                     if (parsed.lengthMismatch) ++result.mismatched[kind];
                 },
                 result.failure);
-            for (std::size_t i = 0; result.reachedEnd && i < writers.size(); ++i) {
-                if (!writers[i]->commit()) {
+            if (result.reachedEnd) {
+                // The five files are replaced together, or none is.
+                std::vector<AtomicFile*> files;
+                for (auto& w : writers) files.push_back(&w->file());
+                if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
                     result.writeFailed = true;
-                    result.failure = fileWriteFailedText(appDir, kWeeklyRecordFiles[i].name);
+                    result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
                     host.message(result.failure);
                 }
             }

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/stage_runner_qt.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_download.h"
 #include "jvlink/store_settings_dialog.h"
@@ -41,12 +42,14 @@ WeeklyOddsWindow::WeeklyOddsWindow(fs::path appDir, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &WeeklyOddsWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &WeeklyOddsWindow::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &WeeklyOddsWindow::Command3_Click);
+    for (QPushButton* b : {Command1, Command2, Command3}) StageRunner::markStageButton(b);
     resize(520, 200);
 }
 
 WeeklyOddsWindow::~WeeklyOddsWindow() = default;
 
 void WeeklyOddsWindow::Command1_Click() {
+    if (StageRunner::of(this).busy()) return;  // the running stage may be using JVLink1
     if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
 }
 
@@ -54,14 +57,11 @@ void WeeklyOddsWindow::Command2_Click() { download(false); }
 void WeeklyOddsWindow::Command3_Click() { download(true); }
 
 void WeeklyOddsWindow::download(bool trifecta) {
-    if (running_) return;
-    running_ = true;
-    for (QPushButton* b : {Command1, Command2, Command3}) b->setEnabled(false);
     WindowDownloadProgress progress(this);
-    runWeeklyOddsDownload(appDir_, Settings::load(appDir_), host_, *JVLink1, progress, state,
-                          trifecta ? OddsDownload::Trifecta : OddsDownload::QuinellaExactaTrio);
-    for (QPushButton* b : {Command1, Command2, Command3}) b->setEnabled(true);
-    running_ = false;
+    StageRunner::of(this).run(appDir_, host_, [&](StageHost& h) {
+        runWeeklyOddsDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, state,
+                              trifecta ? OddsDownload::Trifecta : OddsDownload::QuinellaExactaTrio);
+    });
 }
 
 } // namespace tq

@@ -35,7 +35,6 @@ private:
     fs::path appDir_;
     std::unique_ptr<JvLink> JVLink1;
     WidgetStageHost host_;
-    bool running_ = false;
     QPushButton* Command1;
     QPushButton* Command2;
     QPushButton* Command3;

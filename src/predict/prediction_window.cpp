@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
+#include "app/stage_runner_qt.h"
 #include "common/grid_table_model_qt.h"
 #include "views/past_runs_window.h"
 
@@ -171,15 +172,19 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
 }
 
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
-    WeeklyRun run(appDir_, mainStatus, state_);
-    RunWeeklyPrediction(run);
-    refusal_ = run.refusal;
-    items_ = run.raceListItems;
+    WeeklyRunCounters counters;
+    outcome_ = StageRunner::of(this).run(appDir_, mainStatus, [&](StageHost& h) {
+        WeeklyRun run(appDir_, h, state_);
+        RunWeeklyPrediction(run);
+        counters = run.counters;
+        items_ = std::move(run.raceListItems);
+        refusal_ = std::move(run.refusal);
+    });
     const QSignalBlocker quiet(List1);
     List1->clear();
     for (const std::string& item : items_) List1->addItem(QString::fromStdString(item));
     List1->setCurrentRow(-1);
-    return run.counters;
+    return counters;
 }
 
 void PredictionWindow::List1_Click() {
@@ -221,9 +226,10 @@ PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, 
     auto* window = new PredictionWindow(appDir, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const WeeklyRunCounters counters = window->Form_Load(mainStatus);
-    if (!window->refusal().empty()) {
-        // Run out of order: the text says which stage comes first; no window is shown.
-        mainStatus.status("Text5", window->refusal());
+    if (window->outcome() != StageRunner::Outcome::Done || !window->refusal().empty()) {
+        // Run out of order, the text says which stage comes first; not run, a message
+        // said why; stopped, nothing more is said. No window is shown.
+        if (!window->refusal().empty()) mainStatus.status("Text5", window->refusal());
         delete window;
         return nullptr;
     }

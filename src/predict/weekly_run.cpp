@@ -424,6 +424,8 @@ void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context)
         slot.step(run);
     } catch (const std::exception& e) {
         run.failed(slot.name, std::string(context) + e.what());
+    } catch (const StageCancelled&) {
+        throw;
     } catch (...) {
         run.failed(slot.name, std::string(context) + "unknown failure");
     }

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/stage_runner_qt.h"
 #include "structure/window_text_host.h"
 
 namespace tq {
@@ -25,6 +26,7 @@ CancellationWindow::CancellationWindow(fs::path appDir, Settings settings, JvLin
     layout->addWidget(text1_);
     layout->addWidget(command1_);
     connect(command1_, &QPushButton::clicked, this, &CancellationWindow::Command1_Click);
+    StageRunner::markStageButton(command1_);
     resize(520, 200);
 }
 
@@ -35,7 +37,8 @@ const CancellationResult& CancellationWindow::Form_Load() {
                         [this](std::string_view text) {
                             text1_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
                         });
-    result_ = ProcessCancellations(appDir_, settings_, jv_, host);
+    StageRunner::of(this).run(appDir_, host,
+                              [&](StageHost& h) { result_ = ProcessCancellations(appDir_, settings_, jv_, h); });
     return result_;
 }
 

@@ -16,7 +16,8 @@ public:
     CancellationWindow(fs::path appDir, Settings settings, JvLink& jv, StageHost& mainHost, QWidget* parent = nullptr);
 
     static QString caption();
-    // The load: runs the processing once. Call before showing the window.
+    // The load: runs the processing once, through the stage runner. Call before showing
+    // the window.
     const CancellationResult& Form_Load();
     const CancellationResult& result() const { return result_; }
     QString text1() const;

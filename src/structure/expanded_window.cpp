@@ -1,12 +1,13 @@
 #include "structure/expanded_window.h"
 
-#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
+#include "app/stage_runner_qt.h"
 #include "structure/day_before_fix.h"
 
 namespace tq {
@@ -17,8 +18,8 @@ QString u(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_
 
 } // namespace
 
-// The window's controls as a stage host. Repaints after every change but takes no user
-// input meanwhile, so a running button cannot be clicked again.
+// The window's controls as a stage host (on the window thread; the stage runner hands
+// the worker's texts and bars to it).
 class ExpandedStructureWindow::Host : public StageHost {
 public:
     explicit Host(ExpandedStructureWindow& w) : w_(w) {}
@@ -26,7 +27,6 @@ public:
     void status(std::string_view control, std::string_view text) override {
         if (control == "Text1") w_.text1_->setText(u(text));
         if (control == "Text3") w_.text3_->setText(u(text));
-        repaint();
     }
     void message(std::string_view text) override { QMessageBox::information(&w_, w_.windowTitle(), u(text)); }
     void progress(std::string_view bar, long value, long maximum) override {
@@ -37,12 +37,10 @@ public:
         if (!b) return;
         b->setRange(0, static_cast<int>(maximum));
         b->setValue(static_cast<int>(value));
-        repaint();
     }
-    void yield() override { repaint(); }
+    void yield() override {}
 
 private:
-    static void repaint() { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
     ExpandedStructureWindow& w_;
 };
 
@@ -95,22 +93,31 @@ ExpandedStructureWindow::ExpandedStructureWindow(fs::path appDir, std::vector<Ex
     connect(command3_, &QPushButton::clicked, this, &ExpandedStructureWindow::Command3_Click);
     connect(command1_, &QPushButton::clicked, this, &ExpandedStructureWindow::Command1_Click);
     connect(command2_, &QPushButton::clicked, this, &ExpandedStructureWindow::Command2_Click);
+    StageRunner::markStageButton(command3_);
+    StageRunner::markStageButton(command1_);
 }
 
 ExpandedStructureWindow::~ExpandedStructureWindow() { delete host_; }
 
 void ExpandedStructureWindow::setRunning(bool running) {
+    // The stage runner disables ④ and ⑤; the window cannot be closed under its stage.
     running_ = running;
-    command1_->setEnabled(!running);
-    command3_->setEnabled(!running);
     command2_->setEnabled(!running);
+}
+
+void ExpandedStructureWindow::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void ExpandedStructureWindow::Command3_Click() {
     if (running_) return;
     setRunning(true);
     try {
-        RunDayBeforeFix(appDir_, *host_);
+        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) { RunDayBeforeFix(appDir_, h); });
     } catch (const std::exception& e) {
         host_->status("Text1", std::string("前日固定に失敗しました。") + e.what());
     }
@@ -121,7 +128,7 @@ void ExpandedStructureWindow::Command1_Click() {
     if (running_) return;
     setRunning(true);
     try {
-        RunExpandedCalculation(appDir_, *host_, afterBuild_);
+        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) { RunExpandedCalculation(appDir_, h, afterBuild_); });
     } catch (const std::exception& e) {
         host_->status("Text3", std::string("計算に失敗しました。") + e.what());
     }

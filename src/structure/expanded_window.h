@@ -30,6 +30,9 @@ public slots:
     void Command1_Click();  // ⑤ extracts, expanded build and calculation
     void Command2_Click();  // closes the window
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     class Host;
     void setRunning(bool running);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/stage_runner_qt.h"
 #include "structure/window_text_host.h"
 
 namespace tq {
@@ -23,6 +24,7 @@ StructureWindow::StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLa
     layout->addWidget(text1_);
     layout->addWidget(command1_);
     connect(command1_, &QPushButton::clicked, this, &StructureWindow::Command1_Click);
+    StageRunner::markStageButton(command1_);
     resize(520, 200);
 }
 
@@ -33,7 +35,7 @@ const StructureBuildResult& StructureWindow::Form_Load() {
                         [this](std::string_view text) {
                             text1_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
                         });
-    result_ = RunStructureBuild(appDir_, host, launcher_);
+    StageRunner::of(this).run(appDir_, host, [&](StageHost& h) { result_ = RunStructureBuild(appDir_, h, launcher_); });
     return result_;
 }
 

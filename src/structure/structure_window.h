@@ -17,7 +17,8 @@ public:
     StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher& launcher, QWidget* parent = nullptr);
 
     static QString caption();
-    // The load: runs the build once. Call before showing the window.
+    // The load: runs the build once, through the stage runner. Call before showing the
+    // window. A build the runner refused or stopped gives a result that is not ok.
     const StructureBuildResult& Form_Load();
     const StructureBuildResult& result() const { return result_; }
     QString text1() const;

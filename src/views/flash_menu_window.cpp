@@ -47,7 +47,14 @@ bool FlashResultsWindow::open() {
     return load;
 }
 
-void FlashResultsWindow::Form_Load() { load_ = LoadFlashResults(appDir_, Settings::load(appDir_), *JVLink1, host_); }
+void FlashResultsWindow::Form_Load() {
+    const Settings settings = Settings::load(appDir_);
+    load_ = FlashResultsLoad();
+    const StageRunner::Outcome outcome = StageRunner::of(this).run(
+        appDir_, host_, [&](StageHost& h) { load_ = LoadFlashResults(appDir_, settings, *JVLink1, h); });
+    // Refused (a message said why) or cancelled: the load did not run to its end.
+    if (outcome != StageRunner::Outcome::Done) load_.stopped = true;
+}
 
 void FlashResultsWindow::Command1_Click() { close(); }
 
@@ -75,35 +82,33 @@ FlashMenuWindow::FlashMenuWindow(fs::path appDir, QWidget* parent)
     connect(Command1, &QPushButton::clicked, this, &FlashMenuWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FlashMenuWindow::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &FlashMenuWindow::Command3_Click);
+    for (QPushButton* b : {Command1, Command2, Command3}) StageRunner::markStageButton(b);
     setFixedSize(twips(0, 0, 4680, 4140).size());
 }
 
 FlashMenuWindow::~FlashMenuWindow() = default;
 
-void FlashMenuWindow::running(const std::function<void()>& work) {
-    if (running_) return;
-    running_ = true;
-    for (QPushButton* b : {Command1, Command2, Command3}) b->setEnabled(false);
-    work();
-    for (QPushButton* b : {Command1, Command2, Command3}) b->setEnabled(true);
-    running_ = false;
-}
-
 void FlashMenuWindow::Command1_Click() {
-    running([this] { FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, host_); });
+    StageRunner& runner = StageRunner::of(this);
+    if (runner.busy()) return;
+    const std::string softwareId = Settings::load(appDir_).sidFlashOdds;
+    runner.run(appDir_, host_, [&](StageHost& h) { FetchFlashOdds(appDir_, *JVLink1, softwareId, h); });
 }
 
 void FlashMenuWindow::Command2_Click() {
-    running([this] {
-        runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
-            if (!results_) results_ = new FlashResultsWindow(appDir_, this);
-            if (!results_->open()) return std::nullopt;
-            return results_->lastLoad();
-        });
+    StageRunner& runner = StageRunner::of(this);
+    if (runner.busy()) return;
+    // The texts around the results window's load: no other stage may start in between.
+    StageRunner::Hold hold(runner);
+    runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
+        if (!results_) results_ = new FlashResultsWindow(appDir_, this);
+        if (!results_->open()) return std::nullopt;
+        return results_->lastLoad();
     });
 }
 
 void FlashMenuWindow::Command3_Click() {
+    if (StageRunner::of(this).busy()) return;  // the running stage may be using JVLink1
     if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
 }
 

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/stage_runner_qt.h"
 #include "app/widget_stage_host_qt.h"
 #include "jvlink/jvlink.h"
 #include "views/flash_updates.h"
@@ -24,8 +25,9 @@ public:
     ~FlashResultsWindow() override;
     static QString caption();
 
-    // Shows the window. When it is not open, its load runs first; when it is open, it
-    // is only brought to the front. True when the load ran.
+    // Shows the window. When it is not open, its load runs first (through the main
+    // window's stage runner); when it is open, it is only brought to the front. True
+    // when the load ran.
     bool open();
     const FlashResultsLoad& lastLoad() const { return load_; }
 
@@ -59,14 +61,10 @@ public slots:
     void Command3_Click();
 
 private:
-    // Runs a button's work with the buttons disabled; a click meanwhile is dropped.
-    void running(const std::function<void()>& work);
-
     fs::path appDir_;
     std::unique_ptr<JvLink> JVLink1;
     WidgetStageHost host_;
     QPointer<FlashResultsWindow> results_;
-    bool running_ = false;
 
 public:
     QPushButton* Command1;

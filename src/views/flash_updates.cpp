@@ -207,7 +207,7 @@ FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir) {
 }
 
 bool FlashResultsLoad::ok() const {
-    return winOdds.ok() && initFailedDates.empty() && readFailedDates.empty() && failedFiles.empty() &&
+    return !stopped && winOdds.ok() && initFailedDates.empty() && readFailedDates.empty() && failedFiles.empty() &&
            patch.failedFiles.empty();
 }
 

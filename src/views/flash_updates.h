@@ -105,6 +105,7 @@ struct FlashResultsLoad {
     std::size_t races = 0, runners = 0, payouts = 0;  // flash records appended
     std::vector<std::string> failedFiles;      // flash files that could not be appended to
     FlashPatchResult patch;
+    bool stopped = false;  // the load did not run to its end (refused or cancelled)
     bool ok() const;
 };
 

@@ -8,9 +8,16 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QTimer>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "app/startup.h"
+#include "common/folder_lock.h"
 #include "common/text_files.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/jv_records.h"
@@ -18,6 +25,7 @@
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
+#include "structure/expanded_window.h"
 #include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
@@ -343,6 +351,203 @@ TEST_F(MainWindowTest, OtherWindowsWriteTheStatusLinesAndAClickOnThePictureEnds)
     QApplication::sendEvent(w.Picture1, &press);
     QApplication::sendEvent(w.Picture1, &release);
     EXPECT_EQ(ended, 1);
+}
+
+// Runs `check` on the window thread while a stage blocks, once `ready` says so; the
+// timer fires inside the runner's wait, as a user's events would.
+void whileRunning(const std::function<bool()>& ready, const std::function<void()>& check) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, ready, check] {
+        if (!ready()) return;
+        timer->stop();
+        check();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+void clickWithTheMouse(QWidget* w) {
+    const QPointF at(4, 4);
+    QMouseEvent press(QEvent::MouseButtonPress, at, w->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, w->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+// ② runs a stage that blocks on the worker until released. Meanwhile the window
+// repaints with the stage's text; ③, ⑤ and ⑥ (and the others) are disabled, and
+// clicks on them, by mouse or by call, run nothing, then or later.
+TEST_F(MainWindowTest, WhileAStageRunsNoOtherStartsAndClicksAreDropped) {
+    test::writeBytes(dir / kWeightsMasterFile, "x");
+    MainWindow& w = make();
+    w.show();
+    int structureRuns = 0, predictions = 0;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> blocked{false};
+    w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) {
+        m.runner().run(m.appDir(), m.statusHost(), [&](StageHost& h) {
+            ++structureRuns;
+            h.status("Text4", "構造体作成中");
+            blocked = true;
+            released.wait();
+        });
+    });
+    w.setStageWindow(StageWindow::Prediction, [&](MainWindow&) { ++predictions; });
+    w.setStageWindow(StageWindow::Expanded, [](MainWindow& m) { showExpandedStructureWindow(m.appDir(), &m); });
+    w.Command6->click();  // ③ first: its window is open when ② starts
+    auto* expanded = w.findChild<ExpandedStructureWindow*>();
+    ASSERT_NE(expanded, nullptr);
+    auto* five = expanded->findChild<QPushButton*>("Command1");
+    auto* four = expanded->findChild<QPushButton*>("Command3");
+    auto* text3 = expanded->findChild<QLabel*>("Text3");
+
+    int paints = 0;
+    class PaintCounter : public QObject {
+    public:
+        explicit PaintCounter(int& n) : n_(n) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++n_;
+            return false;
+        }
+        int& n_;
+    } counter(paints);
+    w.Text4->viewport()->installEventFilter(&counter);
+
+    bool checked = false;
+    whileRunning([&] { return blocked.load(); }, [&] {
+        // The stage's text arrives and is painted while the stage still blocks.
+        paints = 0;
+        w.Text4->viewport()->update();
+        for (int i = 0; i < 200 && (text(w.Text4) != "構造体作成中" || paints == 0); ++i) {
+            QCoreApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(text(w.Text4), "構造体作成中");
+        EXPECT_GT(paints, 0);
+        for (QPushButton* b : {w.Command1, w.Command2, w.Command4, w.Command6, w.Command7, w.Command8, w.Command13, five, four})
+            EXPECT_FALSE(b->isEnabled()) << str(b->objectName());
+        EXPECT_TRUE(w.Command14->isEnabled());  // not a stage
+        for (QPushButton* b : {w.Command6, five, w.Command8, w.Command4}) {
+            clickWithTheMouse(b);
+            b->click();
+        }
+        w.Command6_Click();
+        expanded->Command1_Click();
+        expanded->Command3_Click();
+        w.Command8_Click();
+        w.Command4_Click();
+        w.Command2_Click();
+        QCoreApplication::processEvents();
+        checked = true;
+        release.set_value();
+    });
+    w.Command4->click();  // ②
+    ASSERT_TRUE(checked);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();  // nothing was kept to replay
+    EXPECT_EQ(structureRuns, 1);
+    EXPECT_EQ(predictions, 0);
+    EXPECT_EQ(str(text3->text()), "Text3");  // ⑤ never started
+    EXPECT_EQ(mainLink().count("JVOpen"), 0);
+    EXPECT_TRUE(messages.empty());
+    for (QPushButton* b : {w.Command2, w.Command4, w.Command6, w.Command8, five, four})
+        EXPECT_TRUE(b->isEnabled()) << str(b->objectName());
+    expanded->close();
+}
+
+TEST_F(MainWindowTest, AMessageFromTheWorkerWaitsForItsOK) {
+    MainWindow& w = make();
+    WidgetStageHost::messageHook() = nullptr;  // a real message box
+    std::atomic<bool> after{false};
+    std::string shown;
+    bool waited = false;
+    whileRunning([] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr; }, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        shown = str(box->text());
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        waited = !after;
+        box->accept();
+    });
+    const auto outcome = w.runner().run(dir.path(), w.statusHost(), [&](StageHost& h) {
+        h.message("前日固定終了");
+        after = true;
+    });
+    EXPECT_EQ(outcome, StageRunner::Outcome::Done);
+    EXPECT_EQ(shown, "前日固定終了");
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(after);
+}
+
+TEST_F(MainWindowTest, ClosingTheDownloadProgressWindowCancelsTheDownload) {
+    test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x");
+    MainWindow& w = make();
+    mainLink().openResults = {{0, 3, 3}};
+    mainLink().statusResults = std::deque<int>(100000, 0);  // never done by itself
+    whileRunning([&] { return w.findChild<DownloadProgressWindow*>() != nullptr; },
+                 [&] { w.findChild<DownloadProgressWindow*>()->close(); });
+    w.Command2->click();
+    EXPECT_EQ(w.download.DialogResult, kDialogCancelled);
+    EXPECT_EQ(mainLink().count("CancelDownload"), 1);
+    EXPECT_EQ(mainLink().count("JVRead"), 0);
+}
+
+// Closing the main window while a stage runs asks; no keeps it open and the stage
+// going; yes stops the stage at its next yield and closes the window then.
+TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
+    MainWindow::Services s;
+    int asked = 0;
+    bool answer = false;
+    s.confirmCloseWhileRunning = [&] {
+        ++asked;
+        return answer;
+    };
+    s.endProgram = [] {};
+    window = std::make_unique<MainWindow>(dir.path(), s);
+    MainWindow& w = *window;
+    w.show();
+    std::atomic<int> yields{0};
+    StageRunner::Outcome outcome = StageRunner::Outcome::Done;
+    w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) {
+        outcome = m.runner().run(m.appDir(), m.statusHost(), [&](StageHost& h) {
+            for (int i = 0; i < 20000; ++i) {
+                h.yield();
+                ++yields;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    });
+    whileRunning([&] { return yields > 5; }, [&] {
+        EXPECT_FALSE(w.close());  // no: the stage goes on
+        EXPECT_TRUE(w.isVisible());
+        answer = true;
+        EXPECT_FALSE(w.close());  // yes: it stops first
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.close());  // asked once only
+    });
+    w.Command4->click();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(outcome, StageRunner::Outcome::Cancelled);
+    EXPECT_LT(yields.load(), 20000);
+    for (int i = 0; i < 5 && w.isVisible(); ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(w.runner().busy());
+    EXPECT_FALSE(fs::exists(dir / kFolderLockFile));
+}
+
+// A second stage on the same folder, as another program would hold it: refused with
+// the message that names the folder.
+TEST_F(MainWindowTest, AStageOnAFolderAnotherProgramWorksOnIsRefused) {
+    MainWindow& w = make();
+    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    ASSERT_TRUE(other);
+    bool ran = false;
+    EXPECT_EQ(w.runner().run(dir.path(), w.statusHost(), [&](StageHost&) { ran = true; }),
+              StageRunner::Outcome::Refused);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(messages, std::vector<std::string>{folderBusyText(dir.path())});
+    EXPECT_TRUE(w.Command2->isEnabled());
 }
 
 } // namespace

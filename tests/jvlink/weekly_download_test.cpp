@@ -151,16 +151,23 @@ TEST(WeeklyDownload, AFailedDownloadKeepsLastWeeksFiles) {
     }
 }
 
-TEST(WeeklyDownload, AFileThatCannotBeWrittenFailsTheDownload) {
+// The five files are replaced together: one that cannot be written (a full disk)
+// leaves all five as they were, and no temporary file behind.
+TEST(WeeklyDownload, AFileThatCannotBeWrittenFailsTheDownloadAndReplacesNone) {
     Download d;
-    AtomicFile::failureInjector() = [](const fs::path& p) { return p.filename() == "SETHISWEEKN.dat"; };
-    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::SE, '2', 1))};
+    for (const auto& f : kWeeklyRecordFiles) test::writeBytes(d.dir / f.name, std::string("last week ") + f.name);
+    AtomicFile::failureInjector() = [](const fs::path& p) { return p.filename() == "UMTHISWEEKN.dat"; };
+    d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1)), ScriptedJvLink::record(rec(JvKind::SE, '2', 1))};
     WeeklyDownloadResult r = d.run();
     AtomicFile::failureInjector() = nullptr;
     EXPECT_FALSE(r.ok());
-    const std::string cause = fileWriteFailedText(d.dir.path(), "SETHISWEEKN.dat");
+    const std::string cause = fileWriteFailedText(d.dir.path(), "UMTHISWEEKN.dat");
     EXPECT_EQ(d.host.messages(), std::vector<std::string>{cause});
     EXPECT_EQ(d.host.lastStatus("Text1"), std::string(kWeeklyDownloadFailedText) + cause);
+    for (const auto& f : kWeeklyRecordFiles)
+        EXPECT_EQ(test::readBytes(d.dir / f.name), std::string("last week ") + f.name);
+    for (const auto& e : fs::directory_iterator(d.dir.path()))
+        EXPECT_EQ(e.path().string().find(".tmp~"), std::string::npos) << e.path();
 }
 
 TEST(WeeklyDownload, ReadsAtOnceWithoutProgressWhenNothingIsToFetch) {

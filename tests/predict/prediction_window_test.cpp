@@ -27,17 +27,22 @@ namespace {
 using test::race;
 using test::Week;
 
-// The main window's status lines; at every yield it clicks ⑥ again and notes whether
-// any prediction window is visible yet.
+// The main window's status lines; at every text of Text5 (the run's texts reach it on
+// the window thread while the run goes on) it clicks ⑥ again and notes whether any
+// prediction window is visible yet.
 class ClickingHost : public RecordingStageHost {
 public:
     fs::path appDir;
     std::vector<bool> secondClickRefused;
-    bool windowVisibleDuringRun = false;
+    std::vector<bool> windowVisible;
 
-    void yield() override {
+    void status(std::string_view control, std::string_view text) override {
+        RecordingStageHost::status(control, text);
+        if (control != "Text5") return;
+        bool visible = false;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<PredictionWindow*>(w) && w->isVisible()) windowVisibleDuringRun = true;
+            if (qobject_cast<PredictionWindow*>(w) && w->isVisible()) visible = true;
+        windowVisible.push_back(visible);
         secondClickRefused.push_back(Command8_Click(appDir, *this, nullptr) == nullptr);
     }
 };
@@ -52,9 +57,10 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "予想・結果  Ver.2024.8.12A");
     EXPECT_TRUE(window->isVisible());
-    EXPECT_FALSE(host.windowVisibleDuringRun);
-    // One yield before the window is made and one per race; every second click did nothing.
-    EXPECT_EQ(host.secondClickRefused, (std::vector<bool>{true, true, true}));
+    // The window is shown once the run has ended, before the end text.
+    EXPECT_EQ(host.windowVisible, (std::vector<bool>{false, false, false, true}));
+    // The start text, one text per race and the end text; every second click did nothing.
+    EXPECT_EQ(host.secondClickRefused, (std::vector<bool>{true, true, true, true}));
     EXPECT_FALSE(predictionRunGoing());
 
     ASSERT_EQ(window->List1->count(), 2);

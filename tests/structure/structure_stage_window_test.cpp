@@ -20,12 +20,14 @@ using test::writeBytes;
 
 const std::string kHorseA = "2021100446";
 
-// The main window's host, whose yield is where a second click on the button can come.
+// The main window's host. The build runs on the worker thread; its texts reach this
+// host on the window thread while it runs, which is where a second click can come.
 class MainHost : public RecordingStageHost {
 public:
-    std::function<void()> onYield;
-    void yield() override {
-        if (onYield) onYield();
+    std::function<void()> onStatus;
+    void status(std::string_view control, std::string_view text) override {
+        RecordingStageHost::status(control, text);
+        if (onStatus) onStatus();
     }
 };
 
@@ -95,14 +97,14 @@ TEST_F(StructureStageWindows, ASecondClickWhileTheBuildRunsDoesNothing) {
     int reentered = 0;
     bool disabledMeanwhile = false;
     std::int16_t zansaFlag = -1;
-    host.onYield = [&] {
+    host.onStatus = [&] {
         disabledMeanwhile = !button.isEnabled();
         std::int16_t flag = 7;
         if (!stage.Command4_Click(true, flag)) ++reentered;
         EXPECT_EQ(flag, 7);
     };
     ASSERT_TRUE(stage.Command4_Click(false, zansaFlag));
-    host.onYield = nullptr;
+    host.onStatus = nullptr;
     EXPECT_GT(reentered, 0);
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(button.isEnabled());

@@ -7,6 +7,8 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
+#include "app/stage_runner_qt.h"
+#include "common/folder_lock.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/store_settings_dialog.h"
 #include "structure/cancellation.h"
@@ -136,6 +138,32 @@ TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
     w->Command2->click();
     EXPECT_EQ(jv.count("OpenRealtime(0B12,20241201)"), 2);
     EXPECT_EQ(w->findChildren<FlashResultsWindow*>().size(), 1u);
+}
+
+TEST_F(FlashMenuWindowTest, ItsButtonsWaitForTheRunningStageAndAFolderHeldElsewhereFailsThree) {
+    test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
+    main->Command12->click();
+    FlashMenuWindow* w = menu();
+    ScriptedJvLink& jv = *linkOf("TQVP2RIALTIME");
+    {
+        StageRunner::Hold otherStage(StageRunner::of(main.get()));
+        for (QPushButton* b : {w->Command1, w->Command2, w->Command3}) EXPECT_FALSE(b->isEnabled());
+        w->Command1_Click();
+        w->Command2_Click();
+        w->Command3_Click();
+    }
+    EXPECT_EQ(jv.calls, std::vector<std::string>{});
+    EXPECT_EQ(w->resultsWindow(), nullptr);
+    for (QPushButton* b : {w->Command1, w->Command2, w->Command3}) EXPECT_TRUE(b->isEnabled());
+
+    // Another process holds the folder: the load is refused, said in a message, and Ⅲ
+    // shows no end text.
+    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    ASSERT_TRUE(other.has_value());
+    w->Command2->click();
+    EXPECT_EQ(messages, std::vector<std::string>{folderBusyText(dir.path())});
+    EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得に失敗しました。");
+    EXPECT_EQ(linkOf("TQVHRRIALTIME")->calls, std::vector<std::string>{});
 }
 
 } // namespace
