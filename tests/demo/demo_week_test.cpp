@@ -452,12 +452,15 @@ TEST(DemoWeek, LayingOutAgainReplacesTheEarlierWeek) {
     EXPECT_FALSE(fileExists(dir / "OPTION1N\\KYOSOBATHISWEEK.dat"));
 }
 
-// The class of every runner follows the wins of its past runs, for the tiny week and
-// the realistic one, and the realistic week reaches back several years.
+// The class of every runner follows the wins of its past runs, for the tiny week, the
+// realistic one and the large one; the realistic week reaches back several years, the
+// large one ten years for its oldest horses, over three days at four racecourses.
 TEST(DemoWeek, ClassesFollowThePastWins) {
-    for (DemoSize size : {DemoSize::Tiny, DemoSize::Week}) {
+    for (DemoSize size : {DemoSize::Tiny, DemoSize::Week, DemoSize::Large}) {
         const DemoWeek w = generateWeek({size, 11, false});
         int olderHorses = 0, olderWithYears = 0;  // horses of 5 and older; those with runs two years back
+        int tenYears = 0, fullFields = 0;         // horses with runs nine years back; fields of 18
+        std::set<std::pair<int, std::string>> dayCourses;
         for (int ri : w.weekRaces) {
             const Race& race = w.races[static_cast<std::size_t>(ri)];
             for (int rn : race.runs) {
@@ -478,6 +481,7 @@ TEST(DemoWeek, ClassesFollowThePastWins) {
                     ++olderHorses;
                     olderWithYears += race.date.serial() - first.serial() >= 2 * 365 ? 1 : 0;
                 }
+                tenYears += race.date.serial() - first.serial() >= 9 * 365 ? 1 : 0;
                 if (race.condition == "701") {
                     EXPECT_EQ(h.runs.size(), 1u) << "a newcomer has no past runs";
                 } else if (race.surface == Surface::Hurdle) {
@@ -489,9 +493,23 @@ TEST(DemoWeek, ClassesFollowThePastWins) {
                 }
             }
         }
+        for (int ri : w.weekRaces) {
+            const Race& race = w.races[static_cast<std::size_t>(ri)];
+            dayCourses.insert({race.day, race.course});
+            EXPECT_LE(race.runs.size(), 18u);
+            fullFields += race.runs.size() == 18 ? 1 : 0;
+        }
         if (size == DemoSize::Week) {
             EXPECT_GT(olderHorses, 100);
             EXPECT_GT(olderWithYears, olderHorses * 8 / 10);
+            EXPECT_EQ(tenYears, 0);
+        }
+        if (size == DemoSize::Large) {
+            ASSERT_EQ(w.days.size(), 3u);
+            EXPECT_EQ(w.weekRaces.size(), 3u * 4u * 12u);
+            EXPECT_EQ(dayCourses.size(), 3u * 4u);
+            EXPECT_GT(tenYears, 20) << "older horses with ten years of past runs";
+            EXPECT_GT(fullFields, 10);
         }
     }
 }

@@ -166,6 +166,7 @@ struct Params {
 
 Params paramsFor(DemoSize size) {
     if (size == DemoSize::Tiny) return {1, 3, 8, 10, 8, 24, 16, 20, 12, 10, 0.5};
+    if (size == DemoSize::Large) return {4, 12, 14, 18, 90, 160, 130, 240, 120, 70, 1.0};
     return {3, 12, 10, 18, 32, 110, 90, 160, 80, 50, 0.8};
 }
 
@@ -192,6 +193,10 @@ public:
         w_.createdCards = Date{2025, 10, 31};
         w_.createdCancel = Date{2025, 11, 1};
         w_.createdResults = Date{2025, 11, 3};
+        if (w_.options.size == DemoSize::Large) {  // the holiday Monday races too
+            w_.days.push_back(Date{2025, 11, 3});
+            w_.createdResults = Date{2025, 11, 4};
+        }
         makePeople();
         planWeek();
         makeHorses();
@@ -307,7 +312,7 @@ private:
         if (courseIndex == 2) s[2] = {0, false, false, Surface::Hurdle, ' ', false};  // the local course's hurdle race
         if (courseIndex == 1 && day == 0) s[3] = {4, false, false, Surface::Hurdle, ' ', false};
         // Main races: a grade-2 and a grade-3 race, a listed dirt race, open specials.
-        static const char mains[2][3] = {{'B', 'L', 'E'}, {'L', 'C', '3'}};
+        static const char mains[3][4] = {{'B', 'L', 'E', 'E'}, {'L', 'C', '3', 'E'}, {'C', 'E', '3', 'L'}};
         char m = mains[day][courseIndex];
         if (m == 'E') s[10] = {4, false, false, Surface::Turf, 'E', true};
         else if (m == '3') s[10] = {3, false, false, Surface::Turf, 'E', true};
@@ -319,10 +324,12 @@ private:
     void planWeek() {
         Rng r = rng_.fork("card");
         const std::vector<std::string> courses =
-            w_.options.size == DemoSize::Tiny ? std::vector<std::string>{"05"} : std::vector<std::string>{"05", "08", "03"};
-        const std::map<std::string, int> kai = {{"05", 4}, {"08", 4}, {"03", 3}};
-        const std::map<std::string, int> firstNichi = {{"05", 7}, {"08", 7}, {"03", 1}};
-        for (int day = 0; day < 2; ++day) {
+            w_.options.size == DemoSize::Tiny    ? std::vector<std::string>{"05"}
+            : w_.options.size == DemoSize::Large ? std::vector<std::string>{"05", "08", "03", "04"}
+                                                 : std::vector<std::string>{"05", "08", "03"};
+        const std::map<std::string, int> kai = {{"05", 4}, {"08", 4}, {"03", 3}, {"04", 3}};
+        const std::map<std::string, int> firstNichi = {{"05", 7}, {"08", 7}, {"03", 1}, {"04", 1}};
+        for (int day = 0; day < static_cast<int>(w_.days.size()); ++day) {
             for (int ci = 0; ci < static_cast<int>(courses.size()); ++ci) {
                 const std::string& code = courses[static_cast<std::size_t>(ci)];
                 std::vector<Slot> slots = cardOf(day, ci);
@@ -336,7 +343,7 @@ private:
                     race.kai = kai.at(code);
                     race.nichi = firstNichi.at(code) + day;
                     race.number = n;
-                    race.weekday = day == 0 ? '1' : '2';
+                    race.weekday = day == 0 ? '1' : day == 1 ? '2' : '3';  // Saturday, Sunday, holiday
                     race.surface = s.surface;
                     race.level = s.level;
                     race.grade = s.grade;
@@ -452,7 +459,10 @@ private:
         static const std::vector<std::vector<double>> byLevel = {
             {5, 30, 30, 20, 15}, {50, 30, 15, 5, 0}, {30, 35, 20, 10, 5}, {20, 35, 25, 15, 5}, {20, 30, 25, 15, 10}, {25, 30, 25, 12, 8}};
         const auto& w = race.surface == Surface::Hurdle ? byLevel[0] : byLevel[static_cast<std::size_t>(std::min(race.level, 5))];
-        return 3 + static_cast<int>(r.weighted(w));
+        int age = 3 + static_cast<int>(r.weighted(w));
+        // The large week's older horses: some run on to twelve, ten years of racing.
+        if (w_.options.size == DemoSize::Large && age >= 5 && r.chance(0.4)) age = std::min(12, age + r.between(1, 7));
+        return age;
     }
 
     int makeHorse(const Race& race, Rng& r) {
@@ -1106,11 +1116,15 @@ private:
         Rng r = rng_.fork("week");
         // Each jockey rides at one racecourse a day.
         std::map<std::pair<int, std::string>, std::vector<int>> pool;
-        for (int day = 0; day < 2; ++day)
+        for (int day = 0; day < static_cast<int>(w_.days.size()); ++day)
             for (int j = 0; j < p_.jockeys; ++j) {
                 const Person& p = w_.jockeys[static_cast<std::size_t>(j)];
                 std::string course;
                 if (w_.options.size == DemoSize::Tiny) course = "05";
+                else if (w_.options.size == DemoSize::Large) {
+                    const double x = r.uniform();
+                    course = x < 0.6 ? (p.eastWest == '1' ? "05" : "08") : x < 0.8 ? "03" : "04";
+                }
                 else if (p.eastWest == '1') course = r.chance(0.7) ? "05" : "03";
                 else course = r.chance(0.75) ? "08" : "03";
                 pool[{day, course}].push_back(j);
@@ -1229,7 +1243,8 @@ private:
     int pickScratch() {
         // Sunday's main race of the first racecourse in the tiny week's last race
         // but one; one runner of it.
-        int ri = w_.options.size == DemoSize::Tiny ? w_.weekRaces[4] : w_.weekRaces[static_cast<std::size_t>(3 * 12 + 10)];
+        const std::size_t courses = w_.options.size == DemoSize::Large ? 4 : 3;
+        int ri = w_.options.size == DemoSize::Tiny ? w_.weekRaces[4] : w_.weekRaces[courses * 12 + 10];
         const Race& race = w_.races[static_cast<std::size_t>(ri)];
         return race.runs[race.runs.size() / 2];
     }

@@ -13,7 +13,10 @@
 
 namespace tq::demo {
 
-enum class DemoSize { Tiny, Week };
+// Tiny: a handful of races (tests); Week: the realistic week, 2 days x 3 racecourses
+// x 12 races; Large: 3 days (a holiday Monday) x 4 racecourses x 12 races with
+// fuller fields and ten years of past runs for the older horses.
+enum class DemoSize { Tiny, Week, Large };
 
 struct DemoOptions {
     DemoSize size = DemoSize::Week;
@@ -157,7 +160,7 @@ struct Race {
 
 struct DemoWeek {
     DemoOptions options;
-    std::array<Date, 2> days;  // Saturday, Sunday
+    std::vector<Date> days;  // Saturday, Sunday (and the holiday Monday of the large week)
     Date createdEntries, createdCards, createdCancel, createdResults;
     std::vector<Person> jockeys, trainers;
     std::vector<Owner> owners;
