@@ -64,8 +64,11 @@ void applyChart(QChartView* view, const GridModel& model) {
         QString third = QString::fromStdString(model.text(r, kChartLabel1 + 2));
         // Category names must differ: a category no runner labels shows its number.
         if (third.isEmpty()) third = QString::fromStdString(model.text(r, kChartCategory));
-        categories << QString::fromStdString(model.text(r, kChartLabel1)) + "\n" +
-                          QString::fromStdString(model.text(r, kChartLabel1 + 1)) + "\n" + third;
+        // The axis draws its labels as rich text: "<br>" breaks the three label lines
+        // (a "\n" would join them into one line, cut short under a narrow bar).
+        categories << QString::fromStdString(model.text(r, kChartLabel1)).toHtmlEscaped() + "<br>" +
+                          QString::fromStdString(model.text(r, kChartLabel1 + 1)).toHtmlEscaped() + "<br>" +
+                          third.toHtmlEscaped();
     }
     auto* series = new QBarSeries;
     series->append(predicted);
