@@ -10,6 +10,7 @@
 #include <QChartView>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -116,6 +117,8 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
 
     // The tabs and the chart: two series over the race's three runners, a fixed scale.
     ASSERT_EQ(window.SSTab1->count(), 7);
+    // The note under the trifecta grid shows whole: the label is as tall as its text.
+    EXPECT_GE(window.Label3->height(), window.Label3->heightForWidth(window.Label3->width()));
     EXPECT_EQ(window.SSTab1->tabText(6).toStdString(), "予順・人気");
     QChart* chart = window.YNjunMSChart->chart();
     ASSERT_EQ(chart->series().size(), 1);
