@@ -64,6 +64,10 @@ public:
         const std::string x(text);
         QMetaObject::invokeMethod(&windowThread_, [this, &x] { target_.message(x); }, Qt::BlockingQueuedConnection);
     }
+    void warning(std::string_view text) override {
+        const std::string x(text);
+        QMetaObject::invokeMethod(&windowThread_, [this, &x] { target_.warning(x); }, Qt::BlockingQueuedConnection);
+    }
     void progress(std::string_view bar, long value, long maximum) override {
         auto [it, added] = bars_.try_emplace(std::string(bar), value, maximum);
         if (!added) {

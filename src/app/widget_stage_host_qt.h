@@ -24,11 +24,14 @@ public:
     void status(std::string_view control, std::string_view text) override;
     void colour(std::string_view control, std::uint32_t rgb) override;
     void message(std::string_view text) override;
+    void warning(std::string_view text) override;
     void progress(std::string_view bar, long value, long maximum) override;
     void yield() override;
 
-    // When set, message texts go here instead of into a message box (window tests).
+    // When set, message texts go here instead of into a message box (window tests);
+    // warnings too, unless warningHook is set.
     static std::function<void(const QString&)>& messageHook();
+    static std::function<void(const QString&)>& warningHook();
     // The title of the program's message boxes.
     static QString messageTitle();
 
@@ -39,5 +42,7 @@ private:
 
 // Shows a message box (or hands the text to the hook), owned by `owner`.
 void showMessage(QWidget* owner, const QString& text);
+// The same with a warning icon, for errors.
+void showWarning(QWidget* owner, const QString& text);
 
 } // namespace tq

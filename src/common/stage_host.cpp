@@ -23,6 +23,10 @@ void RecordingStageHost::message(std::string_view text) {
     events_.push_back({Event::Message, std::string(), std::string(text)});
 }
 
+void RecordingStageHost::warning(std::string_view text) {
+    events_.push_back({Event::Warning, std::string(), std::string(text)});
+}
+
 void RecordingStageHost::progress(std::string_view bar, long value, long maximum) {
     events_.push_back({Event::Progress, std::string(bar), std::string(), value, maximum});
 }
@@ -43,7 +47,14 @@ std::vector<std::string> RecordingStageHost::statuses(std::string_view control) 
 std::vector<std::string> RecordingStageHost::messages() const {
     std::vector<std::string> out;
     for (const auto& e : events_)
-        if (e.kind == Event::Message) out.push_back(e.text);
+        if (e.kind == Event::Message || e.kind == Event::Warning) out.push_back(e.text);
+    return out;
+}
+
+std::vector<std::string> RecordingStageHost::warnings() const {
+    std::vector<std::string> out;
+    for (const auto& e : events_)
+        if (e.kind == Event::Warning) out.push_back(e.text);
     return out;
 }
 

@@ -17,6 +17,9 @@ public:
     virtual void colour(std::string_view control, std::uint32_t rgb) { (void)control; (void)rgb; }
     // Shows a message box with an OK button and waits for it.
     virtual void message(std::string_view text) = 0;
+    // The same for an error (a JV-Link or store failure, a file that could not be
+    // read or written): the windows show it with a warning icon.
+    virtual void warning(std::string_view text) { message(text); }
     // Moves a progress bar.
     virtual void progress(std::string_view bar, long value, long maximum) = 0;
     // A point where the stage may stop: the windows run stages on a worker thread,
@@ -37,7 +40,7 @@ std::string endTextWithReport(std::string_view endText, std::string_view report)
 class RecordingStageHost : public StageHost {
 public:
     struct Event {
-        enum Kind { Status, Colour, Message, Progress } kind;
+        enum Kind { Status, Colour, Message, Progress, Warning } kind;
         std::string control;  // control or bar; empty for messages
         std::string text;     // status or message text
         long value = 0;
@@ -47,6 +50,7 @@ public:
     void status(std::string_view control, std::string_view text) override;
     void colour(std::string_view control, std::uint32_t rgb) override;
     void message(std::string_view text) override;
+    void warning(std::string_view text) override;
     void progress(std::string_view bar, long value, long maximum) override;
     void yield() override {}
 
@@ -55,7 +59,9 @@ public:
     std::string lastStatus(std::string_view control) const;
     // Every status text of a control, in order.
     std::vector<std::string> statuses(std::string_view control) const;
+    // Every message-box text, warnings included, in order.
     std::vector<std::string> messages() const;
+    std::vector<std::string> warnings() const;
     std::uint32_t lastColour(std::string_view control) const;
 
 private:

@@ -22,13 +22,6 @@ bool jumpRace(const PredictionFormState& s) {
     return !runner_text::isFlatTrack(s.CurrentRunner.entry(RaceRunnerRecord::EntryField::Track, 0));
 }
 
-template <class T>
-const T& perHorse(const std::vector<T>& table, std::int64_t h) {
-    if (h < 0 || static_cast<std::size_t>(h) >= table.size())
-        throw WriterError("horse number " + std::to_string(h) + " beyond the race's runner tables");
-    return table[static_cast<std::size_t>(h)];
-}
-
 using Formatter = std::optional<std::string> (*)(std::string_view);
 
 void addPairs(std::vector<LineItem>& items, std::string_view payout, PayoutKind kind, std::size_t count, Formatter format) {
@@ -46,30 +39,30 @@ void addPairs(std::vector<LineItem>& items, std::string_view payout, PayoutKind 
 
 } // namespace
 
-void WriteHitCheckRunnerHeadings(std::string& out, const PredictionFormState& s) {
+void WriteRunnerHeadings(std::string& out, const PredictionFormState& s, const std::array<const char*, 4>& numberHeads,
+                         const std::array<const char*, 2>& resultHeads) {
     const bool jump = jumpRace(s);
+    const bool results = s.ResultsMode == 1;
     std::vector<LineItem> items;
     auto add = [&](const char* utf8) { items.emplace_back(E(utf8)); };
-    if (s.ResultsMode == 1) {
-        for (const char* h : {"n", "w", "馬", "予", "人", "入", "性", "齢", "馬名　　　　　　　", "負担", "騎手名　",
-                              "調教師名", "推定タイム", "実タイム"})
-            add(h);
-        add(jump ? "推定平1F" : "推定上3F");
-        add(jump ? "実平1F" : "実上3F");
-    } else {
-        for (const char* h : {"n", "w", "馬", "予", "性", "齢", "馬名　　　　　　　", "負担", "騎手名　", "調教師名",
-                              "推定タイム"})
-            add(h);
-        add(jump ? "推定平1F" : "推定上3F");
-    }
+    for (const char* h : numberHeads) add(h);
+    if (results)
+        for (const char* h : resultHeads) add(h);
+    for (const char* h : {"性", "齢", "馬名　　　　　　　", "負担", "騎手名　", "調教師名", "推定タイム"}) add(h);
+    if (results) add("実タイム");
+    add(jump ? "推定平1F" : "推定上3F");
+    if (results) add(jump ? "実平1F" : "実上3F");
     WriteTaggedLine(out, "RR", items);
 }
 
-void WriteHitCheckRunnerLine(std::string& out, const PredictionFormState& s, std::int64_t k, std::int64_t h) {
-    const bool results = s.ResultsMode == 1;
+void WriteHitCheckRunnerHeadings(std::string& out, const PredictionFormState& s) {
+    WriteRunnerHeadings(out, s, {"n", "w", "馬", "予"}, {"人", "入"});
+}
+
+std::vector<LineItem> RunnerLineHead(const PredictionFormState& s, std::int64_t k, std::int64_t h) {
     std::vector<LineItem> items = {std::to_string(k), perHorse(s.BracketNo, h), rightAlign2(h),
                                    fixedHorseValue(s.PredRank, h)};
-    if (results) {
+    if (s.ResultsMode == 1) {
         items.emplace_back(fixedHorseValue(s.WinPopularity, h));
         items.emplace_back(fixedHorseValue(s.ArrivalOrder, h));
     }
@@ -78,6 +71,12 @@ void WriteHitCheckRunnerLine(std::string& out, const PredictionFormState& s, std
     items.emplace_back(cp932::firstChars(perHorse(s.HorseName, h), 9));
     items.emplace_back(perHorse(s.WeightCarried, h));
     items.emplace_back(cp932::firstChars(perHorse(s.JockeyName, h), 4));
+    return items;
+}
+
+void WriteHitCheckRunnerLine(std::string& out, const PredictionFormState& s, std::int64_t k, std::int64_t h) {
+    const bool results = s.ResultsMode == 1;
+    std::vector<LineItem> items = RunnerLineHead(s, k, h);
     items.emplace_back(cp932::firstChars(perHorse(s.TrainerName, h), results ? 4 : 3));
     items.emplace_back(perHorse(s.EstTime, h));
     if (results) items.emplace_back(perHorse(s.ActualTime, h));

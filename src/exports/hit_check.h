@@ -4,12 +4,14 @@
 // its rank groups, bet slots and, with results in, its hits and payouts; in results
 // mode also the day hit table TEKICHU\<DayCourseKey>tekichu.txt, four rows a race,
 // which the past-results window lists the stored days by.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "exports/tagged_lines.h"
 #include "predict/prediction_state.h"
 #include "predict/weekly_run.h"
 
@@ -26,6 +28,18 @@ void WriteHitCheckExport(WeeklyRun& run);
 // prediction mode; the closing-time headings read 平1F for a jump race (track code of
 // CurrentRunner's entry 0 not "00" to "49") and 上3F otherwise.
 void WriteHitCheckRunnerHeadings(std::string& out, const PredictionFormState& state);
+
+// The RR line of the hit-check and time-sheet forms, whose headings differ only in
+// the first four (`numberHeads`) and, in results mode, the popularity and arrival
+// headings after them (`resultHeads`); the rest as WriteHitCheckRunnerHeadings.
+void WriteRunnerHeadings(std::string& out, const PredictionFormState& state, const std::array<const char*, 4>& numberHeads,
+                         const std::array<const char*, 2>& resultHeads);
+
+// The items the HS lines of the hit-check forms start with, up to the jockey: rank k,
+// bracket, horse number h, PredRank, in results mode WinPopularity and ArrivalOrder,
+// sex, age, horse name cut to 9 characters, weight carried, jockey cut to 4. Throws
+// WriterError for a horse beyond the per-horse tables.
+std::vector<LineItem> RunnerLineHead(const PredictionFormState& state, std::int64_t rank, std::int64_t h);
 
 // The HS line of horse h at predicted rank k: 17 items in results mode, 13 in
 // prediction mode; trainer cut to 4 characters in results mode, 3 in prediction

@@ -16,13 +16,6 @@ namespace {
 
 std::string E(std::string_view utf8) { return cp932::encode(utf8); }
 
-template <class T>
-const T& perHorse(const std::vector<T>& table, std::int64_t h) {
-    if (h < 0 || static_cast<std::size_t>(h) >= table.size())
-        throw WriterError("horse number " + std::to_string(h) + " beyond the race's runner tables");
-    return table[static_cast<std::size_t>(h)];
-}
-
 const PcBetStat& stat(const PredictionFormState& s, PcBetKind k) { return s.PcBetStats[static_cast<std::size_t>(k)]; }
 
 bool isCombination(PcBetKind k) {
@@ -44,20 +37,9 @@ void WritePcRunnerHeadings(std::string& out, bool results) {
 }
 
 void WritePcRunnerLine(std::string& out, const PredictionFormState& s, std::int64_t k, std::int64_t h) {
-    const bool results = s.ResultsMode == 1;
-    std::vector<LineItem> items = {std::to_string(k), perHorse(s.BracketNo, h), rightAlign2(h),
-                                   fixedHorseValue(s.PredRank, h)};
-    if (results) {
-        items.emplace_back(fixedHorseValue(s.WinPopularity, h));
-        items.emplace_back(fixedHorseValue(s.ArrivalOrder, h));
-    }
-    items.emplace_back(perHorse(s.SexMark, h));
-    items.emplace_back(runner_text::wholeNumberRightAligned2(perHorse(s.Age, h)));
-    items.emplace_back(cp932::firstChars(perHorse(s.HorseName, h), 9));
-    items.emplace_back(perHorse(s.WeightCarried, h));
-    items.emplace_back(cp932::firstChars(perHorse(s.JockeyName, h), 4));
+    std::vector<LineItem> items = RunnerLineHead(s, k, h);
     items.emplace_back(perHorse(s.EstTime, h));
-    if (results) items.emplace_back(perHorse(s.ActualTime, h));
+    if (s.ResultsMode == 1) items.emplace_back(perHorse(s.ActualTime, h));
     WriteTaggedLine(out, "HS", items);
 }
 

@@ -34,13 +34,6 @@ void addPairs(std::vector<LineItem>& items, std::string_view payout, PayoutKind 
     }
 }
 
-template <class T>
-const T& perHorse(const std::vector<T>& table, std::int64_t h) {
-    if (h < 0 || static_cast<std::size_t>(h) >= table.size())
-        throw WriterError("horse number " + std::to_string(h) + " beyond the race's runner tables");
-    return table[static_cast<std::size_t>(h)];
-}
-
 } // namespace
 
 void WritePairGroupLines(std::string& out, const PredictionFormState& s) {

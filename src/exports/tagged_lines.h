@@ -24,6 +24,7 @@
 
 #include "predict/code_table.h"
 #include "predict/prediction_state.h"
+#include "predict/race_writers.h"
 #include "predict/weekly_run.h"
 
 namespace tq {
@@ -78,5 +79,14 @@ const std::array<std::string, kRaceInfoColumns>& currentRaceInfoRow(const Predic
 // True when `payout` (a stored PayoutRecord) has the year, month-day, racecourse code
 // and race number of `raceId`; meeting and day numbers are not compared.
 bool payoutBelongsToRace(std::string_view payout, std::string_view raceId);
+
+// Horse h's entry of a per-horse table of the state; throws WriterError for a horse
+// beyond the table.
+template <class T>
+const T& perHorse(const std::vector<T>& table, std::int64_t h) {
+    if (h < 0 || static_cast<std::size_t>(h) >= table.size())
+        throw WriterError("horse number " + std::to_string(h) + " beyond the race's runner tables");
+    return table[static_cast<std::size_t>(h)];
+}
 
 } // namespace tq

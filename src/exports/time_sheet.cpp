@@ -28,22 +28,7 @@ const char* kindName(HitKind kind) {
 } // namespace
 
 void WriteTimeSheetRunnerHeadings(std::string& out, const PredictionFormState& s) {
-    const bool flat = runner_text::isFlatTrack(s.CurrentRunner.entry(RaceRunnerRecord::EntryField::Track, 0));
-    std::vector<LineItem> items;
-    auto add = [&](const char* utf8) { items.emplace_back(E(utf8)); };
-    if (s.ResultsMode == 1) {
-        for (const char* h : {"連番", "枠番", "馬番", "予順", "人気", "入線", "性", "齢", "馬名　　　　　　　", "負担",
-                              "騎手名　", "調教師名", "推定タイム", "実タイム"})
-            add(h);
-        add(flat ? "推定上3F" : "推定平1F");
-        add(flat ? "実上3F" : "実平1F");
-    } else {
-        for (const char* h : {"連番", "枠番", "馬番", "予順", "性", "齢", "馬名　　　　　　　", "負担", "騎手名　",
-                              "調教師名", "推定タイム"})
-            add(h);
-        add(flat ? "推定上3F" : "推定平1F");
-    }
-    WriteTaggedLine(out, "RR", items);
+    WriteRunnerHeadings(out, s, {"連番", "枠番", "馬番", "予順"}, {"人気", "入線"});
 }
 
 void WriteTimeSheetHitLines(std::string& out, const PredictionFormState& s) {

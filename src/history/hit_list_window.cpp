@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "common/grid_table_model_qt.h"
 #include "history/hit_list.h"
 
@@ -28,7 +30,11 @@ HitListWindow::HitListWindow(fs::path appDir, StageHost& status, QWidget* parent
     Label1 = new QLabel(QString::fromUtf8(kHitListLabel), this);
     Label1->setObjectName("Label1");
     Label1->setWordWrap(true);
-    Label1->setGeometry(px(600), px(11160), px(10695), px(255));
+    // The caption's line is too short for its text in the program's font: the label takes
+    // the lines the text needs at its width, and the window grows to hold them.
+    const int labelWidth = px(10695);
+    Label1->setGeometry(px(600), px(11160), labelWidth, std::max(px(255), Label1->heightForWidth(labelWidth)));
+    resize(width(), std::max(height(), Label1->geometry().bottom() + 1 + px(150)));
 }
 
 std::string HitListWindow::Form_Load() {

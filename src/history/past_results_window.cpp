@@ -1,5 +1,6 @@
 #include "history/past_results_window.h"
 
+#include <QEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -50,6 +51,40 @@ private:
     std::map<std::string, std::string> latest_;
 };
 
+// The designed rectangles of the tab pages' widgets count from the tab control's top,
+// tabs included, and the largest reach past the bottom of the page, where the page cut
+// off their last rows and their scroll bars. Each page keeps its widgets inside itself:
+// a widget is placed at its designed rectangle, cut back to the page's edges.
+class KeepInsidePage : public QObject {
+public:
+    using QObject::QObject;
+    static void place(QWidget* widget, const QRect& designed) {
+        widget->setProperty(kDesigned, designed);
+        widget->setGeometry(designed);
+        QWidget* page = widget->parentWidget();
+        if (!page->property(kWatched).toBool()) {
+            page->setProperty(kWatched, true);
+            page->installEventFilter(new KeepInsidePage(page));
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize) {
+            auto* page = static_cast<QWidget*>(watched);
+            for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                const QVariant designed = w->property(kDesigned);
+                if (designed.isValid()) w->setGeometry(designed.toRect() & page->rect());
+            }
+        }
+        return false;
+    }
+
+private:
+    static constexpr const char* kDesigned = "torqaveDesignedRect";
+    static constexpr const char* kWatched = "torqaveKeepsInside";
+};
+
+QRect twipRect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
+
 QPlainTextEdit* textBox(QWidget* parent, const QString& name) {
     auto* t = new QPlainTextEdit(parent);
     t->setObjectName(name);
@@ -78,29 +113,29 @@ PastResultsWindow::PastResultsWindow(fs::path appDir, StageHost& status, QWidget
 
     auto* hits = new QWidget;
     KakoSeiFG = makeGridView(hits, "KakoSeiFG");
-    KakoSeiFG->setGeometry(px(240), px(660), px(7815), px(11535));
+    KeepInsidePage::place(KakoSeiFG, twipRect(240, 660, 7815, 11535));
     SSTab1->addTab(hits, QString::fromUtf8("的中状況"));
 
     auto* rates = new QWidget;
     TekiKaiFG = makeGridView(rates, "TekiKaiFG");
-    TekiKaiFG->setGeometry(px(360), px(900), px(7575), px(5775));
+    KeepInsidePage::place(TekiKaiFG, twipRect(360, 900, 7575, 5775));
     Text1 = textBox(rates, "Text1");
-    Text1->setGeometry(px(360), px(7260), px(7455), px(4335));
+    KeepInsidePage::place(Text1, twipRect(360, 7260, 7455, 4335));
     SSTab1->addTab(rates, QString::fromUtf8("的中率・回収率"));
 
     auto* races = new QWidget;
     SSTab2 = new QTabWidget(races);
     SSTab2->setObjectName("SSTab2");
-    SSTab2->setGeometry(px(240), px(780), px(7815), px(11295));
+    KeepInsidePage::place(SSTab2, twipRect(240, 780, 7815, 11295));
     for (int r = 0; r < kDayViewRaces; ++r) {
         auto* page = new QWidget;
         const QString index = QString::number(r);
         Text2[static_cast<std::size_t>(r)] = textBox(page, "Text2(" + index + ")");
-        Text2[static_cast<std::size_t>(r)]->setGeometry(px(360), px(1320) - px(780), px(6615), px(1455));
+        KeepInsidePage::place(Text2[static_cast<std::size_t>(r)], twipRect(360, 1320 - 780, 6615, 1455));
         RACEFG[static_cast<std::size_t>(r)] = makeGridView(page, ("RACEFG(" + index + ")").toUtf8().constData());
-        RACEFG[static_cast<std::size_t>(r)]->setGeometry(px(360), px(2880) - px(780), px(6615), px(5295));
+        KeepInsidePage::place(RACEFG[static_cast<std::size_t>(r)], twipRect(360, 2880 - 780, 6615, 5295));
         TKFG[static_cast<std::size_t>(r)] = makeGridView(page, ("TKFG(" + index + ")").toUtf8().constData());
-        TKFG[static_cast<std::size_t>(r)]->setGeometry(px(360), px(8400) - px(780), px(6615), px(2175));
+        KeepInsidePage::place(TKFG[static_cast<std::size_t>(r)], twipRect(360, 8400 - 780, 6615, 2175));
         SSTab2->addTab(page, QString::number(r + 1) + QString::fromUtf8("　R"));
     }
     SSTab2->setCurrentIndex(kDayViewRaces - 1);
@@ -108,9 +143,9 @@ PastResultsWindow::PastResultsWindow(fs::path appDir, StageHost& status, QWidget
 
     auto* pc = new QWidget;
     TanFukuFG = makeGridView(pc, "TanFukuFG");
-    TanFukuFG->setGeometry(px(120), px(480), px(8895), px(9015));
+    KeepInsidePage::place(TanFukuFG, twipRect(120, 480, 8895, 9015));
     TFTekiKaiFG = makeGridView(pc, "TFTekiKaiFG");
-    TFTekiKaiFG->setGeometry(px(120), px(9600), px(8895), px(2055));
+    KeepInsidePage::place(TFTekiKaiFG, twipRect(120, 9600, 8895, 2055));
     SSTab1->addTab(pc, QString::fromUtf8("単複的中状況"));
     SSTab1->setCurrentIndex(3);
 }

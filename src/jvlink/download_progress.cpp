@@ -27,7 +27,7 @@ int PollingDownloadProgress::run(JvLink& jv, int downloadCount, StageHost& host)
         std::this_thread::sleep_for(interval_);
         ProgressPoll p = pollDownload(jv, downloadCount);
         if (p.outcome == ProgressPoll::Outcome::Failed) {
-            host.message(downloadFailedText(p.status));
+            host.warning(downloadFailedText(p.status));
             return 0;
         }
         host.progress("ProgressBar1", p.status, downloadCount);

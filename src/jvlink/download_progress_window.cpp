@@ -45,7 +45,7 @@ void DownloadProgressWindow::Timer1_Timer() {
     ProgressPoll p = pollDownload(jv_, downloadCount_);
     if (p.outcome == ProgressPoll::Outcome::Failed) {
         Timer1->stop();
-        host_.message(downloadFailedText(p.status));
+        host_.warning(downloadFailedText(p.status));
         done(0);  // the owner's result stays 0: it reads what was fetched
         return;
     }

@@ -34,6 +34,9 @@ public:
     virtual int OpenRealtime(const std::string& dataId, const std::string& key) = 0;
     // JV-Link's settings dialog; -1 = failure.
     virtual int ShowSettingsDialog() = 0;
+    // Where the data is read from, for the texts of errors: the stand-in's store folder.
+    // Empty when there is nothing to name.
+    virtual std::string dataSource() const { return {}; }
 };
 
 } // namespace tq

@@ -57,14 +57,14 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                 if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
                     result.writeFailed = true;
                     result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
-                    host.message(result.failure);
+                    host.warning(result.failure);
                 }
             }
         }
     } catch (const FileReadError& e) {
         result.reachedEnd = false;
         result.failure = e.what();
-        host.message(result.failure);
+        host.warning(result.failure);
     }
 
     jv.CloseData();

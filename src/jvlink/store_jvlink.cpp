@@ -50,8 +50,8 @@ void StoreJvLink::setSettingsDialog(FolderChooser chooser, fs::path appDir) {
 }
 
 void StoreJvLink::followSettings() {
-    if (!settingsAppDir_.empty())
-        options_.storeFolder = Settings::load(settingsAppDir_).storeFolder(settingsAppDir_);
+    // Every setting, so that a changed FetchMilliseconds counts from the next open too.
+    if (!settingsAppDir_.empty()) options_ = optionsFrom(settingsAppDir_, Settings::load(settingsAppDir_));
 }
 
 int StoreJvLink::JVInit(const std::string&) {
@@ -207,12 +207,14 @@ int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key)
 
 int StoreJvLink::ShowSettingsDialog() {
     if (!chooser_) return -1;
-    std::optional<fs::path> picked = chooser_(options_.storeFolder);
-    if (!picked) return 0;  // the user closed the dialog without a change
+    // The dialog shows and gives the StoreFolder setting as written: a folder relative
+    // to the application folder stays relative.
     Settings s = Settings::load(settingsAppDir_);
-    s.jvStoreFolder = picked->string();
+    std::optional<std::string> picked = chooser_(s.jvStoreFolder);
+    if (!picked) return 0;  // the user closed the dialog without a change
+    s.jvStoreFolder = *picked;
     if (!s.save(settingsAppDir_)) return -1;
-    options_.storeFolder = *picked;
+    options_ = optionsFrom(settingsAppDir_, s);
     return 0;
 }
 

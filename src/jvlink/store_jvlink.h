@@ -42,9 +42,10 @@ public:
         std::string damagedFile;     // "DATAID/name" delivered as -403 once
     };
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // The settings dialog: given the current store folder, returns the folder the user
-    // picked, or nothing when the user cancelled. Supplied by the window layer.
-    using FolderChooser = std::function<std::optional<fs::path>(const fs::path& current)>;
+    // The settings dialog: given the StoreFolder setting as written (relative to the
+    // application folder, or absolute), returns the one the user picked, or nothing
+    // when the user cancelled. Supplied by the window layer.
+    using FolderChooser = std::function<std::optional<std::string>(const std::string& current)>;
 
     explicit StoreJvLink(Options options, Clock clock = std::chrono::steady_clock::now);
 
@@ -53,7 +54,8 @@ public:
 
     // Makes the settings dialog work: the chosen folder is used at once and saved as
     // the StoreFolder setting of `appDir`'s settings.ini. From then on every open takes
-    // the store folder from that file, so a folder picked in one window serves all.
+    // the settings (store folder, FetchMilliseconds, DamagedFile) from that file, so a
+    // folder picked in one window serves all and a changed setting counts at once.
     void setSettingsDialog(FolderChooser chooser, fs::path appDir);
     const fs::path& storeFolder() const { return options_.storeFolder; }
 
@@ -67,6 +69,7 @@ public:
     int CloseData() override;
     int OpenRealtime(const std::string& dataId, const std::string& key) override;
     int ShowSettingsDialog() override;
+    std::string dataSource() const override { return options_.storeFolder.string(); }
 
 private:
     void followSettings();

@@ -10,12 +10,17 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/widget_stage_host_qt.h"
 #include "common/settings.h"
 #include "jvlink/store_jvlink.h"
 
 namespace tq {
 
-std::optional<fs::path> chooseStoreFolder(QWidget* owner, const fs::path& current) {
+std::string storeFolderMissingText(const fs::path& folder) {
+    return "フォルダ " + folder.string() + " がありません。JV-Data のあるフォルダを指定して下さい。";
+}
+
+std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& appDir, const std::string& current) {
     QDialog dialog(owner);
     dialog.setObjectName("JVLinkSettings");
     dialog.setWindowTitle(QString::fromUtf8("JV-Link の設定"));
@@ -26,7 +31,7 @@ std::optional<fs::path> chooseStoreFolder(QWidget* owner, const fs::path& curren
     explain->setWordWrap(true);
     layout->addWidget(explain);
     auto* row = new QHBoxLayout;
-    auto* path = new QLineEdit(QString::fromStdString(current.string()), &dialog);
+    auto* path = new QLineEdit(QString::fromStdString(current), &dialog);
     path->setObjectName("StoreFolder");
     auto* browse = new QPushButton(QString::fromUtf8("参照..."), &dialog);
     row->addWidget(path, 1);
@@ -34,22 +39,39 @@ std::optional<fs::path> chooseStoreFolder(QWidget* owner, const fs::path& curren
     layout->addLayout(row);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     layout->addWidget(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
+        const std::string text = path->text().trimmed().toStdString();
+        if (!text.empty()) {
+            Settings probe;
+            probe.jvStoreFolder = text;
+            const fs::path folder = probe.storeFolder(appDir);
+            std::error_code ec;
+            if (!fs::is_directory(folder, ec)) {
+                showWarning(&dialog, QString::fromStdString(storeFolderMissingText(folder)));
+                return;
+            }
+        }
+        dialog.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
-        QString picked = QFileDialog::getExistingDirectory(&dialog, QString::fromUtf8("JV-Data のフォルダ"), path->text());
+        Settings probe;
+        probe.jvStoreFolder = path->text().trimmed().toStdString();
+        QString picked = QFileDialog::getExistingDirectory(&dialog, QString::fromUtf8("JV-Data のフォルダ"),
+                                                           QString::fromStdString(probe.storeFolder(appDir).string()));
         if (!picked.isEmpty()) path->setText(picked);
     });
     dialog.resize(560, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted || path->text().trimmed().isEmpty()) return std::nullopt;
-    return fs::path(path->text().trimmed().toStdString());
+    return path->text().trimmed().toStdString();
 }
 
 WindowJvLinkFactory& windowJvLinkFactory() {
     static WindowJvLinkFactory factory = [](QWidget* owner, const fs::path& appDir) -> std::unique_ptr<JvLink> {
         auto jv = makeStoreJvLink(appDir, Settings::load(appDir));
         QPointer<QWidget> parent(owner);
-        jv->setSettingsDialog([parent](const fs::path& current) { return chooseStoreFolder(parent, current); },
+        jv->setSettingsDialog(
+            [parent, appDir](const std::string& current) { return chooseStoreFolder(parent, appDir, current); },
                               appDir);
         return jv;
     };

@@ -5,15 +5,20 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "common/files.h"
 #include "jvlink/jvlink.h"
 
 namespace tq {
 
-// The dialog of the stand-in: shows the store folder and lets the user pick another.
-// Returns the folder picked, or nothing when the dialog was cancelled.
-std::optional<fs::path> chooseStoreFolder(QWidget* owner, const fs::path& current);
+// The dialog of the stand-in: shows the StoreFolder setting as written and lets the
+// user pick another. A folder that does not exist (relative ones are taken in
+// `appDir`) is refused with a message naming it, and the dialog stays open. Returns
+// the folder as written, or nothing when the dialog was cancelled.
+// "フォルダ <folder> がありません。…": the dialog's message for a folder that does not exist.
+std::string storeFolderMissingText(const fs::path& folder);
+std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& appDir, const std::string& current);
 
 using WindowJvLinkFactory = std::function<std::unique_ptr<JvLink>(QWidget* owner, const fs::path& appDir)>;
 // Makes a window's JV-Link. By default the stand-in configured by the application

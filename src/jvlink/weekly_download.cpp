@@ -29,6 +29,10 @@ std::string lengthMismatchText(const KindCounts& mismatched) {
 std::string jvInitErrorText(int rc) { return "JVInitエラー。RC=" + std::to_string(rc); }
 std::string jvOpenErrorText(int rc) { return "JVOpenエラー。RC=" + std::to_string(rc); }
 std::string jvReadErrorText(int rc) { return "JVReadエラー。 RC=" + std::to_string(rc); }
+std::string dataSourceText(const JvLink& jv) {
+    const std::string source = jv.dataSource();
+    return source.empty() ? std::string() : "（JV-Data のフォルダ " + source + "）";
+}
 std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
     return appPathText(appDir) + std::string(name) + " を書き込めませんでした。";
 }
@@ -50,7 +54,7 @@ int writerIndex(JvKind kind) {
 bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId, StageHost& host,
                   DownloadProgress& progress, DownloadState& state, std::string& cause) {
     int rc = jv.JVInit(softwareId);
-    if (rc != 0) host.message(jvInitErrorText(rc));
+    if (rc != 0) host.warning(jvInitErrorText(rc));
 
     int readCount = 0;
     int downloadCount = 0;
@@ -58,13 +62,13 @@ bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId,
     rc = jv.JVOpen(dataId, kFromTimeAll, kOpenOptionThisWeek, readCount, downloadCount, lastFileTimestamp);
     state.DownloadCount = downloadCount;
     if (rc < 0) {
-        cause = jvOpenErrorText(rc);
-        host.message(cause);
+        cause = jvOpenErrorText(rc) + dataSourceText(jv);
+        host.warning(cause);
         return false;
     }
     if (readCount == 0) {
-        cause = kNoDataText;
-        host.message(cause);
+        cause = kNoDataText + dataSourceText(jv);
+        host.warning(cause);
         return false;
     }
     if (state.DownloadCount > 0) {
@@ -102,7 +106,7 @@ bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& ho
             state.DownloadCount = downloadCount;
         } else {
             cause = jvReadErrorText(rc);
-            host.message(cause);
+            host.warning(cause);
             return false;
         }
     }
@@ -151,14 +155,14 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                 if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
                     result.writeFailed = true;
                     result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
-                    host.message(result.failure);
+                    host.warning(result.failure);
                 }
             }
         }
     } catch (const FileReadError& e) {
         result.reachedEnd = false;
         result.failure = e.what();
-        host.message(result.failure);
+        host.warning(result.failure);
     }
 
     jv.CloseData();

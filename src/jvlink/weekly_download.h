@@ -75,6 +75,9 @@ inline constexpr const char* kDownloadCancelledText = "キャンセルされま�
 std::string downloadFailureText(std::string_view failedText, std::string_view cause);
 std::string jvInitErrorText(int rc);
 std::string jvOpenErrorText(int rc);
+// "（JV-Data のフォルダ <folder>）" after a store error of the JV-Link stand-in, naming the
+// folder it read; empty for a JV-Link that names none.
+std::string dataSourceText(const JvLink& jv);
 std::string jvReadErrorText(int rc);
 // "<application folder>NAME を書き込めませんでした。": a record file the download could not write.
 std::string fileWriteFailedText(const fs::path& appDir, std::string_view name);

@@ -1,5 +1,7 @@
 #include "predict/prediction_window.h"
 
+#include <algorithm>
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -64,8 +66,11 @@ void applyChart(QChartView* view, const GridModel& model) {
         QString third = QString::fromStdString(model.text(r, kChartLabel1 + 2));
         // Category names must differ: a category no runner labels shows its number.
         if (third.isEmpty()) third = QString::fromStdString(model.text(r, kChartCategory));
-        categories << QString::fromStdString(model.text(r, kChartLabel1)) + "\n" +
-                          QString::fromStdString(model.text(r, kChartLabel1 + 1)) + "\n" + third;
+        // The axis draws its labels as rich text: "<br>" breaks the three label lines
+        // (a "\n" would join them into one line, cut short under a narrow bar).
+        categories << QString::fromStdString(model.text(r, kChartLabel1)).toHtmlEscaped() + "<br>" +
+                          QString::fromStdString(model.text(r, kChartLabel1 + 1)).toHtmlEscaped() + "<br>" +
+                          third.toHtmlEscaped();
     }
     auto* series = new QBarSeries;
     series->append(predicted);
@@ -144,7 +149,10 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
                    "します。第2順はA→C→B,第3順はB→A→C,第4順はB→C→A、第5順はC→A→B,第6順はC→B→Aとなります。順序を問わない場合は"
                    "A,B,Cの3連単ボックスと同一になります。なお、準本線3点目第6順目までの買い目60点は上位5頭3連単ボックス買いの60点とは"
                    "等価では有りません。理論的にはより最適化された買い目となります。");
-    Label3->setGeometry(twips(360, 5760, 8775, 975));
+    // Its designed four lines are too few for the text in the program's font: the label
+    // takes the lines the text needs at its width (the tab has room below it).
+    const QRect label3 = twips(360, 5760, 8775, 975);
+    Label3->setGeometry(label3.adjusted(0, 0, 0, std::max(0, Label3->heightForWidth(label3.width()) - label3.height())));
     SSTab1->addTab(trifectaPage, u("3連単"));
     HAITOGrid1 = makeGridView(nullptr, "HAITOGrid1");
     SSTab1->addTab(gridPage(HAITOGrid1), u("配当"));

@@ -136,7 +136,7 @@ FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const
     FlashFetchResult result;
     const int init = jv.JVInit(softwareId);
     if (init != 0) {
-        host.message(jvInitErrorText(init));
+        host.warning(jvInitErrorText(init));
         result.initFailed = true;
         return result;
     }
@@ -150,7 +150,7 @@ FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const
         if (rc == kJvReadEnd || rc == kJvReadRealtimeEnd) break;
         if (rc < 0) {
             if (++errors >= kMaxFlashReadErrors) {
-                host.message(jvReadErrorText(rc));
+                host.warning(jvReadErrorText(rc));
                 result.readFailed = true;
                 break;
             }

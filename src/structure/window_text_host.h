@@ -24,6 +24,7 @@ public:
     }
     void colour(std::string_view control, std::uint32_t rgb) override { main_.colour(control, rgb); }
     void message(std::string_view text) override { main_.message(text); }
+    void warning(std::string_view text) override { main_.warning(text); }
     void progress(std::string_view bar, long value, long maximum) override { main_.progress(bar, value, maximum); }
     void yield() override { main_.yield(); }
 

@@ -274,9 +274,9 @@ std::string cellText(const StoredRun& run, const CodeTable& codes, int row) {
     case 140:
         return run.field("sale_age") + " " + run.field("sale_start") + run.field("sale_end");
     default: {
-        const TextRow& spec = textRows()[static_cast<std::size_t>(row)];
+        const TextRow& fields = textRows()[static_cast<std::size_t>(row)];
         const RecordLayout& layout = R::layout();
-        return run.span(layout.field(spec.first), layout.field(spec.last ? spec.last : spec.first));
+        return run.span(layout.field(fields.first), layout.field(fields.last ? fields.last : fields.first));
     }
     }
 }

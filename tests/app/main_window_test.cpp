@@ -536,6 +536,19 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
     EXPECT_FALSE(fs::exists(dir / kFolderLockFile));
 }
 
+// Errors of JV-Link reach the user as warnings, not as plain messages.
+TEST_F(MainWindowTest, AJvLinkErrorOfTheDownloadIsAWarning) {
+    test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x");
+    MainWindow& w = make();
+    std::vector<std::string> warnings;
+    WidgetStageHost::warningHook() = [&](const QString& m) { warnings.push_back(str(m)); };
+    mainLink().openResults = {{-211, 0, 0}};
+    w.Command2->click();
+    WidgetStageHost::warningHook() = nullptr;
+    EXPECT_EQ(warnings, std::vector<std::string>{"JVOpenエラー。RC=-211"});
+    EXPECT_TRUE(messages.empty());
+}
+
 // A second stage on the same folder, as another program would hold it: refused with
 // the message that names the folder.
 TEST_F(MainWindowTest, AStageOnAFolderAnotherProgramWorksOnIsRefused) {

@@ -102,8 +102,12 @@ TEST(StageRunner, MissingOrEmptyStoreGivesMessagesAndAFailure) {
     for (const char* f : weekFiles) test::writeBytes(missing / f, std::string("last week ") + f);
     StageRun r = stage(missing.path(), "download");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "message: JVOpenエラー。RC=-211"), r.lines.end());
-    EXPECT_EQ(r.lines.back(), "今週開催取得に失敗しました。前回のファイルはそのままです。JVOpenエラー。RC=-211");
+    // Store errors name the folder that was read.
+    const std::string missingStore = "（JV-Data のフォルダ " + (missing / "JVSTORE").string() + "）";
+    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "message: JVOpenエラー。RC=-211" + missingStore),
+              r.lines.end());
+    EXPECT_EQ(r.lines.back(),
+              "今週開催取得に失敗しました。前回のファイルはそのままです。JVOpenエラー。RC=-211" + missingStore);
     for (const char* f : weekFiles) EXPECT_EQ(test::readBytes(missing / f), std::string("last week ") + f);
 
     TempDir empty;
@@ -111,16 +115,18 @@ TEST(StageRunner, MissingOrEmptyStoreGivesMessagesAndAFailure) {
     for (const char* f : weekFiles) test::writeBytes(empty / f, std::string("last week ") + f);
     StageRun d = stage(empty.path(), "download");
     EXPECT_EQ(d.exitCode, 1);
-    EXPECT_EQ(d.lines.back(), "今週開催取得に失敗しました。前回のファイルはそのままです。該当するデータがありません。");
+    const std::string emptyStore = "（JV-Data のフォルダ " + (empty / "JVSTORE").string() + "）";
+    EXPECT_EQ(d.lines.back(),
+              "今週開催取得に失敗しました。前回のファイルはそのままです。該当するデータがありません。" + emptyStore);
     for (const char* f : weekFiles) EXPECT_EQ(test::readBytes(empty / f), std::string("last week ") + f);
 
     fs::create_directories(empty / "JVSTORE\\TOKURACETCOVRCOV");
     test::writeBytes(empty / "O2THISWEEKN.dat", "last week");
     StageRun e = stage(empty.path(), "odds");
     EXPECT_EQ(e.exitCode, 1);
-    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。",
+    EXPECT_EQ(e.lines, (std::vector<std::string>{"message: 該当するデータがありません。" + emptyStore,
                                                  "オッズ取得に失敗しました。前回のファイルはそのままです。"
-                                                 "該当するデータがありません。"}));
+                                                 "該当するデータがありません。" + emptyStore}));
     EXPECT_EQ(test::readBytes(empty / "O2THISWEEKN.dat"), "last week");
 }
 

@@ -11,6 +11,7 @@ namespace tq {
 namespace {
 
 using test::ExportFrame;
+using test::golden;
 using test::Paid;
 
 constexpr const char* kRace1 = "2025010405010101";
@@ -21,12 +22,7 @@ constexpr const char* kRace2 = "2025010405010102";
 // win paid, the trifecta not sold.
 void writeDay(ExportFrame& f) {
     f.setRace({kRace1, "05", {3, 1, 5, 2, 4}});
-    f.state.CurrentPayout = test::payoutWith(
-        kRace1, {{"win", 1, "03", "000000250", "01"}, {"place", 1, "03", "000000120", "01"},
-                 {"bracket_quinella", 1, "12", "000000300", "01"}, {"quinella", 1, "0103", "000000450", "001"},
-                 {"wide", 1, "0103", "000000200", "001"}, {"wide", 2, "0305", "000000300", "002"},
-                 {"wide", 3, "0105", "000000500", "004"}, {"exacta", 1, "0103", "000000900", "002"},
-                 {"trio", 1, "010305", "000000800", "001"}, {"trifecta", 1, "010305", "000003500", "0006"}});
+    f.state.CurrentPayout = test::everyKindPaid(kRace1);
     WriteRaceCardExport(f.run);
     WriteHitCheckExport(f.run);
     f.setRace({kRace2, "04", {2, 4, 1, 3}, "51", ""});
@@ -35,16 +31,6 @@ void writeDay(ExportFrame& f) {
                                                       {"trifecta", 1, "000000", "000000000", "0000"}});
     WriteRaceCardExport(f.run);
     WriteHitCheckExport(f.run);
-}
-
-// The golden text (UTF-8, LF) as the file holds it (CP932, CR LF), decoded back.
-std::string golden(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
 }
 
 const char* const kRaceCardResults = R"golden("DY","1","20250104"

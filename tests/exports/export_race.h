@@ -146,4 +146,34 @@ inline std::string payoutWith(std::string_view raceId, const std::vector<Paid>& 
     return record;
 }
 
+// Every kind paid on the first pairs and trios of a race ranked {3, 1, 5, 2, 4}: win
+// and place 3, bracket quinella 1-2, quinella and exacta 1-3, wide 1-3, 3-5 and 1-5,
+// trio and trifecta 1-3-5.
+inline std::string everyKindPaid(std::string_view raceId) {
+    return payoutWith(raceId, {{"win", 1, "03", "000000250", "01"}, {"place", 1, "03", "000000120", "01"},
+                               {"bracket_quinella", 1, "12", "000000300", "01"}, {"quinella", 1, "0103", "000000450", "001"},
+                               {"wide", 1, "0103", "000000200", "001"}, {"wide", 2, "0305", "000000300", "002"},
+                               {"wide", 3, "0105", "000000500", "004"}, {"exacta", 1, "0103", "000000900", "002"},
+                               {"trio", 1, "010305", "000000800", "001"}, {"trifecta", 1, "010305", "000003500", "0006"}});
+}
+
+// The golden text (UTF-8, LF) as the file holds it (CP932, CR LF), decoded back.
+inline std::string golden(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// The lines of a file's content, without their CR LF.
+inline std::vector<std::string> linesOf(const std::string& content) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = content.find("\r\n", from)) != std::string::npos; from = end + 2)
+        lines.push_back(content.substr(from, end - from));
+    return lines;
+}
+
 } // namespace tq::test

@@ -19,26 +19,9 @@ using test::sj;
 
 constexpr const char* kRace = "2025010405010108";
 
-// A paid entry: kind group of the payout record, entry from 1, combination, payout, popularity.
-struct Paid {
-    const char* group;
-    std::size_t entry;
-    std::string combination;
-    std::string payout;
-    std::string popularity;
-};
+using test::Paid;
 
-std::string payoutWith(const std::vector<Paid>& paid) {
-    std::string record = test::payoutRecord(kRace);
-    const RecordLayout& hr = storedLayout(JvKind::HR);
-    auto put = [&](const Field& f, const std::string& v) { record.replace(f.pos - 1, f.width, cp932::fitField(v, f.width)); };
-    for (const Paid& p : paid) {
-        put(hr.element(p.group, p.entry - 1, "combination"), p.combination);
-        put(hr.element(p.group, p.entry - 1, "payout"), p.payout);
-        put(hr.element(p.group, p.entry - 1, "popularity"), p.popularity);
-    }
-    return record;
-}
+std::string payoutWith(const std::vector<Paid>& paid) { return test::payoutWith(kRace, paid); }
 
 using Counters = std::array<std::array<std::int64_t, 7>, 6>;  // rows 馬連, ワイド, 馬単正, 馬単逆, 3連複, 3連単: hits×3, matched, payout×3
 

@@ -5,6 +5,7 @@
 #include "common/cp932.h"
 #include "common/stage_host.h"
 #include "common/text_files.h"
+#include "export_race.h"
 #include "jvlink/jv_records.h"
 #include "predict/combination_text.h"
 #include "predict/race_writers.h"
@@ -14,6 +15,7 @@
 namespace tq {
 namespace {
 
+using test::linesOf;
 using test::sj;
 
 // A line of quoted UTF-8 texts, as CP932 with CR LF.
@@ -21,16 +23,6 @@ std::string q(std::initializer_list<std::string_view> items) {
     std::string line;
     for (std::string_view item : items) line += (line.empty() ? "\"" : ",\"") + std::string(item) + "\"";
     return sj(line) + "\r\n";
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find("\r\n", start);
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
 }
 
 struct Writer {

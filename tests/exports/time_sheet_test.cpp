@@ -12,30 +12,14 @@ namespace tq {
 namespace {
 
 using test::ExportFrame;
+using test::golden;
+using test::linesOf;
 using test::Paid;
 using test::sj;
 
 constexpr const char* kRace1 = "2025010405010101";
 constexpr const char* kRace2 = "2025010405010102";
 constexpr const char* kOtherDay = "2025010505010201";
-
-// The golden text (UTF-8, LF) as the file holds it (CP932, CR LF), decoded back.
-std::string golden(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == '\n') out += '\r';
-        out += c;
-    }
-    return out;
-}
-
-std::vector<std::string> linesOf(const std::string& content) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    for (std::size_t end; (end = content.find("\r\n", from)) != std::string::npos; from = end + 2)
-        lines.push_back(content.substr(from, end - from));
-    return lines;
-}
 
 // Five runners of a flat race without a race name; horse 3, predicted first, has a
 // trainer name of eight characters, and horse 4, predicted last, no estimated
@@ -44,12 +28,7 @@ void setRace1(ExportFrame& f) {
     f.setRace({kRace1, "05", {3, 1, 5, 2, 4}, "10", ""});
     f.state.TrainerName[3] = sj("一二三四五六七八");
     f.state.EstLast3F[4] = std::nullopt;
-    f.state.CurrentPayout = test::payoutWith(
-        kRace1, {{"win", 1, "03", "000000250", "01"}, {"place", 1, "03", "000000120", "01"},
-                 {"bracket_quinella", 1, "12", "000000300", "01"}, {"quinella", 1, "0103", "000000450", "001"},
-                 {"wide", 1, "0103", "000000200", "001"}, {"wide", 2, "0305", "000000300", "002"},
-                 {"wide", 3, "0105", "000000500", "004"}, {"exacta", 1, "0103", "000000900", "002"},
-                 {"trio", 1, "010305", "000000800", "001"}, {"trifecta", 1, "010305", "000003500", "0006"}});
+    f.state.CurrentPayout = test::everyKindPaid(kRace1);
 }
 
 const char* const kResults = R"golden("DY","1","20250104"

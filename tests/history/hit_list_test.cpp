@@ -264,7 +264,8 @@ TEST(HitList, TheGridStopsAtRow4999AndTheFileHasEveryHit) {
     EXPECT_EQ(list.tekichuFG.rows, 5000);
     EXPECT_EQ(list.tekichuFG.text(4999, 19), "4999");
     EXPECT_EQ(list.tekichuFG.text(4999, 11), " 4999");
-    const auto lines = splitLines(readBytes(app / "TEKICHU\\ATARILIST.txt"));
+    const std::string bytes = readBytes(app / "TEKICHU\\ATARILIST.txt");
+    const auto lines = splitLines(bytes);
     ASSERT_EQ(lines.size(), static_cast<std::size_t>(kHits));
     EXPECT_TRUE(lines.back().ends_with("\"5003\",\"20000\""));
 }

@@ -62,6 +62,9 @@ TEST_F(HitListWindowTest, TheButtonLoadsTheListOnceWhileOpenAndAnewAfterClosing)
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(str(first->windowTitle()), "万馬券的中リスト　Ver.2024.8.12A");
     EXPECT_EQ(str(first->Label1->text()), kHitListLabel);
+    // The whole caption shows: the label is as tall as its text at its width, inside the window.
+    EXPECT_GE(first->Label1->height(), first->Label1->heightForWidth(first->Label1->width()));
+    EXPECT_LE(first->Label1->geometry().bottom(), first->height() - 1);
     EXPECT_EQ(shown(first->tekichuFG).text(1, 0), " 2025年 1");
     EXPECT_EQ(shown(first->tekichuFG).text(2, 0), "");
     EXPECT_EQ(first->tekichuFG->columnWidth(7), 2200 / 15);

@@ -11,6 +11,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <vector>
+
 #include "app/main_window.h"
 #include "common/grid_table_model_qt.h"
 #include "common/text_files.h"
@@ -124,6 +126,30 @@ TEST_F(PastResultsWindowTest, OpenItComesForwardClosedItLoadsAnew) {
     m.Command11->click();
     ASSERT_NE(window(), nullptr);
     EXPECT_EQ(window()->List1->count(), 3);
+}
+
+TEST_F(PastResultsWindowTest, EveryGridAndTextBoxLiesWithinItsTabPage) {
+    writeDays(dir);
+    MainWindow& m = make();
+    m.Command11->click();
+    PastResultsWindow* w = window();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->isVisible());
+    // Every tab is shown once, so each page has its size.
+    for (QTabWidget* tabs : {w->SSTab1, w->SSTab2})
+        for (int i = 0; i < tabs->count(); ++i) {
+            w->SSTab1->setCurrentIndex(tabs == w->SSTab2 ? 2 : i);
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+        }
+    std::vector<QWidget*> shownOnPages{w->KakoSeiFG, w->TekiKaiFG, w->Text1, w->SSTab2, w->TanFukuFG, w->TFTekiKaiFG};
+    for (std::size_t r = 0; r < 12; ++r) shownOnPages.insert(shownOnPages.end(), {w->Text2[r], w->RACEFG[r], w->TKFG[r]});
+    for (QWidget* widget : shownOnPages) {
+        SCOPED_TRACE(str(widget->objectName()));
+        const QRect page = widget->parentWidget()->rect();
+        EXPECT_TRUE(page.contains(widget->geometry())) << widget->geometry().bottom() << " below " << page.bottom();
+        EXPECT_GT(widget->height(), page.height() / 8);  // cut back, not gone
+    }
 }
 
 } // namespace

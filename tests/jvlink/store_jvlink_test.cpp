@@ -150,30 +150,52 @@ TEST(StoreJvLink, SettingsDialogPicksAndSavesTheStoreFolder) {
     Store s;
     StoreJvLink jv = s.link();
     EXPECT_EQ(jv.ShowSettingsDialog(), -1);  // no dialog to show
-    fs::path shownWith;
-    std::optional<fs::path> answer;
+    std::string shownWith;
+    std::optional<std::string> answer;
     jv.setSettingsDialog(
-        [&](const fs::path& current) {
+        [&](const std::string& current) {
             shownWith = current;
             return answer;
         },
         s.dir.path());
     EXPECT_EQ(jv.ShowSettingsDialog(), 0);  // closed without a choice
-    EXPECT_EQ(shownWith, s.options.storeFolder);
+    EXPECT_EQ(shownWith, "JVSTORE");         // the setting as written
     EXPECT_FALSE(fileExists(Settings::fileIn(s.dir.path())));
-    answer = s.dir / "other";
+    answer = "other";  // relative: it stays so in settings.ini
     EXPECT_EQ(jv.ShowSettingsDialog(), 0);
     EXPECT_EQ(jv.storeFolder(), s.dir / "other");
-    EXPECT_EQ(Settings::load(s.dir.path()).storeFolder(s.dir.path()), s.dir / "other");
+    EXPECT_EQ(Settings::load(s.dir.path()).jvStoreFolder, "other");
+    EXPECT_EQ(jv.ShowSettingsDialog(), 0);
+    EXPECT_EQ(shownWith, "other");
 
     // Another window's JV-Link, made before the change, serves the new folder from its next open.
     s.put("../other/TOKURACETCOVRCOV/o.jvd", "O2\r\n");
     StoreJvLink second = s.link();
-    second.setSettingsDialog([](const fs::path&) { return std::nullopt; }, s.dir.path());
+    second.setSettingsDialog([](const std::string&) { return std::nullopt; }, s.dir.path());
     second.JVInit("id");
     int readCount = 0, downloadCount = 0;
     EXPECT_EQ(open(second, "TOKURACETCOVRCOV", readCount, downloadCount), 0);
     EXPECT_EQ(readCount, 1);
+}
+
+// A window's JV-Link takes every setting anew at each open: a FetchMilliseconds changed
+// in settings.ini counts from the next download on.
+TEST(StoreJvLink, AChangedFetchTimeCountsFromTheNextOpen) {
+    Store s;
+    s.put("TOKURACETCVNRCVN/1.jvd", "RA\r\n");
+    s.put("TOKURACETCVNRCVN/2.jvd", "SE\r\n");
+    StoreJvLink jv = s.link();
+    jv.setSettingsDialog([](const std::string&) { return std::nullopt; }, s.dir.path());
+    jv.JVInit("id");
+    Settings st;
+    for (const auto& [ms, fetched] : std::vector<std::pair<std::string, int>>{{"0", 0}, {"50", 2}, {"0", 0}}) {
+        st.jvFetchMilliseconds = ms;
+        ASSERT_TRUE(st.save(s.dir.path()));
+        int readCount = 0, downloadCount = 0;
+        EXPECT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0) << ms;
+        EXPECT_EQ(downloadCount, fetched) << ms;
+        jv.CloseData();
+    }
 }
 
 TEST(StoreJvLink, OptionsComeFromTheSettings) {

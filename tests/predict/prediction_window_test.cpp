@@ -8,6 +8,9 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -114,6 +117,8 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
 
     // The tabs and the chart: two series over the race's three runners, a fixed scale.
     ASSERT_EQ(window.SSTab1->count(), 7);
+    // The note under the trifecta grid shows whole: the label is as tall as its text.
+    EXPECT_GE(window.Label3->height(), window.Label3->heightForWidth(window.Label3->width()));
     EXPECT_EQ(window.SSTab1->tabText(6).toStdString(), "予順・人気");
     QChart* chart = window.YNjunMSChart->chart();
     ASSERT_EQ(chart->series().size(), 1);
@@ -131,7 +136,27 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
     auto* categories = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).front());
     ASSERT_NE(categories, nullptr);
     EXPECT_EQ(categories->count(), 3);
-    EXPECT_EQ(categories->at(0).count('\n'), 2);
+    // Each category shows its three labels (horse number, finish, rank) as three lines
+    // under its bars, not joined into one line and cut short.
+    window.resize(1200, 800);
+    window.SSTab1->setCurrentIndex(6);
+    window.show();
+    QApplication::processEvents();
+    QStringList drawn;
+    for (QGraphicsItem* item : window.YNjunMSChart->scene()->items())
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+            QStringList lines = text->toPlainText().split('\n');
+            for (QString& line : lines) line = line.trimmed();  // blanks collapse when drawn
+            drawn << lines.join('\n');
+        }
+    for (int r = 0; r < m.YNjunMSChart.rows; ++r) {
+        const QString third = QString::fromStdString(m.YNjunMSChart.text(r, kChartLabel1 + 2));
+        const QStringList lines{QString::fromStdString(m.YNjunMSChart.text(r, kChartLabel1)).trimmed(),
+                                QString::fromStdString(m.YNjunMSChart.text(r, kChartLabel1 + 1)).trimmed(),
+                                third.isEmpty() ? QString::fromStdString(m.YNjunMSChart.text(r, kChartCategory)) : third};
+        EXPECT_TRUE(drawn.contains(lines.join('\n')))
+            << r << ": " << lines.join('|').toStdString() << " not among " << drawn.join('|').toStdString();
+    }
 
     // A click on a horse-name cell of either runner grid opens that horse's past runs.
     window.RACEDETAILGrid2_Click(window.RACEDETAILGrid2->model()->index(2, 5));
