@@ -172,12 +172,16 @@ std::string twoDigitsOf(double value) {
     return digits.size() >= 2 ? digits.substr(digits.size() - 2) : digits;
 }
 
+// The number an item holds; nullopt for an item of blanks only (or none) and for one
+// that is not a number.
+std::optional<double> numberIn(std::string_view item) {
+    if (item.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
+    return parseNumber(item);
+}
+
 // A whole number 1..limit written in an item, else 0.
 int wholeIn(std::string_view item, int limit) {
-    bool blank = true;
-    for (char c : item) blank = blank && c == ' ';
-    if (blank) return 0;
-    auto value = parseNumber(item);
+    auto value = numberIn(item);
     if (!value || *value < 1 || *value > limit || *value != static_cast<int>(*value)) return 0;
     return static_cast<int>(*value);
 }
@@ -259,10 +263,7 @@ void fillRaces(PastDayView& v, const fs::path& appDir, const std::string& key, s
             if (row == 0) continue;
             g.setText(row, 0, item(line, 2) + "  " + twoDigitsOf(leadingValue(item(line, 3))));
             for (int c = 1; c <= 3; ++c) {
-                const std::string& text = item(line, static_cast<std::size_t>(c + 3));
-                bool blank = true;
-                for (char ch : text) blank = blank && ch == ' ';
-                auto value = blank ? std::nullopt : parseNumber(text);
+                auto value = numberIn(item(line, static_cast<std::size_t>(c + 3)));
                 if (!value) continue;  // not a number: the cell stays empty and white
                 const std::string digits = twoDigitsOf(*value);
                 g.setText(row, c, digits);
