@@ -128,8 +128,7 @@ void TrioOddsTable::load(const fs::path& file) { loadCells(cells_, file); }
 void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, std::string_view raceKey,
                           std::string_view payout, BetListGrids& grids) {
     const RecordLayout& hr = storedLayout(JvKind::HR);
-    std::string payoutKey;
-    for (const char* f : {"year", "monthday", "course", "race_number"}) payoutKey += RecordLayout::cut(payout, hr.field(f));
+    const std::string payoutKey = recordRaceKey(hr, payout);
     const bool matches = payoutKey.size() == 12 && payoutKey == raceKey;
     auto combos = [&](const char* group) {
         std::vector<std::string_view> out;

@@ -38,13 +38,6 @@ std::string shown(std::string_view bytes) {
     return cp932::decode(kept);
 }
 
-// The race key of a race-detail or payout record: year, month-day, racecourse code, race number.
-std::string recordRaceKey(const RecordLayout& layout, std::string_view record) {
-    std::string key;
-    for (const char* f : {"year", "monthday", "course", "race_number"}) key += RecordLayout::cut(record, layout.field(f));
-    return key;
-}
-
 long long registeredRunners(const RecordLayout& layout, std::string_view record) {
     return runner_text::leadingDigitsValue(RecordLayout::cut(record, layout.field("registered")));
 }
