@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
             }
 
     CountingHost host;
-    ioCounters() = {};
+    ioCounters().reset();
     const double cpu0 = cpuSeconds();
     const auto t0 = std::chrono::steady_clock::now();
     const PastResultsList list = LoadPastResults(app, host);
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     std::printf("load: wall %.3f s, cpu %.3f s, read %.1f MB, written %.1f MB\n", wall, cpu,
                 static_cast<double>(ioCounters().bytesRead) / 1e6, static_cast<double>(ioCounters().bytesWritten) / 1e6);
 
-    ioCounters() = {};
+    ioCounters().reset();
     const double hitCpu0 = cpuSeconds();
     const auto h0 = std::chrono::steady_clock::now();
     const HitList hits = LoadHitList(app, host);

@@ -1,4 +1,4 @@
-// torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large] [--repeat N]
+// torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large] [--repeat N] [--threads N]
 // runs stages of the week through the same code as torqave-stage and prints, for each
 // stage and for the whole week, wall time, CPU time, peak memory and bytes read and
 // written. Without --app it lays out a demo week (the realistic week by default) in a
@@ -175,6 +175,7 @@ struct Options {
     unsigned long long seed = 1;
     int repeat = 1;
     std::vector<std::string> sizes;
+    std::string threads;  // the Threads setting to run with; empty: the folder's own
 };
 
 // Runs the week (and the floor) `repeat` times on one folder and prints the figures.
@@ -218,6 +219,10 @@ bool benchOne(const Options& o, const std::string& sizeName) {
         QuietHost host;
         tq::Settings settings = tq::Settings::load(appDir);
         settings.jvFetchMilliseconds = "0";  // measure the program, not the simulated fetching
+        if (!o.threads.empty()) {  // the stages read it from the folder's settings.ini
+            settings.threads = o.threads;
+            settings.save(appDir);
+        }
         Figures week = measure([&] {
             for (const std::string& name : names) {
                 tq::StageContext ctx{appDir, settings, host};
@@ -270,9 +275,11 @@ bool benchOne(const Options& o, const std::string& sizeName) {
 void usage() {
     std::fprintf(stderr,
                  "usage: torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large] [--repeat N]\n"
+                 "                     [--threads N]\n"
                  "  default stages: %s\n"
                  "  --size   the demo week to lay out (without --app); a list (tiny,week,large) runs each in turn\n"
-                 "  --repeat run the week and the plain copy in turn N times and print medians\n",
+                 "  --repeat run the week and the plain copy in turn N times and print medians\n"
+                 "  --threads the Threads setting to run with (0: all cores, 1: one thread)\n",
                  kWeek);
 }
 
@@ -290,6 +297,8 @@ int main(int argc, char** argv) {
                 o.stages = argv[++i];
             } else if (a == "--seed" && hasValue) {
                 o.seed = std::stoull(argv[++i]);
+            } else if (a == "--threads" && hasValue) {
+                o.threads = argv[++i];
             } else if (a == "--repeat" && hasValue) {
                 o.repeat = std::stoi(argv[++i]);
                 if (o.repeat < 1) throw std::invalid_argument("repeat");

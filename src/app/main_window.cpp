@@ -365,9 +365,10 @@ void MainWindow::Command1_Click() {
 void MainWindow::Command2_Click() {
     running(Command2, [this] {
         settings_ = Settings::load(appDir_);
+        const Settings settings = settings_;  // the stage's own: the web-page buttons reload settings_ meanwhile
         WindowDownloadProgress progress(this);
         runner_->run(appDir_, host_, [&](StageHost& h) {
-            runWeeklyRaceDownload(appDir_, settings_, h, *JVLink1, progress, *services_.launcher, download);
+            runWeeklyRaceDownload(appDir_, settings, h, *JVLink1, progress, *services_.launcher, download);
         });
     });
 }

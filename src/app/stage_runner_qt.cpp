@@ -5,8 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <exception>
-#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -47,18 +48,21 @@ StageButtons& stageButtons() {
 }
 
 // The host the work sees on the worker thread: everything is handed to the window's
-// host on the window thread, in order. Texts and bars do not wait; a message waits
-// for its OK. A bar's unchanged value is not handed on again.
+// host on the window thread, in order. Texts, colours and bars do not wait: what arrives
+// while the window thread is still busy is kept, the latest per control, and shown at
+// once when it gets there (a stage may say tens of thousands of texts; showing each would
+// keep the stage waiting on the window). A message waits for its OK, after everything
+// said before it is shown.
 class WorkerHost : public StageHost {
 public:
     WorkerHost(QObject& windowThread, StageHost& target, const std::atomic<bool>& cancel)
         : windowThread_(windowThread), target_(target), cancel_(cancel) {}
 
     void status(std::string_view control, std::string_view text) override {
-        post([t = &target_, c = std::string(control), x = std::string(text)] { t->status(c, x); });
+        queue({Said::Status, std::string(control), std::string(text)});
     }
     void colour(std::string_view control, std::uint32_t rgb) override {
-        post([t = &target_, c = std::string(control), rgb] { t->colour(c, rgb); });
+        queue({Said::Colour, std::string(control), {}, rgb});
     }
     void message(std::string_view text) override {
         const std::string x(text);
@@ -69,27 +73,59 @@ public:
         QMetaObject::invokeMethod(&windowThread_, [this, &x] { target_.warning(x); }, Qt::BlockingQueuedConnection);
     }
     void progress(std::string_view bar, long value, long maximum) override {
-        auto [it, added] = bars_.try_emplace(std::string(bar), value, maximum);
-        if (!added) {
-            if (it->second == std::make_pair(value, maximum)) return;
-            it->second = {value, maximum};
-        }
-        post([t = &target_, b = std::string(bar), value, maximum] { t->progress(b, value, maximum); });
+        queue({Said::Progress, std::string(bar), {}, 0, value, maximum});
     }
     void yield() override {
         if (cancel_) throw StageCancelled{};
     }
 
 private:
-    template <class F>
-    void post(F&& f) {
-        QMetaObject::invokeMethod(&windowThread_, std::forward<F>(f), Qt::QueuedConnection);
+    struct Said {
+        enum Kind { Status, Colour, Progress } kind;
+        std::string control;
+        std::string text;
+        std::uint32_t rgb = 0;
+        long value = 0;
+        long maximum = 0;
+    };
+
+    // Worker thread: keeps the latest of each kind and control, in the order of first
+    // arrival, and asks the window thread once to show what is kept.
+    void queue(Said said) {
+        std::lock_guard lock(mutex_);
+        auto same = std::find_if(kept_.begin(), kept_.end(), [&](const Said& k) {
+            return k.kind == said.kind && k.control == said.control;
+        });
+        if (same != kept_.end())
+            *same = std::move(said);
+        else
+            kept_.push_back(std::move(said));
+        if (showPosted_) return;
+        showPosted_ = true;
+        QMetaObject::invokeMethod(&windowThread_, [this] { showKept(); }, Qt::QueuedConnection);
+    }
+
+    // Window thread.
+    void showKept() {
+        std::vector<Said> said;
+        {
+            std::lock_guard lock(mutex_);
+            said.swap(kept_);
+            showPosted_ = false;
+        }
+        for (const Said& s : said) {
+            if (s.kind == Said::Status) target_.status(s.control, s.text);
+            if (s.kind == Said::Colour) target_.colour(s.control, s.rgb);
+            if (s.kind == Said::Progress) target_.progress(s.control, s.value, s.maximum);
+        }
     }
 
     QObject& windowThread_;
     StageHost& target_;
     const std::atomic<bool>& cancel_;
-    std::map<std::string, std::pair<long, long>, std::less<>> bars_;
+    std::mutex mutex_;
+    std::vector<Said> kept_;
+    bool showPosted_ = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 // The application folder and the file-system idioms every stage uses.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -104,8 +105,9 @@ bool appendToFile(const fs::path& file, std::string_view bytes);
 
 // Byte counters of every file read and written through these helpers (for the benchmark).
 struct IoCounters {
-    std::uint64_t bytesRead = 0;
-    std::uint64_t bytesWritten = 0;
+    std::atomic<std::uint64_t> bytesRead{0};
+    std::atomic<std::uint64_t> bytesWritten{0};
+    void reset() { bytesRead = 0, bytesWritten = 0; }
 };
 IoCounters& ioCounters();
 

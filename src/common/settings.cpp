@@ -37,6 +37,7 @@ const std::vector<Key>& keys() {
         {"Site", "PageDescription", &Settings::PageDescription},
         {"Site", "PageTitle", &Settings::PageTitle},
         {"Site", "MenuVenues", &Settings::MenuVenues},
+        {"Engine", "Threads", &Settings::threads},
     };
     return k;
 }

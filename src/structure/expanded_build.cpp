@@ -1,5 +1,6 @@
 #include "structure/expanded_build.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -8,6 +9,7 @@
 #include "structure/week_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
+#include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
@@ -210,28 +212,47 @@ std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, s
 }
 
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                           StageHost& host, const fs::path& folder) {
+                                           StageHost& host, const fs::path& folder, unsigned threads) {
     ExpandedBuildResult result;
     Tables tables;
     loadTables(appDir, tables, host);
+    // Each horse on its own, on the pool (the tables are only read there): one that
+    // fails is counted and the build goes on. Once an input cannot be read no horse
+    // is started any more, and the first such failure in list order fails the build.
+    std::vector<std::size_t> records(horseIds.size(), 0);
+    std::atomic<bool> unreadable{false};
     long shown = -1;
-    for (std::size_t j = 0; j < horseIds.size(); ++j) {
-        const std::string& id = horseIds[j];
-        // Each horse on its own: one that fails is counted and the build goes on.
-        try {
+    const std::vector<std::exception_ptr> errors = runOnThreads(
+        horseIds.size(), threads,
+        [&](std::size_t j) {
+            if (unreadable) return;
+            const std::string& id = horseIds[j];
             if (!isHorseId(id)) throw std::invalid_argument("not a horse id");
-            const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
-            const std::string bytes = convertHorse(tables, history);
-            if (!writeFileAtomic(expandedFileIn(appDir, folder, id), bytes))
-                throw std::runtime_error("cannot write");
+            try {
+                const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
+                const std::string bytes = convertHorse(tables, history);
+                if (!writeFileAtomic(expandedFileIn(appDir, folder, id), bytes))
+                    throw std::runtime_error("cannot write");
+                records[j] = bytes.size() / ExpandedRunRecord::kLength;
+            } catch (const FileReadError&) {
+                unreadable = true;
+                throw;
+            }
+        },
+        [&](std::size_t done) { setProgress(host, shown, done, horseIds.size()); });
+    for (std::size_t j = 0; j < horseIds.size(); ++j) {
+        if (!errors[j]) {
             ++result.horses;
-            result.records += bytes.size() / ExpandedRunRecord::kLength;
+            result.records += records[j];
+            continue;
+        }
+        try {
+            std::rethrow_exception(errors[j]);
         } catch (const FileReadError&) {
             throw;  // an unreadable input fails the stage, not the horse
         } catch (const std::exception&) {
-            result.failed.push_back(id);
+            result.failed.push_back(horseIds[j]);
         }
-        setProgress(host, shown, j + 1, horseIds.size());
     }
     return result;
 }

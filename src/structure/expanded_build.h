@@ -24,11 +24,13 @@ struct ExpandedBuildResult {
     std::vector<std::string> failed;  // ids that are not horse ids, or whose file could not be written
 };
 
-// Builds the expanded file of every horse of `horseIds`, in list order, moving
-// "ProgressBar3", into `folder` (empty: the expanded folder). A horse that fails is
-// counted and the others go on; its file keeps what it held before. An input that
-// cannot be read throws FileReadError.
+// Builds the expanded file of every horse of `horseIds` into `folder` (empty: the
+// expanded folder), moving "ProgressBar3", on `threads` threads (one: in list order;
+// the files are the same either way). A horse that fails is counted and the others go
+// on; its file keeps what it held before. An input that cannot be read throws
+// FileReadError (the first such horse in list order); with more than one thread,
+// horses after it may have been built by then.
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                           StageHost& host, const fs::path& folder = {});
+                                           StageHost& host, const fs::path& folder = {}, unsigned threads = 1);
 
 } // namespace tq

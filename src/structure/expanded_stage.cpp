@@ -10,6 +10,8 @@
 #include "structure/weights_package.h"
 #include "common/keys.h"
 #include "common/record_file.h"
+#include "common/settings.h"
+#include "common/work_pool.h"
 
 namespace tq {
 
@@ -89,7 +91,8 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     host.progress("ProgressBar3", 0, 100);
     std::size_t failedHorses = 0;
     try {
-        failedHorses = BuildExpandedStructure(appDir, horses, host, buildFolder).failed.size();
+        const unsigned threads = threadsOfSetting(Settings::load(appDir).threads);
+        failedHorses = BuildExpandedStructure(appDir, horses, host, buildFolder, threads).failed.size();
     } catch (const FileReadError&) {
         throw;
     } catch (const std::exception&) {

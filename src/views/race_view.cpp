@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "common/cp932.h"
@@ -285,12 +286,19 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
     const RecordLayout& ra = storedLayout(JvKind::RA);
     const RecordLayout& hr = storedLayout(JvKind::HR);
     const RecordSet details = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+    // The sorted file keeps a race's card beside its result (the data kind is part of its
+    // key): a card counts only while its race has no result record yet.
+    std::set<std::string> resultKeys;
+    for (std::size_t i = 1; i <= details.count(); ++i)
+        if (RecordLayout::cut(details.record(i), ra.field("data_kind")) == "7")
+            resultKeys.insert(recordRaceKey(ra, details.record(i)));
     state.RaceCardCount = 0;
     std::string keyList;
     for (std::size_t i = 1; i <= details.count(); ++i) {
         const std::string_view record = details.record(i);
         state.CurrentRaceDetail = std::string(record);
         if (RecordLayout::cut(record, ra.field("data_kind")) != "2") continue;
+        if (resultKeys.contains(recordRaceKey(ra, record))) continue;
         ++state.RaceCardCount;
         keyList += ItemLine().text(recordRaceKey(ra, record)).str();
     }

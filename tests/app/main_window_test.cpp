@@ -480,6 +480,28 @@ TEST_F(MainWindowTest, AMessageFromTheWorkerWaitsForItsOK) {
     EXPECT_TRUE(after);
 }
 
+// A stage may say tens of thousands of texts: the window shows the latest of each
+// control, and what was said before a message box is shown before the box.
+TEST_F(MainWindowTest, TextsOfTheWorkerReachTheWindowLatestFirstAndBeforeAMessage) {
+    MainWindow& w = make();
+    std::vector<std::string> textsAtMessage;
+    WidgetStageHost::messageHook() = [&](const QString&) {
+        textsAtMessage = {str(w.Text3->toPlainText()), str(w.Text4->toPlainText())};
+    };
+    const auto outcome = w.runner().run(dir.path(), w.statusHost(), [&](StageHost& h) {
+        for (int i = 1; i <= 20000; ++i) {
+            h.status("Text3", "horse " + std::to_string(i));
+            if (i % 1000 == 0) h.status("Text4", "block " + std::to_string(i / 1000));
+        }
+        h.message("done");
+        h.status("Text3", "after the message");
+    });
+    EXPECT_EQ(outcome, StageRunner::Outcome::Done);
+    EXPECT_EQ(textsAtMessage, (std::vector<std::string>{"horse 20000", "block 20"}));
+    EXPECT_EQ(str(w.Text3->toPlainText()), "after the message");
+    EXPECT_EQ(str(w.Text4->toPlainText()), "block 20");
+}
+
 TEST_F(MainWindowTest, ClosingTheDownloadProgressWindowCancelsTheDownload) {
     test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x");
     MainWindow& w = make();

@@ -72,9 +72,10 @@ TEST_P(ShowRace, PrintsEveryModelOfEachClickInOrder) {
     EXPECT_EQ(lines[1], "# Text1 1x1");
     // The heading ends with the spread and the weather and going; its colour line follows.
     EXPECT_NE(lines[2].find("m SD="), std::string::npos) << lines[2];
-    // Both weeks still hold race cards (data kind "2") beside any results, so the view
-    // is in race-card mode, and the cancel stage fetched the flash payouts.
-    EXPECT_EQ(lines[3], "yellow");
+    // The week of race cards is in race-card mode and shows the flash payouts the cancel
+    // stage fetched (yellow); in the week of results every card stands beside its race's
+    // result, so the view shows the week's payouts under its light green heading.
+    EXPECT_EQ(lines[3], GetParam() ? "lightgreen" : "yellow");
     EXPECT_NE(first.out.find("# RACEDETAILGrid1 19x25\n"), std::string::npos);
     EXPECT_NE(first.out.find("# SANTANGrid4 817x8\n"), std::string::npos);
     EXPECT_NE(first.out.find("# HAITOGrid1 10x22\n券種\t当り目\t配当(円)\t人気"), std::string::npos);

@@ -336,6 +336,35 @@ TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
     }
 }
 
+// The road on one thread and on several gives the same bytes in every file, in both
+// modes.
+TEST(WeekRoadThreads, OneThreadAndSeveralGiveTheSameFiles) {
+    for (bool results : {false, true}) {
+        std::map<std::string, std::string> files[2];
+        for (int run = 0; run < 2; ++run) {
+            test::TempDir dir;
+            demo::layOutDemoWeek(dir.path(), {demo::DemoSize::Tiny, 7, results});
+            Settings settings = Settings::load(dir.path());
+            settings.jvFetchMilliseconds = "0";
+            settings.threads = run == 0 ? "1" : "4";
+            ASSERT_TRUE(settings.save(dir.path()));
+            for (const std::string& name : kRoad) {
+                RecordingStageHost h;
+                StageContext ctx{dir.path(), settings, h};
+                ASSERT_TRUE(findStage(name)->run(ctx)) << name << " on " << settings.threads << " threads";
+            }
+            files[run] = everyFile(dir.path());
+            files[run].erase("settings.ini");
+        }
+        ASSERT_EQ(files[0].size(), files[1].size()) << results;
+        for (const auto& [name, bytes] : files[0]) {
+            auto it = files[1].find(name);
+            ASSERT_NE(it, files[1].end()) << name;
+            EXPECT_TRUE(it->second == bytes) << name << " differs on four threads" << (results ? " (results)" : "");
+        }
+    }
+}
+
 // A horse list that cannot be read is no list: button ⑤ refuses as without one.
 TEST_F(WeekRoad, AnUnreadableHorseListIsRefusedByTheCalculation) {
     layOut(false);

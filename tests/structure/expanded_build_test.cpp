@@ -234,20 +234,32 @@ TEST(ExpandedBuild, RealRecordsFillTheirFieldsByteForByte) {
     EXPECT_EQ(ex(r, "foal_order"), "01");  // no dam-foal list
 }
 
+// On one thread and on several, a horse that fails is reported by its id, in list
+// order, and the horses around it are built.
 TEST(ExpandedBuild, AFailingHorseDoesNotStopTheOthers) {
-    Week w;
-    const std::string other = "2019100002";
-    w.history({run("20240601", "20240601", "05")});
-    w.history({run("20240601", "20240601", "05", {{"horse_id", other}})}, other);
-    const fs::path failing = w.dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat";
-    AtomicFile::failureInjector() = [&](const fs::path& p) { return p == failing; };
-    RecordingStageHost host;
-    ExpandedBuildResult r = BuildExpandedStructure(w.dir.path(), {kHorse, "bad/../id", other}, host);
-    AtomicFile::failureInjector() = nullptr;
-    EXPECT_EQ(r.failed, (std::vector<std::string>{kHorse, "bad/../id"}));
-    EXPECT_EQ(r.horses, 1u);
-    EXPECT_EQ(w.expanded(other).size(), 1u);
-    EXPECT_EQ(host.events().back().value, 100);
+    for (unsigned threads : {1u, 4u}) {
+        Week w;
+        std::vector<std::string> ids, others;
+        for (int n = 2; n <= 12; ++n) {
+            const std::string id = "20191000" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+            w.history({run("20240601", "20240601", "05", {{"horse_id", id}})}, id);
+            others.push_back(id);
+            ids.push_back(id);
+            if (n == 6) ids.insert(ids.end(), {kHorse, "bad/../id"});
+        }
+        w.history({run("20240601", "20240601", "05")});
+        const fs::path failing = w.dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat";
+        AtomicFile::failureInjector() = [&](const fs::path& p) { return p == failing; };
+        RecordingStageHost host;
+        ExpandedBuildResult r = BuildExpandedStructure(w.dir.path(), ids, host, {}, threads);
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_EQ(r.failed, (std::vector<std::string>{kHorse, "bad/../id"})) << threads;
+        EXPECT_EQ(r.horses, others.size()) << threads;
+        EXPECT_EQ(r.records, others.size()) << threads;
+        for (const std::string& id : others) EXPECT_EQ(w.expanded(id).size(), 1u) << id << " on " << threads;
+        EXPECT_FALSE(fileExists(failing));
+        EXPECT_EQ(host.events().back().value, 100) << threads;
+    }
 }
 
 } // namespace

@@ -229,6 +229,21 @@ TEST_F(RaceView, ModesDecideWhichPayoutsAreShownAndHowOften) {
     EXPECT_EQ(models.HAITOGrid1.text(1, 1), "02");
     EXPECT_EQ(test::readBytes(dir / "RACETHISWEEKN.dat"), "");
     EXPECT_EQ(state.RaceCardCount, 0);
+
+    // Cards kept beside their results, as the structure build keeps them: still results mode.
+    writeRecords("RATHISWEEKNNEW.dat", {raRecord(kKey, '2', 3), raRecord(kKey, '7', 3), raRecord(other, '2', 5),
+                                        raRecord(other, '7', 5)});
+    calls = click();
+    EXPECT_EQ(state.RaceCardCount, 0);
+    EXPECT_EQ(calls.payoutGrid, 1);
+    EXPECT_EQ(models.HAITOGrid1.text(1, 1), "02");
+    EXPECT_EQ(test::readBytes(dir / "RACETHISWEEKN.dat"), "");
+
+    // One race still with its card alone: race-card mode, and only that race is listed.
+    writeRecords("RATHISWEEKNNEW.dat", {raRecord(kKey, '2', 3), raRecord(kKey, '7', 3), raRecord(other, '2', 5)});
+    click();
+    EXPECT_EQ(state.RaceCardCount, 1);
+    EXPECT_EQ(test::readBytes(dir / "RACETHISWEEKN.dat"), "\"" + other + "\"\r\n");
 }
 
 TEST_F(RaceView, ARaceWithoutPayoutsStillReplacesTheEarlierRacesBetLists) {

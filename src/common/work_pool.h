@@ -1,0 +1,24 @@
+#pragma once
+// Work that is independent per item (a horse, a race) run on a pool of threads.
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace tq {
+
+// The threads a `Threads` setting asks for: 0 (or a value that is no number) all the
+// machine's cores, 1 the one-thread road, N that many.
+unsigned threadsOfSetting(std::string_view setting);
+
+// Runs work(i) for every i in [0, count) on up to `threads` threads. What an item
+// throws is caught and kept at its index (nullptr for an item that did not throw), so
+// no failure is lost. `finished(n)`, when given, is called on the calling thread only,
+// with the number of items done so far, as they finish; the work itself must not talk
+// to the stage host. With one thread every item runs in order on the calling thread.
+std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads,
+                                             const std::function<void(std::size_t)>& work,
+                                             const std::function<void(std::size_t)>& finished = {});
+
+} // namespace tq

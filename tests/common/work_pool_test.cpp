@@ -1,0 +1,60 @@
+#include "common/work_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace tq {
+namespace {
+
+TEST(WorkPool, TheSettingGivesTheThreads) {
+    const unsigned all = std::max(1u, std::thread::hardware_concurrency());
+    const std::pair<const char*, unsigned> cases[] = {{"0", all}, {"", all}, {"x", all}, {"-2", all}, {"4x", all},
+                                                      {"1", 1}, {"4", 4}};
+    for (const auto& [setting, threads] : cases) EXPECT_EQ(threadsOfSetting(setting), threads) << setting;
+}
+
+// Every item runs once; what an item throws is kept at its index; the count of
+// finished items is reported on the calling thread, rising to the total.
+TEST(WorkPool, EveryItemRunsOnceAndNoFailureIsLost) {
+    for (unsigned threads : {1u, 3u, 8u}) {
+        constexpr std::size_t kItems = 200;
+        std::vector<std::atomic<int>> runs(kItems);
+        const auto caller = std::this_thread::get_id();
+        std::vector<std::size_t> reported;
+        bool offThread = false;
+        const auto errors = runOnThreads(
+            kItems, threads,
+            [&](std::size_t i) {
+                ++runs[i];
+                if (i % 37 == 5) throw std::runtime_error("item " + std::to_string(i));
+            },
+            [&](std::size_t done) {
+                offThread |= std::this_thread::get_id() != caller;
+                reported.push_back(done);
+            });
+        ASSERT_EQ(errors.size(), kItems);
+        for (std::size_t i = 0; i < kItems; ++i) {
+            EXPECT_EQ(runs[i], 1) << i;
+            if (i % 37 != 5) {
+                EXPECT_FALSE(errors[i]) << i;
+                continue;
+            }
+            ASSERT_TRUE(errors[i]) << i;
+            try {
+                std::rethrow_exception(errors[i]);
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), "item " + std::to_string(i));
+            }
+        }
+        EXPECT_FALSE(offThread);
+        ASSERT_FALSE(reported.empty());
+        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        EXPECT_EQ(reported.back(), kItems);
+    }
+}
+
+} // namespace
+} // namespace tq
