@@ -4,6 +4,8 @@
 #include "structure/factor_calculation.h"
 #include "structure/week_files.h"
 #include "common/keys.h"
+#include "common/settings.h"
+#include "common/work_pool.h"
 
 namespace tq {
 
@@ -13,7 +15,8 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild() {
          [](const fs::path& appDir, const fs::path& folder, const std::vector<std::string>& horseIds,
             StageHost& host) -> ExpandedStepResult {
              const FactorCalculationResult result =
-                 CalculateExpandedFactors(appDir, horseIds, host, FactorTableReading::OncePerRun, folder);
+                 CalculateExpandedFactors(appDir, horseIds, host, FactorTableReading::OncePerRun, folder,
+                                          threadsOfSetting(Settings::load(appDir).threads));
              // A horse that was not calculated keeps its last calculated file.
              for (const std::string& id : result.unfinished)
                  if (isHorseId(id)) deleteIfExists(expandedFileIn(appDir, folder, id));

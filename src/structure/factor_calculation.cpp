@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "structure/factor_codes.h"
 #include "structure/factor_fields.h"
@@ -10,6 +12,7 @@
 #include "structure/week_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
+#include "common/work_pool.h"
 
 namespace tq {
 
@@ -109,21 +112,27 @@ public:
     explicit LoadedTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
     bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
-        auto& slot = codes_[static_cast<std::size_t>(s)];
-        if (!slot) {
-            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
-            if (!load.ok) {
-                error = load.error;
-                return false;
+        const Indexed* indexed = nullptr;
+        {
+            std::lock_guard lock(mutex_);  // the horses' threads share the tables
+            auto& slot = codes_[static_cast<std::size_t>(s)];
+            if (!slot) {
+                FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+                if (!load.ok) {
+                    error = load.error;
+                    return false;
+                }
+                slot = std::make_unique<Indexed>(std::move(load.tables));
             }
-            slot = std::make_unique<Indexed>(std::move(load.tables));
+            indexed = slot.get();
         }
-        const FactorCategoryIndex& index = slot->index;
+        const FactorCategoryIndex& index = indexed->index;
         out = MapFactorCodesToCategories(rec, [&index](int k, std::string_view code) { return index.find(k, code); });
         return true;
     }
 
     const FactorWeightTables* weights(Surface s, std::string& error) override {
+        std::lock_guard lock(mutex_);
         auto& slot = weights_[static_cast<std::size_t>(s)];
         if (!slot) {
             FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
@@ -144,6 +153,7 @@ private:
         FactorCategoryIndex index;
     };
     fs::path appDir_;
+    std::mutex mutex_;
     std::array<std::unique_ptr<Indexed>, 3> codes_;
     std::array<std::unique_ptr<FactorWeightTables>, 3> weights_;
 };
@@ -327,10 +337,132 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
     record.setValue(R::kClosingPaceRatio, ratio);
 }
 
+namespace {
+
+// What the calculation of one horse came to.
+struct HorseCalculation {
+    enum class State { NotRun, Skipped, Done, WriteFailed, Stopped } state = State::NotRun;
+    bool stopWriteFailed = false;  // stopped, and what was done could not be written either
+    std::size_t defaultedInputs = 0;
+    std::string failure;  // why it stopped
+};
+
+// The three passes over one horse's file, which is rewritten whole at the end (or
+// with what was done when the tables of a surface fail). `live`, on the one-thread
+// road, is told of the progress as the records go; on the pool no one is.
+HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, const std::string& id,
+                                FactorMasterRows& masters, TableSource& tables, StageHost* live) {
+    using R = ExpandedRunRecord;
+    using State = HorseCalculation::State;
+    HorseCalculation out;
+    if (!isHorseId(id)) {
+        out.state = State::Skipped;
+        return out;
+    }
+    const fs::path file = expandedFileIn(appDir, folder, id);
+    auto bytes = readFile(file);
+    if (!bytes) {
+        out.state = State::Skipped;
+        return out;
+    }
+    const RecordSet set(std::move(*bytes), R::kLength);
+    const std::size_t count = set.count();
+    if (count == 0) {
+        out.state = State::Done;
+        return out;
+    }
+    std::vector<R> recs;
+    recs.reserve(count);
+    for (std::size_t n = 1; n <= count; ++n) recs.emplace_back(set.record(n));
+
+    // Pass 1: measured speeds and factor codes of the last four records.
+    const std::size_t first = count <= 3 ? 1 : count - 3;
+    for (std::size_t r = first; r <= count; ++r) {
+        R& rec = recs[r - 1];
+        bool noNumber = false;
+        const bool qualifies = datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(fld().track), "10", "59");
+        if (qualifies) {
+            const auto speeds = {CalcClosingSpeed, CalcPaceSpeed, CalcRunSpeed};
+            std::size_t k = 1;
+            for (auto calc : speeds) {
+                auto text = calc(rec.bytes());
+                if (!text) {
+                    ++out.defaultedInputs;
+                    text = kBlankSpeedText;
+                }
+                rec.setSpeedText(k++, *text);
+            }
+            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) {
+                FactorRun run{recs, r, masters};
+                const std::string code = factorSlots()[slot - 1].compute(run);
+                if (run.badInput) ++out.defaultedInputs;
+                rec.setFactorCode(slot, code);
+            }
+        } else {
+            for (std::size_t k = 1; k <= 3; ++k) rec.setSpeedText(k, kBlankSpeedText);
+            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.setFactorCode(slot, "");
+        }
+        if (live && datedFrom2016(rec)) live->progress("ProgressBar4", static_cast<long>(r * 100 / count), 100);
+    }
+    if (live) live->yield();
+
+    auto stop = [&](std::string error) {
+        out.stopWriteFailed = !writeFileAtomic(file, fileBytes(recs));
+        out.state = State::Stopped;
+        out.failure = std::move(error);
+        return out;
+    };
+
+    // Pass 2: the category index of every code in the tables of the run's surface.
+    const std::string blankCodes(4, ' ');
+    for (R& rec : recs) {
+        bool noNumber = false;
+        const bool dated = datedAndAtJraCourse(rec, noNumber);
+        if (noNumber) ++out.defaultedInputs;
+        const auto surface = surfaceOfTrack(rec.get(fld().track));
+        if (dated && surface) {
+            CategoryIndices indices{};
+            std::string error;
+            if (!tables.mapCategories(*surface, rec, indices, error)) return stop(error);
+            for (std::size_t k = 1; k <= R::kFactorSlots; ++k)
+                rec.setCategoryIndex(k, decimalText(static_cast<std::int64_t>(indices[k])));
+        } else {
+            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.setCategoryIndex(k, blankCodes);
+        }
+    }
+    if (live) live->yield();
+
+    // Pass 3: weights, predicted speeds and result values.
+    for (R& rec : recs) {
+        bool noNumber = false;
+        const bool dated = datedAndAtJraCourse(rec, noNumber);
+        const auto surface = surfaceOfTrack(rec.get(fld().track));
+        if (dated && surface) {
+            std::string error;
+            const FactorWeightTables* t = tables.weights(*surface, error);
+            if (!t) return stop(error);
+            ComputeFactorScores(rec, *t);
+        } else {
+            for (std::size_t k = 7; k <= 10; ++k) rec.setSpeedText(k, kBlankSpeedText);
+            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
+                rec.setValue(R::kClosingWeights + k, 0.0f);
+                rec.setValue(R::kPaceWeights + k, 0.0f);
+                rec.setValue(R::kOverallWeights + k, 0.0f);
+            }
+        }
+    }
+
+    out.state = writeFileAtomic(file, fileBytes(recs)) ? State::Done : State::WriteFailed;
+    if (live) live->yield();
+    return out;
+}
+
+} // namespace
+
 FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                                  StageHost& host, FactorTableReading reading,
-                                                 const fs::path& folder) {
-    using R = ExpandedRunRecord;
+                                                 const fs::path& folder, unsigned threads) {
+    using State = HorseCalculation::State;
     FactorCalculationResult result;
     for (FactorMasterKind kind : IndexedMasters::kKinds)
         if (!fileExists(appFile(appDir, factorMasterFile(kind))))
@@ -344,124 +476,59 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
     } else {
         masters = std::make_unique<ScanningMasters>(appDir);
         tables = std::make_unique<RereadTables>(appDir);
+        threads = 1;  // the plain way keeps the row it read: one thread only
     }
 
+    // Each horse on its own. The first horse in list order at which the calculation
+    // stops (or that throws) ends it there: on one thread no horse after it is
+    // started; on the pool those already done count as unfinished all the same.
     const std::size_t horses = horseIds.size();
-    const std::string blankCodes(4, ' ');
-    for (std::size_t h = 1; h <= horses; ++h) {
-        const std::string& id = horseIds[h - 1];
-        auto horseDone = [&] { host.progress("ProgressBar3", static_cast<long>(h * 100 / horses), 100); };
-        if (!isHorseId(id)) {
-            result.skippedHorses.push_back(id);
-            result.unfinished.push_back(id);
-            horseDone();
-            continue;
+    const bool oneThread = threads <= 1;
+    std::vector<HorseCalculation> outcomes(horses);
+    std::atomic<std::size_t> stopAt{horses};
+    auto stopHere = [&](std::size_t h) {
+        std::size_t seen = stopAt.load();
+        while (h < seen && !stopAt.compare_exchange_weak(seen, h)) {
         }
-        const fs::path file = expandedFileIn(appDir, folder, id);
-        auto bytes = readFile(file);
-        if (!bytes) {
-            result.skippedHorses.push_back(id);
-            result.unfinished.push_back(id);
-            horseDone();
-            continue;
-        }
-        const RecordSet set(std::move(*bytes), R::kLength);
-        const std::size_t count = set.count();
-        if (count == 0) {
-            ++result.horses;
-            horseDone();
-            continue;
-        }
-        std::vector<R> recs;
-        recs.reserve(count);
-        for (std::size_t n = 1; n <= count; ++n) recs.emplace_back(set.record(n));
-
-        // Pass 1: measured speeds and factor codes of the last four records.
-        const std::size_t first = count <= 3 ? 1 : count - 3;
-        for (std::size_t r = first; r <= count; ++r) {
-            R& rec = recs[r - 1];
-            bool noNumber = false;
-            const bool qualifies =
-                datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(fld().track), "10", "59");
-            if (qualifies) {
-                const auto speeds = {CalcClosingSpeed, CalcPaceSpeed, CalcRunSpeed};
-                std::size_t k = 1;
-                for (auto calc : speeds) {
-                    auto text = calc(rec.bytes());
-                    if (!text) {
-                        ++result.defaultedInputs;
-                        text = kBlankSpeedText;
-                    }
-                    rec.setSpeedText(k++, *text);
-                }
-                for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) {
-                    FactorRun run{recs, r, *masters};
-                    const std::string code = factorSlots()[slot - 1].compute(run);
-                    if (run.badInput) ++result.defaultedInputs;
-                    rec.setFactorCode(slot, code);
-                }
-            } else {
-                for (std::size_t k = 1; k <= 3; ++k) rec.setSpeedText(k, kBlankSpeedText);
-                for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.setFactorCode(slot, "");
+    };
+    const std::vector<std::exception_ptr> errors = runOnThreads(
+        horses, oneThread ? 1 : threads,
+        [&](std::size_t h) {
+            if (h > stopAt.load()) return;
+            try {
+                outcomes[h] = calculateHorse(appDir, folder, horseIds[h], *masters, *tables, oneThread ? &host : nullptr);
+            } catch (...) {
+                stopHere(h);
+                throw;
             }
-            if (datedFrom2016(rec)) host.progress("ProgressBar4", static_cast<long>(r * 100 / count), 100);
-        }
-        host.yield();
+            if (outcomes[h].state == State::Stopped) stopHere(h);
+            else if (oneThread) host.progress("ProgressBar3", static_cast<long>((h + 1) * 100 / horses), 100);
+        },
+        [&](std::size_t done) {
+            if (oneThread) return;
+            host.progress("ProgressBar3", static_cast<long>(done * 100 / horses), 100);
+            host.yield();
+        });
 
-        auto stop = [&](std::string error) {
-            if (!writeFileAtomic(file, fileBytes(recs))) result.skippedHorses.push_back(id);
-            result.failure = std::move(error);
-            result.unfinished.insert(result.unfinished.end(), horseIds.begin() + static_cast<long>(h - 1),
-                                     horseIds.end());
+    for (std::size_t h = 0; h < horses; ++h) {
+        if (errors[h]) std::rethrow_exception(errors[h]);
+        const std::string& id = horseIds[h];
+        const HorseCalculation& o = outcomes[h];
+        result.defaultedInputs += o.defaultedInputs;
+        switch (o.state) {
+        case State::Done: ++result.horses; break;
+        case State::Skipped:
+        case State::WriteFailed:
+            result.skippedHorses.push_back(id);
+            result.unfinished.push_back(id);
+            break;
+        case State::Stopped:
+            if (o.stopWriteFailed) result.skippedHorses.push_back(id);
+            result.failure = o.failure;
+            result.unfinished.insert(result.unfinished.end(), horseIds.begin() + static_cast<long>(h), horseIds.end());
             return result;
-        };
-
-        // Pass 2: the category index of every code in the tables of the run's surface.
-        for (R& rec : recs) {
-            bool noNumber = false;
-            const bool dated = datedAndAtJraCourse(rec, noNumber);
-            if (noNumber) ++result.defaultedInputs;
-            const auto surface = surfaceOfTrack(rec.get(fld().track));
-            if (dated && surface) {
-                CategoryIndices indices{};
-                std::string error;
-                if (!tables->mapCategories(*surface, rec, indices, error)) return stop(error);
-                for (std::size_t k = 1; k <= R::kFactorSlots; ++k)
-                    rec.setCategoryIndex(k, decimalText(static_cast<std::int64_t>(indices[k])));
-            } else {
-                for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.setCategoryIndex(k, blankCodes);
-            }
+        case State::NotRun: break;
         }
-        host.yield();
-
-        // Pass 3: weights, predicted speeds and result values.
-        for (R& rec : recs) {
-            bool noNumber = false;
-            const bool dated = datedAndAtJraCourse(rec, noNumber);
-            const auto surface = surfaceOfTrack(rec.get(fld().track));
-            if (dated && surface) {
-                std::string error;
-                const FactorWeightTables* t = tables->weights(*surface, error);
-                if (!t) return stop(error);
-                ComputeFactorScores(rec, *t);
-            } else {
-                for (std::size_t k = 7; k <= 10; ++k) rec.setSpeedText(k, kBlankSpeedText);
-                for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
-                    rec.setValue(R::kClosingWeights + k, 0.0f);
-                    rec.setValue(R::kPaceWeights + k, 0.0f);
-                    rec.setValue(R::kOverallWeights + k, 0.0f);
-                }
-            }
-        }
-
-        if (writeFileAtomic(file, fileBytes(recs))) {
-            ++result.horses;
-        } else {
-            result.skippedHorses.push_back(id);
-            result.unfinished.push_back(id);
-        }
-        host.yield();
-        horseDone();
     }
     result.completed = true;
     return result;

@@ -79,10 +79,14 @@ enum class FactorTableReading { OncePerRun, EveryRecord };
 // (horses). A missing or broken table file of a surface stops it where it is met;
 // each horse's file is rewritten whole once its records are done (and, when the run
 // stops, with what was done for it so far).
+// On `threads` threads (once per run only; one: in list order) the horses are
+// calculated side by side and the files are the same; a run that stops counts the
+// horses after the one it stopped at as unfinished, though some may have been
+// rewritten by then.
 FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                                  StageHost& host,
                                                  FactorTableReading reading = FactorTableReading::OncePerRun,
-                                                 const fs::path& folder = {});
+                                                 const fs::path& folder = {}, unsigned threads = 1);
 
 // What "Text3" says of a calculation after the button's "計算終了": what took defaults
 // and the missing masters; empty when nothing.

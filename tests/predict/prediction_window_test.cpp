@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -58,19 +60,32 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "予想・結果  Ver.2024.8.12A");
     EXPECT_TRUE(window->isVisible());
-    // The window is shown once the run has ended, before the end text.
-    EXPECT_EQ(host.windowVisible, (std::vector<bool>{false, false, false, true}));
-    // The start text, one text per race and the end text; every second click did nothing.
-    EXPECT_EQ(host.secondClickRefused, (std::vector<bool>{true, true, true, true}));
+    // The window is shown once the run has ended, before the end text; every second
+    // click did nothing. (The window shows the latest of the texts said while it was
+    // busy, so some race texts may never reach it.)
+    ASSERT_GE(host.windowVisible.size(), 2u);
+    EXPECT_EQ(host.windowVisible.back(), true);
+    EXPECT_EQ(std::count(host.windowVisible.begin(), host.windowVisible.end(), true), 1);
+    EXPECT_EQ(std::count(host.secondClickRefused.begin(), host.secondClickRefused.end(), false), 0);
     EXPECT_FALSE(predictionRunGoing());
 
     ASSERT_EQ(window->List1->count(), 2);
     EXPECT_EQ(window->List1->item(0)->text().toStdString(), "2025年01月05日06中山01回02日01R         202501050601");
     EXPECT_EQ(window->List1->item(1)->text().toStdString(), "2025年01月05日06中山01回02日02R         202501050602");
     EXPECT_EQ(window->List1->currentRow(), -1);
-    EXPECT_EQ(host.statuses("Text5"),
-              (std::vector<std::string>{weeklyRunStartText(), "20250105中山01R予想中", "20250105中山02R予想中",
-                                        "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 0/0頭、出力を省いたレース 2"}));
+    // The start text, texts of the races in their order, and the end text.
+    const std::vector<std::string> all{weeklyRunStartText(), "20250105中山01R予想中", "20250105中山02R予想中",
+                                       "予想･結果終了\n予想したレース 0/2、過去走が使えない馬 0/0頭、出力を省いたレース 2"};
+    const std::vector<std::string> shown = host.statuses("Text5");
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown.front(), all.front());
+    EXPECT_EQ(shown.back(), all.back());
+    auto next = all.begin();
+    for (const std::string& text : shown) {
+        next = std::find(next, all.end(), text);
+        ASSERT_NE(next, all.end()) << text << " out of order or not said";
+        ++next;
+    }
 
     // Every click makes a new window with a new state.
     PredictionWindow* again = Command8_Click(w.dir.path(), host, nullptr);

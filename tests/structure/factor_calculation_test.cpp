@@ -386,6 +386,32 @@ TEST_F(Calculation, MissingTableStopsWithFailureText) {
     EXPECT_EQ(readHorse(app.path(), "2020100003")[0].bytes(), untouched.bytes());
 }
 
+// On one thread and on several: a horse whose file cannot be written is named, and
+// the run stops at the first horse in list order whose tables fail, every horse from
+// it on counted as unfinished, the horses before it calculated.
+TEST_F(Calculation, AFailingHorseIsNamedAndAStopEndsTheRunAtItsHorseOnAnyThreads) {
+    for (unsigned threads : {1u, 4u}) {
+        std::vector<std::string> ids;
+        for (int n = 1; n <= 12; ++n) {
+            ids.push_back("20201000" + std::string(n < 10 ? "0" : "") + std::to_string(n));
+            writeHorse(app.path(), ids.back(), {run("20240101", n == 9 ? "24" : "11")});  // 9: no dirt tables
+        }
+        const fs::path failing = appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100003EX.dat");
+        AtomicFile::failureInjector() = [&](const fs::path& p) { return p == failing; };
+        const FactorCalculationResult result =
+            CalculateExpandedFactors(app.path(), ids, host, FactorTableReading::OncePerRun, {}, threads);
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_FALSE(result.completed) << threads;
+        EXPECT_NE(result.failure.find("QA1DirtTotalData"), std::string::npos) << result.failure;
+        EXPECT_EQ(result.skippedHorses, std::vector<std::string>{"2020100003"}) << threads;
+        EXPECT_EQ(result.unfinished, (std::vector<std::string>{"2020100003", "2020100009", "2020100010", "2020100011",
+                                                               "2020100012"}))
+            << threads;
+        EXPECT_EQ(result.horses, 7u) << threads;
+        for (int n : {1, 2, 4, 5, 6, 7, 8}) EXPECT_EQ(readHorse(app.path(), ids[n - 1])[0].categoryIndex(1), "1   ") << n;
+    }
+}
+
 TEST_F(Calculation, BrokenTableStops) {
     test::writeBytes(appFile(app.path(), factorTableFileName(Surface::Turf, FactorTableFile::PaceWeights)),
                      "1.5,abc\r\n");

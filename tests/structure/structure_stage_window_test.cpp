@@ -103,13 +103,21 @@ TEST_F(StructureStageWindows, ASecondClickWhileTheBuildRunsDoesNothing) {
         if (!stage.Command4_Click(true, flag)) ++reentered;
         EXPECT_EQ(flag, 7);
     };
+    // Each build writes the sorted race file once; the window shows the latest of the
+    // texts said while it was busy, so they do not count builds.
+    int builds = 0;
+    AtomicFile::failureInjector() = [&](const fs::path& target) {
+        if (target.filename() == "RATHISWEEKNNEWd.dat") ++builds;
+        return false;
+    };
     ASSERT_TRUE(stage.Command4_Click(false, zansaFlag));
     host.onStatus = nullptr;
+    AtomicFile::failureInjector() = nullptr;
     EXPECT_GT(reentered, 0);
     EXPECT_TRUE(disabledMeanwhile);
     EXPECT_TRUE(button.isEnabled());
     EXPECT_FALSE(stage.running());
-    EXPECT_EQ(host.statuses("Text4").size(), 2u);  // one start text, one end text: one build
+    EXPECT_EQ(builds, 1);
     EXPECT_EQ(stage.cancellationWindow(), nullptr);
 }
 
