@@ -17,13 +17,22 @@ int GridTableModel::rowCount(const QModelIndex& parent) const { return parent.is
 int GridTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.cols; }
 
 namespace {
+QColor colourOf(std::uint32_t rgb) {
+    return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
+}
+
 QVariant brushOf(const std::string& name) {
     std::uint32_t rgb = 0;
     if (name.empty() || !paletteColour(name, rgb)) return {};
-    return QBrush(QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                         static_cast<int>(rgb & 0xFF)));
+    return QBrush(colourOf(rgb));
 }
 } // namespace
+
+QColor paletteQColor(std::string_view name) {
+    std::uint32_t rgb = 0;
+    paletteColour(name, rgb);
+    return colourOf(rgb);
+}
 
 QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= grid_.rows || index.column() >= grid_.cols) return {};

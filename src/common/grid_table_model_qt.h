@@ -2,6 +2,7 @@
 // Shows a GridModel in a QTableView through one table model: no widget item per cell,
 // so large grids repaint at once. Widths and heights are twips (15 twips = 1 pixel).
 #include <QAbstractTableModel>
+#include <QColor>
 
 #include "common/grid_model.h"
 
@@ -23,6 +24,10 @@ public:
 private:
     GridModel grid_;
 };
+
+// A palette colour (paletteColour's names) as Qt draws it; black for a name the
+// palette does not hold.
+QColor paletteQColor(std::string_view name);
 
 // A table view that looks like the program's grids (no headers; fixed cells grey).
 QTableView* makeGridView(QWidget* parent, const char* objectName);

@@ -123,6 +123,11 @@ std::optional<double> parseNumber(std::string_view item) {
     return value;
 }
 
+std::string twoDigitRank(double value) {
+    const std::string t = formatDouble(value + 100);
+    return t.size() >= 2 ? t.substr(t.size() - 2) : t;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;

@@ -56,6 +56,10 @@ private:
 // item is 0; anything else that is not a number gives nullopt.
 std::optional<double> parseNumber(std::string_view item);
 
+// The last two characters of formatDouble(value + 100): a rank as two digits ("01"
+// for 1, "12" for 12).
+std::string twoDigitRank(double value);
+
 // Splits a text into lines (CR LF, LF or CR), without the line ends. A final line
 // end does not start another line.
 std::vector<std::string_view> splitLines(std::string_view text);

@@ -31,10 +31,6 @@ std::string need(const std::optional<std::string>& text, std::string_view what, 
     return *text;
 }
 
-std::string reversedPair(std::string_view pair) {
-    return pair.size() == 4 ? std::string(pair.substr(2, 2)) + std::string(pair.substr(0, 2)) : std::string(pair);
-}
-
 } // namespace
 
 BetSlotCounts betSlotCounts(std::string_view r) {
@@ -42,6 +38,10 @@ BetSlotCounts betSlotCounts(std::string_view r) {
     if (r == "05") return {6, 7};
     if (r == "06") return {12, 14};
     return {18, 21};
+}
+
+std::string reversedPair(std::string_view pair) {
+    return pair.size() == 4 ? std::string(pair.substr(2, 2)) + std::string(pair.substr(0, 2)) : std::string(pair);
 }
 
 std::string_view registeredRunners(const PredictionFormState& s) {

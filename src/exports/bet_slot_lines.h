@@ -19,6 +19,10 @@ struct BetSlotCounts {
 };
 BetSlotCounts betSlotCounts(std::string_view registered);
 
+// A pair of four digits with its two horse numbers swapped ("0305" gives "0503"); any
+// other text as it stands.
+std::string reversedPair(std::string_view pair);
+
 // R of the race: the registered runner count of CurrentRunner's entry 0.
 std::string_view registeredRunners(const PredictionFormState& state);
 

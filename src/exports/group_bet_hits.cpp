@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/cp932.h"
+#include "exports/bet_slot_lines.h"
 #include "exports/payout_entries.h"
 #include "exports/tagged_lines.h"
 #include "predict/combination_text.h"
@@ -36,10 +37,6 @@ const std::string* textAt(const std::vector<std::string>& list, std::size_t i) {
 }
 const std::string* textAt(const std::vector<std::optional<std::string>>& list, std::size_t i) {
     return i < list.size() && list[i] ? &*list[i] : nullptr;
-}
-
-std::string swapped(std::string_view pair) {
-    return pair.size() == 4 ? std::string(pair.substr(2, 2)) + std::string(pair.substr(0, 2)) : std::string(pair);
 }
 
 } // namespace
@@ -88,7 +85,7 @@ void WalkGroupBetMatches(const PredictionFormState& s, std::string_view payout,
     // 馬単: the pair in score order, as paid (正順) or reversed (逆順).
     const auto exacta = entriesOf(PayoutKind::Exacta, 6);
     std::vector<std::string> reversed;
-    for (const PayoutEntry& e : exacta) reversed.push_back(swapped(e.combination));
+    for (const PayoutEntry& e : exacta) reversed.push_back(reversedPair(e.combination));
     for (std::size_t i = 1; i <= pairs; ++i) {
         const std::string* pair = textAt(s.PairList, i);
         if (!pair) continue;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "exports/bet_slot_lines.h"
 #include "exports/payout_entries.h"
 #include "exports/tagged_lines.h"
 #include "predict/combination_text.h"
@@ -34,10 +35,6 @@ const std::array<PcPickRow, kPcBetLines> PcPickTable = {{
 }};
 
 namespace {
-
-std::string_view registeredText(const PredictionFormState& s) {
-    return s.CurrentRunner.entry(RaceRunnerRecord::EntryField::Registered, 0);
-}
 
 // The spread as a 16-bit whole number (rounded as the conversion rounds).
 int spreadValue(std::string_view text) {
@@ -205,9 +202,9 @@ int PcPickCase(std::string_view registered, std::string_view spread) {
 }
 
 void WritePcBetLines(std::string& out, const PredictionFormState& s) {
-    const long long R = runner_text::leadingDigitsValue(registeredText(s));
+    const long long R = runner_text::leadingDigitsValue(registeredRunners(s));
     // The spread is looked at only where the case needs it.
-    const int c = PcPickCase(registeredText(s), R >= 1 && R <= 7 ? std::string_view() : spreadText(s));
+    const int c = PcPickCase(registeredRunners(s), R >= 1 && R <= 7 ? std::string_view() : spreadText(s));
     for (const PcPickRow& row : PcPickTable) {
         const PickRange range = row.picks[static_cast<std::size_t>(c - 1)];
         std::vector<LineItem> items;
@@ -242,7 +239,7 @@ void JudgePcBetHits(PredictionFormState& s) {
     judgeSingle(s, PcBetKind::Win2, 2, PayoutKind::Win, 3);
     judgeSingle(s, PcBetKind::Place2, 2, PayoutKind::Place, 5);
 
-    const long long R = runner_text::leadingDigitsValue(registeredText(s));
+    const long long R = runner_text::leadingDigitsValue(registeredRunners(s));
     for (const PlanRow& row : kPlans) {
         const PcBetPlan plan = PcBetPlanOf(row.kind, R, spreadValue(spreadText(s)));
         PcBetStat& p = stat(s, row.kind);

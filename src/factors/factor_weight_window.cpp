@@ -41,12 +41,6 @@ QFont gridFont() {
     return font;
 }
 
-QColor paletteQColor(std::string_view name) {
-    std::uint32_t rgb = 0;
-    paletteColour(name, rgb);
-    return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
-}
-
 QTableView* gridView(QWidget* parent, std::string_view name, const QFont& font) {
     QTableView* view = makeGridView(parent, std::string(name).c_str());
     view->setFont(font);

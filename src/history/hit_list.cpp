@@ -21,17 +21,6 @@ namespace {
 constexpr const char* kResultsFileSuffix = "lupRCM.txt";
 constexpr long long kBigPayout = 10000;  // a hit is listed in the grid when it paid more
 
-struct Column {
-    const char* header;
-    int width;  // twips; 0: the grid's default
-};
-constexpr std::array<Column, kHitListColumns> kColumns = {{
-    {"年  本数", 1700}, {"月", 600},        {"日", 600},       {"場所", 600},     {"回次", 600},
-    {"日次", 600},      {"R", 600},         {"レース名", 2200}, {"券種", 0},       {"配当(円)", 0},
-    {"的中状況", 1700}, {"当たり目", 1700}, {"馬齢条件", 1700}, {"収得条件", 1700}, {"G", 600},
-    {"芝ダ", 600},      {"距離(m)", 0},     {"SD", 600},       {"天場", 600},     {"本数", 0},
-}};
-
 // The hit line's items, CP932 as the file holds them.
 enum HitItem : std::size_t {
     Year, Month, Day, Course, Meeting, DayNumber,                                    // the day's fields
@@ -40,6 +29,24 @@ enum HitItem : std::size_t {
     HitItems
 };
 using HitLine = std::array<std::string, HitItems>;
+
+struct Column {
+    const char* header;
+    int width;         // twips; 0: the grid's default
+    std::size_t item;  // the hit line's item the grid shows; HitItems: the row number
+};
+constexpr std::array<Column, kHitListColumns> kColumns = {{
+    {"年  本数", 1700, Year},          {"月", 600, Month},
+    {"日", 600, Day},                  {"場所", 600, Course},
+    {"回次", 600, Meeting},            {"日次", 600, DayNumber},
+    {"R", 600, Race},                  {"レース名", 2200, RaceName},
+    {"券種", 0, Kind},                 {"配当(円)", 0, Payout},
+    {"的中状況", 1700, HitText},       {"当たり目", 1700, Combination},
+    {"馬齢条件", 1700, AgeCondition},  {"収得条件", 1700, ClassCondition},
+    {"G", 600, Grade},                 {"芝ダ", 600, Track},
+    {"距離(m)", 0, Distance},          {"SD", 600, Sd},
+    {"天場", 600, Weather},            {"本数", 0, HitItems},
+}};
 
 std::string E(std::string_view utf8) { return cp932::encode(utf8); }
 
@@ -186,29 +193,14 @@ private:
     }
 
     void fillRow(int row) {
-        GridModel& g = list_.tekichuFG;
-        auto set = [&](int col, std::string_view cp932Text) { g.setText(row, col, cp932::decode(cp932Text)); };
         const std::string number = std::to_string(row);
-        set(0, " " + hit_[Year] + " " + number);
-        set(1, hit_[Month]);
-        set(2, hit_[Day]);
-        set(3, hit_[Course]);
-        set(4, hit_[Meeting]);
-        set(5, hit_[DayNumber]);
-        set(6, hit_[Race]);
-        set(7, hit_[RaceName]);
-        set(8, hit_[Kind]);
-        set(9, hit_[Payout]);
-        set(10, hit_[HitText]);
-        set(11, " " + hit_[Combination]);
-        set(12, hit_[AgeCondition]);
-        set(13, hit_[ClassCondition]);
-        set(14, hit_[Grade]);
-        set(15, hit_[Track]);
-        set(16, hit_[Distance]);
-        set(17, hit_[Sd]);
-        set(18, hit_[Weather]);
-        set(19, number);
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            const std::size_t item = kColumns[c].item;
+            std::string text = item == HitItems ? number : hit_[item];
+            if (item == Year) text = " " + text + " " + number;
+            if (item == Combination) text = " " + text;
+            list_.tekichuFG.setText(row, static_cast<int>(c), cp932::decode(text));
+        }
     }
 
     const fs::path& appDir_;

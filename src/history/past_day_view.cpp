@@ -7,6 +7,7 @@
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "predict/runner_texts.h"
 
 namespace tq {
 
@@ -166,18 +167,9 @@ const char* rankColour(const std::string& digits) {
     return kWhite;
 }
 
-// The last two characters of a number plus 100 ("01" for 1).
-std::string twoDigitsOf(double value) {
-    const std::string digits = formatDouble(value + 100);
-    return digits.size() >= 2 ? digits.substr(digits.size() - 2) : digits;
-}
-
 // A whole number 1..limit written in an item, else 0.
 int wholeIn(std::string_view item, int limit) {
-    bool blank = true;
-    for (char c : item) blank = blank && c == ' ';
-    if (blank) return 0;
-    auto value = parseNumber(item);
+    auto value = readNumber(item);
     if (!value || *value < 1 || *value > limit || *value != static_cast<int>(*value)) return 0;
     return static_cast<int>(*value);
 }
@@ -257,14 +249,11 @@ void fillRaces(PastDayView& v, const fs::path& appDir, const std::string& key, s
             GridModel& g = v.RACEFG[static_cast<std::size_t>(race - 1)];
             const int row = wholeIn(item(line, 1), 18);
             if (row == 0) continue;
-            g.setText(row, 0, item(line, 2) + "  " + twoDigitsOf(leadingValue(item(line, 3))));
+            g.setText(row, 0, item(line, 2) + "  " + twoDigitRank(leadingValue(item(line, 3))));
             for (int c = 1; c <= 3; ++c) {
-                const std::string& text = item(line, static_cast<std::size_t>(c + 3));
-                bool blank = true;
-                for (char ch : text) blank = blank && ch == ' ';
-                auto value = blank ? std::nullopt : parseNumber(text);
+                auto value = readNumber(item(line, static_cast<std::size_t>(c + 3)));
                 if (!value) continue;  // not a number: the cell stays empty and white
-                const std::string digits = twoDigitsOf(*value);
+                const std::string digits = twoDigitRank(*value);
                 g.setText(row, c, digits);
                 g.setColours(row, c, rankColour(digits));
             }

@@ -87,6 +87,12 @@ std::string_view RecordLayout::cut(std::string_view record, const Field& f) {
     return record.substr(f.pos - 1, f.width);
 }
 
+std::string recordRaceKey(const RecordLayout& layout, std::string_view record) {
+    std::string key;
+    for (const char* name : {"year", "monthday", "course", "race_number"}) key += RecordLayout::cut(record, layout.field(name));
+    return key;
+}
+
 std::string_view TakeField(std::string_view bytes, std::size_t& pos, std::size_t width) {
     std::string_view out;
     if (pos >= 1 && pos - 1 < bytes.size()) out = bytes.substr(pos - 1, width);

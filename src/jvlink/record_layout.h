@@ -82,4 +82,8 @@ private:
 // and advances pos by the width.
 std::string_view TakeField(std::string_view bytes, std::size_t& pos, std::size_t width);
 
+// The RaceKey of a record whose layout names its race (a race, runner, payout or odds
+// record): year, month-day, racecourse code and race number, as far as they reach.
+std::string recordRaceKey(const RecordLayout& layout, std::string_view record);
+
 } // namespace tq

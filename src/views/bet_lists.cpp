@@ -128,8 +128,7 @@ void TrioOddsTable::load(const fs::path& file) { loadCells(cells_, file); }
 void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, std::string_view raceKey,
                           std::string_view payout, BetListGrids& grids) {
     const RecordLayout& hr = storedLayout(JvKind::HR);
-    std::string payoutKey;
-    for (const char* f : {"year", "monthday", "course", "race_number"}) payoutKey += RecordLayout::cut(payout, hr.field(f));
+    const std::string payoutKey = recordRaceKey(hr, payout);
     const bool matches = payoutKey.size() == 12 && payoutKey == raceKey;
     auto combos = [&](const char* group) {
         std::vector<std::string_view> out;
@@ -142,18 +141,25 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
     const std::size_t pairCapacity = n * (n > 0 ? n - 1 : 0) / 2;
     const std::size_t trioCapacity = n * (n > 0 ? n - 1 : 0) * (n > 1 ? n - 2 : 0) / 6;
     const bool validKey = isRaceKey(raceKey);
-    auto file = [&](const char* suffix) {
-        return validKey ? appFile(appDir, "KAIME\\" + std::string(raceKey) + suffix) : fs::path();
+    // Steps 2 to 5 of a grid: prepared, its sort list read (emptied without a race key),
+    // then its odds; returns the number of entries read.
+    auto load = [&](GridModel& grid, const GridKind& kind, auto& list, std::size_t capacity, auto& odds) {
+        prepareGrid(grid, kind);
+        if (!validKey) {
+            list.assign(capacity + 1, std::string());
+            return std::size_t{0};
+        }
+        const std::string stem = "KAIME\\" + std::string(raceKey);
+        const std::size_t count = loadList(list, capacity, appFile(appDir, stem + kind.sortSuffix));
+        odds.load(appFile(appDir, stem + kind.oddsSuffix));
+        return count;
     };
 
     // 馬連: pairs lower number first; wide hits yellow, quinella hits green.
     {
         GridModel& grid = grids.UMARENGrid1;
-        prepareGrid(grid, kQuinella);
-        const std::size_t count = validKey ? loadList(state.PairListText, pairCapacity, file(kQuinella.sortSuffix)) : 0;
-        if (!validKey) state.PairListText.assign(pairCapacity + 1, std::string());
         PairOddsTable odds;
-        if (validKey) odds.load(file(kQuinella.oddsSuffix));
+        const std::size_t count = load(grid, kQuinella, state.PairListText, pairCapacity, odds);
         const auto wide = combos("wide");
         const auto quinella = combos("quinella");
         for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
@@ -173,11 +179,8 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
     // 馬単: pairs higher-scored horse first, odds of both orders.
     {
         GridModel& grid = grids.UMATANGrid2;
-        prepareGrid(grid, kExacta);
-        const std::size_t count = validKey ? loadList(state.PairList, pairCapacity, file(kExacta.sortSuffix)) : 0;
-        if (!validKey) state.PairList.assign(pairCapacity + 1, std::string());
         PairOddsTable odds;
-        if (validKey) odds.load(file(kExacta.oddsSuffix));
+        const std::size_t count = load(grid, kExacta, state.PairList, pairCapacity, odds);
         const auto exacta = combos("exacta");
         for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
             const int row = static_cast<int>(i);
@@ -206,11 +209,8 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
     // ３連複: trios ascending.
     {
         GridModel& grid = grids.SANRENGrid3;
-        prepareGrid(grid, kTrio);
-        const std::size_t count = validKey ? loadList(state.TrioListText, trioCapacity, file(kTrio.sortSuffix)) : 0;
-        if (!validKey) state.TrioListText.assign(trioCapacity + 1, std::string());
         TrioOddsTable odds;
-        if (validKey) odds.load(file(kTrio.oddsSuffix));
+        const std::size_t count = load(grid, kTrio, state.TrioListText, trioCapacity, odds);
         const auto trio = combos("trio");
         for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
             const int row = static_cast<int>(i);
@@ -227,11 +227,8 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
     // ３連単: trios in score order A, B, C with the odds of their six orders.
     {
         GridModel& grid = grids.SANTANGrid4;
-        prepareGrid(grid, kTrifecta);
-        const std::size_t count = validKey ? loadList(state.TrioList, trioCapacity, file(kTrifecta.sortSuffix)) : 0;
-        if (!validKey) state.TrioList.assign(trioCapacity + 1, std::string());
         TrioOddsTable odds;
-        if (validKey) odds.load(file(kTrifecta.oddsSuffix));
+        const std::size_t count = load(grid, kTrifecta, state.TrioList, trioCapacity, odds);
         const auto trifecta = combos("trifecta");
         static const char* labels[] = {" 第1順", " 第2順", " 第3順", " 第4順", " 第5順", " 第6順"};
         for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {

@@ -86,13 +86,6 @@ int horseNumberValue(std::string_view field) {
     return std::stoi(std::string(field));
 }
 
-// RaceKey of a flash record: year, month-day, racecourse code and race number.
-std::string flashRaceKey(const RecordLayout& layout, std::string_view record) {
-    std::string key;
-    for (const char* name : {"year", "monthday", "course", "race_number"}) key += RecordLayout::cut(record, layout.field(name));
-    return key;
-}
-
 // Copies a source field into entry 0's field of a runner record held in `bytes`.
 void patchEntry(std::string& bytes, std::size_t recordStart, RaceRunnerRecord::EntryField target,
                 std::string_view value) {
@@ -140,9 +133,9 @@ FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir) {
     };
     std::map<std::string, RacePatch> races;
     for (std::size_t i = 1; i <= runners.count(); ++i)
-        races[flashRaceKey(se, runners.record(i))].runners.push_back(runners.record(i));
+        races[recordRaceKey(se, runners.record(i))].runners.push_back(runners.record(i));
     for (std::string_view line : splitLines(winOdds))
-        if (!line.empty()) races[flashRaceKey(o1, line)].winLines.push_back(line);
+        if (!line.empty()) races[recordRaceKey(o1, line)].winLines.push_back(line);
 
     const std::size_t length = RaceRunnerRecord::kLength;
     const std::size_t winEntries = o1.groupCount("win");

@@ -39,27 +39,8 @@ std::string shown(std::string_view bytes) {
     return cp932::decode(kept);
 }
 
-// The race key of a race-detail or payout record: year, month-day, racecourse code, race number.
-std::string recordRaceKey(const RecordLayout& layout, std::string_view record) {
-    std::string key;
-    for (const char* f : {"year", "monthday", "course", "race_number"}) key += RecordLayout::cut(record, layout.field(f));
-    return key;
-}
-
 long long registeredRunners(const RecordLayout& layout, std::string_view record) {
     return runner_text::leadingDigitsValue(RecordLayout::cut(record, layout.field("registered")));
-}
-
-// The number a rank text stands for (" 1" is 1); nothing for an empty or other text.
-std::optional<double> rankNumber(std::string_view text) {
-    if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
-    return parseNumber(text);
-}
-
-// The last two characters of the text of x + 100.
-std::string twoDigitRank(double x) {
-    const std::string t = formatDouble(x + 100);
-    return t.size() >= 2 ? t.substr(t.size() - 2) : t;
 }
 
 const char* rankColour(std::string_view text) {
@@ -116,7 +97,7 @@ RunnerCells runnerCells(const RaceRunnerRecord& runner, std::string_view predRan
     c.head = shown(runner.entry(EF::Bracket, 0)) + "    " + shown(runner.entry(EF::HorseNumber, 0));
     c.finish = shown(runner.entry(EF::Order, 0));
     c.popularity = shown(runner.entry(EF::WinPopularity, 0));
-    if (const auto rank = rankNumber(predRank)) {
+    if (const auto rank = readNumber(predRank)) {
         c.rank = twoDigitRank(*rank);
         c.rankGap = formatDouble(
             static_cast<double>(runner_text::leadingDigitsValue(runner.entry(EF::WinPopularity, 0))) - *rank);

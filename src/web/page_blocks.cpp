@@ -47,17 +47,6 @@ constexpr std::array<Frame, 9> kFrames = {{
     {"bgpink", false},
 }};
 
-std::string joined(const auto& parts, std::string_view separator) {
-    std::string out;
-    bool first = true;
-    for (const std::string& p : parts) {
-        if (!first) out += separator;
-        out += p;
-        first = false;
-    }
-    return out;
-}
-
 // "{PageTitle}｜{VenueName}｜{Meeting}回{VenueName}{DayNumber}日｜{RaceNumber}R"
 std::string titleText(const PageContext& c) {
     return c.pageTitle + "｜" + c.venueName + "｜" + c.meeting + "回" + c.venueName + c.dayNumber + "日｜" +
@@ -78,6 +67,15 @@ std::string escapeHtml(std::string_view text) {
             case '\'': out += "&#39;"; break;
             default: out += ch;
         }
+    }
+    return out;
+}
+
+std::string joined(std::span<const std::string> parts, std::string_view separator) {
+    std::string out;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        if (k > 0) out += separator;
+        out += parts[k];
     }
     return out;
 }

@@ -9,6 +9,7 @@
 // escaped already (escapeHtml), except SiteRightsLine and the snippets, which are
 // HTML and stand as they are.
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,9 @@ using Lines = std::vector<std::string>;
 
 // & < > " ' as character references; every other character unchanged.
 std::string escapeHtml(std::string_view text);
+
+// The parts with `separator` between them.
+std::string joined(std::span<const std::string> parts, std::string_view separator);
 
 // The leading-zero rule of two-digit texts: a first "0" is dropped ("05" gives "5",
 // "12" gives "12", "00" gives "0", an empty text stays empty).

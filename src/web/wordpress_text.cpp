@@ -8,19 +8,6 @@
 
 namespace tq {
 
-namespace {
-
-std::string joined(const auto& parts, std::string_view separator) {
-    std::string out;
-    for (std::size_t k = 0; k < parts.size(); ++k) {
-        if (k > 0) out += separator;
-        out += parts[k];
-    }
-    return out;
-}
-
-} // namespace
-
 std::string wordPressFileName(std::string_view yearMonthDay, std::string_view venueSlug) {
     return "plover_notes_wp\\" + std::string(yearMonthDay) + "-" + std::string(venueSlug) + ".txt";
 }
@@ -39,8 +26,8 @@ web::Lines wordPressBlock(const PredictionFormState& s) {
         "<table class=\"\">",
         "<tbody>",
         "<tr><th>単勝・複勝</th><td>出馬表の予想順位を参考にして下さい</td></tr>",
-        "<tr><th>馬連・馬単</th><td>" + joined(r.pairs, "・") + "</td></tr>",
-        "<tr><th>3連複・3連単</th><td>" + joined(r.trios, "・") + "</td></tr>",
+        "<tr><th>馬連・馬単</th><td>" + web::joined(r.pairs, "・") + "</td></tr>",
+        "<tr><th>3連複・3連単</th><td>" + web::joined(r.trios, "・") + "</td></tr>",
         "</tbody>",
         "</table>",
         "</figure>",

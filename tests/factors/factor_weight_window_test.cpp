@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/widget_stage_host_qt.h"
 #include "support/factor_package.h"
+#include "support/main_window_frame.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -156,12 +157,8 @@ TEST(FactorWeightViewer, ABrokenPackageGivesOneMessageAndOpensWithWhatWasRead) {
 // anew after it was closed.
 TEST(FactorWeightViewer, TheMainWindowButtonShowsOneViewerAndReloadsAfterClosing) {
     test::TempDir dir;
-    MainWindow::Services services;
-    services.endProgram = [] {};
-    services.now = [] { return std::chrono::system_clock::now(); };
-    services.launcher = std::make_shared<NoProgramLauncher>();
-    MainWindow main(dir.path(), services);
-    connectStageWindows(main);
+    const auto mainWindow = test::connectedMainWindow(dir.path());
+    MainWindow& main = *mainWindow;
     for (QPushButton* b : {main.Command5, main.Command9, main.Command10}) {
         EXPECT_TRUE(b->isEnabled());
         EXPECT_TRUE(b->toolTip().isEmpty());

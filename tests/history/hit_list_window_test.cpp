@@ -17,6 +17,7 @@
 #include "common/grid_table_model_qt.h"
 #include "common/text_files.h"
 #include "history/hit_list.h"
+#include "support/main_window_frame.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -35,12 +36,7 @@ const GridModel& shown(QTableView* view) { return qobject_cast<GridTableModel*>(
 class HitListWindowTest : public ::testing::Test {
 protected:
     MainWindow& make() {
-        MainWindow::Services services;
-        services.endProgram = [] {};
-        services.now = [] { return std::chrono::system_clock::now(); };
-        services.launcher = std::make_shared<NoProgramLauncher>();
-        main = std::make_unique<MainWindow>(dir.path(), services);
-        connectStageWindows(*main);
+        main = test::connectedMainWindow(dir.path());
         return *main;
     }
     HitListWindow* window() { return main->findChild<HitListWindow*>("TekichuListVQXK"); }

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "common/grid_table_model_qt.h"
 #include "common/text_files.h"
+#include "support/main_window_frame.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -46,12 +47,7 @@ const GridModel& shown(QTableView* view) { return qobject_cast<GridTableModel*>(
 class PastResultsWindowTest : public ::testing::Test {
 protected:
     MainWindow& make() {
-        MainWindow::Services services;
-        services.endProgram = [] {};
-        services.now = [] { return std::chrono::system_clock::now(); };
-        services.launcher = std::make_shared<NoProgramLauncher>();
-        main = std::make_unique<MainWindow>(dir.path(), services);
-        connectStageWindows(*main);
+        main = test::connectedMainWindow(dir.path());
         return *main;
     }
     PastResultsWindow* window() { return main->findChild<PastResultsWindow*>("KakoSeisekiVQXK"); }

@@ -14,6 +14,7 @@
 #include "structure/cancellation.h"
 #include "structure/week_files.h"
 #include "structure/week_records.h"
+#include "support/main_window_frame.h"
 #include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
 
@@ -37,12 +38,7 @@ protected:
             return jv;
         };
         WidgetStageHost::messageHook() = [this](const QString& m) { messages.push_back(str(m)); };
-        MainWindow::Services services;
-        services.endProgram = [] {};
-        services.now = [] { return std::chrono::system_clock::now(); };
-        services.launcher = std::make_shared<NoProgramLauncher>();
-        main = std::make_unique<MainWindow>(dir.path(), services);
-        connectStageWindows(*main);
+        main = test::connectedMainWindow(dir.path());
     }
     void TearDown() override {
         main.reset();
