@@ -1,6 +1,7 @@
 #include "structure/expanded_build.h"
 
 #include <atomic>
+#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -221,6 +222,7 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     // is started any more, and the first such failure in list order fails the build.
     std::vector<std::size_t> records(horseIds.size(), 0);
     std::atomic<bool> unreadable{false};
+    std::mutex fileLock;
     long shown = -1;
     const std::vector<std::exception_ptr> errors = runOnThreads(
         horseIds.size(), threads,
@@ -231,6 +233,9 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
             try {
                 const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
                 const std::string bytes = convertHorse(tables, history);
+                // One file at a time: the system serialises the folder's creates and
+                // renames anyway, and threads waiting for it would spin.
+                std::unique_lock lock(fileLock);
                 if (!writeFileAtomic(expandedFileIn(appDir, folder, id), bytes))
                     throw std::runtime_error("cannot write");
                 records[j] = bytes.size() / ExpandedRunRecord::kLength;

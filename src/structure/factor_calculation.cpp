@@ -112,38 +112,36 @@ public:
     explicit LoadedTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
     bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
-        const Indexed* indexed = nullptr;
-        {
-            std::lock_guard lock(mutex_);  // the horses' threads share the tables
-            auto& slot = codes_[static_cast<std::size_t>(s)];
-            if (!slot) {
-                FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
-                if (!load.ok) {
-                    error = load.error;
-                    return false;
-                }
-                slot = std::make_unique<Indexed>(std::move(load.tables));
-            }
-            indexed = slot.get();
+        // The horses' threads share the tables: each surface's is loaded once, by the
+        // first that needs it, and a load that failed fails every later use alike.
+        Slot<Indexed>& slot = codes_[static_cast<std::size_t>(s)];
+        std::call_once(slot.once, [&] {
+            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+            if (load.ok) slot.value = std::make_unique<Indexed>(std::move(load.tables));
+            else slot.error = load.error;
+        });
+        if (!slot.value) {
+            error = slot.error;
+            return false;
         }
-        const FactorCategoryIndex& index = indexed->index;
+        const FactorCategoryIndex& index = slot.value->index;
         out = MapFactorCodesToCategories(rec, [&index](int k, std::string_view code) { return index.find(k, code); });
         return true;
     }
 
     const FactorWeightTables* weights(Surface s, std::string& error) override {
-        std::lock_guard lock(mutex_);
-        auto& slot = weights_[static_cast<std::size_t>(s)];
-        if (!slot) {
+        Slot<FactorWeightTables>& slot = weights_[static_cast<std::size_t>(s)];
+        std::call_once(slot.once, [&] {
             FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
             if (!load.ok) {
-                error = load.error;
-                return nullptr;
+                slot.error = load.error;
+                return;
             }
-            slot = std::make_unique<FactorWeightTables>(std::move(load.tables));
-            FillBaseCategories(*slot);
-        }
-        return slot.get();
+            slot.value = std::make_unique<FactorWeightTables>(std::move(load.tables));
+            FillBaseCategories(*slot.value);
+        });
+        if (!slot.value) error = slot.error;
+        return slot.value.get();
     }
 
 private:
@@ -152,10 +150,15 @@ private:
         FactorWeightTables tables;
         FactorCategoryIndex index;
     };
+    template <typename T>
+    struct Slot {
+        std::once_flag once;
+        std::unique_ptr<T> value;
+        std::string error;
+    };
     fs::path appDir_;
-    std::mutex mutex_;
-    std::array<std::unique_ptr<Indexed>, 3> codes_;
-    std::array<std::unique_ptr<FactorWeightTables>, 3> weights_;
+    std::array<Slot<Indexed>, 3> codes_;
+    std::array<Slot<FactorWeightTables>, 3> weights_;
 };
 
 // Tables read again for every record and searched by the plain scan.
@@ -351,7 +354,14 @@ struct HorseCalculation {
 // with what was done when the tables of a surface fail). `live`, on the one-thread
 // road, is told of the progress as the records go; on the pool no one is.
 HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, const std::string& id,
-                                FactorMasterRows& masters, TableSource& tables, StageHost* live) {
+                                FactorMasterRows& masters, TableSource& tables, StageHost* live,
+                                std::mutex& fileLock) {
+    // The files of one folder are created and renamed one at a time: the system
+    // serialises them on the folder anyway, and threads waiting for it would spin.
+    auto write = [&](const fs::path& file, const std::string& bytes) {
+        std::lock_guard lock(fileLock);
+        return writeFileAtomic(file, bytes);
+    };
     using R = ExpandedRunRecord;
     using State = HorseCalculation::State;
     HorseCalculation out;
@@ -407,7 +417,7 @@ HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, 
     if (live) live->yield();
 
     auto stop = [&](std::string error) {
-        out.stopWriteFailed = !writeFileAtomic(file, fileBytes(recs));
+        out.stopWriteFailed = !write(file, fileBytes(recs));
         out.state = State::Stopped;
         out.failure = std::move(error);
         return out;
@@ -452,7 +462,7 @@ HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, 
         }
     }
 
-    out.state = writeFileAtomic(file, fileBytes(recs)) ? State::Done : State::WriteFailed;
+    out.state = write(file, fileBytes(recs)) ? State::Done : State::WriteFailed;
     if (live) live->yield();
     return out;
 }
@@ -486,6 +496,7 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
     const bool oneThread = threads <= 1;
     std::vector<HorseCalculation> outcomes(horses);
     std::atomic<std::size_t> stopAt{horses};
+    std::mutex fileLock;
     auto stopHere = [&](std::size_t h) {
         std::size_t seen = stopAt.load();
         while (h < seen && !stopAt.compare_exchange_weak(seen, h)) {
@@ -496,7 +507,8 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
         [&](std::size_t h) {
             if (h > stopAt.load()) return;
             try {
-                outcomes[h] = calculateHorse(appDir, folder, horseIds[h], *masters, *tables, oneThread ? &host : nullptr);
+                outcomes[h] = calculateHorse(appDir, folder, horseIds[h], *masters, *tables, oneThread ? &host : nullptr,
+                                             fileLock);
             } catch (...) {
                 stopHere(h);
                 throw;
