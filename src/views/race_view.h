@@ -16,6 +16,7 @@
 #include "common/grid_model.h"
 #include "predict/prediction_state.h"
 #include "views/bet_lists.h"
+#include "views/payout_grid.h"
 
 namespace tq {
 
@@ -26,7 +27,7 @@ struct RaceViewModels {
     GridModel RACEDETAILGrid1{"RACEDETAILGrid1", 19, 25, 1, 1};
     GridModel RACEDETAILGrid2{"RACEDETAILGrid2", 19, 80, 1, 1};
     BetListGrids bets;
-    GridModel HAITOGrid1{"HAITOGrid1", 10, 22, 1, 1};
+    GridModel HAITOGrid1 = haitoGridModel();
     // One row per category c = 1..n: c, the 予想順 value, the 人気順 value and the
     // three category labels; a value never set is empty.
     GridModel YNjunMSChart{"YNjunMSChart", 0, 6};

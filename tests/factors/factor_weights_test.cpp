@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <functional>
 #include <set>
-#include <sys/wait.h>
 
 #include "common/stage_host.h"
 #include "common/text_files.h"
 #include "demo/demo_week.h"
 #include "support/factor_package.h"
+#include "support/stage_show.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -337,20 +337,6 @@ TEST(LoadFactorViewer, EveryLoadStartsFromEmptyTables) {
     EXPECT_EQ(second.femaleChart.values[32][2], 0.0f);
 }
 
-std::string runShow(const fs::path& app, const std::string& args, int& exitCode) {
-    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.string() + "' show factors " + args +
-                            " 2>&1";
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    std::string out;
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
-}
-
 // The printed block of one model: from "# <name> " to the next model.
 std::string block(const std::string& out, const std::string& name) {
     const std::size_t at = out.find("# " + name + " ");
@@ -362,9 +348,9 @@ std::string block(const std::string& out, const std::string& name) {
 TEST(ShowFactors, HurdleTab12OnTheDemoPackage) {
     TempDir dir;
     demo::layOutDemoWeek(dir.path());
-    int rc = -1;
-    const std::string out = runShow(dir.path(), "hurdle 12", rc);
-    EXPECT_EQ(rc, 0) << out;
+    const test::ShowRun run = test::runShow(dir.path(), "factors hurdle 12");
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string& out = run.out;
     const FactorTablesLoad t = ReadFactorWeightTables(dir.path(), Surface::Hurdle);
     ASSERT_TRUE(t.ok);
 
@@ -411,11 +397,10 @@ TEST(ShowFactors, ABrokenPackageIsNamedOnStandardErrorAndExitsOne) {
     p.fill(1, 2);
     p.write(dir.path(), Surface::Turf);
     fs::remove(appFile(dir.path(), factorTableFileName(Surface::Turf, FactorTableFile::PaceWeights)));
-    int rc = -1;
-    const std::string out = runShow(dir.path(), "turf 1", rc);
-    EXPECT_EQ(rc, 1);
-    EXPECT_NE(out.find("OPTION1N\\QA1SibaPaceWeightData201901N2025.dat"), std::string::npos) << out;
-    EXPECT_NE(out.find("# YearTurfFG 1x6\n"), std::string::npos) << out;
+    const test::ShowRun run = test::runShow(dir.path(), "factors turf 1");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("OPTION1N\\QA1SibaPaceWeightData201901N2025.dat"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("# YearTurfFG 1x6\n"), std::string::npos) << run.out;
 
     RecordingStageHost host;
     std::FILE* sink = std::tmpfile();

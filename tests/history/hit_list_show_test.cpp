@@ -1,10 +1,8 @@
 // torqave-stage --app DIR show hitlist, run as a script would.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 #include "common/text_files.h"
+#include "support/stage_show.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -20,20 +18,11 @@ TEST(ShowHitList, WritesTheListAndPrintsTheGridThenLabel1) {
                              .text("G3").textUtf8("芝").integer(2000).text("SD").textUtf8("晴良").str() +
                          ItemLine().text("AT").text("1").text("1").textUtf8("本線2点目 的中").text(" 3- 7").text("12340").str() +
                          ItemLine().text("KK").text("1").text("03").text("450").text("").text("").str());
-    const fs::path errFile = app / "stderr.txt";
-    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.path().string() + "' show hitlist 2>'" +
-                            errFile.string() + "'";
-    std::string out;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int status = ::pclose(p);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const test::ShowRun run = test::runShow(app.path(), "hitlist");
+    ASSERT_NE(run.exitCode, -1);
+    EXPECT_EQ(run.exitCode, 0);
 
-    const auto lines = splitLines(out);
+    const auto lines = splitLines(run.out);
     ASSERT_GE(lines.size(), 5003u);
     EXPECT_EQ(lines[0], "# tekichuFG 5000x20");
     EXPECT_TRUE(lines[1].starts_with("年  本数\t月\t日\t場所\t"));
@@ -51,9 +40,8 @@ TEST(ShowHitList, WritesTheListAndPrintsTheGridThenLabel1) {
                        "\"G3\",\"芝\",\"2000\",\"SD\",\"晴良\",\"馬連\",\"本線2点目 的中\",\" 3- 7\",\"12340\"\r\n"
                        "\"2025年\",\"01月\",\"05日\",\"中山\",\"01回\",\"01日\",\"11R\",\"中山金杯\",\"中山金杯\",\"4歳以上オープン\","
                        "\"G3\",\"芝\",\"2000\",\"SD\",\"晴良\",\"馬連\",\"本線2点目 的中\",\" 3- 7\",\"12340\",\"単勝\",\"03\",\"450\"\r\n"));
-    const std::string err = readFile(errFile).value_or("");
-    EXPECT_NE(err.find("2028年12月31日検索中"), std::string::npos);
-    EXPECT_NE(err.find("過去の的中リスト終了"), std::string::npos);
+    EXPECT_NE(run.err.find("2028年12月31日検索中"), std::string::npos);
+    EXPECT_NE(run.err.find("過去の的中リスト終了"), std::string::npos);
 }
 
 } // namespace

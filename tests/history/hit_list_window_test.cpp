@@ -33,17 +33,9 @@ std::string resultsFile(const char* payout) {
 
 const GridModel& shown(QTableView* view) { return qobject_cast<GridTableModel*>(view->model())->grid(); }
 
-class HitListWindowTest : public ::testing::Test {
+class HitListWindowTest : public test::MainWindowTest {
 protected:
-    MainWindow& make() {
-        main = test::connectedMainWindow(dir.path());
-        return *main;
-    }
     HitListWindow* window() { return main->findChild<HitListWindow*>("TekichuListVQXK"); }
-    void TearDown() override { main.reset(); }
-
-    test::TempDir dir;
-    std::unique_ptr<MainWindow> main;
 };
 
 TEST_F(HitListWindowTest, TheButtonLoadsTheListOnceWhileOpenAndAnewAfterClosing) {

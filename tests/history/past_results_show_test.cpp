@@ -1,10 +1,8 @@
 // torqave-stage --app DIR show pastresults [KEY], run as a script would.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sys/wait.h>
-
 #include "common/text_files.h"
+#include "support/stage_show.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -12,27 +10,9 @@ namespace {
 
 using test::TempDir;
 
-struct ShowRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using test::ShowRun;
 
-ShowRun show(const TempDir& app, const std::string& args) {
-    const fs::path errFile = app / "stderr.txt";
-    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.path().string() + "' show pastresults " +
-                            args + " 2>'" + errFile.string() + "'";
-    ShowRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile).value_or("");
-    return r;
-}
+ShowRun show(const TempDir& app, const std::string& args) { return test::runShow(app.path(), "pastresults " + args); }
 
 // The header lines of the printed grids, in order.
 std::vector<std::string> headers(const std::string& out) {

@@ -44,17 +44,9 @@ void writeDays(const test::TempDir& dir) {
 
 const GridModel& shown(QTableView* view) { return qobject_cast<GridTableModel*>(view->model())->grid(); }
 
-class PastResultsWindowTest : public ::testing::Test {
+class PastResultsWindowTest : public test::MainWindowTest {
 protected:
-    MainWindow& make() {
-        main = test::connectedMainWindow(dir.path());
-        return *main;
-    }
     PastResultsWindow* window() { return main->findChild<PastResultsWindow*>("KakoSeisekiVQXK"); }
-    void TearDown() override { main.reset(); }
-
-    test::TempDir dir;
-    std::unique_ptr<MainWindow> main;
 };
 
 TEST_F(PastResultsWindowTest, TheButtonLoadsTheWindowWhichShowsTheClickedDay) {
