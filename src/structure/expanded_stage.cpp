@@ -48,6 +48,23 @@ ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const 
     return result;
 }
 
+namespace {
+
+// Whether a horse's built file holds the bytes its expanded file already holds: then
+// that file is not rewritten. A file that cannot be read counts as different.
+bool sameBytes(const fs::path& built, const fs::path& current) {
+    std::error_code ec;
+    const auto size = fs::file_size(current, ec);
+    if (ec || size != fs::file_size(built, ec) || ec) return false;
+    try {
+        return readFile(built) == readFile(current);
+    } catch (const FileReadError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 std::string expandedRefusalText() {
     return "計算できません。KETTONUMTHISWEEKN.datがないか読めません。先に②　構造・中止処理を行って下さい。";
 }
@@ -120,6 +137,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     for (const std::string& id : stepThrew ? std::vector<std::string>() : horses) {
         const fs::path built = expandedFileIn(appDir, buildFolder, id);
         if (!fileExists(built)) continue;
+        if (sameBytes(built, expandedFile(appDir, id))) continue;  // not rewritten; the build folder goes below
         fs::rename(built, expandedFile(appDir, id), ec);
         if (ec) ++notMoved;
     }

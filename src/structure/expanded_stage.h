@@ -57,7 +57,8 @@ std::string expandedRefusalText();
 // the dam and horse extracts; BuildExpandedStructure of
 // the listed horses into the build folder (kExpandedBuildFolder); then `after`, in
 // order, on that folder; then every file still in the build folder is moved over the
-// horse's file in the expanded folder, so an expanded file is only ever replaced by
+// horse's file in the expanded folder (one whose bytes that file already holds is not
+// rewritten), so an expanded file is only ever replaced by
 // a whole, completed one and a run that stops part-way leaves the others as they
 // were (after a step that threw, no file is moved). Listed ids that are not 10 digits are passed over and counted. "Text3" =
 // "計算終了" (followed by the steps' notes, and a line counting the passed-over ids),

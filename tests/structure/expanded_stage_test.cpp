@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "structure/expanded_run_record.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
@@ -76,6 +78,25 @@ TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
     EXPECT_EQ(test::readBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat"), "");
     EXPECT_EQ(test::readBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat"), "");
     EXPECT_EQ(seen, (std::vector<std::string>{"2019100001", "2019100002"}));
+}
+
+// A horse whose expanded file already holds the new bytes keeps that file as it is
+// (not rewritten); a horse whose bytes change gets its new file.
+TEST(ExpandedCalculation, AnUnchangedExpandedFileIsNotRewritten) {
+    PackageWeek w;
+    const fs::path same = w.dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat";
+    const fs::path changed = w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat";
+    test::writeBytes(same, "");
+    test::writeBytes(changed, std::string(ExpandedRunRecord::kLength, 'x'));
+    const auto lastWeek = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
+    fs::last_write_time(same, lastWeek);
+    fs::last_write_time(changed, lastWeek);
+    RecordingStageHost host;
+    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, {}));
+    EXPECT_EQ(fs::last_write_time(same), lastWeek);
+    EXPECT_EQ(test::readBytes(changed), "");
+    EXPECT_NE(fs::last_write_time(changed), lastWeek);
+    EXPECT_FALSE(fs::exists(w.dir / "UMAGOTOEXTHISWEEKN.tmp")) << "the build folder is removed";
 }
 
 TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
