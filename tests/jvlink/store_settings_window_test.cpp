@@ -21,23 +21,23 @@ namespace {
 class Script {
 public:
     void then(std::function<bool(QWidget* modal)> step) { steps_.push_back(std::move(step)); }
+    // The timer belongs to the script, so it stops with the test that made it.
     void start() {
-        auto* timer = new QTimer;
-        timer->setInterval(5);
-        QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
             if (next_ >= steps_.size()) {
-                timer->stop();
-                timer->deleteLater();
+                timer_.stop();
                 return;
             }
             if (QWidget* modal = QApplication::activeModalWidget(); modal && steps_[next_](modal)) ++next_;
         });
-        timer->start();
+        timer_.start();
     }
 
 private:
     std::vector<std::function<bool(QWidget*)>> steps_;
     std::size_t next_ = 0;
+    QTimer timer_;
 };
 
 bool typeAndPressOk(QWidget* modal, const QString& text) {
