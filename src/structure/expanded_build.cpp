@@ -212,15 +212,43 @@ std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, s
     return foalOrderCode(foals.foalPosition(damId, horseId));
 }
 
+namespace {
+
+// Whether `file` already holds `bytes`: then it is not rewritten. A file that cannot be
+// read counts as different.
+bool holds(const fs::path& file, const std::string& bytes) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size != bytes.size()) return false;
+    try {
+        return readFile(file) == bytes;
+    } catch (const FileReadError&) {
+        return false;
+    }
+}
+
+} // namespace
+
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                           StageHost& host, const fs::path& folder, unsigned threads) {
+                                           StageHost& host, const fs::path& folder, unsigned threads,
+                                           const CompleteExpandedRecords& complete) {
     ExpandedBuildResult result;
     Tables tables;
     loadTables(appDir, tables, host);
-    // Each horse on its own, on the pool (the tables are only read there): one that
-    // fails is counted and the build goes on. Once an input cannot be read no horse
-    // is started any more, and the first such failure in list order fails the build.
+    // Every history is read before any file is written, so an input that cannot be
+    // read fails the build (the first such horse in list order) with no file replaced.
+    std::vector<RecordSet> histories(horseIds.size());
+    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size(), threads, [&](std::size_t j) {
+        if (isHorseId(horseIds[j])) histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
+    });
+    for (const std::exception_ptr& e : readErrors)
+        if (e) std::rethrow_exception(e);
+
+    // Each horse on its own, on the pool (the tables are only read there): its records
+    // are built and completed in memory, and its file written once. One that fails is
+    // counted and the build goes on.
     std::vector<std::size_t> records(horseIds.size(), 0);
+    std::vector<char> written(horseIds.size(), 0);
     std::atomic<bool> unreadable{false};
     std::mutex fileLock;
     long shown = -1;
@@ -231,14 +259,17 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
             const std::string& id = horseIds[j];
             if (!isHorseId(id)) throw std::invalid_argument("not a horse id");
             try {
-                const RecordSet history = RecordSet::load(historyFile(appDir, id), kLenSE);
-                const std::string bytes = convertHorse(tables, history);
+                std::string bytes = convertHorse(tables, histories[j]);
+                histories[j] = RecordSet();
+                if (complete && !complete(j, bytes)) return;  // not completed: it keeps its last file
+                const fs::path file = expandedFileIn(appDir, folder, id);
+                records[j] = bytes.size() / ExpandedRunRecord::kLength;
+                written[j] = 1;
                 // One file at a time: the system serialises the folder's creates and
                 // renames anyway, and threads waiting for it would spin.
                 std::unique_lock lock(fileLock);
-                if (!writeFileAtomic(expandedFileIn(appDir, folder, id), bytes))
-                    throw std::runtime_error("cannot write");
-                records[j] = bytes.size() / ExpandedRunRecord::kLength;
+                if (holds(file, bytes)) return;
+                if (!writeFileAtomic(file, bytes)) throw std::runtime_error("cannot write");
             } catch (const FileReadError&) {
                 unreadable = true;
                 throw;
@@ -247,6 +278,7 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
         [&](std::size_t done) { setProgress(host, shown, done, horseIds.size()); });
     for (std::size_t j = 0; j < horseIds.size(); ++j) {
         if (!errors[j]) {
+            if (!written[j]) continue;
             ++result.horses;
             result.records += records[j];
             continue;

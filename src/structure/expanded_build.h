@@ -5,6 +5,7 @@
 // dam's foals) and the jockey's master record; the factor calculation completes the
 // records afterwards.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,18 +20,28 @@ namespace tq {
 std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, std::string_view horseId);
 
 struct ExpandedBuildResult {
-    std::size_t horses = 0;   // listed horses whose file was written
+    std::size_t horses = 0;   // listed horses whose file was completed (written, or already held the bytes)
     std::size_t records = 0;  // expanded records written in all
     std::vector<std::string> failed;  // ids that are not horse ids, or whose file could not be written
 };
 
-// Builds the expanded file of every horse of `horseIds` into `folder` (empty: the
-// expanded folder), moving "ProgressBar3", on `threads` threads (one: in list order;
-// the files are the same either way). A horse that fails is counted and the others go
-// on; its file keeps what it held before. An input that cannot be read throws
-// FileReadError (the first such horse in list order); with more than one thread,
-// horses after it may have been built by then.
+// Completes a horse's expanded records in memory before its file is written: the
+// horse's place in the list and its records (whole records, in file order), changed in
+// place. False: the horse is not completed, and its file keeps what it held before.
+// It may run on any thread of the build.
+using CompleteExpandedRecords = std::function<bool(std::size_t horse, std::string& records)>;
+
+// Builds the expanded records of every horse of `horseIds`, completes them through
+// `complete` (when given) and writes the horse's file in `folder` (empty: the expanded
+// folder) once, through a temporary file, unless it already holds those bytes. Moves
+// "ProgressBar3"; runs on `threads` threads (one: in list order; the files are the same
+// either way). A horse that fails is counted and the others go on; its file keeps what
+// it held before. Every history is read before any file is written: one that cannot
+// be read throws FileReadError (the first such horse in list order) and no file is
+// replaced; `complete` throwing FileReadError fails the build the same way, though
+// files written by then stay.
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                           StageHost& host, const fs::path& folder = {}, unsigned threads = 1);
+                                           StageHost& host, const fs::path& folder = {}, unsigned threads = 1,
+                                           const CompleteExpandedRecords& complete = {});
 
 } // namespace tq

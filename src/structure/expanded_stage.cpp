@@ -1,6 +1,7 @@
 #include "structure/expanded_stage.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -48,23 +49,6 @@ ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const 
     return result;
 }
 
-namespace {
-
-// Whether a horse's built file holds the bytes its expanded file already holds: then
-// that file is not rewritten. A file that cannot be read counts as different.
-bool sameBytes(const fs::path& built, const fs::path& current) {
-    std::error_code ec;
-    const auto size = fs::file_size(current, ec);
-    if (ec || size != fs::file_size(built, ec) || ec) return false;
-    try {
-        return readFile(built) == readFile(current);
-    } catch (const FileReadError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 std::string expandedRefusalText() {
     return "計算できません。KETTONUMTHISWEEKN.datがないか読めません。先に②　構造・中止処理を行って下さい。";
 }
@@ -87,11 +71,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
         else ++badIds;
     }
 
-    // The build folder starts empty: what an interrupted run left there is not used.
-    const fs::path buildFolder = appFile(appDir, kExpandedBuildFolder);
-    std::error_code ec;
-    fs::remove_all(buildFolder, ec);
-    if (!ensureFolder(buildFolder) || !ensureFolder(appFile(appDir, kExpandedFolder))) {
+    if (!ensureFolder(appFile(appDir, kExpandedFolder))) {
         host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
         return false;
     }
@@ -105,44 +85,65 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
              .ok)
         failures.push_back("KYOSOBATHISWEEK.datを書き込めません。");
 
+    // Every step readies itself for the week; one that cannot leaves every horse as it was.
+    std::vector<ExpandedStepRun> runs(after.size());
+    bool started = true;
+    for (std::size_t s = 0; s < after.size(); ++s) {
+        try {
+            runs[s] = after[s].start(appDir, horses, host);
+        } catch (const FileReadError&) {
+            throw;
+        } catch (const std::exception&) {
+            started = false;
+            runs[s] = {};
+            failures.push_back(after[s].name + "に失敗しました。");
+        }
+    }
+    std::mutex threwLock;
+    std::vector<bool> threw(after.size(), false);  // a step's work on a horse threw
+    auto complete = [&](std::size_t h, std::string& records) {
+        for (std::size_t s = 0; s < runs.size(); ++s) {
+            if (!runs[s].horse) continue;
+            try {
+                if (!runs[s].horse(h, records)) return false;
+            } catch (const FileReadError&) {
+                throw;
+            } catch (const std::exception&) {
+                std::lock_guard lock(threwLock);
+                threw[s] = true;
+                return false;
+            }
+        }
+        return true;
+    };
+
     host.progress("ProgressBar3", 0, 100);
     std::size_t failedHorses = 0;
-    try {
-        const unsigned threads = threadsOfSetting(Settings::load(appDir).threads);
-        failedHorses = BuildExpandedStructure(appDir, horses, host, buildFolder, threads).failed.size();
-    } catch (const FileReadError&) {
-        throw;
-    } catch (const std::exception&) {
-        failures.push_back("拡大構造体を展開できません。");
+    if (started) {
+        try {
+            const unsigned threads = threadsOfSetting(Settings::load(appDir).threads);
+            failedHorses = BuildExpandedStructure(appDir, horses, host, {}, threads, complete).failed.size();
+        } catch (const FileReadError&) {
+            throw;
+        } catch (const std::exception&) {
+            failures.push_back("拡大構造体を展開できません。");
+        }
     }
 
     std::string notes;  // what the steps that ran through have to add
-    bool stepThrew = false;  // then no one knows which files it completed: none is moved
-    for (const ExpandedStep& step : after) {
-        ExpandedStepResult result(false);
+    for (std::size_t s = 0; started && s < after.size(); ++s) {
+        ExpandedStepResult result(true);
         try {
-            result = step.run(appDir, buildFolder, horses, host);
+            if (runs[s].finish) result = runs[s].finish();
         } catch (const FileReadError&) {
             throw;
         } catch (const std::exception&) {
             result = ExpandedStepResult(false);
-            stepThrew = true;
         }
+        if (threw[s] && result.ok) result = ExpandedStepResult(false);
         if (result.ok) notes += result.text;
-        else failures.push_back(result.text.empty() ? step.name + "に失敗しました。" : result.text);
+        else failures.push_back(result.text.empty() ? after[s].name + "に失敗しました。" : result.text);
     }
-
-    // Every completed file replaces the horse's expanded file.
-    std::size_t notMoved = 0;
-    for (const std::string& id : stepThrew ? std::vector<std::string>() : horses) {
-        const fs::path built = expandedFileIn(appDir, buildFolder, id);
-        if (!fileExists(built)) continue;
-        if (sameBytes(built, expandedFile(appDir, id))) continue;  // not rewritten; the build folder goes below
-        fs::rename(built, expandedFile(appDir, id), ec);
-        if (ec) ++notMoved;
-    }
-    fs::remove_all(buildFolder, ec);
-    if (notMoved > 0) failures.push_back("置き換えられなかった拡大構造体 " + std::to_string(notMoved) + "件。");
 
     const std::string skipped =
         badIds == 0 ? std::string()
@@ -179,8 +180,6 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     try {
         return runExpanded(appDir, host, after, *horseList);
     } catch (const FileReadError& e) {
-        std::error_code ec;
-        fs::remove_all(appFile(appDir, kExpandedBuildFolder), ec);
         host.status("Text3", std::string("計算で失敗がありました。") + e.what());
         return false;
     }

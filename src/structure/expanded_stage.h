@@ -33,16 +33,24 @@ struct ExpandedStepResult {
     std::string text;
 };
 
-// A step that completes the expanded records after the build, given this week's horse
-// ids in list order and the folder that holds this run's expanded files (see
-// expandedFileIn). It reports through the host ("ProgressBar3", "ProgressBar4"). A
-// horse whose file it could not complete must have its file removed from the folder,
-// so that the horse keeps the file of the last good run.
+// What a step does in one run of button ⑤: its work on each horse's expanded records
+// in memory, right after the horse's build (the horse's place in the list and its
+// records, whole and in file order, changed in place; false: the horse could not be
+// completed and keeps the file of the last good run; it may run on any thread of the
+// build; none: nothing per horse), and, once every horse is done, whether it ran
+// through and its text (none: it ran through).
+struct ExpandedStepRun {
+    std::function<bool(std::size_t horse, std::string& records)> horse;
+    std::function<ExpandedStepResult()> finish;
+};
+
+// A step that completes the expanded records after the build. `start` is given this
+// week's horse ids in list order before any horse is built, and reports through the
+// host ("ProgressBar4").
 struct ExpandedStep {
     std::string name;
-    std::function<ExpandedStepResult(const fs::path& appDir, const fs::path& folder,
-                                     const std::vector<std::string>& horseIds, StageHost& host)>
-        run;
+    std::function<ExpandedStepRun(const fs::path& appDir, const std::vector<std::string>& horseIds, StageHost& host)>
+        start;
 };
 
 // The steps that follow BuildExpandedStructure on button ⑤, in order (the factor
@@ -54,17 +62,17 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild();
 std::string expandedRefusalText();
 
 // Button ⑤: without the horse list, the refusal above. Otherwise "Text3" start text;
-// the dam and horse extracts; BuildExpandedStructure of
-// the listed horses into the build folder (kExpandedBuildFolder); then `after`, in
-// order, on that folder; then every file still in the build folder is moved over the
-// horse's file in the expanded folder (one whose bytes that file already holds is not
-// rewritten), so an expanded file is only ever replaced by
-// a whole, completed one and a run that stops part-way leaves the others as they
-// were (after a step that threw, no file is moved). Listed ids that are not 10 digits are passed over and counted. "Text3" =
-// "計算終了" (followed by the steps' notes, and a line counting the passed-over ids),
-// or a text that counts the horses and steps that failed. An input that cannot be
-// read fails the run before any expanded file is replaced, and "Text3" names it.
-// True when nothing failed.
+// the dam and horse extracts; the steps `after` are started; BuildExpandedStructure of
+// the listed horses, each horse's records going through every step's work in order in
+// memory before its file UMAGOTOEXTHISWEEKN\<id>EX.dat is written once, through a
+// temporary file (not at all when it already holds those bytes); then every step's
+// finish. So an expanded file is only ever replaced by a whole, completed one, and a
+// horse that a step could not complete keeps its last file. When a step fails to start,
+// no horse is built. Listed ids that are not 10 digits are passed over and counted.
+// "Text3" = "計算終了" (followed by the steps' notes, and a line counting the
+// passed-over ids), or a text that counts the horses and steps that failed. An input
+// that cannot be read fails the run before any expanded file is replaced, and "Text3"
+// names it. True when nothing failed.
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host,
                             const std::vector<ExpandedStep>& after = stepsAfterExpandedBuild());
 

@@ -111,15 +111,20 @@ class LoadedTables : public TableSource {
 public:
     explicit LoadedTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
+    // Reads every surface's tables now, so that a table that cannot be read throws
+    // here, before any horse; a missing or broken one still stops the horse that needs it.
+    void loadAll() {
+        for (Surface s : {Surface::Turf, Surface::Dirt, Surface::Hurdle}) {
+            std::string error;
+            codes(s);
+            weights(s, error);
+        }
+    }
+
     bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
         // The horses' threads share the tables: each surface's is loaded once, by the
         // first that needs it, and a load that failed fails every later use alike.
-        Slot<Indexed>& slot = codes_[static_cast<std::size_t>(s)];
-        std::call_once(slot.once, [&] {
-            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
-            if (load.ok) slot.value = std::make_unique<Indexed>(std::move(load.tables));
-            else slot.error = load.error;
-        });
+        Slot<Indexed>& slot = codes(s);
         if (!slot.value) {
             error = slot.error;
             return false;
@@ -156,6 +161,15 @@ private:
         std::unique_ptr<T> value;
         std::string error;
     };
+    Slot<Indexed>& codes(Surface s) {
+        Slot<Indexed>& slot = codes_[static_cast<std::size_t>(s)];
+        std::call_once(slot.once, [&] {
+            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+            if (load.ok) slot.value = std::make_unique<Indexed>(std::move(load.tables));
+            else slot.error = load.error;
+        });
+        return slot;
+    }
     fs::path appDir_;
     std::array<Slot<Indexed>, 3> codes_;
     std::array<Slot<FactorWeightTables>, 3> weights_;
@@ -344,38 +358,22 @@ namespace {
 
 // What the calculation of one horse came to.
 struct HorseCalculation {
-    enum class State { NotRun, Skipped, Done, WriteFailed, Stopped } state = State::NotRun;
+    enum class State { NotRun, Skipped, Done, WriteFailed, Stopped, Threw } state = State::NotRun;
     bool stopWriteFailed = false;  // stopped, and what was done could not be written either
     std::size_t defaultedInputs = 0;
     std::string failure;  // why it stopped
 };
 
-// The three passes over one horse's file, which is rewritten whole at the end (or
-// with what was done when the tables of a surface fail). `live`, on the one-thread
-// road, is told of the progress as the records go; on the pool no one is.
-HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, const std::string& id,
-                                FactorMasterRows& masters, TableSource& tables, StageHost* live,
-                                std::mutex& fileLock) {
-    // The files of one folder are created and renamed one at a time: the system
-    // serialises them on the folder anyway, and threads waiting for it would spin.
-    auto write = [&](const fs::path& file, const std::string& bytes) {
-        std::lock_guard lock(fileLock);
-        return writeFileAtomic(file, bytes);
-    };
+// The three passes over one horse's expanded records, in memory: `bytes` holds them
+// whole and is given back completed (Done), or with what was done when the tables of
+// a surface fail (Stopped). `live`, on the one-thread road, is told of the progress
+// as the records go; on the pool no one is.
+HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters, TableSource& tables,
+                                  StageHost* live) {
     using R = ExpandedRunRecord;
     using State = HorseCalculation::State;
     HorseCalculation out;
-    if (!isHorseId(id)) {
-        out.state = State::Skipped;
-        return out;
-    }
-    const fs::path file = expandedFileIn(appDir, folder, id);
-    auto bytes = readFile(file);
-    if (!bytes) {
-        out.state = State::Skipped;
-        return out;
-    }
-    const RecordSet set(std::move(*bytes), R::kLength);
+    const RecordSet set(bytes, R::kLength);
     const std::size_t count = set.count();
     if (count == 0) {
         out.state = State::Done;
@@ -417,7 +415,7 @@ HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, 
     if (live) live->yield();
 
     auto stop = [&](std::string error) {
-        out.stopWriteFailed = !write(file, fileBytes(recs));
+        bytes = fileBytes(recs);
         out.state = State::Stopped;
         out.failure = std::move(error);
         return out;
@@ -461,9 +459,84 @@ HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, 
             }
         }
     }
+    bytes = fileBytes(recs);
+    out.state = State::Done;
+    return out;
+}
 
-    out.state = write(file, fileBytes(recs)) ? State::Done : State::WriteFailed;
-    if (live) live->yield();
+// The three passes over one horse's file, which is rewritten whole at the end (or
+// with what was done when the tables of a surface fail).
+HorseCalculation calculateHorse(const fs::path& appDir, const fs::path& folder, const std::string& id,
+                                FactorMasterRows& masters, TableSource& tables, StageHost* live,
+                                std::mutex& fileLock) {
+    // The files of one folder are created and renamed one at a time: the system
+    // serialises them on the folder anyway, and threads waiting for it would spin.
+    auto write = [&](const fs::path& file, const std::string& bytes) {
+        std::lock_guard lock(fileLock);
+        return writeFileAtomic(file, bytes);
+    };
+    using State = HorseCalculation::State;
+    HorseCalculation out;
+    if (!isHorseId(id)) {
+        out.state = State::Skipped;
+        return out;
+    }
+    const fs::path file = expandedFileIn(appDir, folder, id);
+    auto bytes = readFile(file);
+    if (!bytes) {
+        out.state = State::Skipped;
+        return out;
+    }
+    if (bytes->size() < ExpandedRunRecord::kLength) {
+        out.state = State::Done;
+        return out;
+    }
+    out = calculateRecords(*bytes, masters, tables, live);
+    if (out.state == State::Stopped) out.stopWriteFailed = !write(file, *bytes);
+    else if (!write(file, *bytes)) out.state = State::WriteFailed;
+    if (out.state == State::Done && live) live->yield();
+    return out;
+}
+
+// The first horse in list order at which a run stops: `stopAt` lowered to `h`.
+void stopAtHorse(std::atomic<std::size_t>& stopAt, std::size_t h) {
+    std::size_t seen = stopAt.load();
+    while (h < seen && !stopAt.compare_exchange_weak(seen, h)) {
+    }
+}
+
+// The result of a run from what each horse came to, in list order. A horse that threw
+// stopped the run there, without a reason of its own.
+void summarize(const std::vector<HorseCalculation>& outcomes, const std::vector<std::string>& horseIds,
+               FactorCalculationResult& result) {
+    using State = HorseCalculation::State;
+    for (std::size_t h = 0; h < outcomes.size(); ++h) {
+        const std::string& id = horseIds[h];
+        const HorseCalculation& o = outcomes[h];
+        result.defaultedInputs += o.defaultedInputs;
+        switch (o.state) {
+        case State::Done: ++result.horses; break;
+        case State::Skipped:
+        case State::WriteFailed:
+            result.skippedHorses.push_back(id);
+            result.unfinished.push_back(id);
+            break;
+        case State::Stopped:
+        case State::Threw:
+            if (o.stopWriteFailed || o.state == State::Threw) result.skippedHorses.push_back(id);
+            result.failure = o.failure;
+            result.unfinished.insert(result.unfinished.end(), horseIds.begin() + static_cast<long>(h), horseIds.end());
+            return;
+        case State::NotRun: break;
+        }
+    }
+    result.completed = true;
+}
+
+std::vector<std::string> missingMastersOf(const fs::path& appDir) {
+    std::vector<std::string> out;
+    for (FactorMasterKind kind : IndexedMasters::kKinds)
+        if (!fileExists(appFile(appDir, factorMasterFile(kind)))) out.emplace_back(factorMasterFile(kind));
     return out;
 }
 
@@ -474,9 +547,7 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
                                                  const fs::path& folder, unsigned threads) {
     using State = HorseCalculation::State;
     FactorCalculationResult result;
-    for (FactorMasterKind kind : IndexedMasters::kKinds)
-        if (!fileExists(appFile(appDir, factorMasterFile(kind))))
-            result.missingMasters.emplace_back(factorMasterFile(kind));
+    result.missingMasters = missingMastersOf(appDir);
 
     std::unique_ptr<FactorMasterRows> masters;
     std::unique_ptr<TableSource> tables;
@@ -497,11 +568,6 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
     std::vector<HorseCalculation> outcomes(horses);
     std::atomic<std::size_t> stopAt{horses};
     std::mutex fileLock;
-    auto stopHere = [&](std::size_t h) {
-        std::size_t seen = stopAt.load();
-        while (h < seen && !stopAt.compare_exchange_weak(seen, h)) {
-        }
-    };
     const std::vector<std::exception_ptr> errors = runOnThreads(
         horses, oneThread ? 1 : threads,
         [&](std::size_t h) {
@@ -510,10 +576,10 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
                 outcomes[h] = calculateHorse(appDir, folder, horseIds[h], *masters, *tables, oneThread ? &host : nullptr,
                                              fileLock);
             } catch (...) {
-                stopHere(h);
+                stopAtHorse(stopAt, h);
                 throw;
             }
-            if (outcomes[h].state == State::Stopped) stopHere(h);
+            if (outcomes[h].state == State::Stopped) stopAtHorse(stopAt, h);
             else if (oneThread) host.progress("ProgressBar3", static_cast<long>((h + 1) * 100 / horses), 100);
         },
         [&](std::size_t done) {
@@ -522,27 +588,59 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
             host.yield();
         });
 
-    for (std::size_t h = 0; h < horses; ++h) {
+    for (std::size_t h = 0; h < horses && h <= stopAt.load(); ++h)
         if (errors[h]) std::rethrow_exception(errors[h]);
-        const std::string& id = horseIds[h];
-        const HorseCalculation& o = outcomes[h];
-        result.defaultedInputs += o.defaultedInputs;
-        switch (o.state) {
-        case State::Done: ++result.horses; break;
-        case State::Skipped:
-        case State::WriteFailed:
-            result.skippedHorses.push_back(id);
-            result.unfinished.push_back(id);
-            break;
-        case State::Stopped:
-            if (o.stopWriteFailed) result.skippedHorses.push_back(id);
-            result.failure = o.failure;
-            result.unfinished.insert(result.unfinished.end(), horseIds.begin() + static_cast<long>(h), horseIds.end());
-            return result;
-        case State::NotRun: break;
-        }
+    summarize(outcomes, horseIds, result);
+    return result;
+}
+
+struct FactorCalculationRun::State {
+    State(const fs::path& appDir, std::size_t horses) : masters(appDir), tables(appDir), outcomes(horses), stopAt(horses) {}
+    IndexedMasters masters;
+    LoadedTables tables;
+    std::vector<HorseCalculation> outcomes;
+    std::atomic<std::size_t> stopAt;
+};
+
+FactorCalculationRun::FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live)
+    : horseIds_(std::move(horseIds)), live_(live), state_(std::make_unique<State>(appDir, horseIds_.size())) {
+    missingMasters_ = missingMastersOf(appDir);
+    state_->tables.loadAll();
+}
+
+FactorCalculationRun::~FactorCalculationRun() = default;
+
+bool FactorCalculationRun::calculate(std::size_t h, std::string& records) {
+    using St = HorseCalculation::State;
+    State& s = *state_;
+    if (h > s.stopAt.load()) return false;
+    HorseCalculation& out = s.outcomes[h];
+    if (!isHorseId(horseIds_[h])) {
+        out.state = St::Skipped;
+        return false;
     }
-    result.completed = true;
+    try {
+        out = calculateRecords(records, s.masters, s.tables, live_);
+    } catch (const FileReadError&) {
+        stopAtHorse(s.stopAt, h);
+        throw;
+    } catch (const std::exception&) {
+        out = HorseCalculation{};
+        out.state = St::Threw;
+        stopAtHorse(s.stopAt, h);
+        return false;
+    }
+    if (out.state == St::Stopped) {
+        stopAtHorse(s.stopAt, h);
+        return false;
+    }
+    return true;
+}
+
+FactorCalculationResult FactorCalculationRun::result() const {
+    FactorCalculationResult result;
+    result.missingMasters = missingMasters_;
+    summarize(state_->outcomes, horseIds_, result);
     return result;
 }
 

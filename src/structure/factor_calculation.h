@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <optional>
 #include <string>
@@ -87,6 +88,39 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
                                                  StageHost& host,
                                                  FactorTableReading reading = FactorTableReading::OncePerRun,
                                                  const fs::path& folder = {}, unsigned threads = 1);
+
+// The once-per-run calculation of this week's horses one at a time, on records held in
+// memory (button ⑤ calculates each horse right after its build and writes its file
+// once). Every input is read when it is made: masters and the tables of every surface
+// (a table that cannot be read throws FileReadError there; a missing or broken one
+// stops the first horse that needs it).
+class FactorCalculationRun {
+public:
+    // `live`, when given, is told of the records' progress ("ProgressBar4"): only when
+    // the horses are calculated in order on the calling thread.
+    FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live);
+    ~FactorCalculationRun();
+    FactorCalculationRun(const FactorCalculationRun&) = delete;
+    FactorCalculationRun& operator=(const FactorCalculationRun&) = delete;
+
+    // Completes the expanded records (whole records, in file order) of horse `h` of the
+    // list in place. False when the horse is not calculated: not a horse id, the run
+    // stopped at it (the tables of a surface failed, or it threw), or the run stopped at
+    // an earlier horse in list order. Horses may be calculated on several threads.
+    bool calculate(std::size_t h, std::string& records);
+
+    // Once every horse was given: as CalculateExpandedFactors says. On several threads a
+    // horse after the one the run stopped at may have been calculated all the same; it
+    // is listed as unfinished.
+    FactorCalculationResult result() const;
+
+private:
+    struct State;
+    std::vector<std::string> horseIds_;
+    StageHost* live_;
+    std::vector<std::string> missingMasters_;
+    std::unique_ptr<State> state_;
+};
 
 // What "Text3" says of a calculation after the button's "計算終了": what took defaults
 // and the missing masters; empty when nothing.

@@ -31,12 +31,8 @@ inline fs::path expandedFile(const fs::path& appDir, std::string_view horseId) {
     return appFile(appDir, std::string(kExpandedFolder) + "\\" + std::string(horseId) + "EX.dat");
 }
 
-// Where button ⑤ builds and calculates this run's expanded files before they are
-// moved, whole and calculated, into UMAGOTOEXTHISWEEKN. Not a file of the week.
-inline constexpr std::string_view kExpandedBuildFolder = "UMAGOTOEXTHISWEEKN.tmp";
-
-// A horse's expanded file in `folder`: the expanded folder, or the build folder. An
-// empty `folder` is the expanded folder of `appDir`.
+// A horse's expanded file in `folder`. An empty `folder` is the expanded folder of
+// `appDir`.
 inline fs::path expandedFileIn(const fs::path& appDir, const fs::path& folder, std::string_view horseId) {
     if (folder.empty()) return expandedFile(appDir, horseId);
     return folder / (std::string(horseId) + "EX.dat");

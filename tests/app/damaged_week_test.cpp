@@ -161,8 +161,8 @@ TEST_F(DamagedWeek, OneMalformedHorseIdIsPassedOverAndCounted) {
     }
 }
 
-// Button ⑤ failing part-way, three ways: a horse's build file cannot be written, the
-// calculation stops at a missing table, a step throws after calculating. Every
+// Button ⑤ failing part-way: a horse's file cannot be written (one, or all), the
+// calculation stops at a missing table, a step after it throws. Every
 // expanded file is still whole and calculated: each is either the last run's or this
 // run's completed one, and with the same inputs the two are the same bytes.
 TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
@@ -181,30 +181,63 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
     };
     const auto before = expandedFiles();
     ASSERT_GT(before.size(), 3u);
-    const std::string third = std::next(before.begin(), 2)->first;
+    // A file this run must rewrite: the horse's file as a last run with other inputs
+    // left it (here, its first byte changed). Unchanged files are not written at all.
+    auto lastRun = [&](std::map<std::string, std::string> files, const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            files[name][0] ^= 1;
+            test::writeBytes(app / kExpandedFolder / name, files[name]);
+        }
+        return files;
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : before)
+        if (!bytes.empty()) names.push_back(name);
+    ASSERT_GT(names.size(), 3u);
+    const std::string third = names[2];
 
-    {  // one horse's build file cannot be written
+    {  // one horse's file cannot be written: it keeps its last file
+        const auto stale = lastRun(before, {third});
         AtomicFile::failureInjector() = [&](const fs::path& target) { return target.filename() == third; };
-        RecordingStageHost host;
-        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
-        AtomicFile::failureInjector() = nullptr;
-        EXPECT_NE(host.lastStatus("Text3").find("拡大構造体を作成できなかった馬 1頭。"), std::string::npos);
-        EXPECT_EQ(expandedFiles(), before);
-    }
-    {  // one horse's calculated file cannot be written: a failure, with the count
-        int writes = 0;
-        AtomicFile::failureInjector() = [&](const fs::path& target) {
-            return target.filename() == third && ++writes == 2;  // the build's write, then the calculation's
-        };
         RecordingStageHost host;
         EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
         AtomicFile::failureInjector() = nullptr;
         const std::string text = host.lastStatus("Text3");
         EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
-        EXPECT_NE(text.find("計算できなかった馬 1頭。"), std::string::npos) << text;
+        EXPECT_NE(text.find("拡大構造体を作成できなかった馬 1頭。"), std::string::npos) << text;
+        EXPECT_EQ(expandedFiles(), stale);
+    }
+    {  // no file can be written: every horse that had to be is counted, none is changed
+        const auto stale = lastRun(before, names);
+        AtomicFile::failureInjector() = [](const fs::path&) { return true; };
+        RecordingStageHost host;
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        AtomicFile::failureInjector() = nullptr;
+        const std::string text = host.lastStatus("Text3");
+        EXPECT_NE(text.find("拡大構造体を作成できなかった馬 " + std::to_string(names.size()) + "頭。"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(expandedFiles(), stale);
+    }
+    {  // the same run with writing restored puts every file back
+        RecordingStageHost host;
+        EXPECT_TRUE(RunExpandedCalculation(app.path(), host)) << host.lastStatus("Text3");
         EXPECT_EQ(expandedFiles(), before);
     }
+    // After a run that failed part-way, every file is this run's completed one or the
+    // last run's, and at least one horse kept its last file.
+    auto wholeFiles = [&](const std::map<std::string, std::string>& stale) {
+        const auto now = expandedFiles();
+        ASSERT_EQ(now.size(), before.size());
+        std::size_t kept = 0;
+        for (const auto& [name, bytes] : now) {
+            EXPECT_TRUE(bytes == before.at(name) || bytes == stale.at(name)) << name;
+            if (bytes != before.at(name)) ++kept;
+        }
+        EXPECT_GT(kept, 0u);
+    };
     {  // the calculation stops where a table is missing
+        const auto stale = lastRun(before, names);
         std::string table;
         for (const auto& e : fs::directory_iterator(app / "OPTION1N"))
             if (e.path().filename().string().find("ItemCategoryCount") != std::string::npos) table = e.path().string();
@@ -214,17 +247,25 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
         fs::rename(table + ".aside", table);
         EXPECT_NE(host.lastStatus("Text3").find("因子計算を中止しました。"), std::string::npos) << host.lastStatus("Text3");
-        EXPECT_EQ(expandedFiles(), before);
+        wholeFiles(stale);
     }
-    {  // a step throws after the calculation ran
+    {  // a step after the calculation throws on one horse, and at its end
+        const auto stale = lastRun(before, names);
         std::vector<ExpandedStep> steps = stepsAfterExpandedBuild();
-        steps.push_back({"next", [](const fs::path&, const fs::path&, const std::vector<std::string>&,
-                                    StageHost&) -> ExpandedStepResult { throw std::runtime_error("scripted"); }});
+        steps.push_back({"next", [](const fs::path&, const std::vector<std::string>&, StageHost&) {
+                             return ExpandedStepRun{
+                                 [](std::size_t h, std::string&) -> bool {
+                                     if (h == 2) throw std::runtime_error("scripted");
+                                     return true;
+                                 },
+                                 []() -> ExpandedStepResult { throw std::runtime_error("scripted"); }};
+                         }});
         RecordingStageHost host;
         EXPECT_FALSE(RunExpandedCalculation(app.path(), host, steps));
-        EXPECT_EQ(expandedFiles(), before);
+        EXPECT_NE(host.lastStatus("Text3").find("nextに失敗しました。"), std::string::npos) << host.lastStatus("Text3");
+        wholeFiles(stale);
     }
-    EXPECT_FALSE(fs::exists(app / kExpandedBuildFolder));
+    EXPECT_FALSE(fs::exists(app / "UMAGOTOEXTHISWEEKN.tmp"));
 }
 
 } // namespace

@@ -65,9 +65,9 @@ TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
     test::writeBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat", std::string(ExpandedRunRecord::kLength, 'x'));
     std::vector<std::string> seen;
     const std::vector<ExpandedStep> steps = {
-        {"calc", [&](const fs::path&, const fs::path&, const std::vector<std::string>& ids, StageHost&) {
+        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, StageHost&) {
              seen = ids;
-             return true;
+             return ExpandedStepRun{};
          }}};
     RecordingStageHost host;
     EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, steps));
@@ -104,10 +104,13 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     test::writeBytes(w.dir / "KETTONUMTHISWEEKN.dat", list({"2019100001", "..\\..\\x", "2019100003"}));
     bool later = false;
     const std::vector<ExpandedStep> steps = {
-        {"因子計算", [](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) -> bool {
+        {"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepRun {
              throw std::runtime_error("no tables");
          }},
-        {"next", [&](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) { return later = true; }}};
+        {"next", [&](const fs::path&, const std::vector<std::string>&, StageHost&) {
+             later = true;
+             return ExpandedStepRun{};
+         }}};
     RecordingStageHost host;
     EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, steps));
     const std::string text = host.lastStatus("Text3");
@@ -116,7 +119,7 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     EXPECT_NE(text.find("\n血統登録番号が10桁の数字でない馬 1 頭は計算しませんでした。"), std::string::npos) << text;
     EXPECT_NE(text.find("因子計算に失敗しました。"), std::string::npos) << text;
     EXPECT_TRUE(later);
-    // The calculation threw: which files it completed is not known, so none is moved in.
+    // The calculation could not start: no horse's file is written.
     EXPECT_FALSE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100003EX.dat"));
 }
 
@@ -125,15 +128,15 @@ TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
     RecordingStageHost host;
     EXPECT_TRUE(RunExpandedCalculation(
         w.dir.path(), host,
-        {{"a", [](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
-              return {true, "（既定値 3件）"};
+        {{"a", [](const fs::path&, const std::vector<std::string>&, StageHost&) {
+              return ExpandedStepRun{nullptr, [] { return ExpandedStepResult{true, "（既定値 3件）"}; }};
           }}}));
     EXPECT_EQ(host.lastStatus("Text3"), "計算終了（既定値 3件）");
 
     EXPECT_FALSE(RunExpandedCalculation(
         w.dir.path(), host,
-        {{"因子計算", [](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepResult {
-              return {false, "因子計算を中止しました。表がありません。"};
+        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) {
+              return ExpandedStepRun{nullptr, [] { return ExpandedStepResult{false, "因子計算を中止しました。表がありません。"}; }};
           }}}));
     const std::string text = host.lastStatus("Text3");
     EXPECT_NE(text.find("因子計算を中止しました。表がありません。"), std::string::npos) << text;

@@ -63,14 +63,14 @@ TEST(ExpandedStructureWindow, ASecondClickWhileRunningDoesNothing) {
     int runs = 0;
     ExpandedStructureWindow* window = nullptr;
     bool buttonsDisabled = false;
-    std::vector<ExpandedStep> steps = {{"calc", [&](const fs::path&, const fs::path&, const std::vector<std::string>&, StageHost&) {
+    std::vector<ExpandedStep> steps = {{"calc", [&](const fs::path&, const std::vector<std::string>&, StageHost&) {
                                             ++runs;
                                             buttonsDisabled = !button(*window, "Command1")->isEnabled() &&
                                                               !button(*window, "Command3")->isEnabled();
                                             window->Command1_Click();
                                             window->Command3_Click();
                                             button(*window, "Command1")->click();
-                                            return true;
+                                            return ExpandedStepRun{};
                                         }}};
     ExpandedStructureWindow w(dir.path(), steps);
     window = &w;
