@@ -96,7 +96,7 @@ TEST(ExpandedCalculation, AnUnchangedExpandedFileIsNotRewritten) {
     EXPECT_EQ(fs::last_write_time(same), lastWeek);
     EXPECT_EQ(test::readBytes(changed), "");
     EXPECT_NE(fs::last_write_time(changed), lastWeek);
-    EXPECT_FALSE(fs::exists(w.dir / "UMAGOTOEXTHISWEEKN.tmp")) << "the build folder is removed";
+    EXPECT_FALSE(fs::exists(w.dir / "UMAGOTOEXTHISWEEKN.tmp")) << "no build folder is made";
 }
 
 TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
