@@ -75,6 +75,13 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
         host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
         return false;
     }
+    // A temporary file that a run killed part-way left beside the expanded files is not used.
+    std::error_code ec;
+    for (fs::directory_iterator it(appFile(appDir, kExpandedFolder), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code removed;
+        if (name.size() > 5 && name.ends_with(".tmp~")) fs::remove(it->path(), removed);
+    }
 
     if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
                          appFile(appDir, package::kDamListThisWeek))

@@ -81,7 +81,8 @@ TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
 }
 
 // A horse whose expanded file already holds the new bytes keeps that file as it is
-// (not rewritten); a horse whose bytes change gets its new file.
+// (not rewritten); a horse whose bytes change gets its new file; a temporary file that
+// a killed run left in the folder goes.
 TEST(ExpandedCalculation, AnUnchangedExpandedFileIsNotRewritten) {
     PackageWeek w;
     const fs::path same = w.dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat";
@@ -91,8 +92,12 @@ TEST(ExpandedCalculation, AnUnchangedExpandedFileIsNotRewritten) {
     const auto lastWeek = fs::file_time_type::clock::now() - std::chrono::hours(24 * 7);
     fs::last_write_time(same, lastWeek);
     fs::last_write_time(changed, lastWeek);
+    // What a run killed while writing a file left beside it.
+    const fs::path leftover = w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat.4242-7.tmp~";
+    test::writeBytes(leftover, "x");
     RecordingStageHost host;
     EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, {}));
+    EXPECT_FALSE(fs::exists(leftover)) << "a leftover temporary file is removed";
     EXPECT_EQ(fs::last_write_time(same), lastWeek);
     EXPECT_EQ(test::readBytes(changed), "");
     EXPECT_NE(fs::last_write_time(changed), lastWeek);
