@@ -113,6 +113,17 @@ bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) 
 }
 } // namespace
 
+bool fileHolds(const fs::path& file, std::string_view bytes) {
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    if (ec || size != bytes.size()) return false;
+    try {
+        return readFile(file) == bytes;
+    } catch (const FileReadError&) {
+        return false;
+    }
+}
+
 bool writeFileAtomic(const fs::path& file, std::string_view bytes) {
     AtomicFile out(file);
     out.write(bytes);

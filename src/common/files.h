@@ -66,6 +66,10 @@ bool checkReadable(const fs::path& file);
 // the process and the write, ending ".tmp~"), renamed over the target when complete. Returns false (target unchanged) on any failure.
 bool writeFileAtomic(const fs::path& file, std::string_view bytes);
 
+// Whether `file` already holds exactly `bytes` (its size is compared first), so that
+// it need not be rewritten. A file that is missing or cannot be read counts as different.
+bool fileHolds(const fs::path& file, std::string_view bytes);
+
 // A file being rebuilt: bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed without commit(), the temporary file is
 // removed and the target keeps its last good content.

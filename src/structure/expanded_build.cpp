@@ -212,23 +212,6 @@ std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, s
     return foalOrderCode(foals.foalPosition(damId, horseId));
 }
 
-namespace {
-
-// Whether `file` already holds `bytes`: then it is not rewritten. A file that cannot be
-// read counts as different.
-bool holds(const fs::path& file, const std::string& bytes) {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec || size != bytes.size()) return false;
-    try {
-        return readFile(file) == bytes;
-    } catch (const FileReadError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                            StageHost& host, const fs::path& folder, unsigned threads,
                                            const CompleteExpandedRecords& complete) {
@@ -268,7 +251,7 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
                 // One file at a time: the system serialises the folder's creates and
                 // renames anyway, and threads waiting for it would spin.
                 std::unique_lock lock(fileLock);
-                if (holds(file, bytes)) return;
+                if (fileHolds(file, bytes)) return;
                 if (!writeFileAtomic(file, bytes)) throw std::runtime_error("cannot write");
             } catch (const FileReadError&) {
                 unreadable = true;

@@ -213,9 +213,15 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
     }
     std::size_t done = 0;
     for (const std::string& id : builder.horses()) {
-        RecordFileWriter out(historyFile(appDir, id), kLenSE);
-        for (const std::string& rec : builder.history(id)) out.add(rec);
-        if (out.commit()) {
+        // Built in memory; a file that already holds these bytes is left as it is.
+        const std::vector<std::string>& records = builder.history(id);
+        std::string bytes;
+        bytes.reserve(records.size() * kLenSE);
+        for (const std::string& rec : records) bytes += fitRecord(rec, kLenSE);
+        const fs::path file = historyFile(appDir, id);
+        if (fileHolds(file, bytes)) {
+            ++result.unchanged;
+        } else if (writeFileAtomic(file, bytes)) {
             ++result.written;
         } else {
             result.ok = false;

@@ -67,12 +67,14 @@ private:
 struct HistoryWriteResult {
     bool ok = true;
     std::size_t written = 0;
+    std::size_t unchanged = 0;   // files that already held their new bytes: not rewritten
     std::size_t skippedIds = 0;  // listed ids that are not 10 digits: no file made for them
     std::vector<std::string> failedFiles;
 };
 
 // Rebuilds UMAGOTOTHISWEEKN\<id>.dat of every listed horse from the runner records,
-// in their order (each file built in memory and written once). Ids that are not 10
+// in their order (each file built in memory and written once, or not at all when it
+// already holds those bytes). Ids that are not 10
 // digits get no file and are counted. Histories of horses not listed stay as they are.
 HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                     const RecordSet& runners, StageHost& host);

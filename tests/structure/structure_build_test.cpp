@@ -205,6 +205,47 @@ TEST_F(StructureBuild, ASecondRunGivesTheSameFiles) {
     EXPECT_EQ(first.count("TEMPORARY"), 0u);
 }
 
+// A history that already holds its new bytes is not written again; one that differs
+// is, and a write that fails names that horse's file.
+TEST_F(StructureBuild, OnlyHistoriesWhoseBytesChangeAreWritten) {
+    put(kRunnerFile, {runnerRecord("20240616", '2', "05", 11, 3, kHorseA), runnerRecord("20240616", '2', "05", 11, 1, kHorseB),
+                      runnerRecord("20240505", '7', "08", 10, 5, kHorseC)});
+    put(kHorseFile, {horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"), horseRecord(kHorseC, "3")});
+    ASSERT_TRUE(build().ok);
+    const auto first = snapshot(app.path());
+    auto history = [&](const std::string& id) { return app / ("UMAGOTOTHISWEEKN\\" + id + ".dat"); };
+    std::string changedB = readBytes(history(kHorseB));
+    changedB[0] = changedB[0] == 'x' ? 'y' : 'x';
+    writeBytes(history(kHorseB), changedB);
+    const std::string builtC = readBytes(history(kHorseC));
+    std::string shortC = builtC;
+    shortC.pop_back();
+    writeBytes(history(kHorseC), shortC);
+
+    for (bool failing : {true, false}) {
+        std::vector<std::string> writes;
+        AtomicFile::failureInjector() = [&](const fs::path& target) {
+            if (target.parent_path().filename() != "UMAGOTOTHISWEEKN") return false;
+            writes.push_back(target.filename().string());
+            return failing && target == history(kHorseB);
+        };
+        StructureBuildResult r = build();
+        AtomicFile::failureInjector() = nullptr;
+        const std::string b = kHorseB + ".dat", c = kHorseC + ".dat";
+        if (failing) {
+            EXPECT_EQ(writes, (std::vector<std::string>{c, b}));
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.failedFiles, std::vector<std::string>{"UMAGOTOTHISWEEKN\\" + b});
+            EXPECT_EQ(readBytes(history(kHorseB)), changedB);
+            EXPECT_EQ(readBytes(history(kHorseC)), builtC);
+        } else {
+            EXPECT_EQ(writes, std::vector<std::string>{b});
+            EXPECT_TRUE(r.ok);
+            EXPECT_EQ(snapshot(app.path()), first);
+        }
+    }
+}
+
 TEST_F(StructureBuild, MissingInputsBesideTheRacesGiveEmptyFilesAndTheEndText) {
     StructureBuildResult r = build();
     EXPECT_TRUE(r.ok);
