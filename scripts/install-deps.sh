@@ -2,7 +2,7 @@
 # Installs the Debian packages the program needs to build, run and be tested.
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-charts-dev libgtest-dev libgmock-dev python3-html5lib
-          libbenchmark-dev fonts-noto-cjk)
+          libbenchmark-dev fonts-noto-cjk qt6-translations-l10n)
 [ "${1:-}" = "--with-display" ] && packages+=(xvfb)
 missing=()
 for p in "${packages[@]}"; do
