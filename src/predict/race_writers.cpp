@@ -72,8 +72,7 @@ std::string withoutLeadingZeros(std::string_view digits) {
 std::string twoDigitsPlus100(std::string_view text) {
     auto value = readNumber(text);
     if (!value) throw WriterError("not a number: \"" + std::string(text) + "\"");
-    std::string digits = formatDouble(*value + 100);
-    return digits.size() >= 2 ? digits.substr(digits.size() - 2) : digits;
+    return twoDigitRank(*value);
 }
 
 const std::string& fixedHorseValue(const std::array<std::string, kMaxHorseNumber + 1>& table, std::int64_t h) {
