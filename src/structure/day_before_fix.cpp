@@ -24,13 +24,6 @@ void put(std::string& record, const Field& f, std::string_view bytes) {
     record.replace(f.pos - 1, f.width, fitRecord(bytes, f.width));
 }
 
-// The RaceKey of a race or payout record: year, month-day, racecourse code, race number.
-std::string raceKeyOf(std::string_view record, const RecordLayout& l) {
-    std::string k;
-    for (const char* name : {"year", "monthday", "course", "race_number"}) k += RecordLayout::cut(record, l.field(name));
-    return k;
-}
-
 // Writes a whole record file through a temporary file, only when its bytes change.
 bool rewriteIfChanged(const fs::path& file, const std::string& before, const std::string& after) {
     if (before == after) return true;
@@ -109,7 +102,7 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
         RecordSet payouts = RecordSet::load(appFile(appDir, "HRTHISWEEKN.dat"), kLenHR);
         std::string list;
         for (std::size_t i = 1; i <= payouts.count(); ++i) {
-            std::string key = raceKeyOf(payouts.record(i), hr());
+            std::string key = recordRaceKey(hr(), payouts.record(i));
             list += ItemLine().text(key).str();
             payoutKeys.insert(std::move(key));
         }
@@ -131,7 +124,7 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
     host.progress("ProgressBar1", 0, 100);
     for (std::size_t i = 1; i <= n; ++i) {
         std::string_view rec = races.record(i);
-        const bool fix = result.resultsMode ? payoutKeys.count(raceKeyOf(rec, ra())) > 0
+        const bool fix = result.resultsMode ? payoutKeys.count(recordRaceKey(ra(), rec)) > 0
                                             : RecordLayout::cut(rec, ra().field("data_kind")) == "1";
         if (fix) {
             std::string fixed(rec);
