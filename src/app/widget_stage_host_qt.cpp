@@ -8,6 +8,8 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
+#include "common/grid_table_model_qt.h"
+
 namespace tq {
 
 std::function<void(const QString&)>& WidgetStageHost::messageHook() {
@@ -67,8 +69,7 @@ void WidgetStageHost::colour(std::string_view control, std::uint32_t rgb) {
     QWidget* w = widget(std::string(control));
     if (!w) return;
     QPalette p = w->palette();
-    const QColor c(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF),
-                   static_cast<int>(rgb & 0xFF));
+    const QColor c = rgbQColor(rgb);
     p.setColor(QPalette::Window, c);
     p.setColor(QPalette::Base, c);
     w->setAutoFillBackground(true);

@@ -16,22 +16,22 @@ void GridTableModel::setGrid(GridModel grid) {
 int GridTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.rows; }
 int GridTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.cols; }
 
-namespace {
-QColor colourOf(std::uint32_t rgb) {
+QColor rgbQColor(std::uint32_t rgb) {
     return QColor(static_cast<int>((rgb >> 16) & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>(rgb & 0xFF));
 }
 
+namespace {
 QVariant brushOf(const std::string& name) {
     std::uint32_t rgb = 0;
     if (name.empty() || !paletteColour(name, rgb)) return {};
-    return QBrush(colourOf(rgb));
+    return QBrush(rgbQColor(rgb));
 }
 } // namespace
 
 QColor paletteQColor(std::string_view name) {
     std::uint32_t rgb = 0;
     paletteColour(name, rgb);
-    return colourOf(rgb);
+    return rgbQColor(rgb);
 }
 
 QVariant GridTableModel::data(const QModelIndex& index, int role) const {

@@ -25,6 +25,8 @@ private:
     GridModel grid_;
 };
 
+// A 0xRRGGBB colour as Qt draws it.
+QColor rgbQColor(std::uint32_t rgb);
 // A palette colour (paletteColour's names) as Qt draws it; black for a name the
 // palette does not hold.
 QColor paletteQColor(std::string_view name);
