@@ -54,11 +54,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                     outs.back()->write(buffers[i]);
                     files.push_back(outs.back().get());
                 }
-                if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
-                    result.writeFailed = true;
-                    result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
-                    host.warning(result.failure);
-                }
+                commitThisWeek(files, appDir, host, result);
             }
         }
     } catch (const FileReadError& e) {

@@ -37,6 +37,15 @@ std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
     return appPathText(appDir) + std::string(name) + " を書き込めませんでした。";
 }
 
+void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDir, StageHost& host,
+                    WeeklyDownloadResult& result) {
+    if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
+        result.writeFailed = true;
+        result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
+        host.warning(result.failure);
+    }
+}
+
 std::string downloadFailureText(std::string_view failedText, std::string_view cause) {
     return std::string(failedText) + std::string(cause);
 }
@@ -152,11 +161,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                 // The five files are replaced together, or none is.
                 std::vector<AtomicFile*> files;
                 for (auto& w : writers) files.push_back(&w->file());
-                if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
-                    result.writeFailed = true;
-                    result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
-                    host.warning(result.failure);
-                }
+                commitThisWeek(files, appDir, host, result);
             }
         }
     } catch (const FileReadError& e) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.h"
 #include "common/program_launcher.h"
@@ -97,6 +98,11 @@ bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId,
 // records were read.
 bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
                   const std::function<void(std::string_view)>& onRecord, std::string& cause);
+// The end of both weekly downloads once reading ended: the files replace their last
+// copies together, or none does; a file that cannot be written is named through the
+// host and in `result`.
+void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDir, StageHost& host,
+                    WeeklyDownloadResult& result);
 inline constexpr const char* kSettingsDialogFailedText = "エラーのためJV-Linkの設定に失敗しました。";
 
 } // namespace tq
