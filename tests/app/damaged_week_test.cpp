@@ -27,16 +27,7 @@ protected:
     }
 
     // Every file of the application folder but the store, by relative name.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(app.path())) {
-            if (!e.is_regular_file()) continue;
-            const std::string rel = fs::relative(e.path(), app.path()).string();
-            if (rel.rfind("JVSTORE", 0) == 0) continue;
-            out[rel] = test::readBytes(e.path());
-        }
-        return out;
-    }
+    std::map<std::string, std::string> snapshot() const { return test::filesBesidesStore(app.path()); }
 
     // The first file of a folder whose name holds `part`.
     std::string fileIn(const std::string& folder, const std::string& part) const {

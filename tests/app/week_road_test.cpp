@@ -57,16 +57,7 @@ protected:
         return n;
     }
     // Every file the road wrote (the store and the package's shipped files aside), by name.
-    std::map<std::string, std::string> snapshot() const {
-        std::map<std::string, std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(app.path())) {
-            if (!e.is_regular_file()) continue;
-            const std::string rel = fs::relative(e.path(), app.path()).string();
-            if (rel.rfind("JVSTORE", 0) == 0) continue;
-            out[rel] = test::readBytes(e.path());
-        }
-        return out;
-    }
+    std::map<std::string, std::string> snapshot() const { return test::filesBesidesStore(app.path()); }
     std::vector<std::string> lines(std::string_view file) const { return readRawLines(app / file); }
     // A race web page per race of the list (quoted RaceKeys), and a printable page and
     // a WordPress text per day and course, all complete.

@@ -35,6 +35,17 @@ void writeBytes(const fs::path& file, std::string_view bytes) {
     ASSERT_TRUE(writeFileAtomic(file, bytes)) << file;
 }
 
+std::map<std::string, std::string> filesBesidesStore(const fs::path& appDir) {
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(appDir)) {
+        if (!e.is_regular_file()) continue;
+        const std::string rel = fs::relative(e.path(), appDir).string();
+        if (rel.rfind("JVSTORE", 0) == 0) continue;
+        out[rel] = readBytes(e.path());
+    }
+    return out;
+}
+
 std::string readBytes(const fs::path& file) {
     auto bytes = readFile(file);
     if (!bytes) {

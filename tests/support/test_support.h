@@ -2,6 +2,7 @@
 // Shared pieces of the tests: temporary application folders and the real JV-Data records.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "common/files.h"
@@ -29,6 +30,9 @@ std::string fixtureRecord(const std::string& name);
 void writeBytes(const fs::path& file, std::string_view bytes);
 // The bytes of a file; fails the test when it is missing.
 std::string readBytes(const fs::path& file);
+
+// Every file under an application folder but the JV-Data store, by relative name.
+std::map<std::string, std::string> filesBesidesStore(const fs::path& appDir);
 
 // UTF-8 literal to CP932 bytes.
 std::string sj(std::string_view utf8);
