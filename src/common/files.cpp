@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 
 namespace tq {
@@ -124,11 +125,86 @@ bool fileHolds(const fs::path& file, std::string_view bytes) {
     }
 }
 
+namespace {
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+std::atomic<unsigned long> temporarySerial{0};
+
+// A name for a temporary file of this process and this write alone: two writers of one
+// target (two processes, or two threads) never rename each other's temporary file.
+fs::path temporaryName(const fs::path& target) {
+    fs::path temp = target;
+    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++temporarySerial) + ".tmp~";
+    return temp;
+}
+
+enum class Unnamed { Done, Failed, NotHere };
+
+// Writes the bytes into a file without a name in the target's folder, then gives it the
+// target's name: linked straight to it when there is no file yet, otherwise linked to a
+// temporary name and renamed over it. Creating a file without a name does not lock the
+// folder, so threads writing into one folder do not wait for each other, and a write cut
+// short leaves nothing behind. NotHere when the system cannot do it (no such files on this
+// file system, no /proc): the caller then writes a named temporary file.
+Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
+#if defined(O_TMPFILE)
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) return Unnamed::NotHere;
+    if (!writeAll(fd, bytes)) {
+        ::close(fd);
+        return Unnamed::Failed;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    Unnamed result = Unnamed::Done;
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        if (errno != EEXIST) {
+            result = Unnamed::NotHere;  // no /proc, or links refused: a named file may still do
+        } else {
+            const fs::path temp = temporaryName(target);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                result = Unnamed::Failed;
+            } else if (::rename(temp.c_str(), target.c_str()) != 0) {
+                deleteIfExists(temp);
+                result = Unnamed::Failed;
+            }
+        }
+    }
+    if (::close(fd) != 0 && result == Unnamed::Done) result = Unnamed::Failed;
+    return result;
+#else
+    (void)target;
+    (void)bytes;
+    return Unnamed::NotHere;
+#endif
+}
+} // namespace
+
 bool writeFileAtomic(const fs::path& file, std::string_view bytes) {
     AtomicFile out(file);
     out.write(bytes);
     return out.commit();
 }
+
+namespace {
+// The failure hook of the tests, asked one call at a time (writers run on several threads).
+bool injectedFailure(const fs::path& target) {
+    static std::mutex asking;
+    if (!AtomicFile::failureInjector()) return false;
+    std::lock_guard lock(asking);
+    return AtomicFile::failureInjector()(target);
+}
+} // namespace
 
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
@@ -141,13 +217,10 @@ std::function<bool(const fs::path&)>& AtomicFile::failureInjector() {
     return injector;
 }
 
-bool AtomicFile::writeTemporary() {
-    if (failureInjector() && failureInjector()(target_)) return false;
-    // A name of this process and this write alone: two writers of one target (two
-    // processes, or two threads) never rename each other's temporary file.
-    static std::atomic<unsigned long> serial{0};
-    fs::path temp = target_;
-    temp += "." + std::to_string(::getpid()) + "-" + std::to_string(++serial) + ".tmp~";
+bool AtomicFile::writeTemporary() { return !injectedFailure(target_) && writeNamedTemporary(); }
+
+bool AtomicFile::writeNamedTemporary() {
+    fs::path temp = temporaryName(target_);
     if (!writeWhole(temp, buffer_, "wb")) {
         deleteIfExists(temp);
         return false;
@@ -169,7 +242,22 @@ bool AtomicFile::renameOverTarget() {
     return true;
 }
 
-bool AtomicFile::commit() { return writeTemporary() && renameOverTarget(); }
+
+
+bool AtomicFile::commit() {
+    if (injectedFailure(target_)) return false;
+    switch (commitUnnamed(target_, buffer_)) {
+    case Unnamed::Done:
+        ioCounters().bytesWritten += buffer_.size();
+        buffer_.clear();
+        return true;
+    case Unnamed::Failed:
+        return false;
+    case Unnamed::NotHere:
+        break;
+    }
+    return writeNamedTemporary() && renameOverTarget();
+}
 
 AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     for (AtomicFile* f : files)

@@ -62,8 +62,13 @@ std::optional<std::string> readFile(const fs::path& file);
 // regular file. For a stage that must know its inputs are readable before it writes.
 bool checkReadable(const fs::path& file);
 
-// Writes a whole file through a temporary file beside it (named after the target,
-// the process and the write, ending ".tmp~"), renamed over the target when complete. Returns false (target unchanged) on any failure.
+// Writes a whole file so that the target always holds either its last content or all
+// of the new bytes: the bytes go into a file without a name in the target's folder,
+// which is then linked to the target's name (a new file) or linked to a temporary name
+// and renamed over the target. Where the system has no files without a name, a named
+// temporary file beside the target (named after the target, the process and the write,
+// ending ".tmp~") is written and renamed. Returns false (target unchanged) on any failure.
+// Safe to call from several threads, also for one folder or one target.
 bool writeFileAtomic(const fs::path& file, std::string_view bytes);
 
 // Whether `file` already holds exactly `bytes` (its size is compared first), so that
@@ -98,6 +103,7 @@ public:
 private:
     // The two halves of commit(): the temporary file written whole, then renamed.
     bool writeTemporary();
+    bool writeNamedTemporary();  // writeTemporary without the tests' failure hook
     bool renameOverTarget();
     fs::path target_;
     fs::path temp_;  // written and not yet renamed; removed by the destructor

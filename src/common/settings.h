@@ -44,11 +44,9 @@ struct Settings {
     std::string PageTitle = "無料競馬予想";  // the title's, h1's and h2's first text
     // The venue pages of the date menu, in order, separated by commas.
     std::string MenuVenues = "nakayama,hanshin,chukyo";
-    // How many threads the stages' per-horse work runs on ([Engine] Threads): 0 all
-    // the machine's cores, 1 one thread; the files are the same either way. One by
-    // default: that work is mostly creating and renaming files in one folder, which
-    // the system does one at a time, and more threads made it slower.
-    std::string threads = "1";
+    // How many threads the stages' per-horse work and file writing run on ([Engine]
+    // Threads): 0 all the machine's cores, 1 one thread; the files are the same either way.
+    std::string threads = "0";
     // Every key read from the file, including ones the program does not know,
     // as "section/key" (for keys of later features and for round trips).
     std::map<std::string, std::string> raw;

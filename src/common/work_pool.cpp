@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "common/files.h"
+
 namespace tq {
 
 unsigned threadsOfSetting(std::string_view setting) {
@@ -65,6 +67,22 @@ std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads
         }
     }  // the threads are joined here
     return errors;
+}
+
+std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
+                                           const std::function<void(std::size_t)>& finished) {
+    std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
+    const auto errors = runOnThreads(
+        files.size(), threads,
+        [&](std::size_t i) {
+            const FileToWrite& f = files[i];
+            if (compareFirst && fileHolds(f.file, f.bytes)) outcome[i] = FileWrite::Unchanged;
+            else if (writeFileAtomic(f.file, f.bytes)) outcome[i] = FileWrite::Written;
+        },
+        finished);
+    for (std::size_t i = 0; i < files.size(); ++i)
+        if (errors[i]) outcome[i] = FileWrite::Failed;
+    return outcome;
 }
 
 } // namespace tq

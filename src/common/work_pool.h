@@ -2,6 +2,8 @@
 // Work that is independent per item (a horse, a race) run on a pool of threads.
 #include <cstddef>
 #include <exception>
+#include <filesystem>
+#include <string>
 #include <functional>
 #include <string_view>
 #include <vector>
@@ -20,5 +22,17 @@ unsigned threadsOfSetting(std::string_view setting);
 std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads,
                                              const std::function<void(std::size_t)>& work,
                                              const std::function<void(std::size_t)>& finished = {});
+
+// Whole files written on up to `threads` threads (writeFileAtomic: each target holds
+// its last content or all of its new bytes). With `compareFirst`, a file that already
+// holds its new bytes is left as it is (a caller that knows the old bytes compares them
+// itself). Per file, in the order given: what became of it. `finished` as above.
+enum class FileWrite : char { Written, Unchanged, Failed };
+struct FileToWrite {
+    std::filesystem::path file;
+    std::string bytes;
+};
+std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
+                                           const std::function<void(std::size_t)>& finished = {});
 
 } // namespace tq

@@ -3,9 +3,13 @@
 #include <array>
 #include <optional>
 #include <stdexcept>
+#include <unordered_map>
+#include <vector>
 
 #include "common/keys.h"
+#include "common/settings.h"
 #include "common/text_files.h"
+#include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
@@ -75,6 +79,13 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         }
     }
     ensureFolder(appFile(appDir, "KAIME"));
+    // The tables are built in file order (a cell keeps its value until a later record
+    // sets it), then written on the pool; a race whose records come twice gets the last
+    // table, as a write per record would leave it.
+    std::vector<FileToWrite> files;
+    std::vector<std::string> names;
+    std::vector<std::size_t> passOfRecord, fileOfRecord;
+    std::unordered_map<std::string, std::size_t> fileOfName;
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
         const char* sourceName = oddsFileName(pass.kind, sourceFlag);
@@ -92,7 +103,6 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
 
         // Its lines are looked at where they stand.
         const std::string& lines = *sources[p];
-        std::string out;
         for (std::string_view rec : splitLines(lines)) {
             for (std::size_t e = 0; e < entries; ++e) {
                 std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
@@ -120,18 +130,32 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 continue;
             }
             const std::vector<float>& cells = pass.triple ? tables.triple : tables.pair;
-            out.clear();
+            std::string out;
             out.reserve(cells.size() * 8);
             for (float v : cells) {
                 out += formatSingle(v);
                 out += "\r\n";
             }
-            const std::string name = std::string("KAIME\\") + key + pass.suffix;
-            if (writeFileAtomic(appFile(appDir, name), out))
-                ++result.written[p];
-            else
-                result.writeFailures.push_back(name);
+            std::string name = std::string("KAIME\\") + key + pass.suffix;
+            auto [at, added] = fileOfName.try_emplace(name, files.size());
+            if (added) {
+                files.push_back({appFile(appDir, name), std::move(out)});
+                names.push_back(std::move(name));
+            } else {
+                files[at->second].bytes = std::move(out);
+            }
+            passOfRecord.push_back(p);
+            fileOfRecord.push_back(at->second);
         }
+    }
+    const std::vector<FileWrite> outcome =
+        writeFilesOnThreads(files, threadsOfSetting(Settings::load(appDir).threads), true);
+    for (std::size_t r = 0; r < passOfRecord.size(); ++r) {
+        const std::size_t f = fileOfRecord[r];
+        if (outcome[f] != FileWrite::Failed)
+            ++result.written[passOfRecord[r]];
+        else
+            result.writeFailures.push_back(names[f]);
     }
     return result;
 }

@@ -5,6 +5,8 @@
 #include "structure/factor_fields.h"
 #include "structure/id_list.h"
 #include "structure/structure_build.h"
+#include "common/settings.h"
+#include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/weekly_download.h"
 
@@ -224,7 +226,7 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     result.runners = runners.sorted.count();
 
     // Step 5, the run histories of the listed horses.
-    HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host);
+    HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host, threadsOfSetting(Settings::load(appDir).threads));
     result.skippedHorseIds = h.skippedIds;
     if (!h.ok) return fail(h.failedFiles.front());
 

@@ -6,6 +6,8 @@
 #include "structure/id_list.h"
 #include "structure/week_files.h"
 #include "common/keys.h"
+#include "common/settings.h"
+#include "common/work_pool.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
@@ -46,7 +48,7 @@ void fixLatestEntry(std::string& last, const std::string* previous) {
         previous ? std::string(RecordLayout::cut(*previous, se().field("body_weight"))) : std::string("440"));
 }
 
-EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds) {
+EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds, unsigned threads) {
     EntryFixResult result;
     // Every history is read before the first is written back: one that cannot be read
     // (FileReadError) stops the fix with no history changed.
@@ -74,11 +76,19 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
         after.replace((h - 1) * kLenSE, kLenSE, last);
         fixes.push_back({file, std::move(*bytes), std::move(after)});
     }
-    for (const Fix& f : fixes) {
-        if (rewriteIfChanged(f.file, f.before, f.after))
+    // The histories whose bytes change are written, on the pool.
+    std::vector<FileToWrite> changed;
+    for (Fix& f : fixes) {
+        if (f.before == f.after)
             ++result.fixed;
         else
+            changed.push_back({std::move(f.file), std::move(f.after)});
+    }
+    for (FileWrite w : writeFilesOnThreads(changed, threads, false)) {
+        if (w == FileWrite::Failed)
             ++result.failed;
+        else
+            ++result.fixed;
     }
     return result;
 }
@@ -167,7 +177,7 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, "HRTHISWEEKN.dat"));
-        EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds);
+        EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threadsOfSetting(Settings::load(appDir).threads));
         RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
         if (entries.failed > 0 || !raceFix.ok) {
             std::string text = "前日固定に失敗しました。";

@@ -29,7 +29,9 @@ struct EntryFixResult {
 // Fixes the last record of each listed horse's history, UMAGOTOTHISWEEKN\<id>.dat.
 // A missing or empty history is left alone (and not created). Every history is read
 // before any is written: one that cannot be read throws FileReadError, none changed.
-EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds);
+// The histories whose bytes change are written on up to `threads` threads.
+EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds,
+                                   unsigned threads = 1);
 
 struct RaceFixResult {
     bool ok = false;           // false: a file could not be written (see failure)

@@ -233,7 +233,6 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     std::vector<std::size_t> records(horseIds.size(), 0);
     std::vector<char> written(horseIds.size(), 0);
     std::atomic<bool> unreadable{false};
-    std::mutex fileLock;
     long shown = -1;
     const std::vector<std::exception_ptr> errors = runOnThreads(
         horseIds.size(), threads,
@@ -248,9 +247,6 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
                 const fs::path file = expandedFileIn(appDir, folder, id);
                 records[j] = bytes.size() / ExpandedRunRecord::kLength;
                 written[j] = 1;
-                // One file at a time: the system serialises the folder's creates and
-                // renames anyway, and threads waiting for it would spin.
-                std::unique_lock lock(fileLock);
                 if (fileHolds(file, bytes)) return;
                 if (!writeFileAtomic(file, bytes)) throw std::runtime_error("cannot write");
             } catch (const FileReadError&) {

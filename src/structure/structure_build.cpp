@@ -5,6 +5,8 @@
 
 #include "structure/factor_fields.h"
 #include "common/keys.h"
+#include "common/settings.h"
+#include "common/work_pool.h"
 #include "common/quicksort.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
@@ -192,7 +194,7 @@ const std::vector<std::string>& HistoryBuilder::history(const std::string& horse
 }
 
 HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                    const RecordSet& runners, StageHost& host) {
+                                    const RecordSet& runners, StageHost& host, unsigned threads) {
     HistoryWriteResult result;
     HistoryBuilder builder;
     for (const std::string& id : horseIds) {
@@ -211,23 +213,35 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         result.failedFiles.emplace_back(kHistoryFolder);
         return result;
     }
-    std::size_t done = 0;
+    // Each history is built in memory, then the histories are written on the pool; a
+    // file that already holds its bytes is left as it is.
+    std::vector<FileToWrite> files;
+    files.reserve(builder.horses().size());
     for (const std::string& id : builder.horses()) {
-        // Built in memory; a file that already holds these bytes is left as it is.
         const std::vector<std::string>& records = builder.history(id);
         std::string bytes;
         bytes.reserve(records.size() * kLenSE);
         for (const std::string& rec : records) bytes += fitRecord(rec, kLenSE);
-        const fs::path file = historyFile(appDir, id);
-        if (fileHolds(file, bytes)) {
+        files.push_back({historyFile(appDir, id), std::move(bytes)});
+    }
+    std::size_t yielded = 0;
+    const std::vector<FileWrite> outcome = writeFilesOnThreads(files, threads, true, [&](std::size_t done) {
+        if (done / 256 != yielded / 256) host.yield();
+        yielded = done;
+    });
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        switch (outcome[i]) {
+        case FileWrite::Unchanged:
             ++result.unchanged;
-        } else if (writeFileAtomic(file, bytes)) {
+            break;
+        case FileWrite::Written:
             ++result.written;
-        } else {
+            break;
+        case FileWrite::Failed:
             result.ok = false;
-            result.failedFiles.push_back(std::string(kHistoryFolder) + "\\" + id + ".dat");
+            result.failedFiles.push_back(std::string(kHistoryFolder) + "\\" + builder.horses()[i] + ".dat");
+            break;
         }
-        if (++done % 256 == 0) host.yield();
     }
     return result;
 }
@@ -340,7 +354,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
 
     // Step 6, run histories of the listed horses.
     if (horseIds && sortedRunners) {
-        HistoryWriteResult h = RebuildHistories(appDir, *horseIds, *sortedRunners, host);
+        HistoryWriteResult h = RebuildHistories(appDir, *horseIds, *sortedRunners, host, threadsOfSetting(Settings::load(appDir).threads));
         result.skippedHorseIds = h.skippedIds;
         for (auto& f : h.failedFiles) result.failedFiles.push_back(std::move(f));
     }

@@ -74,10 +74,11 @@ struct HistoryWriteResult {
 
 // Rebuilds UMAGOTOTHISWEEKN\<id>.dat of every listed horse from the runner records,
 // in their order (each file built in memory and written once, or not at all when it
-// already holds those bytes). Ids that are not 10
-// digits get no file and are counted. Histories of horses not listed stay as they are.
+// already holds those bytes; the files are written on up to `threads` threads). Ids
+// that are not 10 digits get no file and are counted. Histories of horses not listed
+// stay as they are.
 HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                    const RecordSet& runners, StageHost& host);
+                                    const RecordSet& runners, StageHost& host, unsigned threads = 1);
 
 struct StructureBuildResult {
     bool ok = false;                  // every step ran and every file was written

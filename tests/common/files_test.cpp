@@ -2,7 +2,11 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "common/files.h"
 #include "common/keys.h"
@@ -130,6 +134,56 @@ TEST(AtomicFile, FailedCommitKeepsTheLastGoodCopy) {
     w.add("cdef");
     EXPECT_TRUE(w.commit());
     EXPECT_EQ(test::readBytes(file), "ab  cdef");
+}
+
+// Whole-file writes: a new file, a file replaced, a folder in the target's place and a
+// missing folder (both fail and change nothing), and threads writing into one folder at
+// once, several of them over the same targets: every file ends whole, as one writer
+// left it, and no temporary file is left behind.
+TEST(AtomicFile, WholeFilesAppearWholeAndLeaveNothingBehind) {
+    TempDir dir;
+    const fs::path file = dir / "RACE.dat";
+    EXPECT_TRUE(writeFileAtomic(file, "first"));
+    EXPECT_EQ(test::readBytes(file), "first");
+    EXPECT_TRUE(writeFileAtomic(file, "second, longer"));
+    EXPECT_EQ(test::readBytes(file), "second, longer");
+    EXPECT_TRUE(writeFileAtomic(file, ""));
+    EXPECT_EQ(test::readBytes(file), "");
+
+    fs::create_directory(dir / "KAIME");
+    EXPECT_FALSE(writeFileAtomic(dir / "KAIME", "x"));
+    EXPECT_TRUE(fs::is_directory(dir / "KAIME"));
+    EXPECT_FALSE(writeFileAtomic(dir / "missing" / "a.dat", "x"));
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+
+    const fs::path folder = dir / "UMAGOTO";
+    fs::create_directory(folder);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 50; ++i) {
+                const std::string own = std::to_string(t) + "-" + std::to_string(i);
+                if (!writeFileAtomic(folder / (own + ".dat"), std::string(1000 + i, static_cast<char>('a' + t))))
+                    ++failures;
+                if (!writeFileAtomic(folder / ("shared" + std::to_string(i % 5) + ".dat"), std::string(4096, static_cast<char>('a' + t))))
+                    ++failures;
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(failures, 0);
+    std::size_t files = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        ++files;
+        const std::string name = entry.path().filename().string();
+        const std::string bytes = test::readBytes(entry.path());
+        ASSERT_FALSE(bytes.empty()) << name;
+        EXPECT_EQ(bytes, std::string(bytes.size(), bytes[0])) << name << " mixes two writes";
+        if (name.rfind("shared", 0) == 0) {
+            EXPECT_EQ(bytes.size(), 4096u) << name;
+        }
+    }
+    EXPECT_EQ(files, 8u * 50u + 5u) << "a temporary file was left behind";
 }
 
 TEST(ItemLine, WritesTextsNumbersAndEmptyItems) {

@@ -105,5 +105,24 @@ TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
     EXPECT_NE(report.find("1件"), std::string::npos) << report;
 }
 
+// A race whose records come twice keeps the table of its last record, and a table that
+// cannot be written is named while the others are written.
+TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
+    TempDir dir;
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}) +
+                                                  oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}) +
+                                                  oddsRecord(JvKind::O2, 1, {{"0102", "000033"}}));
+    const fs::path failing = dir / "KAIME\\202412010502UMARENODDS.dat";
+    AtomicFile::failureInjector() = [&](const fs::path& target) { return target == failing; };
+    OddsTables tables;
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
+    EXPECT_FALSE(fileExists(failing));
+    EXPECT_EQ(r.written[3], 2);
+    EXPECT_EQ(r.writeFailures, std::vector<std::string>{"KAIME\\202412010502UMARENODDS.dat"});
+    EXPECT_FALSE(r.ok());
+}
+
 } // namespace
 } // namespace tq

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include "structure/week_records.h"
@@ -232,8 +234,9 @@ TEST_F(StructureBuild, OnlyHistoriesWhoseBytesChangeAreWritten) {
         StructureBuildResult r = build();
         AtomicFile::failureInjector() = nullptr;
         const std::string b = kHorseB + ".dat", c = kHorseC + ".dat";
+        std::sort(writes.begin(), writes.end());  // written on the pool, in any order
         if (failing) {
-            EXPECT_EQ(writes, (std::vector<std::string>{c, b}));
+            EXPECT_EQ(writes, (std::vector<std::string>{std::min(b, c), std::max(b, c)}));
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.failedFiles, std::vector<std::string>{"UMAGOTOTHISWEEKN\\" + b});
             EXPECT_EQ(readBytes(history(kHorseB)), changedB);
