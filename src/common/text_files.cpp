@@ -10,13 +10,20 @@
 namespace tq {
 
 namespace {
+// The number as "%.*G" prints it (the shortest form with at most `digits` significant
+// digits, exponents as "E+08", "INF" and "NAN" upper-case), with 0 and -0 as "0".
+// std::to_chars with a precision gives printf's "%.*g" bytes without its cost.
 std::string formatG(double value, int digits) {
     if (value == 0) return "0";  // also -0
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
-    std::string s(buf);
-    // %G keeps trailing zeros away already; VB-style exponent: E+08 stays as is.
-    return s;
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
+    if (ec != std::errc()) {
+        std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+        return buf;
+    }
+    for (char* p = buf; p != end; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    return std::string(buf, end);
 }
 } // namespace
 
