@@ -17,7 +17,8 @@ std::vector<std::string> RunFiles::flush() {
     std::vector<std::string> newlyFailed;
     for (auto& [name, file] : files_) {
         if (!file.dirty) continue;
-        if (writeFileAtomic(appFile(appDir_, name), file.bytes)) {
+        const fs::path path = appFile(appDir_, name);
+        if (fileHolds(path, file.bytes) || writeFileAtomic(path, file.bytes)) {
             file.dirty = false;
         } else if (failed_.insert(name).second) {
             newlyFailed.push_back(name);

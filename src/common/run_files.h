@@ -6,10 +6,12 @@
 //   whatever an earlier run left; everything the same run adds later is added at
 //   its end. So a day whose races are not handed over one after another still gets
 //   all of them, and a second run replaces the first run's files.
-// - Content is held in memory and written by flush(), which the run calls after
-//   every race. A file that changed is rewritten whole through a temporary file,
+// - Content is held in memory and written by flush(), which the run calls once, at
+//   its end (also on the way out of a run that is stopped), so each file is written
+//   once per run. A file that changed is written whole through a temporary file,
 //   so on disk it always holds exactly the complete chunks added up to the last
-//   flush: a step that fails later cannot lose or cut them.
+//   flush: a step that fails later cannot lose or cut them. A file that already
+//   holds exactly its new bytes is left alone.
 // - Writers add whole chunks (a race's lines built completely first), so a writer
 //   that fails half-way adds nothing.
 //
@@ -44,9 +46,10 @@ public:
     // Replaces the whole content of the file (a table rewritten after every race).
     void replace(std::string_view name, std::string bytes);
 
-    // Writes every file that changed since the last flush. A file that cannot be
-    // written stays pending and is tried again, whole, at the next flush. Returns the
-    // names that failed for the first time in this run.
+    // Writes every file that changed since the last flush, except one whose file
+    // already holds exactly its bytes (fileHolds). A file that cannot be written stays
+    // pending and is tried again, whole, at the next flush. Returns the names that
+    // failed for the first time in this run.
     std::vector<std::string> flush();
 
     // Every name that failed to be written at least once in this run.

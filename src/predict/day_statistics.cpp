@@ -72,6 +72,9 @@ std::string dayRecoveryTableName(std::string_view dayCourseKey) {
 std::string pcDayRecoveryTableName(std::string_view dayCourseKey) {
     return "TEKICHU\\" + std::string(dayCourseKey) + "kaitekiPC.txt";
 }
+bool isDayRecoveryTableName(std::string_view name) {
+    return name.starts_with("TEKICHU\\") && (name.ends_with("kaiteki.txt") || name.ends_with("kaitekiPC.txt"));
+}
 
 std::string dayRecoveryTable(const PredictionFormState& s, std::string_view raceId) {
     std::string out = DayHeadingLine(raceId, s.CodeTable);
@@ -172,8 +175,6 @@ void UpdateDayStatistics(WeeklyRun& run) {
     const std::string dayCourse = dayCourseKeyOfRaceId(raceId);
     run.files.replace(dayRecoveryTableName(dayCourse), dayRecoveryTable(s, raceId));
     run.files.replace(pcDayRecoveryTableName(dayCourse), pcDayRecoveryTable(s, raceId, R));
-    for (const std::string& name : run.files.flush())
-        run.failed("day statistics", name + " could not be written");
 }
 
 } // namespace tq

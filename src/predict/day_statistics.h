@@ -30,8 +30,8 @@ void ResetDayCounters(WeeklyRun& run);
 // Called once per race right after RunRaceWriters; does nothing unless ResultsMode
 // is 1 or when the race has no identity (CurrentRaceId empty). Computes the rates
 // from the day counters, with the race count R = the race number of CurrentRaceId,
-// and rewrites the day's two tables. A rate whose divisor is 0 holds no value and is
-// written as an absent item.
+// and replaces the day's two tables in run.files (written at the end of the run). A
+// rate whose divisor is 0 holds no value and is written as an absent item.
 void UpdateDayStatistics(WeeklyRun& run);
 
 // ⌊numerator / denominator⌋ × 0.1, the form of every rate (numerator already scaled
@@ -47,6 +47,8 @@ std::string DayHeadingLine(std::string_view raceId, const CodeTable& codes);
 // The two tables of a day and course, relative to the application folder.
 std::string dayRecoveryTableName(std::string_view dayCourseKey);
 std::string pcDayRecoveryTableName(std::string_view dayCourseKey);
+// Whether a relative name is one of those tables (of any day and course).
+bool isDayRecoveryTableName(std::string_view name);
 
 // The tables' contents from the state's rates and counters (for race count R).
 std::string dayRecoveryTable(const PredictionFormState& state, std::string_view raceId);

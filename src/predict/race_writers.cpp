@@ -39,8 +39,6 @@ void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers)
     }
     const std::string context = s.CurrentRaceId + ": ";
     for (const RaceStepSlot& slot : writers) runStep(run, slot, context);
-    for (const std::string& name : run.files.flush())
-        run.failed("race writers", name + " could not be written");
 }
 
 void RunRaceWriters(WeeklyRun& run) { RunRaceWriters(run, raceWriterTable()); }

@@ -35,8 +35,8 @@ std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormSta
 // Pass-2 step "race writers": sets state.CurrentRaceId; when the race has no identity,
 // its writers are skipped and the race is counted in run.counters.racesWithoutRaceId
 // (UpdateDayStatistics then skips it too). Otherwise calls the writers of `writers` in order, each in its own error
-// boundary (an empty slot is passed over), then flushes run.files, noting each file
-// the first time it cannot be written.
+// boundary (an empty slot is passed over). What they add to run.files is written at
+// the end of the run (WeeklyRun::flushFiles).
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers);
 void RunRaceWriters(WeeklyRun& run);  // with raceWriterTable()
 

@@ -149,7 +149,8 @@ void fillRace(WeeklyRun& run, std::size_t i) {
     PredictionFormState& s = run.state;
     const auto name = raceRunnerFileName(s.RaceKeys.at(i));
     if (!name) return;
-    const RecordSet races = RecordSet::load(run.file(*name), RaceRunnerRecord::kLength);
+    std::string* held = run.heldRunnerFile(*name);
+    const RecordSet races = held ? RecordSet(*held, RaceRunnerRecord::kLength) : RecordSet();
     s.RunnerCount = static_cast<std::int32_t>(races.count());
     if (races.empty()) return;
 
@@ -171,7 +172,7 @@ void fillRace(WeeklyRun& run, std::size_t i) {
         s.CurrentRunner = std::move(runner);
     }
     if (predicted) ++run.counters.racesPredicted;
-    run.writeOutput("runner records", *name, out);
+    *held = std::move(out);
 }
 
 } // namespace

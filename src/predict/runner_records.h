@@ -15,8 +15,10 @@ namespace tq {
 // highest horse number.
 //
 // Only a 10-digit horse id names an expanded file; a missing file is a runner with
-// no past runs and nothing is created. A missing runner file fills nothing. Each
-// race's file is read once and written back whole.
+// no past runs and nothing is created. The runner files are the ones the run holds
+// (run.runnerFiles, as the set-up seeded them); each is filled in place and written
+// afterwards by the run (WeeklyRun::writeRunnerFiles). A race whose file the run
+// does not hold fills nothing.
 void FillRunnerRecords(WeeklyRun& run);
 
 } // namespace tq

@@ -384,13 +384,14 @@ bool setUp(WeeklyRun& run) {
         run.raceListItems.clear();
         return false;
     }
-    const auto runnerFiles = seedRunnerFiles(run, se);
+    auto runnerFiles = seedRunnerFiles(run, se);
     checkExpandedFilesReadable(run, se);
 
     run.writeOutput("race list", kRaceKeyListFile, lists.raceKeyList);
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
     run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
-    for (const auto& [name, bytes] : runnerFiles) run.writeOutput("runner files", name, bytes);
+    // Held for pass 1, which fills them; written once after it.
+    run.runnerFiles = std::move(runnerFiles);
     readBackRaceInfo(run, std::move(lists.raceInfo));
     return true;
 }
@@ -415,7 +416,25 @@ void WeeklyRun::failed(std::string_view step, std::string_view what) {
 }
 
 void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes) {
-    if (!writeFileAtomic(file(relativeName), bytes)) failed(step, std::string(relativeName) + " could not be written");
+    const fs::path path = file(relativeName);
+    if (fileHolds(path, bytes)) return;
+    if (!writeFileAtomic(path, bytes)) failed(step, std::string(relativeName) + " could not be written");
+}
+
+std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) {
+    for (auto& [name, bytes] : runnerFiles)
+        if (name == relativeName) return &bytes;
+    return nullptr;
+}
+
+void WeeklyRun::writeRunnerFiles() {
+    for (const auto& [name, bytes] : runnerFiles) writeOutput("runner files", name, bytes);
+    runnerFiles.clear();
+}
+
+void WeeklyRun::flushFiles() {
+    for (const std::string& name : files.flush())
+        failed(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name + " could not be written");
 }
 
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {
@@ -462,19 +481,30 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         return;
     }
 
+    // Each file the run holds is written once: the runner files after pass 1, the
+    // per-race, per-day and per-date files of run.files after pass 2. A run stopped
+    // part-way (StageCancelled) writes what it holds on its way out, so every file is
+    // whole and holds every complete chunk the run made before it stopped.
     try {
-        FillRunnerRecords(run);
-    } catch (const std::exception& e) {
-        run.failed("runner records", e.what());
-    }
+        try {
+            FillRunnerRecords(run);
+        } catch (const std::exception& e) {
+            run.failed("runner records", e.what());
+        }
+        // Pass 2 reads the filled runner files back from the folder.
+        run.writeRunnerFiles();
 
-    const auto& steps = raceStepTable();
-    for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
-        s.CurrentRace = i;
-        for (const RaceStepSlot& slot : steps) runStep(run, slot);
+        const auto& steps = raceStepTable();
+        for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
+            s.CurrentRace = i;
+            for (const RaceStepSlot& slot : steps) runStep(run, slot);
+        }
+    } catch (...) {
+        run.writeRunnerFiles();
+        run.flushFiles();
+        throw;
     }
-    // What races without writers added (their score files) is written now.
-    for (const std::string& name : run.files.flush()) run.failed("race writers", name + " could not be written");
+    run.flushFiles();
 }
 
 std::string weeklyRunStartText() { return "予想･結果を開始しました。しばらくお待ちください。。数分かかります。"; }

@@ -1,11 +1,15 @@
 #pragma once
 // The weekly run of the prediction-and-results window: code table, mode, the week's
-// race list, the runner files seeded from the week's runner records, the race
-// information read back, then three passes over the race list:
+// race list, the runner files seeded (in memory) from the week's runner records, the
+// race information read back, then three passes over the race list:
 //   pass 1   every race's runner records filled from the horses' expanded past runs
-//            (FillRunnerRecords, runner_records.h);
-//   between  every race's score file KAIME\<RaceKey>.dat created anew, empty;
+//            (FillRunnerRecords, runner_records.h), in memory;
+//   between  every runner file written, once; pass 2 reads them back from the folder;
+//            every race's score file KAIME\<RaceKey>.dat created anew, empty;
 //   pass 2   race by race, the steps of raceSteps() below, in their order.
+// Then run.files is written, once. Each file of the run is written once per run, and
+// not at all when it already holds exactly its new bytes. A run that is stopped
+// (StageCancelled from host.yield()) still writes what it holds on the way out.
 //
 // How to plug a stage of pass 2 in
 // ---------------------------------
@@ -34,10 +38,10 @@
 //                        raceWriterTable(), in this order: race card, hit check,
 //                        formation-bet hit check, time sheet, rank-1 report, rank-2
 //                        report, win bet file, race web page, WordPress text, printable
-//                        page, speed index; then flushes run.files. A writer is a
-//                        RaceStep too; it names its files from state.CurrentRaceId and
-//                        adds whole chunks to run.files (run_files.h), never writing
-//                        a per-day or per-date file of its own.
+//                        page, speed index. A writer is a RaceStep too; it names its
+//                        files from state.CurrentRaceId and adds whole chunks to
+//                        run.files (run_files.h), never writing a per-day or per-date
+//                        file of its own.
 //   6 "day statistics"   UpdateDayStatistics (day_statistics.h); it does nothing
 //                        outside results mode.
 //
@@ -54,6 +58,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/files.h"
@@ -114,8 +119,13 @@ struct WeeklyRun {
     // The last record of `payouts` of a RaceKey, for the writers that look a race's
     // payouts up in the file.
     PayoutIndex payoutIndex{payouts};
-    // Every per-day and per-date file the writers add to; flushed after every race.
+    // Every per-day and per-date file the writers add to; written at the end of the
+    // run (flushFiles).
     RunFiles files;
+    // The races' runner files (RACE\<RaceKey>.dat: relative name, bytes), in list
+    // order, from the set-up that seeds them through pass 1 that fills them;
+    // writeRunnerFiles() writes them and empties the list.
+    std::vector<std::pair<std::string, std::string>> runnerFiles;
 
     const CodeTable& codes() const { return state.CodeTable; }
     fs::path file(std::string_view relativeName) const { return appFile(appDir, relativeName); }
@@ -126,9 +136,19 @@ struct WeeklyRun {
     std::string venueForFileName(std::string_view courseCode) const;
     // Notes a failed step for the end status.
     void failed(std::string_view step, std::string_view what);
-    // Writes a whole file of the run (relative name) through a temporary file; a
-    // file that cannot be written is noted as a failure of `step`.
+    // Writes a whole file of the run (relative name) through a temporary file, unless
+    // it already holds exactly these bytes; a file that cannot be written is noted as
+    // a failure of `step`.
     void writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes);
+    // The bytes of a runner file the run holds (relative name); nullptr when not held.
+    std::string* heldRunnerFile(std::string_view relativeName);
+    // Writes the runner files the run holds (a failure is one of "runner files") and
+    // lets them go.
+    void writeRunnerFiles();
+    // Writes what `files` holds that changed; a file that cannot be written is noted
+    // as a failure of the step whose file it is ("day statistics" for the day's
+    // recovery tables, "race writers" for every other).
+    void flushFiles();
 };
 
 using RaceStep = void (*)(WeeklyRun&);

@@ -14,6 +14,7 @@
 #include "common/record_file.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "predict/weekly_run.h"
 #include "demo/demo_week.h"
 #include "history/past_results.h"
 #include "jvlink/jv_records.h"
@@ -353,6 +354,194 @@ TEST(WeekRoadThreads, OneThreadAndSeveralGiveTheSameFiles) {
             ASSERT_NE(it, files[1].end()) << name;
             EXPECT_TRUE(it->second == bytes) << name << " differs on four threads" << (results ? " (results)" : "");
         }
+    }
+}
+
+// The tiny week laid out (seed 7) and taken through every stage before the weekly run.
+void layOutUpToThePrediction(const fs::path& dir, bool results) {
+    demo::layOutDemoWeek(dir, {demo::DemoSize::Tiny, 7, results});
+    Settings settings = Settings::load(dir);
+    settings.jvFetchMilliseconds = "0";
+    for (const std::string& name : kRoad) {
+        if (name == "predict") break;
+        RecordingStageHost h;
+        StageContext ctx{dir, settings, h};
+        ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+    }
+}
+
+bool runPredict(const fs::path& dir, RecordingStageHost& host) {
+    StageContext ctx{dir, Settings::load(dir), host};
+    return findStage("predict")->run(ctx);
+}
+
+// The weekly run writes each of its files once (the runner files, the per-race files
+// and the per-day and per-date files alike), and a file that already holds its new
+// bytes not at all: a second run over the same inputs writes nothing, and a run after
+// a few files were damaged writes just those. A file that cannot be written is named
+// and keeps its last bytes.
+TEST(WeekRoadPrediction, EachFileIsWrittenOnceAndOnlyFilesWhoseBytesChange) {
+    for (bool results : {false, true}) {
+        SCOPED_TRACE(results ? "results" : "race cards");
+        test::TempDir dir;
+        layOutUpToThePrediction(dir.path(), results);
+        const auto before = everyFile(dir.path());
+
+        std::vector<std::string> writes;
+        std::string failing;
+        AtomicFile::failureInjector() = [&](const fs::path& target) {
+            writes.push_back(fs::relative(target, dir.path()).string());
+            return writes.back() == failing;
+        };
+        struct Restore {
+            ~Restore() { AtomicFile::failureInjector() = nullptr; }
+        } restore;
+        RecordingStageHost host;
+        const bool ok = runPredict(dir.path(), host);
+        const auto first = everyFile(dir.path());
+        const std::set<std::string> written(writes.begin(), writes.end());
+        std::set<std::string> changed;
+        for (const auto& [name, bytes] : first)
+            if (!before.count(name) || before.at(name) != bytes) changed.insert(name);
+        EXPECT_TRUE(ok) << host.lastStatus("Text5");
+        EXPECT_EQ(writes.size(), written.size()) << "a file was written more than once";
+        EXPECT_EQ(written, changed);
+        EXPECT_GT(written.size(), 50u);
+
+        // The same inputs again: nothing is written, nothing changes.
+        writes.clear();
+        EXPECT_TRUE(runPredict(dir.path(), host));
+        EXPECT_TRUE(writes.empty()) << writes.front();
+        EXPECT_TRUE(everyFile(dir.path()) == first);
+
+        // A runner file and a per-race file with their first byte changed, and a per-day
+        // file cut short, as a run with other inputs could have left them.
+        auto firstIn = [&](const std::string& folder, const std::string& suffix) {
+            for (const auto& [name, bytes] : first)
+                if (name.starts_with(folder + "/") && name.ends_with(suffix)) return name;
+            return std::string();
+        };
+        // The day file: a report the race writers add to, or in results mode a day's
+        // recovery table, which the day statistics replace after every race.
+        const std::string runnerFile = firstIn("RACE", ".dat"), sortFile = firstIn("KAIME", "LUPSORT.dat"),
+                          dayFile = results ? firstIn("TEKICHU", "kaiteki.txt") : firstIn("TANFUKU", ".csv");
+        const std::string dayStep = results ? "day statistics" : "race writers";
+        ASSERT_FALSE(runnerFile.empty() || sortFile.empty() || dayFile.empty());
+        std::map<std::string, std::string> damaged = {
+            {runnerFile, first.at(runnerFile)}, {sortFile, first.at(sortFile)}, {dayFile, first.at(dayFile)}};
+        damaged[runnerFile][0] ^= 1;
+        damaged[sortFile][0] ^= 1;
+        damaged[dayFile].pop_back();
+        for (const auto& [name, bytes] : damaged) test::writeBytes(dir / name, bytes);
+        const std::set<std::string> damagedNames = {runnerFile, sortFile, dayFile};
+
+        for (bool failingWrite : {true, false}) {
+            writes.clear();
+            failing = failingWrite ? dayFile : std::string();
+            RecordingStageHost h;
+            const bool runOk = runPredict(dir.path(), h);
+            if (failingWrite) {
+                EXPECT_EQ(std::set<std::string>(writes.begin(), writes.end()), damagedNames);
+                EXPECT_EQ(writes.size(), 3u);
+                EXPECT_FALSE(runOk);
+                std::string dayName = dayFile;
+                dayName[dayName.find('/')] = '\\';
+                EXPECT_NE(h.lastStatus("Text5").find(dayStep + ": " + dayName + " could not be written"),
+                          std::string::npos)
+                    << h.lastStatus("Text5");
+                EXPECT_EQ(test::readBytes(dir / dayFile), damaged[dayFile]);
+                EXPECT_EQ(test::readBytes(dir / runnerFile), first.at(runnerFile));
+                EXPECT_EQ(test::readBytes(dir / sortFile), first.at(sortFile));
+            } else {
+                EXPECT_EQ(writes, std::vector<std::string>{dayFile});
+                EXPECT_TRUE(runOk) << h.lastStatus("Text5");
+                EXPECT_TRUE(everyFile(dir.path()) == first);
+            }
+        }
+    }
+}
+
+// A host that stops the stage at its n-th yield, as the main window does when it is
+// closed during a run.
+class StoppingHost : public RecordingStageHost {
+public:
+    explicit StoppingHost(int stopAt) : stopAt_(stopAt) {}
+    void yield() override {
+        if (++yields_ == stopAt_) throw StageCancelled{};
+    }
+
+private:
+    int stopAt_;
+    int yields_ = 0;
+};
+
+// The week's records of the given RaceKeys taken out of a record file.
+void dropRaces(const fs::path& file, std::size_t length, const std::set<std::string>& raceKeys) {
+    const RecordSet records = RecordSet::load(file, length);
+    std::string kept;
+    for (std::size_t n = 1; n <= records.count(); ++n)
+        if (!raceKeys.count(raceKeyOfRaceId(records.record(n).substr(11, 16)))) kept += records.record(n);
+    test::writeBytes(file, kept);
+}
+
+// A weekly run stopped at a race's progress point leaves every file whole and writes
+// all it made before the stop: each file of the races before it, and each per-day and
+// per-date file, holds what a run of only those races gives. The runner files, filled
+// before the races are run, are all the full run's.
+TEST(WeekRoadPrediction, AStoppedRunLeavesWhatARunOfTheRacesBeforeTheStopLeaves) {
+    for (bool results : {false, true}) {
+        SCOPED_TRACE(results ? "results" : "race cards");
+        test::TempDir stopped, shorter, full;
+        layOutUpToThePrediction(stopped.path(), results);
+        fs::copy(stopped.path(), shorter.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(stopped.path(), full.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const auto before = everyFile(stopped.path());
+
+        RecordingStageHost fullHost;
+        ASSERT_TRUE(runPredict(full.path(), fullHost));
+        const auto fullFiles = everyFile(full.path());
+        const auto listed = readRawLines(full / "RACETHISWEEKN.dat");
+        ASSERT_GE(listed.size(), 5u);
+        const std::size_t stopAt = 4;  // the fourth race's progress point
+        std::set<std::string> notRun;
+        for (std::size_t i = stopAt; i <= listed.size(); ++i) notRun.insert(listed[i - 1].substr(1, 12));
+
+        // The same week without the races from the stop on.
+        if (results) dropRaces(shorter / "HRTHISWEEKN.dat", kLenHR, notRun);
+        else dropRaces(shorter / "RATHISWEEKNNEW.dat", kLenRA, notRun);
+        RecordingStageHost shorterHost;
+        ASSERT_TRUE(runPredict(shorter.path(), shorterHost));
+        const auto shorterFiles = everyFile(shorter.path());
+
+        PredictionFormState state;
+        StoppingHost host(static_cast<int>(stopAt));
+        WeeklyRun run(stopped.path(), host, state);
+        EXPECT_THROW(RunWeeklyPrediction(run), StageCancelled);
+        const auto stoppedFiles = everyFile(stopped.path());
+
+        std::size_t compared = 0;
+        for (const auto& [name, bytes] : stoppedFiles) {
+            EXPECT_FALSE(name.ends_with(".tmp~")) << name;
+            if (before.count(name) && before.at(name) == bytes) continue;  // not the run's
+            const bool perRaceOfAStoppedRace = std::any_of(notRun.begin(), notRun.end(), [&](const std::string& key) {
+                return name.find(key) != std::string::npos;
+            });
+            if (name.starts_with("RACE/") || perRaceOfAStoppedRace) {
+                // Runner files, and the stopped race's score lists written before its progress point.
+                EXPECT_TRUE(fullFiles.count(name) && fullFiles.at(name) == bytes) << name;
+            } else if (name == "RACETHISWEEKN.dat" || name == "RACETHISWEEKNSYOSAI.dat" || name == "SOKUDO/RACEID.txt") {
+                EXPECT_TRUE(bytes == fullFiles.at(name)) << name;  // the whole list
+            } else {
+                EXPECT_TRUE(shorterFiles.count(name) && shorterFiles.at(name) == bytes) << name;
+                ++compared;
+            }
+        }
+        // Nothing the shorter run made is missing.
+        for (const auto& [name, bytes] : shorterFiles) {
+            const bool made = !before.count(name) || before.at(name) != bytes;
+            EXPECT_TRUE(!made || stoppedFiles.count(name)) << name;
+        }
+        EXPECT_GT(compared, 20u);
     }
 }
 

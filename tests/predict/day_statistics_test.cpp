@@ -196,6 +196,9 @@ TEST(DayStatistics, TheTwoDayTablesLineByLine) {
     s.CurrentRaceId = "2024052505030811";
     dayAfterRace11(s);
     UpdateDayStatistics(run);
+    // The tables are written with the run's other files, at its end.
+    EXPECT_EQ(test::readBytes(dir / "TEKICHU\\20240525050308kaiteki.txt"), "an earlier run's table\r\n");
+    run.flushFiles();
 
     EXPECT_EQ(test::readBytes(dir / "TEKICHU\\20240525050308kaiteki.txt"),
               sj("\"2024年\",\"05月\",\"25日\",\"3回\",\"東京\",\"8日目\"\r\n"
@@ -224,6 +227,7 @@ TEST(DayStatistics, TheTwoDayTablesLineByLine) {
     // The next race rewrites both tables whole.
     s.CurrentRaceId = "2024052505030812";
     UpdateDayStatistics(run);
+    run.flushFiles();
     const std::string table = test::readBytes(dir / "TEKICHU\\20240525050308kaitekiPC.txt");
     const auto lines = splitLines(table);
     ASSERT_EQ(lines.size(), 8u);
@@ -258,8 +262,13 @@ TEST(DayStatistics, AMissingFolderIsNotedAndTheRunGoesOn) {
     s.ResultsMode = 1;
     s.CurrentRaceId = "2024052505030801";
     UpdateDayStatistics(run);
+    run.flushFiles();
     UpdateDayStatistics(run);
-    EXPECT_EQ(run.counters.failures.size(), 2u);  // each table once
+    run.flushFiles();
+    // Each table once, as a failure of this step.
+    EXPECT_EQ(run.counters.failures,
+              (std::vector<std::string>{"day statistics: TEKICHU\\20240525050308kaiteki.txt could not be written",
+                                        "day statistics: TEKICHU\\20240525050308kaitekiPC.txt could not be written"}));
     EXPECT_TRUE(pc(s, PcBetKind::Win1).HitPct.has_value());
 }
 

@@ -93,7 +93,7 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
     EXPECT_EQ(run.counters.failures.size(), 1u);
 }
 
-TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
+TEST(RaceWriters, TheStandardTableAddsTheReportsAndSpeedIndexToTheRunsFiles) {
     TempDir dir;
     for (const char* folder :
          {"TANFUKU", "TANFUKU2", "TANSHO", "SOKUDO", "SHUTSUBAHYO", "TEKICHU", "plover_notes_yosou", "plover_notes_wp"})
@@ -110,6 +110,10 @@ TEST(RaceWriters, TheStandardTableWritesTheReportsAndSpeedIndexAndFlushesThem) {
     test::fillRunners(state, {{" 2", 58.0f}, {" 1", 61.5f}});
 
     RunRaceWriters(run);
+    // Held by the run until its end.
+    EXPECT_FALSE(fileExists(dir / "TANFUKU\\20240525050308tnfk.csv"));
+    EXPECT_FALSE(fileExists(dir / "SOKUDO\\HR20240525.csv"));
+    run.flushFiles();
     const auto failures = test::failuresBesidesFormationBets(run.counters.failures);
     EXPECT_TRUE(failures.empty()) << failures.front();
     EXPECT_TRUE(fileExists(dir / "TANFUKU\\20240525050308tnfk.csv"));

@@ -239,7 +239,6 @@ TEST(RunnerRecords, FillingSetsTheAdjustmentToZeroAndLeavesAMissingRaceFileMissi
     seeded.setEntry(RaceRunnerRecord::EntryField::HorseNumber, 0, "01");
     seeded.setEntry(RaceRunnerRecord::EntryField::HorseId, 0, kHorse);
     seeded.setAdjustment(5.5f);
-    writeBytes(dir / "RACE\\202501050611.dat", seeded.bytes());
     writeBytes(dir / ("UMAGOTOEXTHISWEEKN\\" + std::string(kHorse) + "EX.dat"), pastRun(0, "20250105").bytes());
 
     RecordingStageHost host;
@@ -248,7 +247,12 @@ TEST(RunnerRecords, FillingSetsTheAdjustmentToZeroAndLeavesAMissingRaceFileMissi
     state.RaceCount = 2;
     state.RaceInfo.resize(3);
     WeeklyRun run(dir.path(), host, state);
+    // The run holds race 1's seeded file; race 2 has none.
+    run.runnerFiles = {{"RACE\\202501050611.dat", seeded.bytes()}};
     FillRunnerRecords(run);
+    EXPECT_TRUE(fs::is_empty(dir / "RACE"));  // filled in memory, written by the run
+    run.writeRunnerFiles();
+    EXPECT_TRUE(run.runnerFiles.empty());
 
     const std::string rec = readBytes(dir / "RACE\\202501050611.dat");
     EXPECT_EQ(readFloat32LE(rec, 24016), 0.0f);
