@@ -1,5 +1,7 @@
 #include "common/run_files.h"
 
+#include "common/work_pool.h"
+
 namespace tq {
 
 RunFiles::File& RunFiles::touch(std::string_view name) {
@@ -13,16 +15,23 @@ void RunFiles::append(std::string_view name, std::string_view bytes) { touch(nam
 
 void RunFiles::replace(std::string_view name, std::string bytes) { touch(name).bytes = std::move(bytes); }
 
-std::vector<std::string> RunFiles::flush() {
+std::vector<std::string> RunFiles::flush(unsigned threads) {
     std::vector<std::string> newlyFailed;
+    std::vector<File*> dirty;
+    std::vector<const std::string*> names;
+    std::vector<FileToWrite> writes;
     for (auto& [name, file] : files_) {
         if (!file.dirty) continue;
-        const fs::path path = appFile(appDir_, name);
-        if (fileHolds(path, file.bytes) || writeFileAtomic(path, file.bytes)) {
-            file.dirty = false;
-        } else if (failed_.insert(name).second) {
-            newlyFailed.push_back(name);
-        }
+        dirty.push_back(&file);
+        names.push_back(&name);
+        writes.push_back({appFile(appDir_, name), file.bytes});
+    }
+    const std::vector<FileWrite> outcome = writeFilesOnThreads(writes, threads, true);
+    for (std::size_t i = 0; i < dirty.size(); ++i) {
+        if (outcome[i] != FileWrite::Failed)
+            dirty[i]->dirty = false;
+        else if (failed_.insert(*names[i]).second)
+            newlyFailed.push_back(*names[i]);
     }
     return newlyFailed;
 }

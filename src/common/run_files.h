@@ -49,8 +49,9 @@ public:
     // Writes every file that changed since the last flush, except one whose file
     // already holds exactly its bytes (fileHolds). A file that cannot be written stays
     // pending and is tried again, whole, at the next flush. Returns the names that
-    // failed for the first time in this run.
-    std::vector<std::string> flush();
+    // failed for the first time in this run. The files are written on up to `threads`
+    // threads.
+    std::vector<std::string> flush(unsigned threads = 1);
 
     // Every name that failed to be written at least once in this run.
     const std::set<std::string>& failedFiles() const { return failed_; }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -83,6 +84,92 @@ std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files
     for (std::size_t i = 0; i < files.size(); ++i)
         if (errors[i]) outcome[i] = FileWrite::Failed;
     return outcome;
+}
+
+struct BackgroundWrites::Lane {
+    struct Item {
+        std::size_t number;
+        fs::path file;
+        std::string bytes;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Item> queue;
+    std::size_t busy = 0;  // items taken and not yet written
+    bool closing = false;
+    std::vector<std::pair<std::size_t, FileWrite>> done;
+    std::jthread thread;
+};
+
+BackgroundWrites::BackgroundWrites(unsigned threads) {
+    if (threads <= 1) return;
+    for (unsigned t = 0; t < threads; ++t) lanes_.push_back(std::make_unique<Lane>());
+    for (auto& lane : lanes_) lane->thread = std::jthread([this, &l = *lane] { work(l); });
+}
+
+BackgroundWrites::~BackgroundWrites() {
+    for (auto& lane : lanes_) {
+        {
+            std::lock_guard lock(lane->mutex);
+            lane->closing = true;
+        }
+        lane->changed.notify_all();
+    }
+    lanes_.clear();  // each thread ends after its last item and is joined
+}
+
+namespace {
+FileWrite writeOne(const fs::path& file, const std::string& bytes) {
+    try {
+        if (fileHolds(file, bytes)) return FileWrite::Unchanged;
+        return writeFileAtomic(file, bytes) ? FileWrite::Written : FileWrite::Failed;
+    } catch (...) {
+        return FileWrite::Failed;
+    }
+}
+} // namespace
+
+void BackgroundWrites::work(Lane& lane) {
+    std::unique_lock lock(lane.mutex);
+    for (;;) {
+        lane.changed.wait(lock, [&] { return lane.closing || !lane.queue.empty(); });
+        if (lane.queue.empty()) return;  // closing, nothing left
+        Lane::Item item = std::move(lane.queue.front());
+        lane.queue.pop_front();
+        ++lane.busy;
+        lock.unlock();
+        const FileWrite w = writeOne(item.file, item.bytes);
+        lock.lock();
+        --lane.busy;
+        lane.done.emplace_back(item.number, w);
+        lane.changed.notify_all();
+    }
+}
+
+std::size_t BackgroundWrites::write(fs::path file, std::string bytes) {
+    const std::size_t number = outcome_.size();
+    outcome_.push_back(FileWrite::Failed);
+    if (lanes_.empty()) {
+        outcome_[number] = writeOne(file, bytes);
+        return number;
+    }
+    Lane& lane = *lanes_[std::hash<std::string>{}(file.string()) % lanes_.size()];
+    {
+        std::lock_guard lock(lane.mutex);
+        lane.queue.push_back({number, std::move(file), std::move(bytes)});
+    }
+    lane.changed.notify_all();
+    return number;
+}
+
+const std::vector<FileWrite>& BackgroundWrites::finish() {
+    for (auto& lane : lanes_) {
+        std::unique_lock lock(lane->mutex);
+        lane->changed.wait(lock, [&] { return lane->queue.empty() && lane->busy == 0; });
+        for (const auto& [number, w] : lane->done) outcome_[number] = w;
+        lane->done.clear();
+    }
+    return outcome_;
 }
 
 } // namespace tq

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -34,5 +35,30 @@ struct FileToWrite {
 };
 std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
                                            const std::function<void(std::size_t)>& finished = {});
+
+// Whole files handed over one by one and written behind the caller's back on up to
+// `threads` threads, so that the caller goes on computing while the system creates
+// them. Writes of one file run in the order they were handed over (each name belongs
+// to one thread), so the last bytes handed over are the ones the file ends with. With
+// one thread every file is written at once, on the caller's thread. A file that already
+// holds its bytes is left as it is. The destructor waits for every write.
+class BackgroundWrites {
+public:
+    explicit BackgroundWrites(unsigned threads);
+    ~BackgroundWrites();
+    BackgroundWrites(const BackgroundWrites&) = delete;
+    BackgroundWrites& operator=(const BackgroundWrites&) = delete;
+
+    // Hands a file over; returns its number (0, 1, 2, ... in the order handed over).
+    std::size_t write(std::filesystem::path file, std::string bytes);
+    // Waits until every file handed over so far is written; what became of each, by number.
+    const std::vector<FileWrite>& finish();
+
+private:
+    struct Lane;
+    void work(Lane& lane);
+    std::vector<std::unique_ptr<Lane>> lanes_;
+    std::vector<FileWrite> outcome_;
+};
 
 } // namespace tq

@@ -416,9 +416,22 @@ void WeeklyRun::failed(std::string_view step, std::string_view what) {
 }
 
 void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes) {
+    if (writes) {
+        writes->write(file(relativeName), std::string(bytes));
+        writeNames.emplace_back(step, relativeName);
+        return;
+    }
     const fs::path path = file(relativeName);
     if (fileHolds(path, bytes)) return;
     if (!writeFileAtomic(path, bytes)) failed(step, std::string(relativeName) + " could not be written");
+}
+
+void WeeklyRun::finishWrites() {
+    if (!writes) return;
+    const std::vector<FileWrite>& outcome = writes->finish();
+    for (std::size_t i = writesReported; i < outcome.size(); ++i)
+        if (outcome[i] == FileWrite::Failed) failed(writeNames[i].first, writeNames[i].second + " could not be written");
+    writesReported = outcome.size();
 }
 
 std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) {
@@ -430,10 +443,12 @@ std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) {
 void WeeklyRun::writeRunnerFiles() {
     for (const auto& [name, bytes] : runnerFiles) writeOutput("runner files", name, bytes);
     runnerFiles.clear();
+    finishWrites();
 }
 
 void WeeklyRun::flushFiles() {
-    for (const std::string& name : files.flush())
+    finishWrites();
+    for (const std::string& name : files.flush(threadsOfSetting(settings.threads)))
         failed(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name + " could not be written");
 }
 
@@ -481,6 +496,8 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         return;
     }
 
+    // The run's own files are written on the pool while it goes on (writeOutput).
+    run.writes = std::make_unique<BackgroundWrites>(threadsOfSetting(run.settings.threads));
     // Each file the run holds is written once: the runner files after pass 1, the
     // per-race, per-day and per-date files of run.files after pass 2. A run stopped
     // part-way (StageCancelled) writes what it holds on its way out, so every file is

@@ -56,6 +56,7 @@
 // which keeps path separators and other unsafe characters out of it.
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,7 @@
 #include "common/run_files.h"
 #include "common/settings.h"
 #include "common/stage_host.h"
+#include "common/work_pool.h"
 #include "predict/payout_index.h"
 #include "predict/prediction_state.h"
 
@@ -126,6 +128,11 @@ struct WeeklyRun {
     // order, from the set-up that seeds them through pass 1 that fills them;
     // writeRunnerFiles() writes them and empties the list.
     std::vector<std::pair<std::string, std::string>> runnerFiles;
+    // The run's writers (set by RunWeeklyPrediction), each write's step and relative
+    // name, and how many of them finishWrites() has looked at.
+    std::unique_ptr<BackgroundWrites> writes;
+    std::vector<std::pair<std::string, std::string>> writeNames;
+    std::size_t writesReported = 0;
 
     const CodeTable& codes() const { return state.CodeTable; }
     fs::path file(std::string_view relativeName) const { return appFile(appDir, relativeName); }
@@ -138,14 +145,20 @@ struct WeeklyRun {
     void failed(std::string_view step, std::string_view what);
     // Writes a whole file of the run (relative name) through a temporary file, unless
     // it already holds exactly these bytes; a file that cannot be written is noted as
-    // a failure of `step`.
+    // a failure of `step`. With `writes` (the whole run), the file is handed to them
+    // and written on the pool while the run goes on; the run reads none of these files
+    // back before finishWrites(), which notes the failures.
     void writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes);
+    // Waits for every file handed to writeOutput so far and notes those that failed,
+    // in the order they were handed over.
+    void finishWrites();
     // The bytes of a runner file the run holds (relative name); nullptr when not held.
     std::string* heldRunnerFile(std::string_view relativeName);
     // Writes the runner files the run holds (a failure is one of "runner files") and
-    // lets them go.
+    // lets them go; they are on disk when it returns (pass 2 reads them back).
     void writeRunnerFiles();
-    // Writes what `files` holds that changed; a file that cannot be written is noted
+    // Finishes the writes, then writes what `files` holds that changed, on the pool; a
+    // file that cannot be written is noted
     // as a failure of the step whose file it is ("day statistics" for the day's
     // recovery tables, "race writers" for every other).
     void flushFiles();

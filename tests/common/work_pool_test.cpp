@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <string>
 #include <stdexcept>
 #include <thread>
+
+#include "common/files.h"
+#include "support/test_support.h"
 
 namespace tq {
 namespace {
@@ -53,6 +58,38 @@ TEST(WorkPool, EveryItemRunsOnceAndNoFailureIsLost) {
         ASSERT_FALSE(reported.empty());
         EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
         EXPECT_EQ(reported.back(), kItems);
+    }
+}
+
+// Files handed to the background writers: each ends with the last bytes handed over
+// for it (also when it is handed over again and again), one already holding its bytes
+// is left alone, and a failed write is told by its number, on one thread and on several.
+TEST(BackgroundWrites, TheLastBytesWinAndFailuresAreToldByNumber) {
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        test::TempDir dir;
+        const fs::path same = dir / "same.dat", unchanged = dir / "unchanged.dat", failing = dir / "failing.dat";
+        test::writeBytes(unchanged, "kept");
+        AtomicFile::failureInjector() = [&](const fs::path& target) { return target == failing || target == unchanged; };
+        std::vector<FileWrite> outcome;
+        {
+            BackgroundWrites writes(threads);
+            for (int i = 0; i < 100; ++i) {
+                writes.write(same, std::string(static_cast<std::size_t>(1 + i), 'a'));
+                writes.write(dir / ("f" + std::to_string(i) + ".dat"), std::to_string(i));
+            }
+            writes.write(unchanged, "kept");
+            writes.write(failing, "x");
+            outcome = writes.finish();
+        }
+        AtomicFile::failureInjector() = nullptr;
+        ASSERT_EQ(outcome.size(), 202u);
+        EXPECT_EQ(test::readBytes(same), std::string(100, 'a'));
+        for (int i = 0; i < 100; ++i) EXPECT_EQ(test::readBytes(dir / ("f" + std::to_string(i) + ".dat")), std::to_string(i));
+        EXPECT_EQ(outcome[200], FileWrite::Unchanged);
+        EXPECT_EQ(outcome[201], FileWrite::Failed);
+        EXPECT_EQ(std::count(outcome.begin(), outcome.end(), FileWrite::Failed), 1);
+        EXPECT_FALSE(fs::exists(failing));
     }
 }
 
