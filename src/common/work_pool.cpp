@@ -70,19 +70,25 @@ std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads
     return errors;
 }
 
+namespace {
+// One whole file; with `compareFirst` one that already holds the bytes is left alone.
+FileWrite writeOne(const fs::path& file, const std::string& bytes, bool compareFirst = true) {
+    try {
+        if (compareFirst && fileHolds(file, bytes)) return FileWrite::Unchanged;
+        return writeFileAtomic(file, bytes) ? FileWrite::Written : FileWrite::Failed;
+    } catch (...) {
+        return FileWrite::Failed;
+    }
+}
+} // namespace
+
 std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
                                            const std::function<void(std::size_t)>& finished) {
     std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
-    const auto errors = runOnThreads(
+    runOnThreads(
         files.size(), threads,
-        [&](std::size_t i) {
-            const FileToWrite& f = files[i];
-            if (compareFirst && fileHolds(f.file, f.bytes)) outcome[i] = FileWrite::Unchanged;
-            else if (writeFileAtomic(f.file, f.bytes)) outcome[i] = FileWrite::Written;
-        },
+        [&](std::size_t i) { outcome[i] = writeOne(files[i].file, files[i].bytes, compareFirst); },
         finished);
-    for (std::size_t i = 0; i < files.size(); ++i)
-        if (errors[i]) outcome[i] = FileWrite::Failed;
     return outcome;
 }
 
@@ -117,17 +123,6 @@ BackgroundWrites::~BackgroundWrites() {
     }
     lanes_.clear();  // each thread ends after its last item and is joined
 }
-
-namespace {
-FileWrite writeOne(const fs::path& file, const std::string& bytes) {
-    try {
-        if (fileHolds(file, bytes)) return FileWrite::Unchanged;
-        return writeFileAtomic(file, bytes) ? FileWrite::Written : FileWrite::Failed;
-    } catch (...) {
-        return FileWrite::Failed;
-    }
-}
-} // namespace
 
 void BackgroundWrites::work(Lane& lane) {
     std::unique_lock lock(lane.mutex);
