@@ -242,8 +242,6 @@ bool AtomicFile::renameOverTarget() {
     return true;
 }
 
-
-
 bool AtomicFile::commit() {
     if (injectedFailure(target_)) return false;
     switch (commitUnnamed(target_, buffer_)) {
