@@ -196,6 +196,10 @@ bool writeFileAtomic(const fs::path& file, std::string_view bytes) {
     return out.commit();
 }
 
+bool writeFileIfChanged(const fs::path& file, std::string_view bytes) {
+    return fileHolds(file, bytes) || writeFileAtomic(file, bytes);
+}
+
 namespace {
 // The failure hook of the tests, asked one call at a time (writers run on several threads).
 bool injectedFailure(const fs::path& target) {

@@ -75,6 +75,10 @@ bool writeFileAtomic(const fs::path& file, std::string_view bytes);
 // it need not be rewritten. A file that is missing or cannot be read counts as different.
 bool fileHolds(const fs::path& file, std::string_view bytes);
 
+// writeFileAtomic, except that a file that already holds exactly `bytes` is left as it
+// is (and counts as written).
+bool writeFileIfChanged(const fs::path& file, std::string_view bytes);
+
 // A file being rebuilt: bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed without commit(), the temporary file is
 // removed and the target keeps its last good content.

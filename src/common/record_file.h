@@ -39,14 +39,15 @@ private:
 };
 
 // Builds a record file in memory and writes it whole, through a temporary file
-// renamed over the target, so a failure never loses the last good copy.
+// renamed over the target, so a failure never loses the last good copy. commit()
+// leaves a file that already holds exactly these bytes as it is.
 class RecordFileWriter {
 public:
     RecordFileWriter(fs::path target, std::size_t length);
     // Appends one record, blank-padded or cut to the length.
     void add(std::string_view record);
     std::size_t count() const { return count_; }
-    bool commit() { return out_.commit(); }
+    bool commit() { return fileHolds(out_.target(), out_.buffer()) || out_.commit(); }
     AtomicFile& file() { return out_; }
 
 private:

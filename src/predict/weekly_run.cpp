@@ -421,9 +421,7 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
         writeNames.emplace_back(step, relativeName);
         return;
     }
-    const fs::path path = file(relativeName);
-    if (fileHolds(path, bytes)) return;
-    if (!writeFileAtomic(path, bytes)) failed(step, std::string(relativeName) + " could not be written");
+    if (!writeFileIfChanged(file(relativeName), bytes)) failed(step, std::string(relativeName) + " could not be written");
 }
 
 void WeeklyRun::finishWrites() {

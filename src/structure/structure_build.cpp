@@ -308,7 +308,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
                 kept.append(r);
         }
         if (result.filteredOutRunners > 0) {
-            if (!writeFileAtomic(path(kRunnerFile), kept)) failed(kRunnerFile);
+            if (!writeFileIfChanged(path(kRunnerFile), kept)) failed(kRunnerFile);
         }
         runners = RecordSet(std::move(kept), kLenSE);
     }
@@ -341,7 +341,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
             horseIds->push_back(std::move(id));
         }
         result.horses = horseIds->size();
-        if (!writeFileAtomic(path(kHorseIdList), list)) failed(kHorseIdList);
+        if (!writeFileIfChanged(path(kHorseIdList), list)) failed(kHorseIdList);
         if (!sorted.commit()) failed(kSortedHorseFile);
 
         std::string dams;
@@ -349,7 +349,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
             dams += ItemLine().text(DamIdOfMaster(horses->record(n))).str();
             ++result.dams;
         }
-        if (!writeFileAtomic(path(kDamIdList), dams)) failed(kDamIdList);
+        if (!writeFileIfChanged(path(kDamIdList), dams)) failed(kDamIdList);
     }
 
     // Step 6, run histories of the listed horses.

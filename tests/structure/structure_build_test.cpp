@@ -193,6 +193,7 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     return out;
 }
 
+// A second run on the same inputs gives the same files and writes none of them.
 TEST_F(StructureBuild, ASecondRunGivesTheSameFiles) {
     put(kRaceFile, {raceRecord("20240616", '2', "05", 11, "x"), raceRecord("20240616", '1', "05", 11),
                     raceRecord("20240616", '2', "05", 11, "y"), raceRecord("20240615", '2', "05", 1)});
@@ -202,7 +203,15 @@ TEST_F(StructureBuild, ASecondRunGivesTheSameFiles) {
     put(kHorseFile, {horseRecord(kHorseB, "5"), horseRecord(kHorseA, "5"), horseRecord(kHorseA, "6")});
     ASSERT_TRUE(build().ok);
     auto first = snapshot(app.path());
-    ASSERT_TRUE(build().ok);
+    std::vector<std::string> writes;
+    AtomicFile::failureInjector() = [&](const fs::path& target) {
+        writes.push_back(target.filename().string());
+        return false;
+    };
+    const bool ok = build().ok;
+    AtomicFile::failureInjector() = nullptr;
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(writes, std::vector<std::string>{});
     EXPECT_EQ(snapshot(app.path()), first);
     EXPECT_EQ(first.count("TEMPORARY"), 0u);
 }
