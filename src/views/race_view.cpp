@@ -286,21 +286,28 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
     const RecordLayout& ra = storedLayout(JvKind::RA);
     const RecordLayout& hr = storedLayout(JvKind::HR);
     const RecordSet details = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
-    // The sorted file keeps a race's card beside its result (the data kind is part of its
-    // key): a card counts only while its race has no result record yet.
-    std::set<std::string> resultKeys;
-    for (std::size_t i = 1; i <= details.count(); ++i)
-        if (RecordLayout::cut(details.record(i), ra.field("data_kind")) == "7")
-            resultKeys.insert(recordRaceKey(ra, details.record(i)));
+    // A race waits for its result while it has a race card (data kind "1" or "2") and
+    // no record that ends the wait: its result ("7"), its calling-off ("9") or its
+    // deletion ("0"). The sorted file keeps every data kind of a race side by side (the
+    // kind is part of its key), so a card stays beside the record that settled its race.
+    std::set<std::string> settled;
+    for (std::size_t i = 1; i <= details.count(); ++i) {
+        const std::string_view kind = RecordLayout::cut(details.record(i), ra.field("data_kind"));
+        if (kind == "7" || kind == "9" || kind == "0") settled.insert(recordRaceKey(ra, details.record(i)));
+    }
     state.RaceCardCount = 0;
     std::string keyList;
+    std::set<std::string> waiting;
     for (std::size_t i = 1; i <= details.count(); ++i) {
         const std::string_view record = details.record(i);
         state.CurrentRaceDetail = std::string(record);
-        if (RecordLayout::cut(record, ra.field("data_kind")) != "2") continue;
-        if (resultKeys.contains(recordRaceKey(ra, record))) continue;
+        const std::string_view kind = RecordLayout::cut(record, ra.field("data_kind"));
+        if (kind != "1" && kind != "2") continue;
+        std::string key = recordRaceKey(ra, record);
+        if (settled.contains(key) || waiting.contains(key)) continue;
         ++state.RaceCardCount;
-        keyList += ItemLine().text(recordRaceKey(ra, record)).str();
+        keyList += ItemLine().text(key).str();
+        waiting.insert(std::move(key));
     }
     writeFileAtomic(appFile(appDir, kRaceCardKeyList), keyList);
     const bool raceCardMode = state.RaceCardCount > 0;

@@ -8,6 +8,9 @@
 // HRRIALTIME.dat (race-card mode) or HRTHISWEEKN.dat (results mode),
 // KAIME\<RaceKey>SORT.dat, RACE\<RaceKey>.dat and the sort and odds files of the bet
 // lists; rewrites RACETHISWEEKN.dat (the race-card races of the week) on every click.
+// The view is in race-card mode while some race of the week still waits for its
+// result: it has a race card (data kind "1" or "2") and no result ("7"), calling-off
+// ("9") or deletion ("0") record. RACETHISWEEKN.dat lists those races, once each.
 #include <cstddef>
 #include <string_view>
 #include <vector>

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include "app/show.h"
@@ -108,6 +111,74 @@ TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArguments) {
     EXPECT_EQ(show({"209901010101"}).rc, ShowNoSuchItem);
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"0"}, {"x"}, {"1", "1x"}})
         EXPECT_EQ(show(args).rc, ShowBadArguments);
+}
+
+// The week after its races were run, built without the cancellation stage: the race
+// called off keeps its cards and its calling-off record (data kind "9") beside the
+// other races' cards and results.
+class ShowRaceCalledOff : public ::testing::Test {
+protected:
+    test::TempDir app;
+    RecordingStageHost host;
+
+    void SetUp() override {
+        demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, true});
+        Settings settings = Settings::load(app.path());
+        settings.jvFetchMilliseconds = "0";
+        for (const std::string& name : kRoad) {
+            if (name == "cancel") continue;
+            StageContext ctx{app.path(), settings, host};
+            ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+        }
+    }
+};
+
+// The win entries of the store's payout records, read at their JV-Data places: the
+// RaceKey from year (12-15), month-day (16-19), racecourse (20-21) and race (26-27);
+// win entry k (0-2) at 103 + 13k: horse 2, payout 9, popularity 2.
+std::map<std::string, std::vector<std::string>> storeWinPayouts(const fs::path& app) {
+    std::map<std::string, std::vector<std::string>> wins;
+    std::ifstream in(Settings::load(app).storeFolder(app) / "TOKURACETCVNRCVN" / "HR.jvd", std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("HR", 0) != 0) continue;
+        const std::string key = line.substr(11, 4) + line.substr(15, 4) + line.substr(19, 2) + line.substr(25, 2);
+        for (std::size_t k = 0; k < 3; ++k) {
+            const std::string horse = line.substr(102 + 13 * k, 2);
+            if (horse == "00" || horse == "  ") continue;
+            const std::string payout = std::to_string(std::stoll(line.substr(104 + 13 * k, 9)));
+            const std::string popularity = std::to_string(std::stoll(line.substr(113 + 13 * k, 2)));
+            wins[key].insert(wins[key].end(), {horse, payout, popularity});
+        }
+    }
+    return wins;
+}
+
+TEST_F(ShowRaceCalledOff, EveryRaceShowsItsOwnWinPayoutsFromTheWeeksPayoutRecords) {
+    const auto wins = storeWinPayouts(app.path());
+    ASSERT_GE(wins.size(), 3u);
+    std::size_t shown = 0;
+    for (const auto& [key, entries] : wins) {
+        if (++shown > 3) break;
+        SCOPED_TRACE(key);
+        StageContext ctx{app.path(), Settings::load(app.path()), host};
+        std::FILE* out = std::tmpfile();
+        ASSERT_EQ(findShow("race")->run(ctx, {key}, out), ShowOk);
+        std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+        std::rewind(out);
+        ASSERT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+        std::fclose(out);
+        const auto lines = linesOf(text);
+        // The heading stays light green: the view is in results mode.
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(lines[3], "lightgreen");
+        const auto grid = std::find(lines.begin(), lines.end(), "# HAITOGrid1 10x22");
+        ASSERT_NE(grid, lines.end());
+        ASSERT_GE(lines.end() - grid, 3);
+        std::string expected = "単勝";
+        for (const std::string& item : entries) expected += "\t" + item;
+        EXPECT_EQ(grid[2].substr(0, expected.size()), expected);
+        EXPECT_EQ(grid[2].find_first_not_of('\t', expected.size()), std::string::npos) << grid[2];
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DemoWeek, ShowRace, ::testing::Values(false, true),

@@ -246,6 +246,39 @@ TEST_F(RaceView, ModesDecideWhichPayoutsAreShownAndHowOften) {
     EXPECT_EQ(test::readBytes(dir / "RACETHISWEEKN.dat"), "\"" + other + "\"\r\n");
 }
 
+TEST_F(RaceView, ARaceWaitsForItsResultOnlyWhileNothingSettledIt) {
+    setRunners(3);
+    const std::string other = "202501050512";
+    writeRecords("HRTHISWEEKN.dat", {hrRecord(kKey, 3, "02")});
+    writeRecords("HRRIALTIME.dat", {hrRecord(kKey, 3, "05")});
+    struct Case {
+        const char* what;
+        std::vector<std::string> records;
+        std::int32_t waiting;
+        std::string list;
+        const char* shownWinner;  // from HRTHISWEEKN.dat in results mode, HRRIALTIME.dat otherwise
+    };
+    const std::string otherLine = "\"" + other + "\"\r\n";
+    const std::vector<Case> cases = {
+        {"called off beside results", {raRecord(kKey, '2', 3), raRecord(kKey, '7', 3), raRecord(other, '2', 5), raRecord(other, '9', 5)}, 0, "", "02"},
+        {"called off, no card left", {raRecord(kKey, '7', 3), raRecord(other, '9', 5)}, 0, "", "02"},
+        {"deleted", {raRecord(other, '0', 5), raRecord(kKey, '2', 3), raRecord(kKey, '7', 3), raRecord(other, '2', 5)}, 0, "", "02"},
+        {"special registration still waits", {raRecord(kKey, '7', 3), raRecord(other, '1', 5)}, 1, otherLine, "05"},
+        {"two cards, one race", {raRecord(kKey, '7', 3), raRecord(other, '1', 5), raRecord(other, '2', 5)}, 1, otherLine, "05"},
+        {"a day-of card still waits", {raRecord(kKey, '7', 3), raRecord(other, '2', 5), raRecord(other, '4', 5)}, 1, otherLine, "05"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeRecords("RATHISWEEKNNEW.dat", c.records);
+        const RaceClickCalls calls = click();
+        EXPECT_EQ(state.RaceCardCount, c.waiting);
+        EXPECT_EQ(test::readBytes(dir / "RACETHISWEEKN.dat"), c.list);
+        EXPECT_EQ(calls.payoutGrid, 1);
+        EXPECT_EQ(models.HAITOGrid1.text(1, 1), c.shownWinner);
+        EXPECT_EQ(models.Text1.at(0, 0).back, c.waiting == 0 ? "lightgreen" : "yellow");
+    }
+}
+
 TEST_F(RaceView, ARaceWithoutPayoutsStillReplacesTheEarlierRacesBetLists) {
     setRunners(3);
     writeRecords("RATHISWEEKNNEW.dat", {raRecord(kKey, '7', 3)});
