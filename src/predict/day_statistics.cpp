@@ -32,16 +32,32 @@ ItemLine& rate(ItemLine& line, const std::optional<double>& value) {
 void ResetDayCounters(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     const std::string_view payout = s.CurrentPayout;
-    const std::string_view dayCourse = payoutDayCourseKey(payout);
-    if (payoutRaceNumber(payout) == "01" || dayCourse != s.DayCountersKey) {
-        for (auto& r : s.HitStatistics) r = HitStatisticsRow{};
-        for (auto& p : s.PcBetStats) {
-            p.Hits = 0;
-            p.PayoutSum = 0;
-            p.CumulativePoints = 0;
+    const std::string dayCourse(payoutDayCourseKey(payout));
+    DayCounters counters;
+    if (dayCourse != s.DayCountersKey) {
+        // The payout file need not keep a day and course's races together: the counters
+        // of the day left are put aside, and those of this one taken up where they were.
+        if (!s.DayCountersKey.empty()) {
+            DayCounters& aside = s.DayCountersAside[s.DayCountersKey];
+            aside.HitStatistics = s.HitStatistics;
+            for (std::size_t k = 0; k < kPcBetKinds; ++k)
+                aside.PcBetStats[k] = {s.PcBetStats[k].Hits, s.PcBetStats[k].PayoutSum, s.PcBetStats[k].CumulativePoints};
         }
+        if (auto it = s.DayCountersAside.find(dayCourse); it != s.DayCountersAside.end()) {
+            counters = it->second;
+            s.DayCountersAside.erase(it);
+        }
+    } else if (payoutRaceNumber(payout) != "01") {
+        return;
     }
-    s.DayCountersKey = std::string(dayCourse);
+    if (payoutRaceNumber(payout) == "01") counters = DayCounters{};
+    s.HitStatistics = counters.HitStatistics;
+    for (std::size_t k = 0; k < kPcBetKinds; ++k) {
+        s.PcBetStats[k].Hits = counters.PcBetStats[k].Hits;
+        s.PcBetStats[k].PayoutSum = counters.PcBetStats[k].PayoutSum;
+        s.PcBetStats[k].CumulativePoints = counters.PcBetStats[k].CumulativePoints;
+    }
+    s.DayCountersKey = dayCourse;
 }
 
 std::optional<double> cutRate(std::int64_t numerator, std::int64_t denominator) {

@@ -19,11 +19,13 @@
 namespace tq {
 
 // Called once per race right after the race's payout record is read into
-// CurrentPayout, before anything of the race is scored. Clears the day counters
-// (every HitStatistics value, the Hits and PayoutSum of every PcBetStats record and
-// their CumulativePoints) when that payout is of race "01", and also when it is of
-// another day and course than the payout the counters were kept for, so a day whose
-// race 1 is missing does not carry the last day's hits. Rates, texts and Points are
+// CurrentPayout, before anything of the race is scored. The day counters (every
+// HitStatistics value, the Hits and PayoutSum of every PcBetStats record and their
+// CumulativePoints) are kept per day and course: a payout of another day and course
+// than the one they were kept for puts them aside and takes up that day and course's
+// own (cleared when it was not met before), so a day whose races come apart in
+// HRTHISWEEKN.dat counts all of them, and a day whose race 1 is missing does not carry
+// another day's hits. A payout of race "01" clears them. Rates, texts and Points are
 // left alone.
 void ResetDayCounters(WeeklyRun& run);
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +94,18 @@ struct PcBetStat {
     std::optional<double> RecoveryPct;    // no value until first computed (also called RecoveryRate)
     std::int32_t Points = 0;              // tickets of the race; combination kinds only
     std::int64_t CumulativePoints = 0;    // sum of Points since the last reset; combination kinds only
+};
+
+// The day counters of one day and course (HitStatistics and the counting fields of
+// PcBetStats), put aside while the run handles the races of another.
+struct DayCounters {
+    struct Pc {
+        std::int64_t Hits = 0;
+        std::int64_t PayoutSum = 0;
+        std::int64_t CumulativePoints = 0;
+    };
+    std::array<HitStatisticsRow, kGroupBetKinds> HitStatistics{};
+    std::array<Pc, kPcBetKinds> PcBetStats{};
 };
 
 // One slot of the race's hit summary (馬連, ワイド1..3, 馬単, 3連複, 3連単).
@@ -196,8 +209,11 @@ struct PredictionFormState {
 
     // ---- Day counters and rates --------------------------------------------
     // The DayCourseKey of the payout record that the day counters were last kept
-    // for; a payout of another day and course clears them (ResetDayCounters).
+    // for; a payout of another day and course puts them aside and takes up that day
+    // and course's own (ResetDayCounters).
     std::string DayCountersKey;
+    // The counters of the other days and courses met so far, by DayCourseKey.
+    std::map<std::string, DayCounters> DayCountersAside;
     // Indexed by GroupBetKind (and BetGroup inside).
     std::array<HitStatisticsRow, kGroupBetKinds> HitStatistics{};
     std::array<std::array<HitRate, kBetGroups>, kGroupBetKinds> HitRates{};
@@ -228,7 +244,7 @@ struct PredictionFormState {
 
     // ---- The race view's own fields ----------------------------------------
     std::int32_t BetRunnerCount = 0;  // registered runners of the chosen race
-    std::int32_t RaceCardCount = 0;   // race-card records of the week
+    std::int32_t RaceCardCount = 0;   // races of the week still waiting for their result
 
     // The working values of single steps (the pair and trio swap values, the race
     // texts of the set-up, spreads and loop counters) stay local to those steps.

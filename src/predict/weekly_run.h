@@ -27,9 +27,9 @@
 //                        the race was listed from, in prediction mode record i of
 //                        HRTHISWEEKN.dat (empty text when there is none). The scoring
 //                        stage does not read it again.
-//   2 "day counters"     ResetDayCounters (day_statistics.h): clears the day counters
-//                        when the payout record is of race number "01" or of another
-//                        day and course than the one they were kept for.
+//   2 "day counters"     ResetDayCounters (day_statistics.h): takes up the day
+//                        counters of the payout record's day and course, cleared when
+//                        it is of race number "01".
 //   3 "scores"           ScoreAndRankRunners: from opening the race's runner file on.
 //   4 "pairs and trios"  RankPairsAndTrios. It calls ShowRaceProgress(run) after the
 //                        ranked pair list is written and before the first bet file.
@@ -192,7 +192,11 @@ void ShowRaceProgress(WeeklyRun& run);
 // The texts the main window shows around the run (Text5).
 std::string weeklyRunStartText();
 // "予想･結果終了" with the counts when every step went well; otherwise a text that
-// says the run did not fully succeed, with the counts and the first failure.
+// says the run did not fully succeed: how many steps failed, the first failure in
+// full, and, when there were more, how many others and their kinds ("、ほか5件の失敗:
+// 出馬表, 速度指数"), then the counts.
 std::string weeklyRunEndText(const WeeklyRunCounters& counters, std::size_t raceCount);
+// The kind of step a failure text ("<step>: <what>") is of, as the end text names it.
+std::string weeklyRunStepKind(std::string_view failure);
 
 } // namespace tq

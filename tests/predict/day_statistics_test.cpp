@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "common/text_files.h"
 #include "support/race_state.h"
@@ -232,6 +234,59 @@ TEST(DayStatistics, TheTwoDayTablesLineByLine) {
     const auto lines = splitLines(table);
     ASSERT_EQ(lines.size(), 8u);
     EXPECT_EQ(std::string(lines[2]), sj("\"予想R数\",12,12,12,12,12,12,12,12,12,12,12"));
+}
+
+// The day's two tables after a results run over `raceIds` in that order, each race
+// adding hits of its own to the counters as the writers do.
+std::map<std::string, std::string> dayTablesOfRun(const std::vector<std::string>& raceIds) {
+    TempDir dir;
+    PredictionFormState s;
+    RecordingStageHost host;
+    WeeklyRun run(dir.path(), host, s);
+    test::loadCourseNames(dir, s);
+    s.ResultsMode = 1;
+    for (const std::string& id : raceIds) {
+        s.CurrentPayout = test::payoutRecord(id);
+        s.CurrentRaceId = id;
+        ResetDayCounters(run);
+        const int n = std::stoi(id.substr(14, 2)) + (id.substr(8, 2) == "05" ? 100 : 0);
+        row(s, GroupBetKind::Quinella).Hits[0] += n % 2;
+        row(s, GroupBetKind::Quinella).Payout[0] += n % 2 * 10 * n;
+        row(s, GroupBetKind::Trio).Matched += 1;
+        pc(s, PcBetKind::Win1).Hits += 1;
+        pc(s, PcBetKind::Win1).PayoutSum += 100 + n;
+        pc(s, PcBetKind::QuinellaF).CumulativePoints += 6;
+        UpdateDayStatistics(run);
+    }
+    std::map<std::string, std::string> tables;
+    for (const char* name : {"TEKICHU\\20240525050308kaiteki.txt", "TEKICHU\\20240525050308kaitekiPC.txt",
+                             "TEKICHU\\20240525010208kaiteki.txt", "TEKICHU\\20240525010208kaitekiPC.txt"})
+        if (const std::string* bytes = run.files.content(name)) tables[name] = *bytes;
+    return tables;
+}
+
+TEST(DayStatistics, ADayWhoseRacesComeApartCountsAllOfThem) {
+    std::vector<std::string> tokyo, sapporo;
+    for (int r = 1; r <= 12; ++r) {
+        const std::string number = (r < 10 ? "0" : "") + std::to_string(r);
+        tokyo.push_back("20240525050308" + number);
+        sapporo.push_back("20240525010208" + number);
+    }
+    std::vector<std::string> ordered = tokyo;
+    ordered.insert(ordered.end(), sapporo.begin(), sapporo.end());
+    // Tokyo 1-6, Sapporo 1-12, Tokyo 7-12.
+    std::vector<std::string> split(tokyo.begin(), tokyo.begin() + 6);
+    split.insert(split.end(), sapporo.begin(), sapporo.end());
+    split.insert(split.end(), tokyo.begin() + 6, tokyo.end());
+
+    const auto expected = dayTablesOfRun(ordered);
+    ASSERT_EQ(expected.size(), 4u);
+    EXPECT_EQ(dayTablesOfRun(split), expected);
+    // Every Tokyo race counted: 12 win hits paying 100 + 101 ... 100 + 112 yen.
+    const auto lines = splitLines(expected.at("TEKICHU\\20240525050308kaitekiPC.txt"));
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(std::string(lines[3]), sj("\"的中R数\",12,0,0,0,0,0,0,0,0,0,0"));
+    EXPECT_EQ(std::string(lines[6]), sj("\"回収金額\",2478,0,0,0,0,0,0,0,0,0,0"));
 }
 
 TEST(DayStatistics, DayHeadingLineWithoutACourseName) {
