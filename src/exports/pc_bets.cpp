@@ -249,6 +249,8 @@ void JudgePcBetHits(PredictionFormState& s) {
         p.CumulativePoints += plan.points;
         if (!combinationHit(s, row.kind, plan.lastPick)) continue;
         const PayoutEntry e = payoutEntry(s.CurrentPayout, payoutKindOf(row.kind), 1);
+        // A first trifecta entry of "000000" (or blanks) is no entry: the trifecta was not sold.
+        if (payoutKindOf(row.kind) == PayoutKind::Trifecta && !trifectaSold(s.CurrentPayout)) continue;
         auto text = combinationText(row.kind, e);
         const auto yen = paidYen(e.payout);
         if (!text || !yen) continue;  // a paid entry that is blank or not digits: no hit

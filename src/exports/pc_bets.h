@@ -61,7 +61,8 @@ PcBetPlan PcBetPlanOf(PcBetKind kind, long long registered, int spread);
 // are matched against the win and place entries; each combination kind takes its
 // Points, adds them to CumulativePoints and, on a hit, sets its texts from the first
 // paid entry of its bet and advances Hits and PayoutSum. A hit whose paid entry is
-// blank or not digits counts as no hit. Throws WriterError (what was judged stays)
+// blank or not digits counts as no hit, and so does a 3連単 when the trifecta was not
+// sold (its first entry "000000" or blank). Throws WriterError (what was judged stays)
 // for a spread that is not a number, a pick beyond RunnerCount or a counter beyond
 // its width. Never resets the day counters.
 void JudgePcBetHits(PredictionFormState& state);

@@ -317,6 +317,34 @@ TEST(PcBets, AHitWhosePaidEntryIsBlankOrNotDigitsIsNoHit) {
     EXPECT_EQ(stat(s, PcBetKind::Trifecta12).PayoutText, "23400");
 }
 
+TEST(PcBets, ATrifectaThatWasNotSoldIsNoHit) {
+    struct Case {
+        const char* combination;
+        const char* payout;
+    };
+    for (const Case& c : {Case{"000000", "000000000"}, Case{"000000", "000023400"}, Case{"      ", "000000000"}}) {
+        SCOPED_TRACE(std::string(c.combination) + " " + c.payout);
+        PredictionFormState s = raceOf("08", "25");
+        payAll(s);
+        pay(s, "trifecta", 1, "combination", c.combination);
+        pay(s, "trifecta", 1, "payout", c.payout);
+        // Picks 1, 2 and 3 finish in that order: every 3連単 kind would hit.
+        finish(s, 1, "01");
+        finish(s, 2, "02");
+        finish(s, 3, "03");
+        JudgePcBetHits(s);
+        for (PcBetKind k : {PcBetKind::Trifecta12, PcBetKind::Trifecta23, PcBetKind::Trifecta13}) {
+            const PcBetStat& p = stat(s, k);
+            EXPECT_EQ(p.HitText, "");
+            EXPECT_EQ(p.PayoutText, "");
+            EXPECT_EQ(p.Hits, 0);
+            EXPECT_EQ(p.PayoutSum, 0);
+        }
+        EXPECT_EQ(stat(s, PcBetKind::Trifecta12).CumulativePoints, 36);
+        EXPECT_EQ(stat(s, PcBetKind::TrioB).PayoutText, "4560");
+    }
+}
+
 TEST(PcBets, JudgingFailsAtASpreadThatIsNotANumberAfterTheSingleKinds) {
     PredictionFormState s = raceOf("06", "**");
     pay(s, "win", 1, "horse", twoDigits(horseOf(1)));
