@@ -1,5 +1,7 @@
 #include "exports/race_card.h"
 
+#include <exception>
+
 #include "common/cp932.h"
 #include "exports/bet_slot_lines.h"
 #include "exports/group_bet_hits.h"
@@ -172,6 +174,16 @@ void WriteTrioGroupLines(std::string& out, PredictionFormState& s) {
 
 void WriteRaceCardExport(WeeklyRun& run) {
     PredictionFormState& s = run.state;
+    // The web pages take this race's trio picks from TrioGroup: it is filled from this
+    // race before anything of the race can fail, so it never keeps an earlier race's.
+    s.TrioGroup.fill({});
+    std::string trioGroupLines;
+    std::exception_ptr trioGroupFailure;  // raised where the S lines belong
+    try {
+        WriteTrioGroupLines(trioGroupLines, s);
+    } catch (const std::exception&) {
+        trioGroupFailure = std::current_exception();
+    }
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
     const DayFiles files = OpenDayFile(run, "SHUTSUBAHYO\\", {results ? "mmkRCM.txt" : "mmk.txt"}, s.LastKeyRaceCard);
@@ -187,7 +199,8 @@ void WriteRaceCardExport(WeeklyRun& run) {
             WriteTrifectaHitComments(lines, s);
         }
         WriteRaceCardRunnerLines(lines, s);
-        WriteTrioGroupLines(lines, s);
+        lines += trioGroupLines;
+        if (trioGroupFailure) std::rethrow_exception(trioGroupFailure);
     });
 }
 

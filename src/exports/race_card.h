@@ -15,7 +15,8 @@ namespace tq {
 // Writer slot "race card": DY and PL when the file is new, RC (race-card form), the K
 // lines, in results mode with the race's own payout record the KK and KS lines, the
 // AT lines and the CM lines, then the HS lines and the S lines. Sets LastKeyRaceCard
-// and TrioGroup.
+// and TrioGroup; TrioGroup first, emptied and then filled from this race's trios, so a
+// race whose lines fail part-way leaves no earlier race's trios for the web pages.
 void WriteRaceCardExport(WeeklyRun& run);
 
 // K1, K2, K3: "1" and the pairs of slots 1-6, 7-12, 13-18 (PairList, higher-scored

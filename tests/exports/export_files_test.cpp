@@ -6,6 +6,7 @@
 #include "exports/hit_check.h"
 #include "exports/race_card.h"
 #include "predict/race_writers.h"
+#include "web/web_pages.h"
 
 namespace tq {
 namespace {
@@ -332,6 +333,26 @@ TEST(ExportFiles, AFailedStepKeepsTheRacesLinesSoFarAndTheNextRaceIsAppended) {
                   .find("\"02R 的中\",\"          \",\"          \",\"          \",\"          \",\"          \","
                         "\"          \",\"          \"\r\n\"    当目\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"\r\n"),
               std::string::npos);
+}
+
+TEST(ExportFiles, ARaceCardThatFailsLeavesNoEarlierRacesTriosForTheWebPages) {
+    ExportFrame f(true);
+    f.setRace({kRace1, "05", {3, 1, 5, 2, 4}});
+    f.state.CurrentPayout = test::everyKindPaid(kRace1);
+    WriteRaceCardExport(f.run);
+    PrepareWebHandOff(f.state);
+    EXPECT_EQ(f.state.WebTrioNumbers[1], "1");
+    EXPECT_EQ(f.state.WebTrioNumbers[3], "5");
+
+    // Race 2's win amount is damaged: its race card stops at its payout lines.
+    f.setRace({kRace2, "04", {2, 4, 1, 3}});
+    f.state.CurrentPayout = test::payoutWith(kRace2, {{"win", 1, "02", "00000*130", "01"}});
+    EXPECT_THROW(WriteRaceCardExport(f.run), WriterError);
+    EXPECT_EQ(f.content("SHUTSUBAHYO\\20250104050101mmkRCM.txt").find("\"S1\",\"1\",\" 1- 2- 4\""), std::string::npos);
+    PrepareWebHandOff(f.state);
+    const std::vector<std::string> race2Trios = {"1", "2", "4", "2", "3", "4", "1", "2", "3", "1", "3", "4"};
+    for (std::size_t k = 1; k <= 21; ++k)
+        EXPECT_EQ(f.state.WebTrioNumbers[k], k <= race2Trios.size() ? race2Trios[k - 1] : "") << k;
 }
 
 } // namespace
