@@ -64,8 +64,9 @@ bool weeklyOdds(StageContext& ctx, OddsDownload which) {
 
 } // namespace
 
-// What stage ⑥ shows: the start text, the run's per-race progress and end status in
-// Text5, then the race list (List1), one item a line.
+// What stage ⑥ shows: the start text and the run's per-race progress in Text5, the
+// race list (List1), one item a line, the end status in Text5, then each failure in
+// full ("失敗: <step>: <what>").
 bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems) {
     ctx.host.status("Text5", weeklyRunStartText());
     ctx.host.yield();
@@ -77,6 +78,8 @@ bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<
     }
     for (const std::string& item : run.raceListItems) ctx.host.status("List1", item);
     ctx.host.status("Text5", weeklyRunEndText(run.counters, run.raceListItems.size()));
+    // The end text names the first failure; here every one is told in full.
+    for (const std::string& failure : run.counters.failures) ctx.host.status("Failures", "失敗: " + failure);
     listItems = run.raceListItems;
     return run.counters.failures.empty();
 }

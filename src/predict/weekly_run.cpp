@@ -1,5 +1,6 @@
 #include "predict/weekly_run.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <unordered_map>
@@ -532,8 +533,48 @@ std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) 
     if (c.racesWithoutRaceId > 0) counts += "、出力を省いたレース " + std::to_string(c.racesWithoutRaceId);
     if (c.staleRaceIds > 0) counts += "、他のレースを指す出走馬 " + std::to_string(c.staleRaceIds) + "頭";
     if (c.failures.empty()) return "予想･結果終了\n" + counts;
-    return "予想･結果は一部の処理に失敗しました（" + std::to_string(c.failures.size()) + "件: " + c.failures.front() +
-           "）\n" + counts;
+    std::string failed = std::to_string(c.failures.size()) + "件: " + c.failures.front();
+    if (c.failures.size() > 1) {
+        // The other failures by the kind of step that failed, each kind once, in order.
+        std::vector<std::string> kinds;
+        for (std::size_t k = 1; k < c.failures.size(); ++k) {
+            std::string kind = weeklyRunStepKind(c.failures[k]);
+            if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) kinds.push_back(std::move(kind));
+        }
+        failed += "、ほか" + std::to_string(c.failures.size() - 1) + "件の失敗: ";
+        for (std::size_t k = 0; k < kinds.size(); ++k) failed += (k == 0 ? "" : ", ") + kinds[k];
+    }
+    return "予想･結果は一部の処理に失敗しました（" + failed + "）\n" + counts;
+}
+
+std::string weeklyRunStepKind(std::string_view failure) {
+    static const std::pair<std::string_view, std::string_view> kKinds[] = {
+        {"set-up", "準備"},
+        {"runner records", "出走馬レコード"},
+        {"runner files", "出走馬ファイル"},
+        {"race list", "レース一覧"},
+        {"payout", "払戻"},
+        {"day counters", "日別集計"},
+        {"scores", "得点"},
+        {"pairs and trios", "組み合わせ"},
+        {"race writers", "出力ファイル"},
+        {"day statistics", "回収率表"},
+        {"race card", "出馬表"},
+        {"hit check", "的中チェック"},
+        {"formation-bet hit check", "フォーメーション的中"},
+        {"time sheet", "タイムシート"},
+        {"rank-1 report", "単複1位"},
+        {"rank-2 report", "単複2位"},
+        {"win bet file", "単勝買い目"},
+        {"race web page", "Webページ"},
+        {"WordPress text", "WordPressテキスト"},
+        {"printable page", "印刷ページ"},
+        {"speed index", "速度指数"},
+    };
+    const std::string_view step = failure.substr(0, failure.find(": "));
+    for (const auto& [name, kind] : kKinds)
+        if (name == step) return std::string(kind);
+    return std::string(step);
 }
 
 } // namespace tq

@@ -335,6 +335,36 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
     EXPECT_NE(text.find("RACE\\202501050601.dat"), std::string::npos);
 }
 
+TEST(WeeklyRunEndStatus, SeveralFailuresAreCountedAndTheirKindsNamed) {
+    WeeklyRunCounters c;
+    c.racesPredicted = 24;
+    c.runners = 300;
+    const std::string counts = "\n予想したレース 24/24、過去走が使えない馬 0/300頭";
+    struct Case {
+        std::vector<std::string> failures;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"formation-bet hit check: 2025010506010201: pick 9 beyond the runners"},
+         "予想･結果は一部の処理に失敗しました（1件: formation-bet hit check: 2025010506010201: pick 9 beyond the "
+         "runners）"},
+        {{"formation-bet hit check: 2025010506010201: pick 9 beyond the runners",
+          "formation-bet hit check: 2025010506010202: pick 9 beyond the runners",
+          "race card: 2025010506010203: \"00000*130\" is not a combination or payout",
+          "formation-bet hit check: 2025010506010204: pick 9 beyond the runners",
+          "speed index: 2025010506010205: not a number: \"x\"", "race card: 2025010506010206: broken"},
+         "予想･結果は一部の処理に失敗しました（6件: formation-bet hit check: 2025010506010201: pick 9 beyond the "
+         "runners、ほか5件の失敗: フォーメーション的中, 出馬表, 速度指数）"},
+        {{"runner files: RACE\\202501050601.dat could not be written", "a step of its own: what"},
+         "予想･結果は一部の処理に失敗しました（2件: runner files: RACE\\202501050601.dat could not be written、ほか1件の"
+         "失敗: a step of its own）"},
+    };
+    for (const Case& k : cases) {
+        c.failures = k.failures;
+        EXPECT_EQ(weeklyRunEndText(c, 24), k.expected + counts);
+    }
+}
+
 // A runner whose newest expanded record is of another race (a stale expanded file)
 // gives the race no identity: it is counted, and nothing is filed under that race's date.
 TEST(WeeklyRunEndStatus, AStaleEntryIsCountedAndNamesNoFile) {
@@ -386,6 +416,29 @@ TEST(PredictStage, ShowsStartProgressListAndEndTexts) {
                                         "予想･結果終了\n予想したレース 0/1、過去走が使えない馬 0/0頭、出力を省いたレース 1"}));
     EXPECT_EQ(host.statuses("List1"),
               std::vector<std::string>{"2025年01月05日06中山01回02日01R         202501050601"});
+    EXPECT_TRUE(host.statuses("Failures").empty());
+}
+
+TEST(PredictStage, TellsEveryFailureInFull) {
+    Week w;
+    fs::remove_all(w / "RACE");
+    fs::remove_all(w / "KAIME");
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    RecordingStageHost host;
+    StageContext ctx{w.dir.path(), Settings{}, host};
+    EXPECT_FALSE(findStage("predict")->run(ctx));
+    const std::vector<std::string> failures = host.statuses("Failures");
+    ASSERT_GE(failures.size(), 3u);
+    EXPECT_EQ(failures[0], "失敗: runner files: RACE\\202501050601.dat could not be written");
+    EXPECT_EQ(failures[1], "失敗: runner files: RACE\\202501050602.dat could not be written");
+    for (const std::string& f : failures) EXPECT_EQ(f.rfind("失敗: ", 0), 0u) << f;
+    const std::string end = host.statuses("Text5").back();
+    EXPECT_EQ(end.rfind("予想･結果は一部の処理に失敗しました（" + std::to_string(failures.size()) +
+                            "件: runner files: RACE\\202501050601.dat could not be written、ほか" +
+                            std::to_string(failures.size() - 1) + "件の失敗: 出走馬ファイル",
+                        0),
+              0u)
+        << end;
 }
 
 } // namespace
