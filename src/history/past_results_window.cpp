@@ -105,7 +105,10 @@ PastResultsWindow::PastResultsWindow(fs::path appDir, StageHost& status, QWidget
     List1 = new QListWidget(this);
     List1->setObjectName("List1");
     List1->setGeometry(px(360), px(120), px(3135), px(11760));
-    connect(List1, &QListWidget::currentRowChanged, this, &PastResultsWindow::List1_Click);
+    // A day is shown when the user picks it. The list's current row alone does not
+    // show one: the list makes its first row current when it takes the focus, which
+    // would show the first day before any click.
+    connect(List1, &QListWidget::itemSelectionChanged, this, &PastResultsWindow::List1_Click);
 
     SSTab1 = new QTabWidget(this);
     SSTab1->setObjectName("SSTab1");
@@ -165,8 +168,9 @@ std::string PastResultsWindow::Form_Load() {
 }
 
 void PastResultsWindow::List1_Click() {
-    QListWidgetItem* item = List1->currentItem();
-    if (!item) return;
+    const QList<QListWidgetItem*> picked = List1->selectedItems();
+    if (picked.isEmpty()) return;
+    QListWidgetItem* item = picked.front();
     PastDayView view = BuildDayView(appDir_, item->text().toStdString());
     showGrid(KakoSeiFG, std::move(view.KakoSeiFG));
     showGrid(TekiKaiFG, std::move(view.TekiKaiFG));

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -70,6 +71,14 @@ TEST_F(PastResultsWindowTest, TheButtonLoadsTheWindowWhichShowsTheClickedDay) {
     EXPECT_EQ(str(w->SSTab2->tabText(0)), "1　R");
     EXPECT_EQ(str(w->SSTab2->tabText(11)), "12　R");
     EXPECT_EQ(test::readBytes(dir / "SOKUDO\\HR20250105.csv"), "2025010506010101,60364,01\r\n");
+
+    // No day is shown before the user picks one, also when the list takes the focus.
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(w->List1, &focus);
+    EXPECT_TRUE(w->List1->selectedItems().isEmpty());
+    EXPECT_EQ(shown(w->KakoSeiFG).rows, 0);
+    EXPECT_EQ(shown(w->RACEFG[0]).rows, 0);
+    EXPECT_EQ(str(w->Text1->toPlainText()), "");
 
     // Day A, then day B: what B shows is B's view alone.
     w->List1->setCurrentRow(1);
