@@ -121,7 +121,9 @@ TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArgumentsBeforeWritingAnythi
         EXPECT_EQ(show({"1"}).rc, ShowFailed);
         ASSERT_FALSE(host.messages().empty());
         EXPECT_EQ(host.messages().back(), folderBusyText(app.path()));
-        EXPECT_TRUE(test::filesBesidesStore(app.path()) == before);
+        auto during = test::filesBesidesStore(app.path());
+        during.erase(kFolderLockFile);  // the holder's
+        EXPECT_TRUE(during == before);
     }
     EXPECT_EQ(show({"1"}).rc, ShowOk);
 }
