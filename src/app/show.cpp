@@ -44,6 +44,19 @@ const ShowEntry* findShow(const std::string& name) {
     return nullptr;
 }
 
+std::string showUsageLine(const ShowEntry& show) {
+    std::string line = "usage: torqave-stage --app DIR show " + show.name;
+    if (!show.arguments.empty()) line += " " + show.arguments;
+    return line;
+}
+
+std::optional<FolderLock> lockFolderForShow(StageContext& ctx) {
+    std::string busy;
+    std::optional<FolderLock> lock = FolderLock::take(ctx.appDir, &busy);
+    if (!lock) ctx.host.message(busy);
+    return lock;
+}
+
 void printGrid(std::FILE* out, const GridModel& grid) {
     const std::string text = formatGridModel(grid);
     std::fwrite(text.data(), 1, text.size(), out);

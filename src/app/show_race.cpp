@@ -5,6 +5,7 @@
 #include "app/show.h"
 #include "common/keys.h"
 #include "predict/prediction_state.h"
+#include "predict/weekly_run.h"
 #include "views/race_view.h"
 
 namespace tq {
@@ -42,6 +43,19 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
             std::fprintf(stderr, "show race: %s is neither a List1 position nor a 12-digit RaceKey\n", k.c_str());
             return ShowBadArguments;
         }
+
+    // Under the folder's lock: ⑥ and Ⅲ write the week's files.
+    const std::optional<FolderLock> lock = lockFolderForShow(ctx);
+    if (!lock) return ShowFailed;
+    // Every K must name an item of the list the run will make, before the run writes.
+    const std::vector<std::string> listed = WeeklyRaceListItems(ctx.appDir, ctx.host);
+    bool missing = false;
+    for (const std::string& k : args)
+        if (!itemOf(k, listed)) {
+            std::fprintf(stderr, "show race: List1 has no item %s (it has %zu)\n", k.c_str(), listed.size());
+            missing = true;
+        }
+    if (missing) return ShowNoSuchItem;
 
     PredictionFormState state;
     std::vector<std::string> items;

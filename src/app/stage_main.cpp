@@ -27,7 +27,8 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string app, stage;
+    std::optional<std::string> app;
+    std::string stage;
     std::vector<std::string> showArgs;
     for (int i = 1; i < argc; ++i) {
         if (stage == "show") {
@@ -48,14 +49,21 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
+    // An empty --app would fall back to the program's own folder unnoticed.
+    if (app && app->empty()) {
+        std::fprintf(stderr, "torqave-stage: --app needs a folder\n");
+        usage();
+        return 2;
+    }
     if (stage == "show") {
         const tq::ShowEntry* show = showArgs.empty() ? nullptr : tq::findShow(showArgs.front());
         if (!show) {
-            std::fprintf(stderr, "torqave-stage: show needs a window name\n");
+            if (showArgs.empty()) std::fprintf(stderr, "torqave-stage: show needs a window name\n");
+            else std::fprintf(stderr, "torqave-stage: no window named %s\n", showArgs.front().c_str());
             usage();
             return 2;
         }
-        tq::fs::path appDir = app.empty() ? tq::GetAppPath() : tq::fs::absolute(app);
+        tq::fs::path appDir = app ? tq::fs::absolute(*app) : tq::GetAppPath();
         std::error_code ec;
         if (!tq::fs::is_directory(appDir, ec)) {
             std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());
@@ -71,6 +79,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "show failed: %s\n", e.what());
         }
         std::fflush(stdout);
+        if (rc == tq::ShowBadArguments) std::fprintf(stderr, "%s\n", tq::showUsageLine(*show).c_str());
         return rc;
     }
     const tq::StageEntry* entry = tq::findStage(stage);
@@ -79,7 +88,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    tq::fs::path appDir = app.empty() ? tq::GetAppPath() : tq::fs::absolute(app);
+    tq::fs::path appDir = app ? tq::fs::absolute(*app) : tq::GetAppPath();
     std::error_code ec;
     if (!tq::fs::is_directory(appDir, ec)) {
         std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());

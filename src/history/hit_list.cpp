@@ -229,21 +229,11 @@ HitList LoadHitList(const fs::path& appDir, StageHost& host) {
     HitListReader reader(appDir, list);
     const PastDayProbe probe{appDir, kResultsFileSuffix, [&](const std::string& key) { reader.readDay(key); }};
     ScanPastDayCourseKeys(probe, host, true);
-    if (!writeFileAtomic(appFile(appDir, kHitListFileName), reader.file())) list.failedFiles.emplace_back(kHitListFileName);
+    if (!writeFileIfChanged(appFile(appDir, kHitListFileName), reader.file()))
+        list.failedFiles.emplace_back(kHitListFileName);
     return list;
 }
 
-std::string hitListReport(const HitList& list) {
-    std::string text = unwrittenFilesReport(list.failedFiles);
-    if (!list.unreadableFiles.empty()) {
-        if (!text.empty()) text += '\n';
-        text += "読み込めなかったファイル: ";
-        for (std::size_t i = 0; i < list.unreadableFiles.size(); ++i) {
-            if (i) text += "、";
-            text += list.unreadableFiles[i];
-        }
-    }
-    return text;
-}
+std::string hitListReport(const HitList& list) { return fileFailuresReport(list.failedFiles, list.unreadableFiles); }
 
 } // namespace tq

@@ -32,9 +32,9 @@ GridModel emptyHitListGrid();
 
 // Loads the window's own code table, walks the past days (status text and one yield
 // per date, to Text6) and reads each day's results file; then writes the hit list file
-// whole, through a temporary file, so a failed write leaves the last one as it was. A
-// code table or results file that is there but cannot be read is taken as missing and
-// named in the report.
+// whole, through a temporary file, so a failed write leaves the last one as it was (a
+// file that already holds these bytes is left alone). A code table or results file
+// that is there but cannot be read is taken as missing and named in the report.
 HitList LoadHitList(const fs::path& appDir, StageHost& host);
 
 // The line under the end text naming what could not be written or read; empty when

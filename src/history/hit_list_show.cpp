@@ -8,14 +8,18 @@ namespace tq {
 
 int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
     if (!args.empty()) return ShowBadArguments;
+    // The load writes ATARILIST.txt.
+    const std::optional<FolderLock> lock = lockFolderForShow(ctx);
+    if (!lock) return ShowFailed;
     ctx.host.status("Text6", menu_text::kHitListStart);
     const HitList list = LoadHitList(ctx.appDir, ctx.host);
-    ctx.host.status("Text6", endTextWithReport(menu_text::kHitListEnd, hitListReport(list)));
+    const std::string report = hitListReport(list);
+    ctx.host.status("Text6", endTextWithReport(menu_text::kHitListEnd, report));
     printGrid(out, list.tekichuFG);
     GridModel label("Label1", 1, 1);
     label.setText(0, 0, kHitListLabel);
     printGrid(out, label);
-    return ShowOk;
+    return report.empty() ? ShowOk : ShowFailed;
 }
 
 } // namespace tq

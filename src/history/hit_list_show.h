@@ -9,8 +9,10 @@
 namespace tq {
 
 // Runs the window's load between the button's start and end texts (status texts to the
-// context's host; it writes TEKICHU\ATARILIST.txt as opening the window does) and
-// prints tekichuFG, all its rows, then Label1 as a one-cell grid.
+// context's host; it writes TEKICHU\ATARILIST.txt as opening the window does, under the
+// folder's lock) and prints tekichuFG, all its rows, then Label1 as a one-cell grid.
+// Returns ShowFailed when the folder is busy, or when a file could not be written or
+// read (the report under the end text names them).
 int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq

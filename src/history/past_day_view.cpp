@@ -50,11 +50,25 @@ std::size_t utf8Count(std::string_view text) {
     return n;
 }
 
+// The bytes of the day's file with this suffix; nothing when it is missing, or when it
+// is there but cannot be read, which the view names and shows as missing.
+std::optional<std::string> readDayFile(PastDayView& v, const fs::path& appDir, const std::string& key,
+                                       const char* suffix) {
+    if (!isDayCourseKey(key)) return std::nullopt;
+    const std::string name = "TEKICHU\\" + key + suffix;
+    try {
+        return readFile(appFile(appDir, name));
+    } catch (const FileReadError&) {
+        v.unreadableFiles.push_back(name);
+        return std::nullopt;
+    }
+}
+
 // A file of the day as a stream of items, decoded for showing; empty when missing.
 class DayFile {
 public:
-    DayFile(const fs::path& appDir, const std::string& key, const char* suffix)
-        : items_(isDayCourseKey(key) ? ItemReader::load(appFile(appDir, "TEKICHU\\" + key + suffix)) : ItemReader("")) {}
+    DayFile(PastDayView& v, const fs::path& appDir, const std::string& key, const char* suffix)
+        : items_(readDayFile(v, appDir, key, suffix).value_or(std::string())) {}
     bool atEnd() const { return items_.atEnd(); }
     // The next item as UTF-8; nullopt at the end of the file.
     std::optional<std::string> next() {
@@ -80,7 +94,7 @@ private:
 void fillHitTable(PastDayView& v, const fs::path& appDir, const std::string& key) {
     GridModel& g = v.KakoSeiFG;
     g = GridModel("KakoSeiFG", 50, 8, 2, 1);
-    DayFile file(appDir, key, "tekichu.txt");
+    DayFile file(v, appDir, key, "tekichu.txt");
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row < 50 && !file.atEnd(); ++row) file.readRow(g, row, 0, 8);
     g.colWidths[2] = 1100;
@@ -110,7 +124,7 @@ void colourRate(GridModel& g, int row, int col, double limit, const char* over) 
 void fillRates(PastDayView& v, const fs::path& appDir, const std::string& key) {
     GridModel& g = v.TekiKaiFG;
     g = GridModel("TekiKaiFG", 9, 7, 2, 1);
-    DayFile file(appDir, key, "kaiteki.txt");
+    DayFile file(v, appDir, key, "kaiteki.txt");
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row <= 8; ++row) file.readRow(g, row, 0, 7);
     for (int row = 3; row <= 8; ++row) {
@@ -130,7 +144,7 @@ void fillPcHits(PastDayView& v, const fs::path& appDir, const std::string& key) 
     GridModel& g = v.TanFukuFG;
     g = GridModel("TanFukuFG", 38, 12, 2, 1);
     setPcWidths(g);
-    DayFile file(appDir, key, "tekichuPC.txt");
+    DayFile file(v, appDir, key, "tekichuPC.txt");
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row <= 37 && !file.atEnd(); ++row) file.readRow(g, row, 0, 12);
     for (int k = 1; k <= kDayViewRaces; ++k)
@@ -148,7 +162,7 @@ void fillPcRates(PastDayView& v, const fs::path& appDir, const std::string& key)
     GridModel& g = v.TFTekiKaiFG;
     g = GridModel("TFTekiKaiFG", 7, 12, 1, 1);
     setPcWidths(g);
-    DayFile file(appDir, key, "kaitekiPC.txt");
+    DayFile file(v, appDir, key, "kaitekiPC.txt");
     for (int i = 0; i < 6; ++i) file.next();
     for (int row = 0; row <= 6; ++row) file.readRow(g, row, 0, 12);
     for (int col = 1; col <= 11; ++col) {
@@ -198,10 +212,9 @@ GridModel hitGrid(int r) {
 }
 
 // The items of each line of the results file, decoded.
-std::vector<std::vector<std::string>> resultLines(const fs::path& appDir, const std::string& key) {
+std::vector<std::vector<std::string>> resultLines(PastDayView& v, const fs::path& appDir, const std::string& key) {
     std::vector<std::vector<std::string>> lines;
-    if (!isDayCourseKey(key)) return lines;
-    auto bytes = readFile(appFile(appDir, "TEKICHU\\" + key + "lupRCM.txt"));
+    auto bytes = readDayFile(v, appDir, key, "lupRCM.txt");
     if (!bytes) return lines;
     for (std::string_view line : splitLines(*bytes)) {
         ItemReader items{std::string(line)};
@@ -226,7 +239,7 @@ void fillRaces(PastDayView& v, const fs::path& appDir, const std::string& key, s
         v.RACEFG[static_cast<std::size_t>(r)] = raceGrid(r);
         v.TKFG[static_cast<std::size_t>(r)] = hitGrid(r);
     }
-    const auto lines = resultLines(appDir, key);
+    const auto lines = resultLines(v, appDir, key);
     // Headings: the k-th RC line of the file is race k.
     std::size_t next = 0;
     for (int k = 1; k <= kDayViewRaces; ++k) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/files.h"
 #include "common/grid_model.h"
@@ -26,11 +27,13 @@ struct PastDayView {
     std::array<std::string, kDayViewRaces> Text2;  // tab "レース詳細", inner tab r+1: the heading,
     std::array<GridModel, kDayViewRaces> RACEFG;   //   the runners in predicted order
     std::array<GridModel, kDayViewRaces> TKFG;     //   and the hits
+    std::vector<std::string> unreadableFiles;      // files there but unreadable (relative names)
 };
 
 // The view of the list entry `entryText` (UTF-8), whose last 14 characters are the
 // day's DayCourseKey. A missing or short file leaves its cells empty; the colour rules
-// run on them all the same.
+// run on them all the same. A file that is there but cannot be read shows as missing
+// and is named in unreadableFiles; the other files are shown.
 PastDayView BuildDayView(const fs::path& appDir, std::string_view entryText);
 
 // The fixed explanation of the rates (Text1).

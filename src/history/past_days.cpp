@@ -25,7 +25,8 @@ bool isWalkedKey(std::string_view key) {
            dayNumber <= 12;
 }
 
-// The walked keys whose TEKICHU\<key><suffix> is a file, in ascending order.
+// The walked keys whose TEKICHU\<key><suffix> is there, in ascending order. A folder
+// in a file's place is there too: the probe's reading finds it unreadable.
 std::set<std::string> listPastDays(const fs::path& appDir, std::string_view suffix) {
     std::set<std::string> keys;
     std::error_code ec;
@@ -34,10 +35,7 @@ std::set<std::string> listPastDays(const fs::path& appDir, std::string_view suff
         const std::string name = it->path().filename().string();
         if (name.size() != 14 + suffix.size() || std::string_view(name).substr(14) != suffix) continue;
         const std::string key = name.substr(0, 14);
-        if (!isWalkedKey(key)) continue;
-        std::error_code fileEc;
-        if (!it->is_regular_file(fileEc)) continue;
-        keys.insert(key);
+        if (isWalkedKey(key)) keys.insert(key);
     }
     return keys;
 }

@@ -28,7 +28,8 @@ struct PastDayProbe {
 // ("2028年12月31日検索中") and, when `yield` is set, yields once; then, racecourse 1 to
 // 10, meeting 1 to 7, day number 1 to 12, it calls probe.found with each key whose file
 // exists. TEKICHU\ is listed once; a name counts only when it is exactly such a key
-// followed by the suffix, and it names a file (not a folder).
+// followed by the suffix. A folder of such a name counts too, so that the probe, which
+// cannot read it, can say so.
 void ScanPastDayCourseKeys(const PastDayProbe& probe, StageHost& host, bool yield);
 
 // The status text of a date.

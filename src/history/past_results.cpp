@@ -1,5 +1,7 @@
 #include "history/past_results.h"
 
+#include <optional>
+
 #include "common/cp932.h"
 #include "common/text_files.h"
 #include "history/past_days.h"
@@ -10,6 +12,17 @@ namespace tq {
 namespace {
 constexpr const char* kPastMeetingIndex = "TEKICHU\\RACEIDYMDLKN.txt";
 constexpr const char* kDayHitTableSuffix = "tekichu.txt";
+
+// `lead` and the names, joined by "、"; empty when there are none.
+std::string namesReport(const char* lead, const std::vector<std::string>& files) {
+    if (files.empty()) return {};
+    std::string text = lead;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (i) text += "、";
+        text += files[i];
+    }
+    return text;
+}
 } // namespace
 
 std::string pastDayEntry(const std::vector<std::string>& headingItems, const std::string& key) {
@@ -18,36 +31,59 @@ std::string pastDayEntry(const std::vector<std::string>& headingItems, const std
     return cp932::decode(heading) + std::string(18, ' ') + key;
 }
 
-PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host) {
+PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host) {
     PastResultsList list;
-    std::string index;
     const PastDayProbe probe{appDir, kDayHitTableSuffix, [&](const std::string& key) {
-                                 ItemReader items = ItemReader::load(appFile(appDir, "TEKICHU\\" + key + kDayHitTableSuffix));
+                                 const std::string name = "TEKICHU\\" + key + kDayHitTableSuffix;
+                                 std::optional<ItemReader> items;
+                                 try {
+                                     items = ItemReader::load(appFile(appDir, name));
+                                 } catch (const FileReadError&) {
+                                     list.unreadableFiles.push_back(name);
+                                     return;
+                                 }
                                  std::vector<std::string> heading(6);
-                                 for (auto& item : heading) item = items.next().value_or("");
+                                 for (auto& item : heading) item = items->next().value_or("");
                                  if (heading.front().empty()) return;
                                  list.entries.push_back(pastDayEntry(heading, key));
                                  list.keys.push_back(key);
-                                 index += key + "\r\n";
                              }};
     ScanPastDayCourseKeys(probe, host, false);
-    if (!writeFileAtomic(appFile(appDir, kPastMeetingIndex), index)) list.failedFiles.emplace_back(kPastMeetingIndex);
+    return list;
+}
+
+void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsList& list) {
+    std::string index;
+    for (const std::string& key : list.keys) index += key + "\r\n";
+    if (!writeFileIfChanged(appFile(appDir, kPastMeetingIndex), index)) list.failedFiles.emplace_back(kPastMeetingIndex);
     // The rebuild goes over the keys just listed, so an index that could not be written
     // cannot hand it an earlier load's days.
-    for (auto& f : RebuildSpeedIndexFiles(appDir, list.keys, host)) list.failedFiles.push_back(std::move(f));
+    SpeedIndexRebuild rebuilt = RebuildSpeedIndexFiles(appDir, list.keys, host);
+    for (auto& f : rebuilt.failedFiles) list.failedFiles.push_back(std::move(f));
+    for (auto& f : rebuilt.unreadableFiles) list.unreadableFiles.push_back(std::move(f));
+}
+
+PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host) {
+    PastResultsList list = ScanPastResults(appDir, host);
+    WritePastResultsFiles(appDir, host, list);
     return list;
 }
 
 std::string unwrittenFilesReport(const std::vector<std::string>& files) {
-    if (files.empty()) return {};
-    std::string text = "書き込めなかったファイル: ";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i) text += "、";
-        text += files[i];
+    return namesReport("書き込めなかったファイル: ", files);
+}
+
+std::string fileFailuresReport(const std::vector<std::string>& unwritten, const std::vector<std::string>& unread) {
+    std::string text = unwrittenFilesReport(unwritten);
+    if (!unread.empty()) {
+        if (!text.empty()) text += '\n';
+        text += namesReport("読み込めなかったファイル: ", unread);
     }
     return text;
 }
 
-std::string pastResultsReport(const PastResultsList& list) { return unwrittenFilesReport(list.failedFiles); }
+std::string pastResultsReport(const PastResultsList& list) {
+    return fileFailuresReport(list.failedFiles, list.unreadableFiles);
+}
 
 } // namespace tq

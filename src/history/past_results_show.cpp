@@ -1,7 +1,10 @@
 #include "history/past_results_show.h"
 
+#include <optional>
+
 #include "app/show.h"
 #include "app/startup.h"
+#include "common/keys.h"
 #include "history/past_day_view.h"
 #include "history/past_results.h"
 
@@ -17,36 +20,51 @@ GridModel textGrid(const std::string& name, const std::string& text) {
 
 int showPastResults(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
     if (args.size() > 1) return ShowBadArguments;
+    if (args.size() == 1 && !isDayCourseKey(args.front())) {
+        std::fprintf(stderr, "show pastresults: %s is not a 14-digit DayCourseKey\n", args.front().c_str());
+        return ShowBadArguments;
+    }
+    // The load rewrites the index and the speed-index files.
+    const std::optional<FolderLock> lock = lockFolderForShow(ctx);
+    if (!lock) return ShowFailed;
     ctx.host.status("Text6", menu_text::kPastResultsStart);
-    const PastResultsList list = LoadPastResults(ctx.appDir, ctx.host);
-    ctx.host.status("Text6", endTextWithReport(menu_text::kPastResultsEnd, pastResultsReport(list)));
+    PastResultsList list = ScanPastResults(ctx.appDir, ctx.host);
+    const std::string* entry = nullptr;
+    if (!args.empty()) {
+        for (std::size_t i = 0; i < list.keys.size(); ++i)
+            if (list.keys[i] == args.front()) entry = &list.entries[i];
+        // Before the load writes anything.
+        if (!entry) {
+            std::fprintf(stderr, "show pastresults: no entry has the key %s\n", args.front().c_str());
+            return ShowNoSuchItem;
+        }
+    }
+    WritePastResultsFiles(ctx.appDir, ctx.host, list);
+    // The day as a click on its entry shows it; a file it cannot read is named under the
+    // end text with the load's.
+    std::optional<PastDayView> view;
+    if (entry) view = BuildDayView(ctx.appDir, *entry);
+    std::vector<std::string> unreadable = list.unreadableFiles;
+    if (view) unreadable.insert(unreadable.end(), view->unreadableFiles.begin(), view->unreadableFiles.end());
+    const std::string report = fileFailuresReport(list.failedFiles, unreadable);
+    ctx.host.status("Text6", endTextWithReport(menu_text::kPastResultsEnd, report));
 
     GridModel list1("List1", static_cast<int>(list.entries.size()), 1);
     for (std::size_t i = 0; i < list.entries.size(); ++i) list1.setText(static_cast<int>(i), 0, list.entries[i]);
     printGrid(out, list1);
-    if (args.empty()) return ShowOk;
-
-    const std::string& key = args.front();
-    const std::string* entry = nullptr;
-    for (const std::string& e : list.entries)
-        if (e.size() >= key.size() && e.compare(e.size() - key.size(), key.size(), key) == 0 && key.size() == 14)
-            entry = &e;
-    if (!entry) {
-        std::fprintf(stderr, "show pastresults: no entry has the key %s\n", key.c_str());
-        return ShowNoSuchItem;
+    if (view) {
+        printGrid(out, view->KakoSeiFG);
+        printGrid(out, view->TekiKaiFG);
+        printGrid(out, textGrid("Text1", view->Text1));
+        printGrid(out, view->TanFukuFG);
+        printGrid(out, view->TFTekiKaiFG);
+        for (std::size_t r = 0; r < kDayViewRaces; ++r) {
+            printGrid(out, textGrid("Text2(" + std::to_string(r) + ")", view->Text2[r]));
+            printGrid(out, view->RACEFG[r]);
+            printGrid(out, view->TKFG[r]);
+        }
     }
-    const PastDayView view = BuildDayView(ctx.appDir, *entry);
-    printGrid(out, view.KakoSeiFG);
-    printGrid(out, view.TekiKaiFG);
-    printGrid(out, textGrid("Text1", view.Text1));
-    printGrid(out, view.TanFukuFG);
-    printGrid(out, view.TFTekiKaiFG);
-    for (std::size_t r = 0; r < kDayViewRaces; ++r) {
-        printGrid(out, textGrid("Text2(" + std::to_string(r) + ")", view.Text2[r]));
-        printGrid(out, view.RACEFG[r]);
-        printGrid(out, view.TKFG[r]);
-    }
-    return ShowOk;
+    return report.empty() ? ShowOk : ShowFailed;
 }
 
 } // namespace tq

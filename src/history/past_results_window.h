@@ -27,7 +27,7 @@ public:
     static QString caption();
 
     // The load: lists the days and rebuilds the speed-index files. Returns the line for
-    // under the main window's end text (the files that could not be written).
+    // under the main window's end text (the files that could not be written or read).
     std::string Form_Load();
 
 public slots:

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <optional>
 
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -38,15 +39,23 @@ long long speedFromEstimatedTime(std::string_view t, long long distance) {
     return static_cast<long long>(std::floor(static_cast<double>(distance) * 3600.0 / static_cast<double>(seconds)));
 }
 
-std::vector<std::string> RebuildSpeedIndexFiles(const fs::path& appDir, const std::vector<std::string>& keys,
-                                                StageHost& host) {
+SpeedIndexRebuild RebuildSpeedIndexFiles(const fs::path& appDir, const std::vector<std::string>& keys,
+                                         StageHost& host) {
     host.status("Text6", "TGFの外部指数作成開始");
+    SpeedIndexRebuild rebuilt;
     std::string raceList;
     std::vector<std::pair<std::string, std::string>> dateFiles;  // date, content; in the order first met
     std::string date;                                            // the date whose file is being built
     for (const std::string& key : keys) {
         if (!isDayCourseKey(key)) continue;
-        auto bytes = readFile(appFile(appDir, "TEKICHU\\" + key + "lupRCM.txt"));
+        const std::string name = "TEKICHU\\" + key + "lupRCM.txt";
+        std::optional<std::string> bytes;
+        try {
+            bytes = readFile(appFile(appDir, name));
+        } catch (const FileReadError&) {
+            rebuilt.unreadableFiles.push_back(name);
+            continue;
+        }
         if (!bytes) continue;
         ItemReader items(std::move(*bytes));
         while (auto item = items.next()) {
@@ -82,15 +91,16 @@ std::vector<std::string> RebuildSpeedIndexFiles(const fs::path& appDir, const st
             out += "\r\n";
         }
     }
-    std::vector<std::string> failed;
-    if (!writeFileAtomic(appFile(appDir, kRaceListName), raceList)) failed.emplace_back(kRaceListName);
+    std::vector<std::string>& failed = rebuilt.failedFiles;
+    if (!writeFileIfChanged(appFile(appDir, kRaceListName), raceList)) failed.emplace_back(kRaceListName);
     // A date met twice (its days not next to each other) keeps what its last run built, as
     // when the file was created anew each time.
     std::map<std::string, std::string> files;
     for (auto& [d, content] : dateFiles) files[d] = std::move(content);
     for (const auto& [d, content] : files)
-        if (!writeFileAtomic(appFile(appDir, speedIndexFileName(d)), content)) failed.push_back(speedIndexFileName(d));
-    return failed;
+        if (!writeFileIfChanged(appFile(appDir, speedIndexFileName(d)), content))
+            failed.push_back(speedIndexFileName(d));
+    return rebuilt;
 }
 
 } // namespace tq

@@ -13,14 +13,19 @@
 
 namespace tq {
 
+struct SpeedIndexRebuild {
+    std::vector<std::string> failedFiles;      // could not be written (relative names)
+    std::vector<std::string> unreadableFiles;  // results files there but unreadable, passed over
+};
+
 // Rebuilds the files over `keys` (DayCourseKeys, newest date first, as the past-results
 // list holds them). Each race's predicted speeds and ranks come from its HS lines; a
-// key whose results file is missing is passed over. RACEID.txt is built whole and
-// replaced; each date met gets its file built whole and replaced; other dates' files
-// stay as they are. Status texts go to Text6. Returns the names (relative to the
-// application folder) of the files that could not be written.
-std::vector<std::string> RebuildSpeedIndexFiles(const fs::path& appDir, const std::vector<std::string>& keys,
-                                                StageHost& host);
+// key whose results file is missing, or cannot be read, is passed over. RACEID.txt is
+// built whole and replaced; each date met gets its file built whole and replaced;
+// other dates' files stay as they are, and so does a file that already holds its new
+// bytes. Status texts go to Text6.
+SpeedIndexRebuild RebuildSpeedIndexFiles(const fs::path& appDir, const std::vector<std::string>& keys,
+                                         StageHost& host);
 
 // A horse's predicted speed in metres per hour from its estimated time (m.ss.hh) over
 // `distance` metres: ⌊distance × 3600 / seconds⌋ with the seconds in single precision.

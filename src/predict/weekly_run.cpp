@@ -345,8 +345,9 @@ bool noRunnerHasExpandedRecords(const WeeklyRun& run, const RecordSet& se) {
 }
 
 // Sets up the run. False when the run cannot start (run.refusal says why); no file
-// has been written then.
-bool setUp(WeeklyRun& run) {
+// has been written then. With `listOnly`, it stops once the races are listed, having
+// only read.
+bool setUp(WeeklyRun& run, bool listOnly = false) {
     PredictionFormState& s = run.state;
     s.LastKeyHitCheck.clear();
     s.LastKeyRaceCard.clear();
@@ -373,6 +374,7 @@ bool setUp(WeeklyRun& run) {
     if (s.ResultsMode == 1) listResultsRaces(run, ra, lists);
     else listPredictionRaces(run, ra, lists);
     s.RaceCount = static_cast<std::int32_t>(s.RaceKeys.size() - 1);
+    if (listOnly) return true;
 
     // Run before the structure build or the expanded calculation, the run has no race or
     // nothing to predict from: it says which stage to run first and writes nothing.
@@ -484,6 +486,13 @@ void ShowRaceProgress(WeeklyRun& run) {
 }
 
 // ---- The run ---------------------------------------------------------------------
+
+std::vector<std::string> WeeklyRaceListItems(const fs::path& appDir, StageHost& host) {
+    PredictionFormState state;
+    WeeklyRun run(appDir, host, state);
+    setUp(run, true);
+    return std::move(run.raceListItems);
+}
 
 void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;

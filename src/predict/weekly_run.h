@@ -177,6 +177,11 @@ const std::array<RaceStepSlot, 11>& raceWriterTable();
 // The whole run (the window's load). The state must be new (empty).
 void RunWeeklyPrediction(WeeklyRun& run);
 
+// The race list items (List1) that a run would make from the folder's present files,
+// read without writing anything. Throws FileReadError for an input that is there but
+// cannot be read (the run would fail its set-up).
+std::vector<std::string> WeeklyRaceListItems(const fs::path& appDir, StageHost& host);
+
 // Runs one step under its own error boundary: a step that throws is noted as
 // "<step name>: <context><what>" and the run goes on.
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context = {});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 
 #include "app/show.h"
@@ -104,13 +105,30 @@ TEST_P(ShowRace, PrintsEveryModelOfEachClickInOrder) {
     EXPECT_NE(both.out.find("\n## List1 2\n"), std::string::npos);
 }
 
-TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArguments) {
-    const Shown missing = show({"99", "1"});
-    EXPECT_EQ(missing.rc, ShowNoSuchItem);
-    EXPECT_EQ(missing.out.rfind("## List1 1\n", 0), 0u);  // the item that exists is still shown
-    EXPECT_EQ(show({"209901010101"}).rc, ShowNoSuchItem);
+// An item the list will not have, or an argument of another form, ends the show before
+// the weekly run writes anything.
+TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArgumentsBeforeWritingAnything) {
+    const auto before = test::filesBesidesStore(app.path());
+    for (const auto& args : std::vector<std::vector<std::string>>{{"999"}, {"99", "1"}, {"--flash", "1", "209901010101"}}) {
+        const Shown missing = show(args);
+        EXPECT_EQ(missing.rc, ShowNoSuchItem) << args.front();
+        EXPECT_EQ(missing.out, "") << args.front();
+    }
     for (const auto& args : std::vector<std::vector<std::string>>{{}, {"0"}, {"x"}, {"1", "1x"}})
         EXPECT_EQ(show(args).rc, ShowBadArguments);
+    EXPECT_TRUE(test::filesBesidesStore(app.path()) == before);
+    // Held by another stage, the folder is left alone and the stages' message shown.
+    {
+        std::optional<FolderLock> held = FolderLock::take(app.path());
+        ASSERT_TRUE(held);
+        EXPECT_EQ(show({"1"}).rc, ShowFailed);
+        ASSERT_FALSE(host.messages().empty());
+        EXPECT_EQ(host.messages().back(), folderBusyText(app.path()));
+        auto during = test::filesBesidesStore(app.path());
+        during.erase(kFolderLockFile);  // the holder's
+        EXPECT_TRUE(during == before);
+    }
+    EXPECT_EQ(show({"1"}).rc, ShowOk);
 }
 
 // The week after its races were run, built without the cancellation stage: the race

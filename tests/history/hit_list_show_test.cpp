@@ -44,5 +44,32 @@ TEST(ShowHitList, WritesTheListAndPrintsTheGridThenLabel1) {
     EXPECT_NE(run.err.find("過去の的中リスト終了"), std::string::npos);
 }
 
+// A day skipped or a list not written is a failure: the report under the end text
+// names the file, the grid still shows what was read, and the exit code is 1.
+TEST(ShowHitList, ExitsOneNamingADaySkippedOrAListNotWritten) {
+    struct Case {
+        const char* folderInPlace;  // a folder where this file should be
+        const char* report;
+        bool listWritten;
+    };
+    const Case cases[] = {
+        {"TEKICHU\\20250112060104lupRCM.txt", "読み込めなかったファイル: TEKICHU\\20250112060104lupRCM.txt", true},
+        {"TEKICHU\\ATARILIST.txt", "書き込めなかったファイル: TEKICHU\\ATARILIST.txt", false},
+    };
+    for (const Case& c : cases) {
+        TempDir app;
+        test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt",
+                         ItemLine().text("RC").integer(11).text("15:45").text("11").text("").text("KINPAI").text("").text("")
+                                 .text("").text("").integer(2000).text("SD").text("").str() +
+                             ItemLine().text("AT").text("1").text("1").text("hit").text(" 3- 7").text("12340").str());
+        fs::create_directories(app / c.folderInPlace);
+        const test::ShowRun run = test::runShow(app.path(), "hitlist");
+        EXPECT_EQ(run.exitCode, 1) << c.folderInPlace;
+        EXPECT_NE(run.err.find(std::string("過去の的中リスト終了\n") + c.report + "\n"), std::string::npos) << c.folderInPlace;
+        EXPECT_NE(run.out.find("\tKINPAI\t"), std::string::npos) << c.folderInPlace;  // the day that was read
+        EXPECT_EQ(fs::is_regular_file(app / "TEKICHU\\ATARILIST.txt"), c.listWritten) << c.folderInPlace;
+    }
+}
+
 } // namespace
 } // namespace tq

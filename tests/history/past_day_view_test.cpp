@@ -286,7 +286,9 @@ TEST(PastDayView, AnEightRaceDayLeavesTheLastTabsEmptyAndAThirteenthRaceIsNotSho
     }
 }
 
-TEST(PastDayView, AMissingFileLeavesOnlyItsOwnCellsEmpty) {
+// A file that is there but cannot be read (a folder in its place) shows as a missing
+// one does, and the view names it; the other files are shown.
+TEST(PastDayView, AMissingOrUnreadableFileLeavesOnlyItsOwnCellsEmpty) {
     TempDir whole;
     writeWholeDay(whole);
     const PastDayView full = BuildDayView(whole.path(), kEntry);
@@ -296,26 +298,31 @@ TEST(PastDayView, AMissingFileLeavesOnlyItsOwnCellsEmpty) {
     EXPECT_EQ(full.TanFukuFG.at(4, 1).fore, "black");
 
     const char* suffixes[] = {"tekichu.txt", "kaiteki.txt", "tekichuPC.txt", "kaitekiPC.txt", "lupRCM.txt"};
-    for (const char* missing : suffixes) {
-        TempDir app;
-        writeWholeDay(app);
-        fs::remove(app / ("TEKICHU\\" + kKey + missing));
-        const PastDayView v = BuildDayView(app.path(), kEntry);
-        const PastDayView none = BuildDayView(app.path() / "nowhere", kEntry);  // every file missing
-        const std::string m = missing;
-        auto same = [&](const GridModel& got, const GridModel& fromFull, const GridModel& empty, bool isMissing) {
-            EXPECT_EQ(formatGridModel(got), formatGridModel(isMissing ? empty : fromFull)) << m << " " << got.name;
-        };
-        same(v.KakoSeiFG, full.KakoSeiFG, none.KakoSeiFG, m == "tekichu.txt");
-        same(v.TekiKaiFG, full.TekiKaiFG, none.TekiKaiFG, m == "kaiteki.txt");
-        same(v.TanFukuFG, full.TanFukuFG, none.TanFukuFG, m == "tekichuPC.txt");
-        same(v.TFTekiKaiFG, full.TFTekiKaiFG, none.TFTekiKaiFG, m == "kaitekiPC.txt");
-        for (std::size_t r = 0; r < 12; ++r) {
-            same(v.RACEFG[r], full.RACEFG[r], none.RACEFG[r], m == "lupRCM.txt");
-            same(v.TKFG[r], full.TKFG[r], none.TKFG[r], m == "lupRCM.txt");
-            EXPECT_EQ(v.Text2[r], m == "lupRCM.txt" ? none.Text2[r] : full.Text2[r]);
+    for (bool unreadable : {false, true}) {
+        for (const char* missing : suffixes) {
+            TempDir app;
+            writeWholeDay(app);
+            const std::string name = "TEKICHU\\" + kKey + missing;
+            fs::remove(app / name);
+            if (unreadable) fs::create_directories(app / name);
+            const PastDayView v = BuildDayView(app.path(), kEntry);
+            EXPECT_EQ(v.unreadableFiles, unreadable ? std::vector<std::string>{name} : std::vector<std::string>{}) << name;
+            const PastDayView none = BuildDayView(app.path() / "nowhere", kEntry);  // every file missing
+            const std::string m = missing;
+            auto same = [&](const GridModel& got, const GridModel& fromFull, const GridModel& empty, bool isMissing) {
+                EXPECT_EQ(formatGridModel(got), formatGridModel(isMissing ? empty : fromFull)) << m << " " << got.name;
+            };
+            same(v.KakoSeiFG, full.KakoSeiFG, none.KakoSeiFG, m == "tekichu.txt");
+            same(v.TekiKaiFG, full.TekiKaiFG, none.TekiKaiFG, m == "kaiteki.txt");
+            same(v.TanFukuFG, full.TanFukuFG, none.TanFukuFG, m == "tekichuPC.txt");
+            same(v.TFTekiKaiFG, full.TFTekiKaiFG, none.TFTekiKaiFG, m == "kaitekiPC.txt");
+            for (std::size_t r = 0; r < 12; ++r) {
+                same(v.RACEFG[r], full.RACEFG[r], none.RACEFG[r], m == "lupRCM.txt");
+                same(v.TKFG[r], full.TKFG[r], none.TKFG[r], m == "lupRCM.txt");
+                EXPECT_EQ(v.Text2[r], m == "lupRCM.txt" ? none.Text2[r] : full.Text2[r]);
+            }
+            EXPECT_EQ(v.Text1, kDayViewRatesExplanation);
         }
-        EXPECT_EQ(v.Text1, kDayViewRatesExplanation);
     }
     // With nothing to show, the colour rules still run.
     const PastDayView none = BuildDayView(whole.path() / "nowhere", kEntry);

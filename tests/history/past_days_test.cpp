@@ -60,8 +60,9 @@ TEST(PastDays, WalkFindsExactlyTheNamesItWouldOpenNewestDateFirst) {
         test::writeBytes(app / (std::string("TEKICHU\\") + c.name), "x");
         if (c.found) expected.push_back(std::string(c.name).substr(0, 14));
     }
-    // A folder named like a day's file is not a file the walk can open.
+    // A folder named like a day's file is found: the probe, which cannot read it, says so.
     fs::create_directories(app / "TEKICHU\\20260606050101tekichu.txt");
+    expected.insert(expected.begin() + 1, "20260606050101");
 
     YieldCountingHost host;
     EXPECT_EQ(scan(app.path(), "tekichu.txt", host, false), expected);

@@ -71,10 +71,35 @@ TEST(ShowPastResults, PrintsTheListThenTheDayOfAKey) {
     EXPECT_NE(day.out.find("\n2025年01月05日1回中山1日目  05R ABCD1600m  SD=SD E\n"), std::string::npos);
     EXPECT_NE(day.out.find("\n3  01\t01\t02\t01\tx\t4\th\t57\tj\tt\t1.35.42\t\t\t\n"), std::string::npos);
 
+    // A key that no entry has: found by the scan, before the load writes anything.
+    fs::remove(app / "TEKICHU\\RACEIDYMDLKN.txt");
+    fs::remove(app / "SOKUDO\\HR20250105.csv");
     const ShowRun none = show(app, "20250105060102");
     EXPECT_EQ(none.exitCode, 1);
-    EXPECT_EQ(headers(none.out), std::vector<std::string>{"# List1 2x1"});
-    EXPECT_EQ(show(app, "20250105060101 extra").exitCode, 2);
+    EXPECT_EQ(none.out, "");
+    EXPECT_NE(none.err.find("show pastresults: no entry has the key 20250105060102\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(app / "TEKICHU\\RACEIDYMDLKN.txt"));
+    EXPECT_FALSE(fs::exists(app / "SOKUDO\\HR20250105.csv"));
+}
+
+// A day whose files cannot be read (folders in their places): the list holds the other
+// days, the day's view shows the files it can read, the end text is followed by the
+// names of the others, and the exit code is 1.
+TEST(ShowPastResults, NamesTheFilesItCannotReadUnderTheEndTextAndShowsTheRest) {
+    TempDir app;
+    fs::create_directories(app / "SOKUDO");
+    test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", line({"2025年", "01月", "05日", "1回", "中山", "1日目"}));
+    fs::create_directories(app / "TEKICHU\\20250105060101kaiteki.txt");
+    fs::create_directories(app / "TEKICHU\\20250112060104tekichu.txt");
+    const ShowRun run = show(app, "20250105060101");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.starts_with("# List1 1x1\n2025年01月05日1回中山1日目" + std::string(18, ' ') + "20250105060101\n")) << run.out;
+    EXPECT_NE(run.out.find("\n# KakoSeiFG 50x8\n2025年\t01月\t05日\t1回\t中山\t1日目\t\t\n"), std::string::npos);
+    EXPECT_NE(run.err.find("\n過去の予想成績終了\n読み込めなかったファイル: TEKICHU\\20250112060104tekichu.txt、"
+                           "TEKICHU\\20250105060101kaiteki.txt\n"),
+              std::string::npos)
+        << run.err.substr(run.err.size() - std::min<std::size_t>(run.err.size(), 400));
+    EXPECT_EQ(test::readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "20250105060101\r\n");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "history/past_results.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -102,6 +103,78 @@ TEST(PastResults, FilesThatCannotBeWrittenAreNamedAndTheRebuildStillGetsTheListe
     EXPECT_EQ(list.entries.size(), 1u);
     EXPECT_EQ(readBytes(app / "SOKUDO\\HR20250105.csv"), "2025010506010101,60200,01\r\n");
     EXPECT_EQ(pastResultsReport(list), "書き込めなかったファイル: TEKICHU\\RACEIDYMDLKN.txt");
+}
+
+// A results file of one race whose one runner gives the speed-index line
+// "<key>01,60200,01".
+const std::string kOneRaceResults =
+    "\"RC\",1,\"10:00\",\"01\",\"\",\"a\",\"b\",\"\",\"T\",1000,\"SD\",\"c\"\r\n"
+    "\"HS\",1,1,\" 1\",\" 1\",\" 1\",\" 1\",\"s\",\"3\",\"n\",\"55\",\"j\",\"t\",\"0.59.80\",\"\",\"\",\"\"\r\n";
+
+// A file that is there but cannot be read (a folder in its place) is passed over as a
+// missing one, and the load goes on with the other days and names it.
+TEST(PastResults, UnreadableFilesArePassedOverAndNamedAndTheOtherDaysLoad) {
+    TempDir app;
+    fs::create_directories(app / "SOKUDO");
+    test::writeBytes(app / "TEKICHU\\20250112060104tekichu.txt", kNakayama);
+    test::writeBytes(app / "TEKICHU\\20250112060104lupRCM.txt", kOneRaceResults);
+    fs::create_directories(app / "TEKICHU\\20250105060101tekichu.txt");  // the day's hit table
+    test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt", kOneRaceResults);
+    test::writeBytes(app / "TEKICHU\\20250105080101tekichu.txt", kNakayama);
+    fs::create_directories(app / "TEKICHU\\20250105080101lupRCM.txt");  // the day's results
+    test::writeBytes(app / "SOKUDO\\HR20250105.csv", "kept\r\n");
+
+    RecordingStageHost host;
+    const PastResultsList list = LoadPastResults(app.path(), host);
+    EXPECT_EQ(list.keys, (std::vector<std::string>{"20250112060104", "20250105080101"}));
+    EXPECT_EQ(list.unreadableFiles, (std::vector<std::string>{"TEKICHU\\20250105060101tekichu.txt",
+                                                              "TEKICHU\\20250105080101lupRCM.txt"}));
+    EXPECT_TRUE(list.failedFiles.empty());
+    EXPECT_EQ(pastResultsReport(list),
+              "読み込めなかったファイル: TEKICHU\\20250105060101tekichu.txt、TEKICHU\\20250105080101lupRCM.txt");
+    EXPECT_EQ(readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "20250112060104\r\n20250105080101\r\n");
+    EXPECT_EQ(readBytes(app / "SOKUDO\\RACEID.txt"), "2025011206010401\r\n");
+    EXPECT_EQ(readBytes(app / "SOKUDO\\HR20250112.csv"), "2025011206010401,60200,01\r\n");
+    EXPECT_EQ(readBytes(app / "SOKUDO\\HR20250105.csv"), "kept\r\n");  // no race of its date was read
+}
+
+// Both kinds of failure, one line each.
+TEST(PastResults, TheReportNamesUnwrittenThenUnreadFiles) {
+    PastResultsList list;
+    list.failedFiles = {"TEKICHU\\RACEIDYMDLKN.txt", "SOKUDO\\RACEID.txt"};
+    list.unreadableFiles = {"TEKICHU\\20250105060101tekichu.txt"};
+    EXPECT_EQ(pastResultsReport(list), "書き込めなかったファイル: TEKICHU\\RACEIDYMDLKN.txt、SOKUDO\\RACEID.txt\n"
+                                       "読み込めなかったファイル: TEKICHU\\20250105060101tekichu.txt");
+}
+
+// A load over the same days leaves the index and the speed-index files as they are:
+// nothing is written and every file is the one the first load made.
+TEST(PastResults, ASecondLoadOverUnchangedDaysReplacesNoFile) {
+    TempDir app;
+    fs::create_directories(app / "SOKUDO");
+    for (const char* key : {"20250112060104", "20250105060101"}) {
+        test::writeBytes(app / ("TEKICHU\\" + std::string(key) + "tekichu.txt"), kNakayama);
+        test::writeBytes(app / ("TEKICHU\\" + std::string(key) + "lupRCM.txt"), kOneRaceResults);
+    }
+    const char* written[] = {"TEKICHU\\RACEIDYMDLKN.txt", "SOKUDO\\RACEID.txt", "SOKUDO\\HR20250112.csv",
+                             "SOKUDO\\HR20250105.csv"};
+    RecordingStageHost host;
+    LoadPastResults(app.path(), host);
+    std::vector<std::pair<std::uintmax_t, fs::file_time_type>> before;
+    for (const char* name : written) {
+        struct stat st {};
+        ASSERT_EQ(::stat((app / name).c_str(), &st), 0) << name;
+        before.emplace_back(st.st_ino, fs::last_write_time(app / name));
+    }
+    const std::uint64_t bytesWritten = ioCounters().bytesWritten;
+    const PastResultsList again = LoadPastResults(app.path(), host);
+    EXPECT_EQ(pastResultsReport(again), "");
+    EXPECT_EQ(ioCounters().bytesWritten, bytesWritten);
+    for (std::size_t i = 0; i < std::size(written); ++i) {
+        struct stat st {};
+        ASSERT_EQ(::stat((app / written[i]).c_str(), &st), 0);
+        EXPECT_EQ(std::pair(std::uintmax_t(st.st_ino), fs::last_write_time(app / written[i])), before[i]) << written[i];
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ struct Rebuilt {
 Rebuilt rebuild(const TempDir& app, const std::vector<std::string>& keys) {
     RecordingStageHost host;
     Rebuilt r;
-    r.failed = RebuildSpeedIndexFiles(app.path(), keys, host);
+    r.failed = RebuildSpeedIndexFiles(app.path(), keys, host).failedFiles;
     r.texts = host.statuses("Text6");
     return r;
 }
