@@ -19,6 +19,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+#include <vector>
+
 #include "app/launcher_qt.h"
 #include "app/stages.h"
 #include "app/startup.h"
@@ -34,6 +37,7 @@ namespace tq {
 namespace {
 
 const char* const kNotYet = "まだ使えません";
+const char* const kBrowserNotStartedText = "ブラウザを起動できませんでした。次のアドレスをブラウザで開いて下さい。\n";
 const char* const kCloseWhileRunningText =
     "処理を実行中です。処理を中止して終了しますか？\n"
     "ファイルは処理前のものか、書き終えたもののどちらかのまま残ります。";
@@ -337,7 +341,19 @@ QWidget* MainWindow::showSingle(const QString& key, const std::function<QWidget*
 void MainWindow::running(QPushButton* b, const std::function<void()>& work) {
     if (runner_->busy() || !b->isEnabled()) return;
     StageRunner::Hold hold(*runner_);
+    const int refusals = runner_->lockRefusals();
+    const int started = runner_->started();
+    std::vector<std::pair<QPlainTextEdit*, QString>> texts;
+    for (QPlainTextEdit* t : {Text1, Text2, Text3, Text4, Text5, Text6}) texts.emplace_back(t, t->toPlainText());
+    const QString label = Label1->text();
     work();
+    // Another program held the folder, so nothing ran (its message said so): the status
+    // lines show again what they showed before the click, not a start text of a stage
+    // that never started.
+    if (runner_->lockRefusals() == refusals || runner_->started() != started) return;
+    for (const auto& [t, text] : texts)
+        if (t->toPlainText() != text) t->setPlainText(text);
+    if (Label1->text() != label) Label1->setText(label);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
@@ -447,14 +463,19 @@ void MainWindow::Command15_Click() {
 
 void MainWindow::Command12_Click() { openStage(StageWindow::FlashMenu); }
 
+void MainWindow::openPage(const std::string& address) {
+    // Without a browser to start nothing would show: the message gives the address.
+    if (!services_.openUrl(QUrl(QString::fromStdString(address)))) host_.message(kBrowserNotStartedText + address);
+}
+
 void MainWindow::Command14_Click() {
     settings_ = Settings::load(appDir_);
-    services_.openUrl(QUrl(QString::fromStdString(settings_.blogPageAddress)));
+    openPage(settings_.blogPageAddress);
 }
 
 void MainWindow::Command16_Click() {
     settings_ = Settings::load(appDir_);
-    services_.openUrl(QUrl(QString::fromStdString(settings_.weightsUpdatePageAddress)));
+    openPage(settings_.weightsUpdatePageAddress);
 }
 
 void MainWindow::Picture1_Click() {

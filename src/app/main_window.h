@@ -120,8 +120,12 @@ private:
     void updateStageButtons();
     bool openStage(StageWindow which);
     // Runs a handler with every stage button disabled; a click while a stage runs does nothing.
+    // When another program holds the folder and no stage of the click ran, the status
+    // lines are put back as they were before the click.
     void running(QPushButton* b, const std::function<void()>& work);
     void runOddsSet(const OddsSetButton& which);
+    // Opens a web page in the desktop's browser; says so, with the address, when none starts.
+    void openPage(const std::string& address);
     // A history viewer's button: its start and end texts in Text6 around its window.
     void openHistory(QPushButton* b, StageWindow which, const char* start, const char* end);
 

@@ -24,6 +24,13 @@ void usage() {
         std::fprintf(stderr, "  %-16s %s\n  %-16s   %s\n", s.name.c_str(), s.arguments.c_str(), "",
                      s.description.c_str());
 }
+// The folder given with --app, absolute and without "." or ".." parts or a last
+// separator, as the messages that name it print it.
+tq::fs::path folderOf(const std::string& app) {
+    tq::fs::path folder = tq::fs::absolute(app).lexically_normal();
+    if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path();
+    return folder;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +70,7 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
-        tq::fs::path appDir = app ? tq::fs::absolute(*app) : tq::GetAppPath();
+        const tq::fs::path appDir = app ? folderOf(*app) : tq::GetAppPath();
         std::error_code ec;
         if (!tq::fs::is_directory(appDir, ec)) {
             std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    tq::fs::path appDir = app ? tq::fs::absolute(*app) : tq::GetAppPath();
+    const tq::fs::path appDir = app ? folderOf(*app) : tq::GetAppPath();
     std::error_code ec;
     if (!tq::fs::is_directory(appDir, ec)) {
         std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());

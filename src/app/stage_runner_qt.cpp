@@ -161,9 +161,11 @@ StageRunner::Outcome StageRunner::run(const fs::path& appDir, StageHost& host,
     std::string why;
     std::optional<FolderLock> lock = FolderLock::take(appDir, &why);
     if (!lock) {
+        ++lockRefusals_;
         host.message(why);
         return Outcome::Refused;
     }
+    ++started_;
     Hold hold(*this);
     working_ = true;
 

@@ -63,6 +63,10 @@ public:
     // further run() calls are refused.
     void cancel();
     bool cancelling() const { return cancel_; }
+    // How many runs another holder of the folder's lock has refused so far, and how many
+    // have started: a click whose runs were all refused puts back what it said before.
+    int lockRefusals() const { return lockRefusals_; }
+    int started() const { return started_; }
 
     // The runner of the main window that owns `window` (or `window` itself); the
     // program's own runner for a window without one.
@@ -79,6 +83,8 @@ private:
     void end();
 
     int activity_ = 0;
+    int lockRefusals_ = 0;
+    int started_ = 0;
     bool working_ = false;
     std::atomic<bool> cancel_{false};
 };

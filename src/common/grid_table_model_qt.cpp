@@ -2,8 +2,21 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
 #include <QTableView>
+#include <QToolTip>
+
+#include <algorithm>
+#include <optional>
 
 namespace tq {
 
@@ -58,12 +71,324 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+int gridTextWidth(const QTableView* view, const QString& text) {
+    // The style keeps this margin on either side of a cell's text, and the cell gives
+    // its last pixel to the grid line; two more keep the text clear of both.
+    const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const QFontMetrics metrics(view->font());
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest + 2 * margin + 1 + 2;
+}
+
+namespace {
+
+// Shows a cell's whole text as its tooltip when the cell is too narrow for it.
+class GridCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
+        auto* table = qobject_cast<QTableView*>(view);
+        const QString text = index.data().toString();
+        // The cell's rectangle leaves its last pixel to the grid line.
+        if (table && !text.trimmed().isEmpty() && gridTextWidth(table, text) > option.rect.width() + 1) {
+            QToolTip::showText(event->globalPos(), text, view->viewport(), option.rect);
+            return true;
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+};
+
+// The table with the views that keep its fixed rows and columns in view.
+class GridView : public QTableView {
+public:
+    explicit GridView(QWidget* parent) : QTableView(parent) {
+        setModel(new GridTableModel(this));
+        setItemDelegate(new GridCellDelegate(this));
+        setHorizontalScrollMode(ScrollPerPixel);
+        setVerticalScrollMode(ScrollPerPixel);
+        setWordWrap(false);
+        viewport()->installEventFilter(this);
+        viewport()->setMouseTracking(true);
+        top_ = overlay("fixedRows");
+        left_ = overlay("fixedColumns");
+        corner_ = overlay("fixedCorner");
+        connect(horizontalScrollBar(), &QScrollBar::valueChanged, top_->horizontalScrollBar(), &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, left_->verticalScrollBar(), &QScrollBar::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int c, int, int size) {
+            for (QTableView* o : {top_, left_, corner_}) o->setColumnWidth(c, size);
+            placeOverlays();
+        });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this, [this](int r, int, int size) {
+            for (QTableView* o : {top_, left_, corner_}) o->setRowHeight(r, size);
+            placeOverlays();
+        });
+    }
+
+    // After a new grid: the fixed counts, and the overlays' sizes as the table's.
+    void showFixed(int rows, int cols) {
+        fixedRows_ = rows;
+        fixedCols_ = cols;
+        for (QTableView* o : {top_, left_, corner_}) {
+            o->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+            o->horizontalHeader()->setDefaultSectionSize(horizontalHeader()->defaultSectionSize());
+        }
+        const int rowCount = model()->rowCount();
+        const int colCount = model()->columnCount();
+        for (int c = 0; c < colCount; ++c)
+            for (QTableView* o : {top_, left_, corner_})
+                if (o->columnWidth(c) != columnWidth(c)) o->setColumnWidth(c, columnWidth(c));
+        for (int r = 0; r < rowCount; ++r)
+            for (QTableView* o : {top_, left_, corner_})
+                if (o->rowHeight(r) != rowHeight(r)) o->setRowHeight(r, rowHeight(r));
+        placeOverlays();
+        top_->horizontalScrollBar()->setValue(horizontalScrollBar()->value());
+        left_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    }
+
+    int fixedRows() const { return fixedRows_; }
+
+    // The width that shows every column.
+    int fullWidth() const {
+        int width = 2 * frameWidth();
+        for (int c = 0; c < model()->columnCount(); ++c) width += columnWidth(c);
+        if (verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            int height = 0;
+            for (int r = 0; r < model()->rowCount() && height <= viewport()->height(); ++r) height += rowHeight(r);
+            if (height > viewport()->height()) width += verticalScrollBar()->sizeHint().width();
+        }
+        return width;
+    }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override {
+        if (!index.isValid()) return;
+        if (fixedRows_ == 0 && fixedCols_ == 0) {
+            QTableView::scrollTo(index, hint);
+            return;
+        }
+        // A scrolled cell must come out from under the fixed cells; fixed ones never scroll.
+        if (index.column() >= fixedCols_) {
+            const int left = fixedWidth();
+            const int x = columnViewportPosition(index.column());
+            const int w = columnWidth(index.column());
+            QScrollBar* bar = horizontalScrollBar();
+            if (x < left) bar->setValue(bar->value() + x - left);
+            else if (x + w > viewport()->width()) bar->setValue(bar->value() + std::min(x + w - viewport()->width(), x - left));
+        }
+        if (index.row() >= fixedRows_) {
+            const int top = fixedHeight();
+            const int y = rowViewportPosition(index.row());
+            const int h = rowHeight(index.row());
+            const int bottom = viewport()->height();
+            QScrollBar* bar = verticalScrollBar();
+            if (hint == PositionAtTop) bar->setValue(bar->value() + y - top);
+            else if (hint == PositionAtBottom) bar->setValue(bar->value() + y + h - bottom);
+            else if (hint == PositionAtCenter) bar->setValue(bar->value() + y - top - (bottom - top - h) / 2);
+            else if (y < top) bar->setValue(bar->value() + y - top);
+            else if (y + h > bottom) bar->setValue(bar->value() + std::min(y + h - bottom, y - top));
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QTableView::resizeEvent(event);
+        placeOverlays();
+    }
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        placeOverlays();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QTableView* over = nullptr;
+        for (QTableView* v : {static_cast<QTableView*>(this), top_, left_, corner_})
+            if (v && watched == v->viewport()) over = v;  // the overlays are still being made
+        if (!over) return QTableView::eventFilter(watched, event);
+        // The overlays do not scroll of themselves: the wheel scrolls the table.
+        if (over != this && event->type() == QEvent::Wheel) {
+            QCoreApplication::sendEvent(viewport(), event);
+            return true;
+        }
+        // Column edges are dragged in the fixed rows (anywhere when there is none).
+        const bool dragsHere = over == top_ || over == corner_ || (over == this && fixedRows_ == 0);
+        if (!dragsHere) return QTableView::eventFilter(watched, event);
+        switch (event->type()) {
+        case QEvent::MouseMove: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (drag_) {
+                const int x = static_cast<int>(mouse->globalPosition().x());
+                setColumnWidth(drag_->column, std::max(kNarrowest, drag_->width + x - drag_->from));
+                return true;
+            }
+            if (mouse->buttons() == Qt::NoButton) {
+                if (edgeAt(over, static_cast<int>(mouse->position().x())) >= 0) over->viewport()->setCursor(Qt::SplitHCursor);
+                else over->viewport()->unsetCursor();
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) break;
+            const int column = edgeAt(over, static_cast<int>(mouse->position().x()));
+            if (column < 0) break;
+            drag_ = Drag{column, static_cast<int>(mouse->globalPosition().x()), columnWidth(column)};
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (drag_) {
+                if (event->type() == QEvent::MouseButtonRelease) drag_.reset();
+                return true;
+            }
+            break;
+        default:
+            break;
+        }
+        return QTableView::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kNarrowest = 8;
+    struct Drag {
+        int column;
+        int from;   // where the press was, global x
+        int width;  // the column's width then
+    };
+
+    QTableView* overlay(const char* name) {
+        auto* o = new QTableView(this);
+        o->setObjectName(QLatin1String(name));
+        o->setModel(model());
+        o->setSelectionModel(selectionModel());
+        o->setItemDelegate(itemDelegate());
+        o->horizontalHeader()->hide();
+        o->verticalHeader()->hide();
+        o->setFrameShape(QFrame::NoFrame);
+        o->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        o->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        o->setHorizontalScrollMode(ScrollPerPixel);
+        o->setVerticalScrollMode(ScrollPerPixel);
+        o->setSelectionMode(SingleSelection);
+        o->setEditTriggers(NoEditTriggers);
+        o->setFocusPolicy(Qt::NoFocus);
+        o->setWordWrap(false);
+        // The shared current cell must not scroll an overlay away from its fixed cells.
+        o->setAutoScroll(false);
+        o->viewport()->installEventFilter(this);
+        o->viewport()->setMouseTracking(true);
+        connect(o, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) { emit clicked(i); });
+        connect(o, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) { emit doubleClicked(i); });
+        connect(o, &QAbstractItemView::pressed, this, [this](const QModelIndex& i) { emit pressed(i); });
+        o->hide();
+        return o;
+    }
+
+    int fixedWidth() const {
+        int w = 0;
+        for (int c = 0; c < std::min(fixedCols_, model()->columnCount()); ++c) w += columnWidth(c);
+        return std::min(w, viewport()->width());
+    }
+    int fixedHeight() const {
+        int h = 0;
+        for (int r = 0; r < std::min(fixedRows_, model()->rowCount()); ++r) h += rowHeight(r);
+        return std::min(h, viewport()->height());
+    }
+
+    void placeOverlays() {
+        if (!top_ || !left_ || !corner_) return;
+        const QRect port = viewport()->geometry();
+        const int w = fixedCols_ > 0 ? fixedWidth() : 0;
+        const int h = fixedRows_ > 0 ? fixedHeight() : 0;
+        top_->setGeometry(port.x(), port.y(), port.width(), h);
+        left_->setGeometry(port.x(), port.y(), w, port.height());
+        corner_->setGeometry(port.x(), port.y(), w, h);
+        top_->setVisible(h > 0);
+        left_->setVisible(w > 0);
+        corner_->setVisible(w > 0 && h > 0);
+        corner_->raise();
+        top_->verticalScrollBar()->setValue(0);
+        left_->horizontalScrollBar()->setValue(0);
+    }
+
+    // The column whose right edge lies at x of `over`'s viewport, or -1.
+    static int edgeAt(const QTableView* over, int x) {
+        const int column = over->columnAt(x);
+        if (column < 0) {
+            const int last = over->model()->columnCount() - 1;
+            if (last >= 0 && x - (over->columnViewportPosition(last) + over->columnWidth(last)) <= 3) return last;
+            return -1;
+        }
+        const int left = over->columnViewportPosition(column);
+        if (left + over->columnWidth(column) - x <= 4) return column;
+        if (x - left <= 3 && column > 0) return column - 1;
+        return -1;
+    }
+
+    QTableView* top_ = nullptr;
+    QTableView* left_ = nullptr;
+    QTableView* corner_ = nullptr;
+    int fixedRows_ = 0;
+    int fixedCols_ = 0;
+    std::optional<Drag> drag_;
+};
+
+// True when a layout (or the tab control a page stands in) gives `w` its room.
+bool laidOut(const QWidget* w) {
+    const QWidget* holder = w->parentWidget();
+    return holder && (holder->layout() || qobject_cast<const QTabWidget*>(holder));
+}
+
+// Grows a grid view placed at a fixed spot to `wanted` pixels wide (its window no wider
+// than the screen): the widgets placed to its right move along, and the widgets it
+// stands in grow to hold it. Where a layout gives a widget its room, the widget asks
+// the layout for the width, and the window grows with it; a widget placed at a fixed
+// spot above such a one would not pass the width on, so then the view keeps its width.
+void growPlaced(QTableView* view, int wanted) {
+    QWidget* window = view->window();
+    bool underLayout = false;
+    for (QWidget* w = view->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (laidOut(w)) underLayout = true;
+        else if (underLayout) return;
+    }
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const int frame = window->isVisible() ? window->frameGeometry().width() - window->width() : 0;
+    const int room = screen ? screen->availableGeometry().width() - frame - window->width() : 0;
+    const int grow = std::min(wanted - view->width(), room);
+    if (grow <= 0) return;
+    const int right = view->geometry().right();
+    view->resize(view->width() + grow, view->height());
+    for (QWidget* beside : view->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (beside != view && beside->x() > right) beside->move(beside->x() + grow, beside->y());
+    for (QWidget* holder = view->parentWidget(); holder; holder = holder->parentWidget()) {
+        // As far from the right edge as the leftmost widget is from the left one.
+        const QRect held = holder->childrenRect();
+        const int needed = held.right() + 1 + std::max(0, held.left());
+        if (holder->width() >= needed) return;
+        if (holder->isWindow()) {
+            holder->resize(needed, holder->height());
+            return;
+        }
+        if (laidOut(holder)) {
+            holder->setMinimumWidth(needed);
+            return;
+        }
+        holder->resize(needed, holder->height());
+    }
+}
+
+} // namespace
+
 QTableView* makeGridView(QWidget* parent, const char* objectName) {
-    auto* view = new QTableView(parent);
+    auto* view = new GridView(parent);
     view->setObjectName(objectName);
     view->horizontalHeader()->hide();
     view->verticalHeader()->hide();
-    view->setModel(new GridTableModel(view));
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return view;
@@ -78,10 +403,41 @@ void showGrid(QTableView* view, GridModel grid) {
     const std::vector<int> widths = grid.colWidths;
     const std::vector<int> heights = grid.rowHeights;
     model->setGrid(std::move(grid));
-    for (std::size_t c = 0; c < widths.size(); ++c)
-        if (widths[c] > 0) view->setColumnWidth(static_cast<int>(c), widths[c] / 15);
+    const GridModel& shown = model->grid();
+    const int defaultWidth = view->horizontalHeader()->defaultSectionSize();
+    for (int c = 0; c < shown.cols; ++c) {
+        const std::size_t i = static_cast<std::size_t>(c);
+        const int designed = i < widths.size() && widths[i] > 0 ? widths[i] / 15 : defaultWidth;
+        // The headings: the fixed rows' cells, and every cell of a fixed column (the rows' captions).
+        const int headingRows = c < shown.fixedCols ? shown.rows : std::min(shown.fixedRows, shown.rows);
+        int width = designed;
+        for (int r = 0; r < headingRows; ++r)
+            width = std::max(width, gridTextWidth(view, QString::fromStdString(shown.text(r, c))));
+        view->setColumnWidth(c, width);
+    }
     for (std::size_t r = 0; r < heights.size(); ++r)
         if (heights[r] > 0) view->setRowHeight(static_cast<int>(r), heights[r] / 15);
+    auto* gridView = dynamic_cast<GridView*>(view);
+    if (!gridView) return;
+    gridView->showFixed(shown.fixedRows, shown.fixedCols);
+    // A view in a layout takes the room the layout gives it; one placed at a fixed spot
+    // grows to hold its columns.
+    QWidget* holder = view->parentWidget();
+    if (!holder || holder->layout()) return;
+    growPlaced(view, gridView->fullWidth());
+}
+
+void fitGridToCells(QTableView* view) {
+    QAbstractItemModel* model = view->model();
+    int full = 2 * view->frameWidth();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        int width = view->columnWidth(c);
+        for (int r = 0; r < model->rowCount(); ++r)
+            width = std::max(width, gridTextWidth(view, model->index(r, c).data().toString()));
+        view->setColumnWidth(c, width);
+        full += width;
+    }
+    view->setMinimumWidth(full);
 }
 
 } // namespace tq

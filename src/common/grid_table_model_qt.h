@@ -1,6 +1,16 @@
 #pragma once
 // Shows a GridModel in a QTableView through one table model: no widget item per cell,
 // so large grids repaint at once. Widths and heights are twips (15 twips = 1 pixel).
+//
+// A grid view made by makeGridView reads like the program's sheets:
+// - its fixed rows and columns stay in view while the rest scrolls: views laid over the
+//   table draw them (the fixed rows along the top, the fixed columns down the left, and
+//   their corner), scrolled along with it;
+// - every column is at least as wide as its heading cells (its cells in the fixed rows;
+//   every cell of a fixed column) in the view's font, and no narrower than its designed
+//   width;
+// - the user widens or narrows a column by dragging its right edge in a fixed row;
+// - a cell whose text does not fit shows its whole text as its tooltip.
 #include <QAbstractTableModel>
 #include <QColor>
 
@@ -31,9 +41,19 @@ QColor rgbQColor(std::uint32_t rgb);
 // palette does not hold.
 QColor paletteQColor(std::string_view name);
 
-// A table view that looks like the program's grids (no headers; fixed cells grey).
+// A table view that looks like the program's grids (no headers; fixed cells grey, kept
+// in view).
 QTableView* makeGridView(QWidget* parent, const char* objectName);
-// Puts a grid into a view made by makeGridView: its cells, widths and heights.
+// Puts a grid into a view made by makeGridView: its cells, widths and heights, each
+// column widened to its heading cells. A view placed at a fixed spot (not in a layout)
+// grows to hold all its columns, and the widgets it stands in with it, up to the
+// screen.
 void showGrid(QTableView* view, GridModel grid);
+// Widens every column of a grid view to hold the text of every one of its cells, and
+// keeps the view at least as wide as all its columns: for a small grid that must show
+// whole, such as a legend.
+void fitGridToCells(QTableView* view);
+// The width a cell's text takes in a grid view's font, margins and grid line included.
+int gridTextWidth(const QTableView* view, const QString& text);
 
 } // namespace tq

@@ -178,6 +178,8 @@ void FactorWeightViewer::Form_Load() {
     if (!m.ok) host_.message(m.error);
 
     showGrid(legendGrid, m.legend);
+    // The legend shows whole: its columns hold their texts, the window holds its columns.
+    fitGridToCells(legendGrid);
     legendGrid->setFixedHeight(legendGrid->verticalHeader()->length() + 2 * legendGrid->frameWidth());
 
     for (const FactorItemTab& tab : factorItemTabs(variant_.surface)) {

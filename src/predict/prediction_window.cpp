@@ -168,9 +168,9 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
                                {HAITOGrid1, &models_.HAITOGrid1}})
         showGrid(view, *model);
 
-    connect(List1, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) List1_Click();
-    });
+    // A race shows once the user selects it: the list taking the focus makes its first
+    // item current without selecting it, and that shows nothing.
+    connect(List1, &QListWidget::itemSelectionChanged, this, &PredictionWindow::List1_Click);
     connect(RACEDETAILGrid1, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid1_Click);
     connect(RACEDETAILGrid2, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid2_Click);
     resize(1200, 760);
@@ -193,7 +193,9 @@ WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
 }
 
 void PredictionWindow::List1_Click() {
-    const int row = List1->currentRow();
+    const QList<QListWidgetItem*> selected = List1->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = List1->row(selected.front());
     if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) return;
     tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
     applyModels();

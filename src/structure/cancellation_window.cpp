@@ -37,8 +37,9 @@ const CancellationResult& CancellationWindow::Form_Load() {
                         [this](std::string_view text) {
                             text1_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
                         });
-    StageRunner::of(this).run(appDir_, host,
-                              [&](StageHost& h) { result_ = ProcessCancellations(appDir_, settings_, jv_, h); });
+    refused_ = StageRunner::of(this).run(appDir_, host, [&](StageHost& h) {
+        result_ = ProcessCancellations(appDir_, settings_, jv_, h);
+    }) == StageRunner::Outcome::Refused;
     return result_;
 }
 

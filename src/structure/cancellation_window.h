@@ -20,6 +20,8 @@ public:
     // the window.
     const CancellationResult& Form_Load();
     const CancellationResult& result() const { return result_; }
+    // Another stage held the folder: the processing did not start.
+    bool refused() const { return refused_; }
     QString text1() const;
 
 public slots:
@@ -35,6 +37,7 @@ private:
     QPushButton* command1_;
     CancellationResult result_;
     bool loaded_ = false;
+    bool refused_ = false;
 };
 
 } // namespace tq

@@ -156,6 +156,8 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
         badIds == 0 ? std::string()
                     : "血統登録番号が10桁の数字でない馬 " + std::to_string(badIds) + " 頭は計算しませんでした。";
     if (failedHorses == 0 && failures.empty()) {
+        // The records' bar moves only while one thread calculates: full at the end either way.
+        host.progress("ProgressBar4", 100, 100);
         host.status("Text3", endTextWithReport("計算終了" + notes, skipped));
         return true;
     }

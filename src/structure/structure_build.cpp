@@ -263,6 +263,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
         const std::string text = structureRefusalText();
         host.status("Text4", text);
         host.status(kStructureWindowText, text);
+        result.refused = true;
         return result;
     }
 

@@ -82,6 +82,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
 
 struct StructureBuildResult {
     bool ok = false;                  // every step ran and every file was written
+    bool refused = false;             // not started: RATHISWEEKN.dat holds no race
     std::size_t horseMasterCount = 0; // records of UMTHISWEEKN.dat, duplicates included
     std::size_t races = 0, runners = 0, horses = 0, dams = 0;
     std::size_t filteredOutRunners = 0;  // runner records of data kind "1" dropped

@@ -26,6 +26,11 @@ bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFla
     structure_->setAttribute(Qt::WA_DeleteOnClose);
     cancellation_ = nullptr;
     const bool built = structure_->Form_Load().ok;
+    // A build that did not start opens no window: the message or Text4 said why.
+    if (structure_->refused()) {
+        delete structure_;
+        return true;
+    }
     structure_->show();
     // The cancellation works on the working copies of this build: after a failed
     // build it is not started.
@@ -33,6 +38,10 @@ bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFla
         cancellation_ = new CancellationWindow(appDir_, Settings::load(appDir_), jv_, mainHost_, windowParent_);
         cancellation_->setAttribute(Qt::WA_DeleteOnClose);
         cancellation_->Form_Load();
+        if (cancellation_->refused()) {
+            delete cancellation_;
+            return true;
+        }
         cancellation_->show();
     }
     return true;

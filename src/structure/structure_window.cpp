@@ -35,7 +35,9 @@ const StructureBuildResult& StructureWindow::Form_Load() {
                         [this](std::string_view text) {
                             text1_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
                         });
-    StageRunner::of(this).run(appDir_, host, [&](StageHost& h) { result_ = RunStructureBuild(appDir_, h, launcher_); });
+    refused_ = StageRunner::of(this).run(appDir_, host, [&](StageHost& h) {
+        result_ = RunStructureBuild(appDir_, h, launcher_);
+    }) == StageRunner::Outcome::Refused;
     return result_;
 }
 

@@ -21,6 +21,9 @@ public:
     // window. A build the runner refused or stopped gives a result that is not ok.
     const StructureBuildResult& Form_Load();
     const StructureBuildResult& result() const { return result_; }
+    // The build did not start: another stage held the folder, or the weekly download
+    // has not run (Text4 says so).
+    bool refused() const { return refused_ || result_.refused; }
     QString text1() const;
 
 public slots:
@@ -35,6 +38,7 @@ private:
     QPushButton* command1_;
     StructureBuildResult result_;
     bool loaded_ = false;
+    bool refused_ = false;
 };
 
 

@@ -25,7 +25,9 @@
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
+#include "predict/prediction_window.h"
 #include "structure/expanded_window.h"
+#include "structure/structure_window.h"
 #include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
@@ -60,7 +62,7 @@ protected:
         s.endProgram = [this] { ++ended; };
         s.openUrl = [this](const QUrl& url) {
             urls.push_back(str(url.toString()));
-            return true;
+            return browserStarts;
         };
         s.now = [] { return std::chrono::system_clock::now(); };
         s.launcher = launcher;
@@ -75,6 +77,7 @@ protected:
     std::vector<ScriptedJvLink*> links;
     std::vector<std::string> messages;
     std::vector<std::string> urls;
+    bool browserStarts = true;
     int ended = 0;
     std::shared_ptr<NoProgramLauncher> launcher = std::make_shared<NoProgramLauncher>();
 
@@ -216,6 +219,22 @@ TEST_F(MainWindowTest, SettingsAndWebPageButtons) {
     w.Command1->click();
     EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
     EXPECT_EQ(mainLink().count("ShowSettingsDialog"), 1);
+}
+
+// Without a browser to start, the web-page buttons say so and give the address.
+TEST_F(MainWindowTest, AWebPageButtonWithoutABrowserGivesTheAddress) {
+    Settings s;
+    s.blogPageAddress = "https://example.org/blog";
+    s.weightsUpdatePageAddress = "https://example.org/weights";
+    ASSERT_TRUE(s.save(dir.path()));
+    browserStarts = false;
+    MainWindow& w = make();
+    w.Command14->click();
+    w.Command16->click();
+    EXPECT_EQ(urls, (std::vector<std::string>{"https://example.org/blog", "https://example.org/weights"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{
+                            "ブラウザを起動できませんでした。次のアドレスをブラウザで開いて下さい。\nhttps://example.org/blog",
+                            "ブラウザを起動できませんでした。次のアドレスをブラウザで開いて下さい。\nhttps://example.org/weights"}));
 }
 
 TEST_F(MainWindowTest, StructureButtonSetsZansaFlagFromTheOption) {
@@ -583,6 +602,32 @@ TEST_F(MainWindowTest, AStageOnAFolderAnotherProgramWorksOnIsRefused) {
     EXPECT_FALSE(ran);
     EXPECT_EQ(messages, std::vector<std::string>{folderBusyText(dir.path())});
     EXPECT_TRUE(w.Command2->isEnabled());
+}
+
+// Another program holds the folder: ② and ⑥ open no window, and the status lines show
+// what they showed before the click; the message names the folder.
+TEST_F(MainWindowTest, ARefusedStageOpensNoWindowAndLeavesTheTextsAsTheyWere) {
+    MainWindow& w = make();
+    connectStageWindows(w);
+    w.statusHost().status("Text4", "構造体処理終了 2306");
+    w.statusHost().status("Text5", "予想･結果終了");
+    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    ASSERT_TRUE(other);
+    w.Command4->click();
+    w.Command8->click();
+    EXPECT_EQ(text(w.Text4), "構造体処理終了 2306");
+    EXPECT_EQ(text(w.Text5), "予想･結果終了");
+    EXPECT_EQ(messages, std::vector<std::string>(2, folderBusyText(dir.path())));
+    EXPECT_TRUE(w.findChildren<StructureWindow*>().isEmpty());
+    EXPECT_TRUE(w.findChildren<PredictionWindow*>().isEmpty());
+    EXPECT_TRUE(w.Command4->isEnabled());
+    EXPECT_TRUE(w.Command8->isEnabled());
+
+    // Run out of order once the folder is free, ⑥ shows why in Text5.
+    other.reset();
+    w.Command8->click();
+    EXPECT_EQ(text(w.Text5), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。");
+    EXPECT_TRUE(w.findChildren<PredictionWindow*>().isEmpty());
 }
 
 } // namespace

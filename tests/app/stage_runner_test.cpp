@@ -151,6 +151,14 @@ TEST(StageRunner, ASecondProcessOnTheSameFolderRefuses) {
         EXPECT_NE(r.exitCode, 0);
         EXPECT_EQ(r.lines, std::vector<std::string>{"message: " + folderBusyText(app.dir.path())});
         EXPECT_FALSE(fs::exists(app.dir / "RATHISWEEKN.dat"));
+        // The folder is named as it is, however --app spelled it.
+        for (const std::string& spelled :
+             std::vector<std::string>{"/.", "/./", "/../" + app.dir.path().filename().string() + "/"}) {
+            r = stage(app.dir.path().string() + spelled, "download");
+            EXPECT_EQ(r.lines, std::vector<std::string>{"message: " + app.dir.path().string() +
+                                                        "/ では別の処理が実行中です。その処理が終わってから実行して下さい。"})
+                << spelled;
+        }
     }
 
     // Two processes: the first fetches slowly, the second starts meanwhile.

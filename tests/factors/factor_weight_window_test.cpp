@@ -21,6 +21,7 @@
 #include "app/main_window.h"
 #include "app/widget_stage_host_qt.h"
 #include "support/factor_package.h"
+#include "support/grid_view_checks.h"
 #include "support/main_window_frame.h"
 #include "support/test_support.h"
 
@@ -78,6 +79,13 @@ TEST(FactorWeightViewer, EachVariantOpensOnItsTabWithItsChartsAndGrids) {
         EXPECT_EQ(barei->model()->rowCount(), 67);
         EXPECT_EQ(w->page(1)->findChild<QTableView*>(q(factorItemTab(s, 1).grid))->model()->rowCount(), 1);
 
+        // Headings show whole; the legend's texts too, and the legend is as wide as its columns.
+        EXPECT_EQ(test::cutHeadings(kijun), std::vector<std::string>{});
+        EXPECT_EQ(test::cutHeadings(barei), std::vector<std::string>{});
+        EXPECT_EQ(test::cutCells(w->legendGrid, 2), std::vector<std::string>{});
+        int legendWidth = 0;
+        for (int c = 0; c < 4; ++c) legendWidth += w->legendGrid->columnWidth(c);
+        EXPECT_GE(w->legendGrid->viewport()->width(), legendWidth);
         // The legend's coloured cells.
         EXPECT_EQ(str(w->legendGrid->objectName()), v.legendGrid);
         EXPECT_EQ(w->legendGrid->model()->data(w->legendGrid->model()->index(0, 1), Qt::BackgroundRole).value<QBrush>().color(),

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -19,6 +20,7 @@
 #include <QTableView>
 #include <QValueAxis>
 
+#include "support/grid_view_checks.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
@@ -119,6 +121,7 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
                           Grid{window.SANRENGrid3, &m.bets.SANRENGrid3}, Grid{window.SANTANGrid4, &m.bets.SANTANGrid4},
                           Grid{window.HAITOGrid1, &m.HAITOGrid1}}) {
         SCOPED_TRACE(g.model->name);
+        EXPECT_EQ(test::cutHeadings(g.view), std::vector<std::string>{});
         QAbstractItemModel* model = g.view->model();
         ASSERT_EQ(model->rowCount(), g.model->rows);
         ASSERT_EQ(model->columnCount(), g.model->cols);
@@ -180,6 +183,26 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
     Kakoso* pastRuns = window.findChild<Kakoso*>();
     ASSERT_NE(pastRuns, nullptr);
     pastRuns->close();
+}
+
+// The window opens on no race: the list taking the focus makes its first item current,
+// and that shows nothing until the user selects a race.
+TEST(PredictionWindow, NoRaceShowsUntilTheUserSelectsOne) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    RecordingStageHost host;
+    PredictionWindow window(w.dir.path());
+    window.Form_Load(host);
+    window.show();
+    QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(window.List1, &focus);
+    EXPECT_EQ(window.List1->currentRow(), 0);
+    EXPECT_TRUE(window.List1->selectedItems().isEmpty());
+    EXPECT_EQ(window.Text1->toPlainText().toStdString(), "");
+    EXPECT_EQ(window.raceView().Text1.text(0, 0), "");
+
+    window.List1->setCurrentRow(1);
+    EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
 }
 
 TEST(PredictionWindow, ARefusedRunShowsItsTextAndNoWindow) {

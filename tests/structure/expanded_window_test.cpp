@@ -79,6 +79,8 @@ TEST(ExpandedStructureWindow, ASecondClickWhileRunningDoesNothing) {
     EXPECT_EQ(runs, 1);
     EXPECT_TRUE(buttonsDisabled);
     EXPECT_EQ(text(w, "Text3").toStdString(), "計算終了");
+    // The records' bar, which no step moved here, is full once the calculation has ended.
+    EXPECT_EQ(w.findChild<QProgressBar*>("ProgressBar4")->value(), 100);
     EXPECT_EQ(text(w, "Text1").toStdString(), "Text1");  // ④ did not run either
     EXPECT_TRUE(fileExists(dir / "UMAGOTOEXTHISWEEKN\\2019100001EX.dat"));
     EXPECT_TRUE(button(w, "Command1")->isEnabled());

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPushButton>
+
+#include <optional>
+
+#include "common/folder_lock.h"
 
 #include "structure/week_records.h"
 #include "support/test_launcher.h"
@@ -130,6 +135,33 @@ TEST_F(StructureStageWindows, AFailedBuildShowsItsFailureAndStartsNoCancellation
     EXPECT_EQ(stage.structureWindow()->text1().toStdString(), failure);
     EXPECT_EQ(host.lastStatus("Text4"), failure);
     EXPECT_EQ(stage.cancellationWindow(), nullptr);
+    EXPECT_TRUE(jv.calls.empty());
+}
+
+// A stage that does not start opens no window: run before the weekly download, Text4
+// says so; with the folder held by another program, a message says so and Text4 keeps
+// what it showed.
+TEST_F(StructureStageWindows, ABuildThatDoesNotStartOpensNoWindow) {
+    std::int16_t zansaFlag = -1;
+    {
+        std::optional<FolderLock> other = FolderLock::take(app.path());
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(stage.Command4_Click(true, zansaFlag));
+    }
+    EXPECT_EQ(stage.structureWindow(), nullptr);
+    EXPECT_EQ(stage.cancellationWindow(), nullptr);
+    EXPECT_TRUE(host.statuses("Text4").empty());
+    ASSERT_EQ(host.messages().size(), 1u);
+    EXPECT_NE(host.messages().front().find("では別の処理が実行中です。"), std::string::npos);
+
+    writeBytes(app / "RATHISWEEKN.dat", "");
+    ASSERT_TRUE(stage.Command4_Click(true, zansaFlag));
+    EXPECT_EQ(stage.structureWindow(), nullptr);
+    EXPECT_EQ(stage.cancellationWindow(), nullptr);
+    EXPECT_EQ(host.lastStatus("Text4"),
+              "構造体処理できません。RATHISWEEKN.datにレースがありません。先に①　　今週開催取得を行って下さい。");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && (qobject_cast<StructureWindow*>(w) || qobject_cast<CancellationWindow*>(w)));
     EXPECT_TRUE(jv.calls.empty());
 }
 

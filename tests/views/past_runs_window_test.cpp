@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -16,6 +17,7 @@
 #include "predict/prediction_window.h"
 #include "predict/week_fixture.h"
 #include "structure/expanded_run_record.h"
+#include "support/grid_view_checks.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
 
@@ -74,10 +76,38 @@ TEST_F(KakosoTest, ShowsItsControlsAtTheirSizes) {
     EXPECT_EQ(w->EXFG1->geometry(), QRect(32, 40, 889, 617));
     EXPECT_EQ(w->EXFG1->model()->rowCount(), 312);
     EXPECT_EQ(w->EXFG1->model()->columnCount(), 4);
-    EXPECT_EQ(w->EXFG1->columnWidth(0), 2000 / 15);
+    EXPECT_GE(w->EXFG1->columnWidth(0), 2000 / 15);  // as designed, or as wide as the captions
+    EXPECT_EQ(test::cutHeadings(w->EXFG1), std::vector<std::string>{});
     EXPECT_EQ(w->EXFG1->columnWidth(1), 100);
     EXPECT_EQ(w->EXFG1->model()->index(0, 1).data().toString().toStdString(), "前 0走");
     EXPECT_EQ(w->EXFG1->model()->index(4, 1).data().toString().toStdString(), "20240603");
+}
+
+// Scrolled to its last row and last run, the grid still shows the run headings along its
+// top and the row captions down its left, beside the last cells.
+TEST_F(KakosoTest, ItsHeadingsAndCaptionsStayInViewWhenScrolledToTheEnd) {
+    writeHorse("2019100001", 30);
+    SelectedHorseText = nameCell("2019100001");
+    Kakoso* w = showKakoso(app.path(), &raceView);
+    QTableView* grid = w->EXFG1;
+    ASSERT_EQ(grid->model()->columnCount(), 31);
+    EXPECT_EQ(test::cutHeadings(grid), std::vector<std::string>{});
+    grid->scrollTo(grid->model()->index(311, 30));
+    QApplication::processEvents();
+    ASSERT_GT(grid->verticalScrollBar()->value(), 0);
+    ASSERT_GT(grid->horizontalScrollBar()->value(), 0);
+
+    const QRect port = grid->viewport()->geometry();
+    const QPoint heading(port.right() - 10, port.top() + grid->rowHeight(0) / 2);
+    const QPoint caption(port.left() + 10, port.bottom() - grid->rowHeight(311) / 2);
+    EXPECT_EQ(test::cellShownAt(grid, {port.left() + 10, port.top() + grid->rowHeight(0) / 2}), "");  // the corner
+    EXPECT_EQ(test::cellShownAt(grid, heading), "前 29走");
+    EXPECT_EQ(test::cellShownAt(grid, caption), grid->model()->index(311, 0).data().toString().toStdString());
+    EXPECT_EQ(test::cellShownAt(grid, caption).rfind("SohaFW30", 0), 0u);
+    // Beside them, the last cells.
+    const QPoint last(port.right() - 10, port.bottom() - grid->rowHeight(311) / 2);
+    EXPECT_EQ(grid->indexAt(grid->viewport()->mapFrom(grid, last)), grid->model()->index(311, 30));
+    EXPECT_EQ(test::cellShownAt(grid, last), grid->model()->index(311, 30).data().toString().toStdString());
 }
 
 TEST_F(KakosoTest, ItsButtonAndItsCloseBoxDiscardIt) {
