@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <atomic>
 #include <cstdio>
@@ -261,12 +262,77 @@ bool AtomicFile::commit() {
     return writeNamedTemporary() && renameOverTarget();
 }
 
+namespace {
+// A second name for the file a set's commit replaces, under which its last content stays
+// until the whole set is in. Empty when there is no file to keep; nullopt when there is
+// one that cannot be kept (a folder in its place), which fails the set before any rename.
+std::optional<fs::path> keepReplaced(const fs::path& target) {
+    const fs::path kept = temporaryName(target);
+    if (::link(target.c_str(), kept.c_str()) == 0) return kept;
+    if (missingError(errno)) return fs::path();
+    std::error_code ec;
+    if (fs::is_regular_file(target, ec) && fs::copy_file(target, kept, ec)) return kept;  // no hard links here
+    deleteIfExists(kept);
+    return std::nullopt;
+}
+} // namespace
+
 AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
+    std::vector<AtomicFile*> changed;
     for (AtomicFile* f : files)
+        if (!fileHolds(f->target_, f->buffer_)) changed.push_back(f);
+    for (AtomicFile* f : changed)
         if (!f->writeTemporary()) return f;  // the temporary files written so far go with their objects
-    for (AtomicFile* f : files)
-        if (!f->renameOverTarget()) return f;
+    std::vector<fs::path> kept;  // the last content of each changed target, empty: none
+    auto dropKept = [&] {
+        for (const fs::path& k : kept)
+            if (!k.empty()) deleteIfExists(k);
+    };
+    for (AtomicFile* f : changed) {
+        std::optional<fs::path> k = keepReplaced(f->target_);
+        if (!k) {
+            dropKept();
+            return f;
+        }
+        kept.push_back(std::move(*k));
+    }
+    for (std::size_t i = 0; i < changed.size(); ++i) {
+        if (changed[i]->renameOverTarget()) continue;
+        // Puts back every file replaced so far: its kept content, or no file where there was none.
+        for (std::size_t j = 0; j < i; ++j) {
+            std::error_code ec;
+            if (kept[j].empty()) fs::remove(changed[j]->target_, ec);
+            else fs::rename(kept[j], changed[j]->target_, ec);
+        }
+        dropKept();
+        return changed[i];
+    }
+    dropKept();
     return nullptr;
+}
+
+void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
+        const std::string file = it->path().filename().string();
+        std::string_view name = file;
+        if (!name.ends_with(".tmp~")) continue;
+        name.remove_suffix(5);
+        const std::size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos) continue;
+        const std::string_view serial = name.substr(dot + 1);
+        const std::size_t dash = serial.find('-');
+        auto digits = [](std::string_view s) {
+            return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+        };
+        if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
+            continue;
+        const std::string_view of = name.substr(0, dot);
+        if (!names.empty() && std::find(names.begin(), names.end(), of) == names.end()) continue;
+        std::error_code removed;
+        fs::remove(it->path(), removed);
+    }
 }
 
 bool appendToFile(const fs::path& file, std::string_view bytes) { return writeWhole(file, bytes, "ab"); }

@@ -95,10 +95,13 @@ public:
     // Writes and renames. Returns false when any step failed; the target is then unchanged.
     bool commit();
 
-    // Commits files that belong together (a download's record files): every temporary
-    // file is written first, and only when all are complete are they renamed over
-    // their targets, so a failed write (a full disk) replaces none. Returns the first
-    // file that failed, or nullptr when all were replaced.
+    // Commits files that belong together (a download's record files) all together or not
+    // at all: a file that already holds its bytes is left as it is; every other one's
+    // temporary file is written first, and only when all are complete are they renamed
+    // over their targets, each replaced file kept under a temporary name until the whole
+    // set is in. When a write or a rename fails (a full disk, a folder in a file's place),
+    // the files replaced so far are put back: every target holds its last content again.
+    // Returns the first file that failed, or nullptr when all were replaced.
     static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
 
     // Tests only: when set and returning true for a target, its commit fails.
@@ -113,6 +116,12 @@ private:
     fs::path temp_;  // written and not yet renamed; removed by the destructor
     std::string buffer_;
 };
+
+// Removes from `folder` the temporary files that writes cut short (a run killed while
+// it wrote) left there, "<name>.<process>-<write>.tmp~": those of the files named in
+// `names`, or of every file when `names` is empty. A stage calls it at its start, while
+// it holds the folder's lock, for the files it writes, so that no later run keeps them.
+void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
 
 // Appends bytes to a file, creating it when missing. Returns false on failure.
 bool appendToFile(const fs::path& file, std::string_view bytes);

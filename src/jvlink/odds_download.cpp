@@ -25,6 +25,9 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
 
     const std::vector<JvKind> kinds = keptKinds(which);
     std::vector<std::string> buffers(kinds.size());
+    std::vector<std::string> names;
+    for (JvKind kind : kinds) names.emplace_back(oddsFileName(kind, 0));
+    removeStrayTemporaries(appDir, names);
 
     const std::string& softwareId =
         which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;

@@ -125,6 +125,9 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                                            JvLink& jv, DownloadProgress& progress, ProgramLauncher& launcher,
                                            DownloadState& state) {
     WeeklyDownloadResult result;
+    std::vector<std::string> names;
+    for (const auto& f : kWeeklyRecordFiles) names.emplace_back(f.name);
+    removeStrayTemporaries(appDir, names);
 
     if (!fileExists(appFile(appDir, "OPTION1N\\STALLION.dat"))) {
         host.message(appPathText(appDir) +

@@ -99,8 +99,8 @@ bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId,
 bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
                   const std::function<void(std::string_view)>& onRecord, std::string& cause);
 // The end of both weekly downloads once reading ended: the files replace their last
-// copies together, or none does; a file that cannot be written is named through the
-// host and in `result`.
+// copies together, or none does (a file that already holds its bytes is left as it is);
+// a file that cannot be written is named through the host and in `result`.
 void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDir, StageHost& host,
                     WeeklyDownloadResult& result);
 inline constexpr const char* kSettingsDialogFailedText = "エラーのためJV-Linkの設定に失敗しました。";

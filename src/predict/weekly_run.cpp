@@ -424,14 +424,20 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
         writeNames.emplace_back(step, relativeName);
         return;
     }
-    if (!writeFileIfChanged(file(relativeName), bytes)) failed(step, std::string(relativeName) + " could not be written");
+    if (!writeFileIfChanged(file(relativeName), bytes)) {
+        failed(step, std::string(relativeName) + " could not be written");
+        unwritten.emplace(relativeName);
+    }
 }
 
 void WeeklyRun::finishWrites() {
     if (!writes) return;
     const std::vector<FileWrite>& outcome = writes->finish();
     for (std::size_t i = writesReported; i < outcome.size(); ++i)
-        if (outcome[i] == FileWrite::Failed) failed(writeNames[i].first, writeNames[i].second + " could not be written");
+        if (outcome[i] == FileWrite::Failed) {
+            failed(writeNames[i].first, writeNames[i].second + " could not be written");
+            unwritten.insert(writeNames[i].second);
+        }
     writesReported = outcome.size();
 }
 
@@ -521,6 +527,10 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         const auto& steps = raceStepTable();
         for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
             s.CurrentRace = i;
+            // A race whose runner file could not be written (a full disk) is not handled:
+            // read back, it would hold no runner, and the race's files would be made of nothing.
+            const auto runnerFile = raceRunnerFileName(run.raceKey());
+            if (runnerFile && run.unwritten.count(*runnerFile)) continue;
             for (const RaceStepSlot& slot : steps) runStep(run, slot);
         }
     } catch (...) {

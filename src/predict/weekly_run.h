@@ -56,6 +56,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -132,6 +133,8 @@ struct WeeklyRun {
     std::unique_ptr<BackgroundWrites> writes;
     std::vector<std::pair<std::string, std::string>> writeNames;
     std::size_t writesReported = 0;
+    // The relative names of the files handed to writeOutput that could not be written.
+    std::set<std::string, std::less<>> unwritten;
 
     const CodeTable& codes() const { return state.CodeTable; }
     fs::path file(std::string_view relativeName) const { return appFile(appDir, relativeName); }

@@ -163,6 +163,9 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
 
 bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
     host.progress("ProgressBar1", 0, 100);
+    // Temporary files that a run killed while it wrote left beside the histories and the race files.
+    removeStrayTemporaries(appFile(appDir, kHistoryFolder));
+    removeStrayTemporaries(appDir, {std::string(kSortedRaceFile), "RACETHISWEEKN.dat"});
     const std::string redo = "先に②　構造・中止処理を行って下さい。";
     try {
         auto horseIds = readIdList(appFile(appDir, kHorseIdList));

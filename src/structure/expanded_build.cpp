@@ -214,7 +214,8 @@ std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, s
 
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                            StageHost& host, const fs::path& folder, unsigned threads,
-                                           const CompleteExpandedRecords& complete) {
+                                           const CompleteExpandedRecords& complete,
+                                           const std::function<bool()>& beforeWrites) {
     ExpandedBuildResult result;
     Tables tables;
     loadTables(appDir, tables, host);
@@ -226,6 +227,7 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     });
     for (const std::exception_ptr& e : readErrors)
         if (e) std::rethrow_exception(e);
+    if (beforeWrites && !beforeWrites()) return result;
 
     // Each horse on its own, on the pool (the tables are only read there): its records
     // are built and completed in memory, and its file written once. One that fails is

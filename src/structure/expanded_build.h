@@ -39,9 +39,12 @@ using CompleteExpandedRecords = std::function<bool(std::size_t horse, std::strin
 // it held before. Every history is read before any file is written: one that cannot
 // be read throws FileReadError (the first such horse in list order) and no file is
 // replaced; `complete` throwing FileReadError fails the build the same way, though
-// files written by then stay.
+// files written by then stay. `beforeWrites`, when given, is called once every input is
+// read and before the first file is written (to write what must be in place first);
+// when it returns false, no file is written and the result counts no horse.
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                            StageHost& host, const fs::path& folder = {}, unsigned threads = 1,
-                                           const CompleteExpandedRecords& complete = {});
+                                           const CompleteExpandedRecords& complete = {},
+                                           const std::function<bool()>& beforeWrites = {});
 
 } // namespace tq

@@ -28,22 +28,29 @@ void showListProgress(const std::vector<std::string>& ids, StageHost& host) {
     }
 }
 
-} // namespace
-
-ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
-                              const fs::path& extract) {
-    ExtractResult result;
+// The records of an extract, in memory: those of `master` whose first 10 bytes are one
+// of `ids`, in master order, once for every time the id is listed.
+void extractRecords(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
+                    RecordFileWriter& out) {
     std::unordered_map<std::string, std::size_t> listed;  // id -> times listed
     for (const auto& id : ids) ++listed[id];
     const RecordSet records = RecordSet::load(master, length);
-    // The extract is written whole: no record of an earlier, longer extract survives.
-    RecordFileWriter out(extract, length);
     for (std::size_t i = 1; i <= records.count(); ++i) {
         std::string_view rec = records.record(i);
         auto it = listed.find(std::string(rec.substr(0, 10)));
         if (it == listed.end()) continue;
         for (std::size_t k = 0; k < it->second; ++k) out.add(rec);
     }
+}
+
+} // namespace
+
+ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const std::vector<std::string>& ids,
+                              const fs::path& extract) {
+    ExtractResult result;
+    // The extract is written whole: no record of an earlier, longer extract survives.
+    RecordFileWriter out(extract, length);
+    extractRecords(master, length, ids, out);
     result.records = out.count();
     result.ok = out.commit();
     return result;
@@ -75,29 +82,36 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
         host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
         return false;
     }
-    // A temporary file that a run killed part-way left beside the expanded files is not used.
-    std::error_code ec;
-    for (fs::directory_iterator it(appFile(appDir, kExpandedFolder), ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        std::error_code removed;
-        if (name.size() > 5 && name.ends_with(".tmp~")) fs::remove(it->path(), removed);
-    }
+    // Temporary files that a run killed part-way left beside the expanded files and the extracts.
+    const fs::path damExtract = appFile(appDir, package::kDamListThisWeek);
+    const fs::path horseExtract = appFile(appDir, package::kHorseMasterThisWeek);
+    removeStrayTemporaries(appFile(appDir, kExpandedFolder));
+    removeStrayTemporaries(horseExtract.parent_path(),
+                           {damExtract.filename().string(), horseExtract.filename().string()});
 
-    if (!ExtractThisWeek(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams,
-                         appFile(appDir, package::kDamListThisWeek))
-             .ok)
-        failures.push_back("HAHAUMATHISWEEK.datを書き込めません。");
-    if (!ExtractThisWeek(appFile(appDir, package::kHorseMaster), kLenHorseFactor, listed,
-                         appFile(appDir, package::kHorseMasterThisWeek))
-             .ok)
-        failures.push_back("KYOSOBATHISWEEK.datを書き込めません。");
+    // This week's extracts are built in memory and written only once every input is read
+    // (the build's, just before its first file): an input that cannot be read, or an
+    // extract that cannot be written, leaves every extract and expanded file as it was.
+    RecordFileWriter damRecords(damExtract, kLenBreedingFactor);
+    extractRecords(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams, damRecords);
+    RecordFileWriter horseRecords(horseExtract, kLenHorseFactor);
+    extractRecords(appFile(appDir, package::kHorseMaster), kLenHorseFactor, listed, horseRecords);
+    const ThisWeekExtracts extracts{horseRecords.file().buffer(), damRecords.file().buffer()};
+    bool extractsWritten = false;
+    auto writeExtracts = [&] {
+        if (AtomicFile* failed = AtomicFile::commitTogether({&damRecords.file(), &horseRecords.file()})) {
+            failures.push_back(failed->target().filename().string() + "を書き込めません。");
+            return false;
+        }
+        return extractsWritten = true;
+    };
 
     // Every step readies itself for the week; one that cannot leaves every horse as it was.
     std::vector<ExpandedStepRun> runs(after.size());
     bool started = true;
     for (std::size_t s = 0; s < after.size(); ++s) {
         try {
-            runs[s] = after[s].start(appDir, horses, host);
+            runs[s] = after[s].start(appDir, horses, extracts, host);
         } catch (const FileReadError&) {
             throw;
         } catch (const std::exception&) {
@@ -129,7 +143,8 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     if (started) {
         try {
             const unsigned threads = threadsOfSetting(Settings::load(appDir).threads);
-            failedHorses = BuildExpandedStructure(appDir, horses, host, {}, threads, complete).failed.size();
+            failedHorses =
+                BuildExpandedStructure(appDir, horses, host, {}, threads, complete, writeExtracts).failed.size();
         } catch (const FileReadError&) {
             throw;
         } catch (const std::exception&) {
@@ -138,7 +153,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     }
 
     std::string notes;  // what the steps that ran through have to add
-    for (std::size_t s = 0; started && s < after.size(); ++s) {
+    for (std::size_t s = 0; extractsWritten && s < after.size(); ++s) {
         ExpandedStepResult result(true);
         try {
             if (runs[s].finish) result = runs[s].finish();

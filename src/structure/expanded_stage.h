@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files.h"
@@ -33,6 +34,14 @@ struct ExpandedStepResult {
     std::string text;
 };
 
+// This week's extracts of the package as the run is about to write them (the bytes of
+// OPTION1N\KYOSOBATHISWEEK.dat and HAHAUMATHISWEEK.dat). The files are written only
+// once every input is read, after the steps start: a step that needs them takes them here.
+struct ThisWeekExtracts {
+    std::string_view horses;
+    std::string_view dams;
+};
+
 // What a step does in one run of button ⑤: its work on each horse's expanded records
 // in memory, right after the horse's build (the horse's place in the list and its
 // records, whole and in file order, changed in place; false: the horse could not be
@@ -45,11 +54,12 @@ struct ExpandedStepRun {
 };
 
 // A step that completes the expanded records after the build. `start` is given this
-// week's horse ids in list order before any horse is built, and reports through the
-// host ("ProgressBar4").
+// week's horse ids in list order and this week's extracts (valid while it runs) before
+// any horse is built, and reports through the host ("ProgressBar4").
 struct ExpandedStep {
     std::string name;
-    std::function<ExpandedStepRun(const fs::path& appDir, const std::vector<std::string>& horseIds, StageHost& host)>
+    std::function<ExpandedStepRun(const fs::path& appDir, const std::vector<std::string>& horseIds,
+                                  const ThisWeekExtracts& extracts, StageHost& host)>
         start;
 };
 
@@ -62,13 +72,16 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild();
 std::string expandedRefusalText();
 
 // Button ⑤: without the horse list, the refusal above. Otherwise "Text3" start text;
-// the dam and horse extracts; the steps `after` are started; BuildExpandedStructure of
-// the listed horses, each horse's records going through every step's work in order in
-// memory before its file UMAGOTOEXTHISWEEKN\<id>EX.dat is written once, through a
-// temporary file (not at all when it already holds those bytes); then every step's
-// finish. So an expanded file is only ever replaced by a whole, completed one, and a
-// horse that a step could not complete keeps its last file. When a step fails to start,
-// no horse is built. Listed ids that are not 10 digits are passed over and counted.
+// the dam and horse extracts built in memory; the steps `after` are started;
+// BuildExpandedStructure of the listed horses: once every input is read the two extracts
+// are written together (a file that already holds its bytes is left as it is), then
+// each horse's records go through every step's work in order in memory before its file
+// UMAGOTOEXTHISWEEKN\<id>EX.dat is written once, through a temporary file (not at all
+// when it already holds those bytes); then every step's finish. So an expanded file is
+// only ever replaced by a whole, completed one, and a horse that a step could not
+// complete keeps its last file. When a step fails to start or an extract cannot be
+// written, no extract or expanded file changes. Listed ids that are not 10 digits are
+// passed over and counted.
 // "Text3" = "計算終了" (followed by the steps' notes, and a line counting the
 // passed-over ids), or a text that counts the horses and steps that failed. An input
 // that cannot be read fails the run before any expanded file is replaced, and "Text3"

@@ -15,10 +15,12 @@ namespace tq {
 std::vector<ExpandedStep> stepsAfterExpandedBuild() {
     return {
         {"因子計算",
-         [](const fs::path& appDir, const std::vector<std::string>& horseIds, StageHost& host) -> ExpandedStepRun {
+         [](const fs::path& appDir, const std::vector<std::string>& horseIds, const ThisWeekExtracts& extracts,
+            StageHost& host) -> ExpandedStepRun {
              // Records move "ProgressBar4" only when the horses go in order on this thread.
              const bool oneThread = threadsOfSetting(Settings::load(appDir).threads) <= 1;
-             auto run = std::make_shared<FactorCalculationRun>(appDir, horseIds, oneThread ? &host : nullptr);
+             auto run = std::make_shared<FactorCalculationRun>(appDir, horseIds, oneThread ? &host : nullptr,
+                                                               extracts.horses);
              return {[run](std::size_t h, std::string& records) { return run->calculate(h, records); },
                      [run]() -> ExpandedStepResult {
                          const FactorCalculationResult result = run->result();

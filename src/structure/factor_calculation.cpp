@@ -58,8 +58,18 @@ bool datedFrom2016(const ExpandedRunRecord& rec) {
 // Masters looked up through an index built once per run.
 class IndexedMasters : public FactorMasterRows {
 public:
-    explicit IndexedMasters(const fs::path& appDir) {
-        for (std::size_t i = 0; i < kKinds.size(); ++i) masters_[i] = FactorMaster::load(appDir, kKinds[i]);
+    // `horsesThisWeek`: the HorseThisWeek master's bytes, when they are not to be read from its file.
+    explicit IndexedMasters(const fs::path& appDir, std::optional<std::string_view> horsesThisWeek = std::nullopt) {
+        for (std::size_t i = 0; i < kKinds.size(); ++i) {
+            const FactorMasterKind kind = kKinds[i];
+            if (kind != FactorMasterKind::HorseThisWeek || !horsesThisWeek) {
+                masters_[i] = FactorMaster::load(appDir, kind);
+                continue;
+            }
+            PackageRecords given{appFile(appDir, factorMasterFile(kind)), std::string(factorMasterFile(kind)), true,
+                                 RecordSet(std::string(*horsesThisWeek), factorMasterLayout(kind).length())};
+            masters_[i] = FactorMaster(kind, std::move(given));
+        }
     }
     std::optional<std::string_view> row(FactorMasterKind kind, std::string_view key) override {
         for (std::size_t i = 0; i < kKinds.size(); ++i)
@@ -595,16 +605,21 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
 }
 
 struct FactorCalculationRun::State {
-    State(const fs::path& appDir, std::size_t horses) : masters(appDir), tables(appDir), outcomes(horses), stopAt(horses) {}
+    State(const fs::path& appDir, std::size_t horses, std::optional<std::string_view> horsesThisWeek)
+        : masters(appDir, horsesThisWeek), tables(appDir), outcomes(horses), stopAt(horses) {}
     IndexedMasters masters;
     LoadedTables tables;
     std::vector<HorseCalculation> outcomes;
     std::atomic<std::size_t> stopAt;
 };
 
-FactorCalculationRun::FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live)
-    : horseIds_(std::move(horseIds)), live_(live), state_(std::make_unique<State>(appDir, horseIds_.size())) {
+FactorCalculationRun::FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live,
+                                           std::optional<std::string_view> horsesThisWeek)
+    : horseIds_(std::move(horseIds)), live_(live),
+      state_(std::make_unique<State>(appDir, horseIds_.size(), horsesThisWeek)) {
     missingMasters_ = missingMastersOf(appDir);
+    if (horsesThisWeek)  // given, it is there
+        std::erase(missingMasters_, std::string(factorMasterFile(FactorMasterKind::HorseThisWeek)));
     state_->tables.loadAll();
 }
 

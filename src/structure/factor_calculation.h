@@ -97,8 +97,11 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
 class FactorCalculationRun {
 public:
     // `live`, when given, is told of the records' progress ("ProgressBar4"): only when
-    // the horses are calculated in order on the calling thread.
-    FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live);
+    // the horses are calculated in order on the calling thread. `horsesThisWeek`, when
+    // given, is this week's extract of the horse master (KYOSOBATHISWEEK.dat) as the run
+    // is about to write it, looked up in place of the file.
+    FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live,
+                         std::optional<std::string_view> horsesThisWeek = std::nullopt);
     ~FactorCalculationRun();
     FactorCalculationRun(const FactorCalculationRun&) = delete;
     FactorCalculationRun& operator=(const FactorCalculationRun&) = delete;

@@ -267,6 +267,14 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
         return result;
     }
 
+    // Temporary files that a run killed while it wrote left beside the histories and the record files.
+    removeStrayTemporaries(appFile(appDir, kHistoryFolder));
+    std::vector<std::string> written;
+    for (std::string_view name : {kRunnerFile, kSortedRaceFile, kRaceWorkingCopy, kSortedRunnerFile,
+                                  kRunnerWorkingCopy, kSortedHorseFile, kHorseIdList, kDamIdList})
+        written.emplace_back(name);
+    removeStrayTemporaries(appDir, written);
+
     // Step 1.
     checkWeights(appDir, host, launcher);
     host.status("Text4", "構造体処理を開始しました。しばらくお待ちください。。。。。。。");

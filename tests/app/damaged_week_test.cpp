@@ -3,7 +3,9 @@
 // last good file, or pass the damage over and say so.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <set>
 
 #include "app/stages.h"
 #include "demo/demo_week.h"
@@ -112,6 +114,168 @@ TEST_F(DamagedWeek, FailsTheStageNamesTheFileAndChangesNoOutput) {
         fs::remove(input);
         fs::rename(aside, input);
     }
+}
+
+// An output the stage cannot write, or an input it cannot read, with every output of
+// the stage stale (as another week left it, so that any write shows): the stage fails,
+// its own text names the file, and no output changes. The download's set of files and
+// ⑤'s extracts and expanded files change all together or not at all.
+TEST_F(DamagedWeek, AFailedStageChangesNoneOfItsStaleOutputs) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    for (const char* stage : {"prepare", "download", "structure", "day-before", "expand", "odds", "odds-trifecta"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    std::vector<std::string> expanded;
+    for (const auto& e : fs::directory_iterator(app / kExpandedFolder))
+        expanded.push_back(std::string(kExpandedFolder) + "/" + e.path().filename().string());
+    ASSERT_GT(expanded.size(), 3u);
+    auto with = [](std::vector<std::string> files, std::initializer_list<std::string> more) {
+        files.insert(files.end(), more);
+        return files;
+    };
+    const std::vector<std::string> extracts = {"OPTION1N/KYOSOBATHISWEEK.dat", "OPTION1N/HAHAUMATHISWEEK.dat"};
+    const std::vector<std::string> downloaded = {"RATHISWEEKN.dat", "SETHISWEEKN.dat", "UMTHISWEEKN.dat",
+                                                 "KSTHISWEEKN.dat", "HRTHISWEEKN.dat"};
+
+    struct Case {
+        const char* what;
+        std::string stage;
+        std::string folderInPlace;  // a file with a folder put in its place (empty: none)
+        std::function<bool(const fs::path&)> failWrite;  // the targets whose write fails (none: none)
+        std::string named;                              // the file the stage's text names
+        std::vector<std::string> outputs;               // made stale before the run
+    };
+    const std::vector<Case> cases = {
+        {"⑤, KYOSOBATHISWEEK.dat cannot be written", "expand", "",
+         [](const fs::path& p) { return p.filename() == "KYOSOBATHISWEEK.dat"; }, "KYOSOBATHISWEEK.dat",
+         with(expanded, {extracts[0], extracts[1]})},
+        {"⑤, nothing in OPTION1N can be written (read-only)", "expand", "",
+         [](const fs::path& p) { return p.parent_path().filename() == "OPTION1N"; }, "HAHAUMATHISWEEK.dat",
+         with(expanded, {extracts[0], extracts[1]})},
+        {"⑤, a folder in KYOSOBATHISWEEK.dat's place", "expand", extracts[0], nullptr, "KYOSOBATHISWEEK.dat",
+         with(expanded, {extracts[1]})},
+        {"⑤, a run history cannot be read", "expand", firstFileIn("UMAGOTOTHISWEEKN"), nullptr,
+         fs::path(firstFileIn("UMAGOTOTHISWEEKN")).filename().string(), with(expanded, {extracts[0], extracts[1]})},
+        {"⑤, the sorted horse file cannot be read", "expand", "UMTHISWEEKNNEW.dat", nullptr, "UMTHISWEEKNNEW.dat",
+         with(expanded, {extracts[0], extracts[1]})},
+        {"⑤, a factor table cannot be read", "expand", fileIn("OPTION1N", "ItemCategoryCount"), nullptr,
+         fs::path(fileIn("OPTION1N", "ItemCategoryCount")).filename().string(),
+         with(expanded, {extracts[0], extracts[1]})},
+        {"①, a folder in HRTHISWEEKN.dat's place", "download", "HRTHISWEEKN.dat", nullptr, "HRTHISWEEKN.dat",
+         {"RATHISWEEKN.dat", "SETHISWEEKN.dat", "UMTHISWEEKN.dat", "KSTHISWEEKN.dat"}},
+        {"①, UMTHISWEEKN.dat cannot be written", "download", "",
+         [](const fs::path& p) { return p.filename() == "UMTHISWEEKN.dat"; }, "UMTHISWEEKN.dat", downloaded},
+        {"odds, a folder in O5THISWEEKN.dat's place", "odds", "O5THISWEEKN.dat", nullptr, "O5THISWEEKN.dat",
+         {"O2THISWEEKN.dat", "O4THISWEEKN.dat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::map<std::string, std::string> clean;
+        for (const std::string& name : c.outputs) {
+            clean[name] = test::readBytes(app / name);
+            test::writeBytes(app / name, clean[name] + "stale\r\n");
+        }
+        const fs::path damaged = app / c.folderInPlace;
+        if (!c.folderInPlace.empty()) {
+            ASSERT_TRUE(fileExists(damaged));
+            fs::rename(damaged, app / "aside");
+            fs::create_directory(damaged);
+        }
+        AtomicFile::failureInjector() = c.failWrite;
+        const auto before = snapshot();
+
+        RecordingStageHost host;
+        EXPECT_FALSE(run(c.stage, host));
+        AtomicFile::failureInjector() = nullptr;
+        bool named = false;
+        for (const auto& e : host.events())
+            if (e.text.find(c.named) != std::string::npos) named = true;
+        EXPECT_TRUE(named) << c.named;
+        EXPECT_EQ(snapshot(), before);
+
+        if (!c.folderInPlace.empty()) {
+            fs::remove(damaged);
+            fs::rename(app / "aside", damaged);
+        }
+        for (const auto& [name, bytes] : clean) test::writeBytes(app / name, bytes);
+    }
+    // The download's text says the last files stayed, and now they did.
+    fs::remove(app / "HRTHISWEEKN.dat");
+    fs::create_directory(app / "HRTHISWEEKN.dat");
+    RecordingStageHost host;
+    EXPECT_FALSE(run("download", host));
+    EXPECT_NE(host.lastStatus("Text1").find("前回のファイルはそのままです"), std::string::npos) << host.lastStatus("Text1");
+}
+
+// A run killed while it wrote leaves temporary files beside the files it was writing;
+// the next run of the same stage removes them, and leaves those of other stages' files.
+TEST_F(DamagedWeek, AStageRemovesTheTemporaryFilesAKilledRunOfItLeft) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    for (const char* stage : {"prepare", "download", "structure", "day-before", "expand", "odds"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    const std::string history = firstFileIn("UMAGOTOTHISWEEKN");
+    const std::string expandedFile = firstFileIn(std::string(kExpandedFolder));
+    struct Case {
+        std::string stage;
+        std::vector<std::string> own;  // temporary files of the stage's own files
+        std::string other;             // one of another stage's file
+    };
+    const std::vector<Case> cases = {
+        {"download", {"RATHISWEEKN.dat.4242-7.tmp~", "HRTHISWEEKN.dat.4242-8.tmp~"}, "O6THISWEEKN.dat.4242-9.tmp~"},
+        {"odds", {"O2THISWEEKN.dat.4242-7.tmp~", "O5THISWEEKN.dat.4242-8.tmp~"}, "O6THISWEEKN.dat.4242-9.tmp~"},
+        {"odds-trifecta", {"O6THISWEEKN.dat.4242-7.tmp~"}, "O2THISWEEKN.dat.4242-9.tmp~"},
+        {"structure", {history + ".4242-7.tmp~", "SETHISWEEKNNEW.dat.4242-8.tmp~"}, "O6THISWEEKN.dat.4242-9.tmp~"},
+        {"day-before", {history + ".4242-7.tmp~", "RATHISWEEKNNEW.dat.4242-8.tmp~"}, "SETHISWEEKNNEW.dat.4242-9.tmp~"},
+        {"expand", {expandedFile + ".4242-7.tmp~", "OPTION1N/KYOSOBATHISWEEK.dat.4242-8.tmp~"},
+         "RATHISWEEKN.dat.4242-9.tmp~"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        for (const std::string& name : c.own) test::writeBytes(app / name, std::string(4096, 'x'));
+        test::writeBytes(app / c.other, "x");
+        RecordingStageHost host;
+        EXPECT_TRUE(run(c.stage, host));
+        for (const std::string& name : c.own) EXPECT_FALSE(fs::exists(app / name)) << name;
+        EXPECT_TRUE(fs::exists(app / c.other));
+        fs::remove(app / c.other);
+    }
+}
+
+// A first ⑥ whose runner file of a race cannot be written (a full disk, where a file
+// without bytes can still be made): the race is not scored from nothing, so no empty
+// score or bet file is created for it, and the run fails.
+TEST_F(DamagedWeek, ARaceWhoseRunnerFileCannotBeWrittenMakesNoEmptyFiles) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    for (const char* stage : {"prepare", "download", "structure", "day-before", "expand", "predict"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    std::set<std::string> emptyWhenClean;
+    for (const auto& [name, bytes] : snapshot())
+        if (bytes.empty()) emptyWhenClean.insert(name);
+    const std::string runnerFile = firstFileIn("RACE");
+    const std::string key = fs::path(runnerFile).stem().string();
+    // The first run of ⑥: none of its per-race files is there yet.
+    for (const char* folder : {"RACE", "KAIME"})
+        for (const auto& e : fs::directory_iterator(app / folder)) fs::remove_all(e.path());
+
+    AtomicFile::failureInjector() = [&](const fs::path& p) { return p == app / runnerFile; };
+    RecordingStageHost host;
+    EXPECT_FALSE(run("predict", host));
+    AtomicFile::failureInjector() = nullptr;
+    for (const auto& [name, bytes] : snapshot())
+        EXPECT_TRUE(!bytes.empty() || emptyWhenClean.count(name)) << name << " was made empty";
+    for (const auto& e : fs::directory_iterator(app / "KAIME"))
+        EXPECT_EQ(e.path().filename().string().find(key), std::string::npos) << e.path();
 }
 
 // One damaged horse master record (its horse id not 10 digits) does not fail the week:
@@ -243,7 +407,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
     {  // a step after the calculation throws on one horse, and at its end
         const auto stale = lastRun(before, names);
         std::vector<ExpandedStep> steps = stepsAfterExpandedBuild();
-        steps.push_back({"next", [](const fs::path&, const std::vector<std::string>&, StageHost&) {
+        steps.push_back({"next", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
                              return ExpandedStepRun{
                                  [](std::size_t h, std::string&) -> bool {
                                      if (h == 2) throw std::runtime_error("scripted");

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -184,6 +189,103 @@ TEST(AtomicFile, WholeFilesAppearWholeAndLeaveNothingBehind) {
         }
     }
     EXPECT_EQ(files, 8u * 50u + 5u) << "a temporary file was left behind";
+}
+
+// A set of files committed together: a file that already holds its bytes is left as it
+// is (not replaced), and when one file of the set cannot be replaced (a folder in its
+// place, or its write fails) no file of the set changes and nothing is left beside them.
+TEST(AtomicFile, ASetIsReplacedWholeOrNotAtAll) {
+    TempDir dir;
+    const fs::path ra = dir / "RATHISWEEKN.dat", se = dir / "SETHISWEEKN.dat", hr = dir / "HRTHISWEEKN.dat";
+    auto commit = [&](const std::string& bytes) {
+        std::vector<std::unique_ptr<AtomicFile>> outs;
+        std::vector<AtomicFile*> files;
+        for (const fs::path& f : {ra, se, hr}) {
+            outs.push_back(std::make_unique<AtomicFile>(f));
+            outs.back()->write(bytes + " of " + f.filename().string());
+            files.push_back(outs.back().get());
+        }
+        AtomicFile* failed = AtomicFile::commitTogether(files);
+        return failed ? failed->target().filename().string() : std::string();
+    };
+    auto everything = [&] {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            out[e.path().filename().string()] = e.is_regular_file() ? test::readBytes(e.path()) : "(folder)";
+        return out;
+    };
+
+    EXPECT_EQ(commit("first"), "");
+    EXPECT_EQ(test::readBytes(se), "first of SETHISWEEKN.dat");
+
+    // SETHISWEEKN.dat unchanged, the others changed: it keeps its inode.
+    test::writeBytes(ra, "older");
+    struct stat before {};
+    ::stat(se.c_str(), &before);
+    EXPECT_EQ(commit("first"), "");
+    struct stat after {};
+    ::stat(se.c_str(), &after);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an unchanged file was replaced";
+    EXPECT_EQ(test::readBytes(ra), "first of RATHISWEEKN.dat");
+
+    struct Case {
+        const char* what;
+        std::function<void()> damage, repair;
+        std::string failed;
+    };
+    const Case cases[] = {
+        {"a folder in the last file's place",
+         [&] {
+             fs::remove(hr);
+             fs::create_directory(hr);
+         },
+         [&] {
+             fs::remove(hr);
+             test::writeBytes(hr, "first of HRTHISWEEKN.dat");
+         },
+         "HRTHISWEEKN.dat"},
+        {"the second file's write fails",
+         [&] { AtomicFile::failureInjector() = [&](const fs::path& p) { return p == se; }; },
+         [&] { AtomicFile::failureInjector() = nullptr; }, "SETHISWEEKN.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.damage();
+        const auto was = everything();
+        EXPECT_EQ(commit("second"), c.failed);
+        EXPECT_EQ(everything(), was);
+        c.repair();
+    }
+    EXPECT_EQ(commit("second"), "");
+    EXPECT_EQ(test::readBytes(hr), "second of HRTHISWEEKN.dat");
+    EXPECT_EQ(everything().size(), 3u) << "a temporary file was left behind";
+}
+
+// What a killed run left: "<name>.<process>-<write>.tmp~". Only those of the files
+// named go (or all when none is named); other files, whatever their names, stay.
+TEST(StrayTemporaries, OnlyTheNamedFilesTemporariesGo) {
+    TempDir dir;
+    const std::vector<std::string> names = {
+        "RATHISWEEKN.dat.4242-7.tmp~", "HRTHISWEEKN.dat.1-123.tmp~", "O6THISWEEKN.dat.4242-8.tmp~",
+        "RATHISWEEKN.dat",             "notes.tmp~",                 "RATHISWEEKN.dat.42x-7.tmp~",
+        "RATHISWEEKN.dat.4242.tmp~",   "RATHISWEEKN.dat.4242-7.tmp",
+    };
+    auto left = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir.path())) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    for (const auto& n : names) test::writeBytes(dir / n, "x");
+    removeStrayTemporaries(dir.path(), {"RATHISWEEKN.dat", "HRTHISWEEKN.dat"});
+    EXPECT_EQ(left(), (std::vector<std::string>{"O6THISWEEKN.dat.4242-8.tmp~", "RATHISWEEKN.dat",
+                                                "RATHISWEEKN.dat.4242-7.tmp", "RATHISWEEKN.dat.4242.tmp~",
+                                                "RATHISWEEKN.dat.42x-7.tmp~", "notes.tmp~"}));
+    removeStrayTemporaries(dir.path());
+    EXPECT_EQ(left(), (std::vector<std::string>{"RATHISWEEKN.dat", "RATHISWEEKN.dat.4242-7.tmp",
+                                                "RATHISWEEKN.dat.4242.tmp~", "RATHISWEEKN.dat.42x-7.tmp~",
+                                                "notes.tmp~"}));
+    removeStrayTemporaries(dir / "missing");  // no folder: nothing to do
 }
 
 TEST(ItemLine, WritesTextsNumbersAndEmptyItems) {

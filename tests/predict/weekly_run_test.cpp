@@ -390,9 +390,11 @@ TEST(WeeklyRunEndStatus, AFileThatCannotBeWrittenIsAFailure) {
     WeeklyRun& run = w.go();
     ASSERT_FALSE(run.counters.failures.empty());
     EXPECT_NE(run.counters.failures.front().find("RACE\\202501050601.dat"), std::string::npos);
-    // The rest of the run went on.
+    // The rest of the run went on; the race itself, without its runner file, is not
+    // scored from nothing: no progress text, no score file made empty.
     EXPECT_EQ(readBytes(w / "RACETHISWEEKN.dat"), "\"202501050601\"\r\n");
-    EXPECT_EQ(w.host.statuses("Text5").size(), 1u);
+    EXPECT_EQ(w.host.statuses("Text5").size(), 0u);
+    EXPECT_FALSE(fs::exists(w / "KAIME" / "202501050601SORT.dat"));
 }
 
 TEST(WeeklyRun, VenueNamesInFileNamesAreMadeSafe) {

@@ -65,7 +65,7 @@ TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
     test::writeBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat", std::string(ExpandedRunRecord::kLength, 'x'));
     std::vector<std::string> seen;
     const std::vector<ExpandedStep> steps = {
-        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, StageHost&) {
+        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, const ThisWeekExtracts&, StageHost&) {
              seen = ids;
              return ExpandedStepRun{};
          }}};
@@ -109,10 +109,10 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     test::writeBytes(w.dir / "KETTONUMTHISWEEKN.dat", list({"2019100001", "..\\..\\x", "2019100003"}));
     bool later = false;
     const std::vector<ExpandedStep> steps = {
-        {"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) -> ExpandedStepRun {
+        {"因子計算", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) -> ExpandedStepRun {
              throw std::runtime_error("no tables");
          }},
-        {"next", [&](const fs::path&, const std::vector<std::string>&, StageHost&) {
+        {"next", [&](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
              later = true;
              return ExpandedStepRun{};
          }}};
@@ -133,14 +133,14 @@ TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
     RecordingStageHost host;
     EXPECT_TRUE(RunExpandedCalculation(
         w.dir.path(), host,
-        {{"a", [](const fs::path&, const std::vector<std::string>&, StageHost&) {
+        {{"a", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
               return ExpandedStepRun{nullptr, [] { return ExpandedStepResult{true, "（既定値 3件）"}; }};
           }}}));
     EXPECT_EQ(host.lastStatus("Text3"), "計算終了（既定値 3件）");
 
     EXPECT_FALSE(RunExpandedCalculation(
         w.dir.path(), host,
-        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, StageHost&) {
+        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
               return ExpandedStepRun{nullptr, [] { return ExpandedStepResult{false, "因子計算を中止しました。表がありません。"}; }};
           }}}));
     const std::string text = host.lastStatus("Text3");
