@@ -35,18 +35,7 @@ std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormSta
     if (!raceKey) return {};
     auto name = raceRunnerFileName(*raceKey);
     if (!name) return {};
-    FixedRecordFile file(appFile(appDir, *name), RaceRunnerRecord::kLength, FixedRecordFile::Mode::ReadOnly);
-    if (!file.isOpen()) return {};
-    std::string bytes;
-    for (std::size_t n = file.count(); n >= 1; --n) {
-        if (!file.read(n, bytes)) continue;
-        const RaceRunnerRecord runner(bytes);
-        const std::string_view id = runner.entry(RaceRunnerRecord::EntryField::RaceId, 0);
-        if (!isRaceId(id)) continue;
-        if (raceIdMatchesRaceKey(id, *raceKey)) return std::string(id);
-        if (stale) ++*stale;
-    }
-    return {};
+    return raceIdOfRecords(RecordSet::load(appFile(appDir, *name), RaceRunnerRecord::kLength), *raceKey, stale);
 }
 
 std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale) {
