@@ -2,11 +2,18 @@
 // runs stages of the week through the same code as torqave-stage and prints, for each
 // stage and for the whole week, wall time, CPU time, peak memory and bytes read and
 // written. Without --app it lays out a demo week (the realistic week by default) in a
-// temporary folder first. After the week it copies the application folder's files
-// plainly (each file read whole and written to a scratch folder): that copy is the
-// floor the week is compared with. With --repeat N the week and the copy run in turn
-// N times and the figures are medians. The last line is the week's.
+// temporary folder first; with --app it takes DIR as the laid-out week and leaves it
+// as it is. Each round copies the laid-out week into a fresh folder, runs the week on
+// it (the first run), then again on the folder it left (the re-run), each run in a
+// process of its own as a user starts the program. After each run the folder it left
+// is copied as `cp -a` copies it (after a sync; folders opened once and read relative
+// to their descriptors, file bytes copied in the kernel, modes and times kept): that
+// copy is the floor the run is compared with. With --repeat N the rounds run N times
+// and the figures are medians. The last line gives both runs' ratios.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,26 +129,87 @@ Figures measure(Work&& work) {
     return f;
 }
 
-// The floor: every regular file of `from` read whole and written under `to`.
-void plainCopy(const fs::path& from, const fs::path& to) {
-    std::vector<char> bytes;
-    for (const auto& entry : fs::recursive_directory_iterator(from)) {
-        const fs::path target = to / fs::relative(entry.path(), from);
-        if (entry.is_directory()) {
-            fs::create_directories(target);
+// Copies the entries of folder `from` into folder `to` as `cp -a` does: folders opened
+// once and read through their descriptors, every file opened relative to its folder
+// and its bytes copied in the kernel, modes and modification times kept. False when
+// anything could not be copied.
+bool copyFolder(int from, int to) {
+    const int listFd = ::dup(from);
+    if (listFd < 0) return false;
+    DIR* dir = ::fdopendir(listFd);
+    if (!dir) {
+        ::close(listFd);
+        return false;
+    }
+    bool ok = true;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        struct stat st {};
+        if (::fstatat(from, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            ok = false;
             continue;
         }
-        if (!entry.is_regular_file()) continue;
-        std::FILE* in = std::fopen(entry.path().c_str(), "rb");
-        if (!in) continue;
-        bytes.resize(static_cast<std::size_t>(entry.file_size()));
-        const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
-        std::fclose(in);
-        std::FILE* out = std::fopen(target.c_str(), "wb");
-        if (!out) continue;
-        std::fwrite(bytes.data(), 1, got, out);
-        std::fclose(out);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (S_ISDIR(st.st_mode)) {
+            if (::mkdirat(to, name, 0700) != 0) {
+                ok = false;
+                continue;
+            }
+            const int sub = ::openat(from, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            const int subTo = ::openat(to, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ok = sub >= 0 && subTo >= 0 && copyFolder(sub, subTo) && ok;
+            if (subTo >= 0) {
+                ok = ::fchmod(subTo, st.st_mode & 07777) == 0 && ok;
+                ok = ::futimens(subTo, times) == 0 && ok;
+                ::close(subTo);
+            }
+            if (sub >= 0) ::close(sub);
+        } else if (S_ISREG(st.st_mode)) {
+            const int in = ::openat(from, name, O_RDONLY | O_CLOEXEC);
+            const int out = ::openat(to, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+            if (in < 0 || out < 0) {
+                ok = false;
+            } else {
+                off_t left = st.st_size;
+                while (left > 0) {
+                    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(left), 0);
+                    if (n <= 0) break;
+                    left -= n;
+                }
+                ok = left == 0 && ::futimens(out, times) == 0 && ok;
+            }
+            if (in >= 0) ::close(in);
+            if (out >= 0) ok = ::close(out) == 0 && ok;
+        } else if (S_ISLNK(st.st_mode)) {
+            char link[4096];
+            const ssize_t n = ::readlinkat(from, name, link, sizeof link - 1);
+            if (n < 0) {
+                ok = false;
+                continue;
+            }
+            link[n] = 0;
+            ok = ::symlinkat(link, to, name) == 0 && ok;
+        }
     }
+    ::closedir(dir);
+    return ok;
+}
+
+// `cp -a from to`: `to` must not exist.
+bool copyTree(const fs::path& from, const fs::path& to) {
+    struct stat st {};
+    if (::stat(from.c_str(), &st) != 0 || ::mkdir(to.c_str(), 0700) != 0) return false;
+    const int in = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int out = ::open(to.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool ok = in >= 0 && out >= 0 && copyFolder(in, out);
+    if (out >= 0) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ok = ::fchmod(out, st.st_mode & 07777) == 0 && ::futimens(out, times) == 0 && ok;
+        ::close(out);
+    }
+    if (in >= 0) ::close(in);
+    return ok;
 }
 
 void printFigures(const char* label, const Figures& f, const char* tail) {
@@ -178,44 +246,35 @@ struct Options {
     std::string threads;  // the Threads setting to run with; empty: the folder's own
 };
 
-// Runs the week (and the floor) `repeat` times on one folder and prints the figures.
-// False when a stage failed.
-bool benchOne(const Options& o, const std::string& sizeName) {
-    const bool temporary = o.app.empty();
-    const fs::path base = fs::temp_directory_path() / ("torqave-bench-" + std::to_string(::getpid()));
-    const fs::path pristine = base / "demo", scratch = base / "copy";
-    fs::path appDir = temporary ? base / "app" : fs::absolute(o.app);
-    if (temporary) {
-        fs::remove_all(base);
-        fs::create_directories(pristine);
-        tq::demo::DemoOptions demo{tq::demo::DemoSize::Week, o.seed, false};
-        if (sizeName == "tiny") demo.size = tq::demo::DemoSize::Tiny;
-        if (sizeName == "large") demo.size = tq::demo::DemoSize::Large;
-        const auto t0 = std::chrono::steady_clock::now();
-        if (!layOutInChild(pristine, demo)) {
-            std::fprintf(stderr, "torqave-bench: the demo week could not be laid out in %s\n", pristine.c_str());
-            fs::remove_all(base);
-            return false;
-        }
-        std::printf("demo %s laid out in %s (%.2f s, not counted)\n", sizeName.c_str(), pristine.c_str(), secondsSince(t0));
-    }
+// One run of the stages: each stage's figures and the whole run's.
+struct Run {
+    std::map<std::string, Figures> stages;
+    std::map<std::string, std::string> failures;  // stage: its last status and messages
+    Figures week;
+    bool ok = false;  // every stage ran to its end
+};
 
-    const std::vector<std::string> names = split(o.stages);
-    for (const std::string& name : names)
-        if (!tq::findStage(name)) {
-            std::fprintf(stderr, "torqave-bench: no stage named %s\n", name.c_str());
-            return false;
-        }
-    std::map<std::string, std::vector<Figures>> stageRuns;
-    std::vector<Figures> weeks, floors;
-    std::vector<double> ratios;
-    std::map<std::string, bool> failed;
-    bool allOk = true;
-    for (int round = 0; round < o.repeat; ++round) {
-        if (temporary) {  // each round starts from the same laid-out week
-            fs::remove_all(appDir);
-            fs::copy(pristine, appDir, fs::copy_options::recursive);
-        }
+std::string oneLine(std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// Runs the stages on `appDir` in a child process (a fresh process, as a user starts the
+// program; its peak memory is the run's alone) and reads its figures back.
+Run runInChild(const Options& o, const std::vector<std::string>& names, const fs::path& appDir) {
+    Run run;
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return run;
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        return run;
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        std::FILE* out = ::fdopen(pipeFds[1], "w");
         QuietHost host;
         tq::Settings settings = tq::Settings::load(appDir);
         settings.jvFetchMilliseconds = "0";  // measure the program, not the simulated fetching
@@ -223,6 +282,7 @@ bool benchOne(const Options& o, const std::string& sizeName) {
             settings.threads = o.threads;
             settings.save(appDir);
         }
+        bool allOk = true;
         Figures week = measure([&] {
             for (const std::string& name : names) {
                 tq::StageContext ctx{appDir, settings, host};
@@ -234,41 +294,138 @@ bool benchOne(const Options& o, const std::string& sizeName) {
                         host.messages.push_back(e.what());
                     }
                 });
-                stageRuns[name].push_back(stage);
+                std::fprintf(out, "S %s %d %.6f %.6f %.3f %.3f %.3f\n", name.c_str(), ok ? 1 : 0, stage.wall, stage.cpu,
+                             stage.peak, stage.read, stage.written);
                 if (!ok) {
                     allOk = false;
-                    if (!failed[name]) {
-                        std::printf("%s FAILED\n  last status: %s\n", name.c_str(), host.last.c_str());
-                        for (const auto& m : host.messages) std::printf("  message: %s\n", m.c_str());
-                    }
-                    failed[name] = true;
+                    std::fprintf(out, "M %s last status: %s\n", name.c_str(), oneLine(host.last).c_str());
+                    for (const auto& m : host.messages) std::fprintf(out, "M %s message: %s\n", name.c_str(), oneLine(m).c_str());
                 }
                 host.messages.clear();
             }
         });
-        fs::remove_all(scratch);
-        Figures floor = measure([&] {
-            plainCopy(appDir, scratch);
-        });
-        fs::remove_all(scratch);
-        weeks.push_back(week);
-        floors.push_back(floor);
-        ratios.push_back(floor.wall > 0 ? week.wall / floor.wall : 0);
+        std::fprintf(out, "W %d %.6f %.6f %.3f %.3f %.3f\n", allOk ? 1 : 0, week.wall, week.cpu, week.peak, week.read,
+                     week.written);
+        std::fclose(out);
+        ::_exit(0);
     }
-    for (const std::string& name : names) {
-        char label[32];
-        std::snprintf(label, sizeof label, "%-14s", name.c_str());
-        printFigures(label, medianOf(stageRuns[name]), failed[name] ? "  (FAILED)" : "");
+    ::close(pipeFds[1]);
+    std::FILE* in = ::fdopen(pipeFds[0], "r");
+    char line[8192];
+    while (in && std::fgets(line, sizeof line, in)) {
+        char name[64];
+        int ok = 0;
+        Figures f;
+        if (std::sscanf(line, "S %63s %d %lf %lf %lf %lf %lf", name, &ok, &f.wall, &f.cpu, &f.peak, &f.read, &f.written) == 7) {
+            run.stages[name] = f;
+        } else if (std::sscanf(line, "M %63s", name) == 1) {
+            run.failures[name] += std::string("  ") + (line + 3 + std::strlen(name));
+        } else if (std::sscanf(line, "W %d %lf %lf %lf %lf %lf", &ok, &f.wall, &f.cpu, &f.peak, &f.read, &f.written) == 6) {
+            run.week = f;
+            run.ok = ok == 1;
+        }
     }
-    const Figures floor = medianOf(floors), week = medianOf(weeks);
-    const double ratio = median(ratios);
-    std::printf("floor: copy %.3f s, cpu %.3f s, read %.1f MB, written %.1f MB; week/copy ratio %.2f%s\n", floor.wall,
-                floor.cpu, floor.read, floor.written, ratio,
-                o.repeat > 1 ? (" (medians of " + std::to_string(o.repeat) + " rounds)").c_str() : "");
-    char tail[48];
-    std::snprintf(tail, sizeof tail, ", ratio %.2f", ratio);
-    printFigures("week:", week, tail);
-    if (temporary) fs::remove_all(base);
+    if (in) std::fclose(in);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) run.ok = false;
+    return run;
+}
+
+// The floor of a run: the folder it left copied as `cp -a` copies it, after a sync.
+Figures copyFloor(const fs::path& appDir, const fs::path& scratch) {
+    fs::remove_all(scratch);
+    ::sync();
+    Figures floor = measure([&] {
+        if (!copyTree(appDir, scratch)) std::fprintf(stderr, "torqave-bench: %s could not be copied whole\n", appDir.c_str());
+    });
+    fs::remove_all(scratch);
+    return floor;
+}
+
+const char* kRunNames[2] = {"first run", "re-run"};
+
+// Runs rounds of the week (a first run from a fresh copy of the laid-out week, then a
+// re-run on the folder it left, each followed by its floor) and prints the figures.
+// False when a stage failed.
+bool benchOne(const Options& o, const std::string& sizeName) {
+    const fs::path base = fs::temp_directory_path() / ("torqave-bench-" + std::to_string(::getpid()));
+    const fs::path scratch = base / "copy", appDir = base / "app";
+    fs::path pristine = base / "demo";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    if (o.app.empty()) {
+        tq::demo::DemoOptions demo{tq::demo::DemoSize::Week, o.seed, false};
+        if (sizeName == "tiny") demo.size = tq::demo::DemoSize::Tiny;
+        if (sizeName == "large") demo.size = tq::demo::DemoSize::Large;
+        fs::create_directories(pristine);
+        const auto t0 = std::chrono::steady_clock::now();
+        if (!layOutInChild(pristine, demo)) {
+            std::fprintf(stderr, "torqave-bench: the demo week could not be laid out in %s\n", pristine.c_str());
+            fs::remove_all(base);
+            return false;
+        }
+        std::printf("demo %s laid out in %s (%.2f s, not counted)\n", sizeName.c_str(), pristine.c_str(), secondsSince(t0));
+    } else {
+        pristine = fs::absolute(o.app);
+    }
+
+    const std::vector<std::string> names = split(o.stages);
+    for (const std::string& name : names)
+        if (!tq::findStage(name)) {
+            std::fprintf(stderr, "torqave-bench: no stage named %s\n", name.c_str());
+            fs::remove_all(base);
+            return false;
+        }
+    std::vector<Figures> weeks[2], floors[2];
+    std::map<std::string, std::vector<Figures>> stageRuns[2];
+    std::vector<double> ratios[2];
+    std::map<std::string, bool> reported;
+    bool allOk = true;
+    for (int round = 0; round < o.repeat; ++round) {
+        fs::remove_all(appDir);
+        if (!copyTree(pristine, appDir)) {
+            std::fprintf(stderr, "torqave-bench: %s could not be copied to %s\n", pristine.c_str(), appDir.c_str());
+            fs::remove_all(base);
+            return false;
+        }
+        for (int which = 0; which < 2; ++which) {
+            const Run run = runInChild(o, names, appDir);
+            if (!run.ok) allOk = false;
+            for (const auto& [name, text] : run.failures)
+                if (!reported[name]) {
+                    reported[name] = true;
+                    std::printf("%s FAILED (%s)\n%s", name.c_str(), kRunNames[which], text.c_str());
+                }
+            for (const auto& [name, f] : run.stages) stageRuns[which][name].push_back(f);
+            const Figures floor = copyFloor(appDir, scratch);
+            weeks[which].push_back(run.week);
+            floors[which].push_back(floor);
+            ratios[which].push_back(floor.wall > 0 ? run.week.wall / floor.wall : 0);
+        }
+    }
+    const std::string rounds = o.repeat > 1 ? " (medians of " + std::to_string(o.repeat) + " rounds)" : "";
+    Figures week[2], floor[2];
+    double ratio[2];
+    for (int which = 0; which < 2; ++which) {
+        std::printf("-- %s%s\n", kRunNames[which], rounds.c_str());
+        for (const std::string& name : names) {
+            char label[32];
+            std::snprintf(label, sizeof label, "%-14s", name.c_str());
+            printFigures(label, medianOf(stageRuns[which][name]), reported[name] ? "  (FAILED)" : "");
+        }
+        week[which] = medianOf(weeks[which]);
+        floor[which] = medianOf(floors[which]);
+        ratio[which] = median(ratios[which]);
+        char tail[48];
+        std::snprintf(tail, sizeof tail, ", ratio %.2f", ratio[which]);
+        printFigures("run:          ", week[which], tail);
+        std::printf("floor: cp -a   wall %.3f s, cpu %.3f s\n", floor[which].wall, floor[which].cpu);
+    }
+    std::printf("week: first run %.3f s, floor %.3f s, ratio %.2f, peak %.1f MB; re-run %.3f s, floor %.3f s, ratio %.2f, "
+                "peak %.1f MB\n",
+                week[0].wall, floor[0].wall, ratio[0], week[0].peak, week[1].wall, floor[1].wall, ratio[1], week[1].peak);
+    fs::remove_all(base);
     return allOk;
 }
 
@@ -277,8 +434,9 @@ void usage() {
                  "usage: torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large] [--repeat N]\n"
                  "                     [--threads N]\n"
                  "  default stages: %s\n"
+                 "  --app    a laid-out week (left as it is: each round runs on a fresh copy of it)\n"
                  "  --size   the demo week to lay out (without --app); a list (tiny,week,large) runs each in turn\n"
-                 "  --repeat run the week and the plain copy in turn N times and print medians\n"
+                 "  --repeat run N rounds (a first run and its copy, a re-run and its copy) and print medians\n"
                  "  --threads the Threads setting to run with (0: all cores, 1: one thread)\n",
                  kWeek);
 }

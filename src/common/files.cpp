@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -74,19 +75,60 @@ namespace {
 bool missingError(int error) { return error == ENOENT || error == ENOTDIR; }
 } // namespace
 
+namespace {
+// Reads from `fd` into `out` from byte `from` on until the end of the file, growing
+// `out` when the file is longer than it was. False on a read error (a folder in the
+// file's place fails here).
+bool readToEnd(int fd, std::string& out, std::size_t from) {
+    std::size_t got = from;
+    for (;;) {
+        if (got == out.size()) out.resize(out.size() < (1u << 16) ? (1u << 16) : out.size() * 2);
+        const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    out.resize(got);
+    return true;
+}
+} // namespace
+
 std::optional<std::string> readFile(const fs::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         if (missingError(errno)) return std::nullopt;
         throw FileReadError(file);
     }
+    // One buffer of the file's size, filled by one read; a file that is not a regular
+    // one (no size to go by) or that grew meanwhile is read on until its end.
+    struct stat st {};
     std::string out;
-    char buf[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    bool bad = std::ferror(f) != 0;  // a folder in the file's place fails here
-    std::fclose(f);
-    if (bad) throw FileReadError(file);
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    if (ok) {
+        std::size_t got = 0;
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            out.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more: the end shows as a short read
+            while (got < out.size()) {
+                const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    ok = false;
+                    break;
+                }
+                if (n == 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (ok && got < out.size()) out.resize(got);
+            else if (ok) ok = readToEnd(fd, out, got);
+        } else {
+            ok = readToEnd(fd, out, 0);
+        }
+    }
+    ::close(fd);
+    if (!ok) throw FileReadError(file);
     ioCounters().bytesRead += out.size();
     return out;
 }
@@ -116,14 +158,30 @@ bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) 
 } // namespace
 
 bool fileHolds(const fs::path& file, std::string_view bytes) {
-    std::error_code ec;
-    const auto size = fs::file_size(file, ec);
-    if (ec || size != bytes.size()) return false;
-    try {
-        return readFile(file) == bytes;
-    } catch (const FileReadError&) {
-        return false;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == bytes.size();
+    // Compared a piece at a time, so that the file's bytes need no buffer of their size.
+    char piece[1 << 16];
+    std::size_t at = 0;
+    while (same) {
+        const ssize_t n = ::read(fd, piece, sizeof piece);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            same = false;
+        } else if (n == 0) {
+            same = at == bytes.size();
+            break;
+        } else {
+            const auto got = static_cast<std::size_t>(n);
+            same = got <= bytes.size() - at && std::memcmp(piece, bytes.data() + at, got) == 0;
+            at += got;
+        }
     }
+    ::close(fd);
+    if (same) ioCounters().bytesRead += bytes.size();
+    return same;
 }
 
 namespace {
@@ -191,11 +249,6 @@ Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
 }
 } // namespace
 
-bool writeFileAtomic(const fs::path& file, std::string_view bytes) {
-    AtomicFile out(file);
-    out.write(bytes);
-    return out.commit();
-}
 
 bool writeFileIfChanged(const fs::path& file, std::string_view bytes) {
     return fileHolds(file, bytes) || writeFileAtomic(file, bytes);
@@ -211,6 +264,40 @@ bool injectedFailure(const fs::path& target) {
 }
 } // namespace
 
+namespace {
+// Writes `bytes` to a named temporary file beside `target`; its name, or empty on failure.
+fs::path writeNamedTemporary(const fs::path& target, std::string_view bytes) {
+    fs::path temp = temporaryName(target);
+    if (!writeWhole(temp, bytes, "wb")) {
+        deleteIfExists(temp);
+        return {};
+    }
+    return temp;
+}
+
+// The target replaced by `bytes` (see writeFileAtomic).
+bool commitBytes(const fs::path& target, std::string_view bytes) {
+    if (injectedFailure(target)) return false;
+    switch (commitUnnamed(target, bytes)) {
+    case Unnamed::Done:
+        ioCounters().bytesWritten += bytes.size();
+        return true;
+    case Unnamed::Failed:
+        return false;
+    case Unnamed::NotHere:
+        break;
+    }
+    const fs::path temp = writeNamedTemporary(target, bytes);
+    if (temp.empty()) return false;
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) deleteIfExists(temp);
+    return !ec;
+}
+} // namespace
+
+bool writeFileAtomic(const fs::path& file, std::string_view bytes) { return commitBytes(file, bytes); }
+
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() {
@@ -225,13 +312,8 @@ std::function<bool(const fs::path&)>& AtomicFile::failureInjector() {
 bool AtomicFile::writeTemporary() { return !injectedFailure(target_) && writeNamedTemporary(); }
 
 bool AtomicFile::writeNamedTemporary() {
-    fs::path temp = temporaryName(target_);
-    if (!writeWhole(temp, buffer_, "wb")) {
-        deleteIfExists(temp);
-        return false;
-    }
-    temp_ = std::move(temp);
-    return true;
+    temp_ = tq::writeNamedTemporary(target_, buffer_);
+    return !temp_.empty();
 }
 
 bool AtomicFile::renameOverTarget() {
@@ -248,18 +330,9 @@ bool AtomicFile::renameOverTarget() {
 }
 
 bool AtomicFile::commit() {
-    if (injectedFailure(target_)) return false;
-    switch (commitUnnamed(target_, buffer_)) {
-    case Unnamed::Done:
-        ioCounters().bytesWritten += buffer_.size();
-        buffer_.clear();
-        return true;
-    case Unnamed::Failed:
-        return false;
-    case Unnamed::NotHere:
-        break;
-    }
-    return writeNamedTemporary() && renameOverTarget();
+    if (!commitBytes(target_, buffer_)) return false;
+    buffer_.clear();
+    return true;
 }
 
 namespace {

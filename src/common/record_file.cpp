@@ -30,7 +30,14 @@ RecordSet RecordSet::load(const fs::path& file, std::size_t length) {
     return RecordSet(std::move(*bytes), length);
 }
 
-RecordFileWriter::RecordFileWriter(fs::path target, std::size_t length) : out_(std::move(target)), length_(length) {}
+RecordFileWriter::RecordFileWriter(fs::path target, std::size_t length) : out_(std::move(target)), length_(length) {
+    // Room for as many bytes as the file's last copy holds (a week's files keep about
+    // their size from one run to the next), so that the buffer is not grown and copied
+    // piece by piece.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(out_.target(), ec);
+    if (!ec && size > 0) out_.buffer().reserve(static_cast<std::size_t>(size));
+}
 
 void RecordFileWriter::add(std::string_view record) {
     std::string& b = out_.buffer();

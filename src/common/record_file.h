@@ -31,6 +31,8 @@ public:
     bool empty() const { return count_ == 0; }
     // Record n, n = 1..count().
     std::string_view record(std::size_t n) const { return std::string_view(data_).substr((n - 1) * length_, length_); }
+    // The records one after another: the bytes of a record file that holds them.
+    const std::string& bytes() const { return data_; }
 
 private:
     std::string data_;

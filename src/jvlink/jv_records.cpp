@@ -157,17 +157,13 @@ RecordLayout makeCombinationOdds(const char* kind, std::size_t length, std::size
     return b.build();
 }
 
-struct Layouts {
-    RecordLayout ra = makeRA(), se = makeSE(), um = makeUM(), ksDelivered = makeKS(false), ksStored = makeKS(true),
-                 hr = makeHR(), o1 = makeO1(), o2 = makeCombinationOdds("O2", kLenO2, 153, 4, 6, 3),
-                 o4 = makeCombinationOdds("O4", kLenO4, 306, 4, 6, 3),
-                 o5 = makeCombinationOdds("O5", kLenO5, 816, 6, 6, 3),
-                 o6 = makeCombinationOdds("O6", kLenO6, 4896, 6, 7, 4);
-};
-
-const Layouts& layouts() {
-    static const Layouts l;
-    return l;
+// Each kind's layout is built the first time it is asked for (thread-safe), so that
+// a stage builds only the layouts of the kinds it reads: the odds kinds have thousands
+// of named fields (O6 alone 14,688).
+template <typename Make>
+const RecordLayout& once(Make make) {
+    static const RecordLayout layout = make();
+    return layout;
 }
 
 } // namespace
@@ -194,25 +190,24 @@ const char* jvKindName(JvKind kind) {
 }
 
 const RecordLayout& deliveredLayout(JvKind kind) {
-    const Layouts& l = layouts();
     switch (kind) {
-    case JvKind::RA: return l.ra;
-    case JvKind::SE: return l.se;
-    case JvKind::UM: return l.um;
-    case JvKind::KS: return l.ksDelivered;
-    case JvKind::HR: return l.hr;
-    case JvKind::O1: return l.o1;
-    case JvKind::O2: return l.o2;
-    case JvKind::O4: return l.o4;
-    case JvKind::O5: return l.o5;
-    case JvKind::O6: return l.o6;
+    case JvKind::RA: return once([] { return makeRA(); });
+    case JvKind::SE: return once([] { return makeSE(); });
+    case JvKind::UM: return once([] { return makeUM(); });
+    case JvKind::KS: return once([] { return makeKS(false); });
+    case JvKind::HR: return once([] { return makeHR(); });
+    case JvKind::O1: return once([] { return makeO1(); });
+    case JvKind::O2: return once([] { return makeCombinationOdds("O2", kLenO2, 153, 4, 6, 3); });
+    case JvKind::O4: return once([] { return makeCombinationOdds("O4", kLenO4, 306, 4, 6, 3); });
+    case JvKind::O5: return once([] { return makeCombinationOdds("O5", kLenO5, 816, 6, 6, 3); });
+    case JvKind::O6: return once([] { return makeCombinationOdds("O6", kLenO6, 4896, 6, 7, 4); });
     case JvKind::Unknown: break;
     }
     throw std::invalid_argument("no layout for an unknown record kind");
 }
 
 const RecordLayout& storedLayout(JvKind kind) {
-    return kind == JvKind::KS ? layouts().ksStored : deliveredLayout(kind);
+    return kind == JvKind::KS ? once([] { return makeKS(true); }) : deliveredLayout(kind);
 }
 
 ParsedRecord ParseRecord(JvKind kind, std::string_view record) {

@@ -154,10 +154,16 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                     const int w = writerIndex(kind);
                     if (w < 0) return;  // a kind this download does not keep
                     if (kind == JvKind::UM && rec.size() >= 3 && rec[2] == '9') return;  // cancelled horse
-                    ParsedRecord parsed = ParseRecord(kind, rec);
-                    writers[w]->add(CopyToStoredRecord(kind, parsed));
+                    const RecordLayout& delivered = deliveredLayout(kind);
+                    // A kind stored in its delivered layout is the record itself, cut or
+                    // blank-padded to its length (what its fields copied one by one make);
+                    // only a kind whose stored layout differs is parsed and converted.
+                    if (&storedLayout(kind) == &delivered)
+                        writers[w]->add(rec);
+                    else
+                        writers[w]->add(CopyToStoredRecord(kind, ParseRecord(kind, rec)));
                     ++result.stored[kind];
-                    if (parsed.lengthMismatch) ++result.mismatched[kind];
+                    if (rec.size() != delivered.length()) ++result.mismatched[kind];
                 },
                 result.failure);
             if (result.reachedEnd) {

@@ -11,17 +11,11 @@ bool raceIdMatchesRaceKey(std::string_view raceId, std::string_view raceKey) {
     return isRaceId(raceId) && isRaceKey(raceKey) && raceKeyOfRaceId(raceId) == raceKey;
 }
 
-std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state, std::size_t* stale) {
-    if (state.CurrentRace < 1 || static_cast<std::size_t>(state.CurrentRace) >= state.RaceKeys.size()) return {};
-    const std::string& raceKey = state.RaceKeys[static_cast<std::size_t>(state.CurrentRace)];
-    auto name = raceRunnerFileName(raceKey);
-    if (!name) return {};
-    FixedRecordFile file(appFile(appDir, *name), RaceRunnerRecord::kLength, FixedRecordFile::Mode::ReadOnly);
-    if (!file.isOpen()) return {};
-    std::string bytes;
-    for (std::size_t n = file.count(); n >= 1; --n) {
-        if (!file.read(n, bytes)) continue;
-        const RaceRunnerRecord runner(bytes);
+namespace {
+// The RaceId of `raceKey` from its runner file's records, record count() down to 1.
+std::string raceIdOfRecords(const RecordSet& records, std::string_view raceKey, std::size_t* stale) {
+    for (std::size_t n = records.count(); n >= 1; --n) {
+        const RaceRunnerRecord runner(records.record(n));
         const std::string_view id = runner.entry(RaceRunnerRecord::EntryField::RaceId, 0);
         if (!isRaceId(id)) continue;
         if (raceIdMatchesRaceKey(id, raceKey)) return std::string(id);
@@ -30,9 +24,33 @@ std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormSta
     return {};
 }
 
+const std::string* currentRaceKey(const PredictionFormState& state) {
+    if (state.CurrentRace < 1 || static_cast<std::size_t>(state.CurrentRace) >= state.RaceKeys.size()) return nullptr;
+    return &state.RaceKeys[static_cast<std::size_t>(state.CurrentRace)];
+}
+} // namespace
+
+std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state, std::size_t* stale) {
+    const std::string* raceKey = currentRaceKey(state);
+    if (!raceKey) return {};
+    auto name = raceRunnerFileName(*raceKey);
+    if (!name) return {};
+    return raceIdOfRecords(RecordSet::load(appFile(appDir, *name), RaceRunnerRecord::kLength), *raceKey, stale);
+}
+
+std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale) {
+    const std::string* raceKey = currentRaceKey(run.state);
+    if (!raceKey) return {};
+    auto name = raceRunnerFileName(*raceKey);
+    if (!name) return {};
+    const std::string* held = run.heldRunnerFile(*name);
+    if (!held) return ResolveCurrentRaceId(run.appDir, run.state, stale);
+    return raceIdOfRecords(RecordSet(*held, RaceRunnerRecord::kLength), *raceKey, stale);
+}
+
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers) {
     PredictionFormState& s = run.state;
-    s.CurrentRaceId = ResolveCurrentRaceId(run.appDir, s, &run.counters.staleRaceIds);
+    s.CurrentRaceId = ResolveCurrentRaceId(run, &run.counters.staleRaceIds);
     if (s.CurrentRaceId.empty()) {
         ++run.counters.racesWithoutRaceId;
         return;

@@ -31,6 +31,9 @@ bool raceIdMatchesRaceKey(std::string_view raceId, std::string_view raceKey);
 // names another race (a stale expanded file) are passed over and counted in `stale`.
 std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormState& state,
                                  std::size_t* stale = nullptr);
+// The same from the runner file as the weekly run holds it (from the folder when the
+// run holds none).
+std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale = nullptr);
 
 // Pass-2 step "race writers": sets state.CurrentRaceId; when the race has no identity,
 // its writers are skipped and the race is counted in run.counters.racesWithoutRaceId

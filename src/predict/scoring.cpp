@@ -165,7 +165,10 @@ void ScoreAndRankRunners(WeeklyRun& run) {
     const auto runnerFile = raceRunnerFileName(key);
     if (!runnerFile) throw std::invalid_argument("race key is not 12 digits");
 
-    const RecordSet runners = RecordSet::load(run.file(*runnerFile), RaceRunnerRecord::kLength);
+    // The runner file as the run wrote it (one the run does not hold, from the folder).
+    const std::string* held = run.heldRunnerFile(*runnerFile);
+    const RecordSet runners = held ? RecordSet(*held, RaceRunnerRecord::kLength)
+                                   : RecordSet::load(run.file(*runnerFile), RaceRunnerRecord::kLength);
     const std::size_t n = runners.count();
     s.RunnerCount = static_cast<std::int32_t>(n);
     allocateRaceTables(s, n);

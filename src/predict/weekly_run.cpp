@@ -395,6 +395,7 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
     // Held for pass 1, which fills them; written once after it.
     run.runnerFiles = std::move(runnerFiles);
+    run.runnerFilesWritten = false;
     readBackRaceInfo(run, std::move(lists.raceInfo));
     return true;
 }
@@ -448,8 +449,9 @@ std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) {
 }
 
 void WeeklyRun::writeRunnerFiles() {
+    if (runnerFilesWritten) return;
+    runnerFilesWritten = true;
     for (const auto& [name, bytes] : runnerFiles) writeOutput("runner files", name, bytes);
-    runnerFiles.clear();
     finishWrites();
 }
 
@@ -521,7 +523,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         } catch (const std::exception& e) {
             run.failed("runner records", e.what());
         }
-        // Pass 2 reads the filled runner files back from the folder.
+        // The filled runner files are written; pass 2 reads them from memory.
         run.writeRunnerFiles();
 
         const auto& steps = raceStepTable();

@@ -126,8 +126,9 @@ struct WeeklyRun {
     RunFiles files;
     // The races' runner files (RACE\<RaceKey>.dat: relative name, bytes), in list
     // order, from the set-up that seeds them through pass 1 that fills them;
-    // writeRunnerFiles() writes them and empties the list.
+    // writeRunnerFiles() writes them, and pass 2 reads them from here.
     std::vector<std::pair<std::string, std::string>> runnerFiles;
+    bool runnerFilesWritten = false;
     // The run's writers (set by RunWeeklyPrediction), each write's step and relative
     // name, and how many of them finishWrites() has looked at.
     std::unique_ptr<BackgroundWrites> writes;
@@ -156,8 +157,8 @@ struct WeeklyRun {
     void finishWrites();
     // The bytes of a runner file the run holds (relative name); nullptr when not held.
     std::string* heldRunnerFile(std::string_view relativeName);
-    // Writes the runner files the run holds (a failure is one of "runner files") and
-    // lets them go; they are on disk when it returns (pass 2 reads them back).
+    // Writes the runner files the run holds, once (a failure is one of "runner files");
+    // the run keeps them for pass 2, which reads them from memory.
     void writeRunnerFiles();
     // Finishes the writes, then writes what `files` holds that changed, on the pool; a
     // file that cannot be written is noted

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "structure/day_before_fix.h"
 #include "structure/factor_fields.h"
 #include "common/keys.h"
 #include "common/settings.h"
@@ -187,6 +188,20 @@ bool HistoryBuilder::add(std::string_view runnerRecord) {
     return true;
 }
 
+namespace {
+// A history's bytes as the day-before fix leaves them: its last record fixed.
+std::string dayBeforeFixed(const std::string& history) {
+    const std::size_t h = history.size() / kLenSE;
+    if (h == 0) return history;
+    std::string last = history.substr((h - 1) * kLenSE, kLenSE);
+    const std::string previous = h >= 2 ? history.substr((h - 2) * kLenSE, kLenSE) : std::string();
+    fixLatestEntry(last, h >= 2 ? &previous : nullptr);
+    std::string fixed = history;
+    fixed.replace((h - 1) * kLenSE, kLenSE, last);
+    return fixed;
+}
+} // namespace
+
 const std::vector<std::string>& HistoryBuilder::history(const std::string& horseId) const {
     static const std::vector<std::string> none;
     auto it = histories_.find(horseId);
@@ -213,8 +228,10 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         result.failedFiles.emplace_back(kHistoryFolder);
         return result;
     }
-    // Each history is built in memory, then the histories are written on the pool; a
-    // file that already holds its bytes is left as it is.
+    // Each history is built in memory, then the histories are written on the pool. A file
+    // that already holds its bytes, or the bytes the day-before fix makes of them (what
+    // it holds after a first run of the week), is left as it is: the fix would make the
+    // same bytes of the new history again, and a re-run of the week replaces no history.
     std::vector<FileToWrite> files;
     files.reserve(builder.horses().size());
     for (const std::string& id : builder.horses()) {
@@ -224,11 +241,21 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         for (const std::string& rec : records) bytes += fitRecord(rec, kLenSE);
         files.push_back({historyFile(appDir, id), std::move(bytes)});
     }
+    std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
     std::size_t yielded = 0;
-    const std::vector<FileWrite> outcome = writeFilesOnThreads(files, threads, true, [&](std::size_t done) {
-        if (done / 256 != yielded / 256) host.yield();
-        yielded = done;
-    });
+    runOnThreads(
+        files.size(), threads,
+        [&](std::size_t i) {
+            const FileToWrite& f = files[i];
+            if (fileHolds(f.file, dayBeforeFixed(f.bytes)) || fileHolds(f.file, f.bytes))
+                outcome[i] = FileWrite::Unchanged;
+            else
+                outcome[i] = writeFileAtomic(f.file, f.bytes) ? FileWrite::Written : FileWrite::Failed;
+        },
+        [&](std::size_t done) {
+            if (done / 256 != yielded / 256) host.yield();
+            yielded = done;
+        });
     for (std::size_t i = 0; i < files.size(); ++i) {
         switch (outcome[i]) {
         case FileWrite::Unchanged:
@@ -294,14 +321,11 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
 
     // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
     if (races) {
-        RecordFileWriter sorted(path(kSortedRaceFile), kLenRA), working(path(kRaceWorkingCopy), kLenRA);
-        for (std::size_t n : SortedDistinctRecords(*races, RaceSortKey)) {
-            sorted.add(races->record(n));
-            working.add(races->record(n));
-        }
+        // The sorted file and the working copy are written from one buffer.
+        const RecordSet sorted = recordSetOf(*races, SortedDistinctRecords(*races, RaceSortKey));
         result.races = sorted.count();
-        if (!sorted.commit()) failed(kSortedRaceFile);
-        if (!working.commit()) failed(kRaceWorkingCopy);
+        if (!writeFileIfChanged(path(kSortedRaceFile), sorted.bytes())) failed(kSortedRaceFile);
+        if (!writeFileIfChanged(path(kRaceWorkingCopy), sorted.bytes())) failed(kRaceWorkingCopy);
     }
 
     // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
@@ -326,14 +350,9 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     std::optional<RecordSet> sortedRunners;
     if (runners) {
         sortedRunners = recordSetOf(*runners, SortedDistinctRecords(*runners, RunnerSortKey));
-        RecordFileWriter sorted(path(kSortedRunnerFile), kLenSE), working(path(kRunnerWorkingCopy), kLenSE);
-        for (std::size_t i = 1; i <= sortedRunners->count(); ++i) {
-            sorted.add(sortedRunners->record(i));
-            working.add(sortedRunners->record(i));
-        }
-        result.runners = sorted.count();
-        if (!sorted.commit()) failed(kSortedRunnerFile);
-        if (!working.commit()) failed(kRunnerWorkingCopy);
+        result.runners = sortedRunners->count();
+        if (!writeFileIfChanged(path(kSortedRunnerFile), sortedRunners->bytes())) failed(kSortedRunnerFile);
+        if (!writeFileIfChanged(path(kRunnerWorkingCopy), sortedRunners->bytes())) failed(kRunnerWorkingCopy);
     }
 
     // Step 5, horses and dams.

@@ -2,6 +2,7 @@
 // a generated week, first as the cards came out (prediction mode), then again after
 // the races were run (results mode); and the same road twice gives the same bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <map>
@@ -355,6 +356,76 @@ TEST(WeekRoadThreads, OneThreadAndSeveralGiveTheSameFiles) {
             EXPECT_TRUE(it->second == bytes) << name << " differs on four threads" << (results ? " (results)" : "");
         }
     }
+}
+
+// The whole week run again on the folder its first run left, as a user does when a
+// stage is clicked twice: every file ends with the same bytes. Without the
+// cancellation (which rebuilds histories with its own marks), the structure build and
+// the day-before fix leave each other's histories alone: the build makes the unfixed
+// history and the fix the fixed one, so either writing would replace every history on
+// every re-run. A history the build has to change is still written.
+TEST(WeekRoadRerun, GivesTheSameFilesAndReplacesNoHistory) {
+    for (bool results : {false, true})
+        for (bool cancellation : {true, false}) {
+            SCOPED_TRACE(std::string(results ? "results" : "race cards") + (cancellation ? ", cancel" : ""));
+            std::vector<std::string> road;
+            for (const std::string& name : kRoad)
+                if (cancellation || name != "cancel") road.push_back(name);
+            test::TempDir dir;
+            demo::layOutDemoWeek(dir.path(), {demo::DemoSize::Tiny, 7, results});
+            Settings settings = Settings::load(dir.path());
+            settings.jvFetchMilliseconds = "0";
+            auto run = [&](const std::vector<std::string>& stages) {
+                for (const std::string& name : stages) {
+                    RecordingStageHost h;
+                    StageContext ctx{dir.path(), settings, h};
+                    ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+                }
+            };
+            run(road);
+            const auto first = everyFile(dir.path());
+            const fs::path histories = dir / "UMAGOTOTHISWEEKN";
+            std::map<std::string, ino_t> inodes;
+            for (const auto& e : fs::directory_iterator(histories)) {
+                struct stat st {};
+                ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+                inodes[e.path().filename().string()] = st.st_ino;
+            }
+            ASSERT_GT(inodes.size(), 20u);
+
+            std::vector<std::string> replaced;
+            AtomicFile::failureInjector() = [&](const fs::path& target) {
+                if (target.parent_path() == histories) replaced.push_back(target.filename().string());
+                return false;
+            };
+            struct Restore {
+                ~Restore() { AtomicFile::failureInjector() = nullptr; }
+            } restore;
+            run(road);
+            const auto again = everyFile(dir.path());
+            ASSERT_EQ(again.size(), first.size());
+            for (const auto& [name, bytes] : first) {
+                auto it = again.find(name);
+                ASSERT_NE(it, again.end()) << name;
+                EXPECT_TRUE(it->second == bytes) << name << " differs after the re-run";
+            }
+            if (cancellation) continue;
+            EXPECT_TRUE(replaced.empty()) << replaced.size() << " histories replaced, " << replaced.front();
+            for (const auto& [name, inode] : inodes) {
+                struct stat st {};
+                ASSERT_EQ(::stat((histories / name).c_str(), &st), 0);
+                EXPECT_EQ(st.st_ino, inode) << name << " was replaced";
+            }
+
+            // A history that holds neither form is rebuilt by the structure build and fixed again.
+            const std::string victim = inodes.begin()->first;
+            test::writeBytes(histories / victim, first.at("UMAGOTOTHISWEEKN/" + victim).substr(kLenSE));
+            replaced.clear();
+            run({"structure", "day-before"});
+            ASSERT_FALSE(replaced.empty());
+            EXPECT_EQ(std::set<std::string>(replaced.begin(), replaced.end()), std::set<std::string>{victim});
+            EXPECT_TRUE(test::readBytes(histories / victim) == first.at("UMAGOTOTHISWEEKN/" + victim));
+        }
 }
 
 // The tiny week laid out (seed 7) and taken through every stage before the weekly run.

@@ -252,9 +252,11 @@ TEST(RunnerRecords, FillingSetsTheAdjustmentToZeroAndLeavesAMissingRaceFileMissi
     FillRunnerRecords(run);
     EXPECT_TRUE(fs::is_empty(dir / "RACE"));  // filled in memory, written by the run
     run.writeRunnerFiles();
-    EXPECT_TRUE(run.runnerFiles.empty());
 
     const std::string rec = readBytes(dir / "RACE\\202501050611.dat");
+    // The run keeps what it wrote: pass 2 reads the runner files from memory.
+    ASSERT_EQ(run.runnerFiles.size(), 1u);
+    EXPECT_TRUE(run.runnerFiles[0].second == rec);
     EXPECT_EQ(readFloat32LE(rec, 24016), 0.0f);
     EXPECT_EQ(at(rec, 1, 8), "20250105");
     EXPECT_FALSE(fileExists(dir / "RACE\\202501050612.dat"));
