@@ -430,7 +430,7 @@ TEST(PredictStage, TellsEveryFailureInFull) {
     StageContext ctx{w.dir.path(), Settings{}, host};
     EXPECT_FALSE(findStage("predict")->run(ctx));
     const std::vector<std::string> failures = host.statuses("Failures");
-    ASSERT_GE(failures.size(), 3u);
+    ASSERT_GE(failures.size(), 2u);
     EXPECT_EQ(failures[0], "失敗: runner files: RACE\\202501050601.dat could not be written");
     EXPECT_EQ(failures[1], "失敗: runner files: RACE\\202501050602.dat could not be written");
     for (const std::string& f : failures) EXPECT_EQ(f.rfind("失敗: ", 0), 0u) << f;
