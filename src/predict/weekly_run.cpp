@@ -451,7 +451,6 @@ void WeeklyRun::flushFiles() {
 }
 
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {
-    if (!slot.step) return;
     try {
         slot.step(run);
     } catch (const std::exception& e) {
@@ -463,7 +462,7 @@ void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context)
     }
 }
 
-// ---- Pass 2 steps built here ------------------------------------------------------
+// ---- The frame's own parts of pass 2 ---------------------------------------------
 
 void ReadRacePayout(WeeklyRun& run) {
     PredictionFormState& s = run.state;
