@@ -193,7 +193,11 @@ int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key)
     if (!fs::is_directory(options_.storeFolder, ec)) return kJvStoreMissing;
     files_.clear();
     const fs::path file = options_.storeFolder / dataId / (key + ".jvd");
-    const bool present = fileExists(file);
+    // Anything that stands in the file's place is served, as a download serves its
+    // folder: one that cannot be read (a folder, no permission) fails the reading
+    // rather than reading as a day without flash data.
+    const bool present = fs::symlink_status(file, ec).type() != fs::file_type::not_found &&
+                         ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
     if (present) files_.push_back({file, file.filename().string()});
     dataId_ = dataId;
     realtime_ = true;

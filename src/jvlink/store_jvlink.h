@@ -9,6 +9,8 @@
 //                                          served in file-name order
 //   <store>/0B30/<RaceId>.jvd              a race's flash odds
 //   <store>/0B12/<yyyymmdd>.jvd            a day's flash race data
+//                                          (a missing flash file: no flash data; one
+//                                          that cannot be read fails the read)
 //
 // A download "fetches" its files over time (one file every FetchMilliseconds), so that
 // the progress window really runs. A file named by the DamagedFile setting reads as

@@ -1,5 +1,6 @@
 #include "structure/cancellation.h"
 
+#include <optional>
 #include <unordered_map>
 
 #include "structure/factor_fields.h"
@@ -19,23 +20,6 @@ void append(std::string& out, std::string_view record, std::string_view name) {
     factors::appendField(out, record, storedLayout(JvKind::SE).field(name));
 }
 
-// Appends records to a flash record file, each as record count + 1. The file is
-// rewritten whole through a temporary file, so a write that fails (a full disk) leaves
-// it as it was and never with a torn record that would shift every later append; a
-// torn record at its end (left by an older program) is cut off first.
-bool appendRecords(const fs::path& file, std::size_t length, const std::vector<std::string>& records) {
-    if (records.empty()) return true;
-    std::string bytes;
-    try {
-        bytes = readFile(file).value_or(std::string());
-    } catch (const FileReadError&) {
-        return false;
-    }
-    bytes.resize(bytes.size() / length * length);
-    for (const std::string& r : records) bytes += fitRecord(r, length);
-    return writeFileAtomic(file, bytes);
-}
-
 // Marks the cancelled records of a working copy and rebuilds its sorted file from it.
 struct Rebuild {
     bool ok = true;
@@ -44,28 +28,23 @@ struct Rebuild {
     RecordSet sorted;
 };
 
-// `working` is the working copy as read before the flash data was fetched.
-Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashName, const RecordSet& workingCopy,
+// `flashBytes` is the flash record file as the run leaves it, `working` the working
+// copy as read before the flash data was fetched.
+Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, const RecordSet& workingCopy,
                        std::string_view workingName, std::string_view sortedName, std::size_t length,
                        std::string (*keyOf)(std::string_view)) {
     Rebuild out;
-    auto flash = LoadRecordInput(appFile(appDir, flashName), length);
-    if (!flash) {
-        out.ok = false;
-        out.failedFile = flashName;
-        return out;
-    }
-    const RecordSet* working = &workingCopy;
+    const RecordSet flash(std::string(flashBytes), length);
     std::vector<std::string> copy;
-    copy.reserve(working->count());
+    copy.reserve(workingCopy.count());
     std::unordered_map<std::string, std::vector<std::size_t>> byKey;
-    for (std::size_t i = 1; i <= working->count(); ++i) {
-        copy.emplace_back(working->record(i));
+    for (std::size_t i = 1; i <= workingCopy.count(); ++i) {
+        copy.emplace_back(workingCopy.record(i));
         byKey[keyOf(copy.back())].push_back(i - 1);
     }
     // A cancellation replaces every record of its race or runner, whatever its data kind.
-    for (std::size_t i = 1; i <= flash->count(); ++i) {
-        std::string_view f = flash->record(i);
+    for (std::size_t i = 1; i <= flash.count(); ++i) {
+        std::string_view f = flash.record(i);
         if (DataKind(f) != '9') continue;
         auto it = byKey.find(keyOf(f));
         if (it == byKey.end()) continue;
@@ -133,8 +112,8 @@ std::vector<std::string> CancellationRaceDates(const RecordSet& races) {
     return dates;
 }
 
-FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const std::string& softwareId,
-                                       const std::string& date, StageHost& host) {
+FlashFetchResult FetchFlashRaceResults(JvLink& jv, const std::string& softwareId, const std::string& date,
+                                       StageHost& host, FlashRecords& into) {
     FlashFetchResult result;
     const int init = jv.JVInit(softwareId);
     if (init != 0) {
@@ -143,38 +122,73 @@ FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const
         return result;
     }
     jv.OpenRealtime("0B12", date);
-    std::vector<std::string> races, runners, payouts;
     std::string buffer(static_cast<std::size_t>(kJvBufferSize), '\0');
     std::string fileName;
     int errors = 0;
-    for (;;) {
-        const int rc = jv.JVRead(buffer, kJvBufferSize, fileName);
-        if (rc == kJvReadEnd || rc == kJvReadRealtimeEnd) break;
-        if (rc < 0) {
-            if (++errors >= kMaxFlashReadErrors) {
-                host.warning(jvReadErrorText(rc));
-                result.readFailed = true;
-                break;
+    try {
+        for (;;) {
+            const int rc = jv.JVRead(buffer, kJvBufferSize, fileName);
+            if (rc == kJvReadEnd || rc == kJvReadRealtimeEnd) break;
+            if (rc < 0) {
+                if (++errors >= kMaxFlashReadErrors) {
+                    host.warning(jvReadErrorText(rc));
+                    result.readFailed = true;
+                    break;
+                }
+                continue;
             }
-            continue;
+            errors = 0;
+            std::string_view record(buffer.data(), std::min(buffer.size(), static_cast<std::size_t>(rc)));
+            switch (jvKindOf(record)) {
+            case JvKind::RA:
+                into.races.push_back(CopyRaceRecordToFile(ParseRecordRA(record)));
+                ++result.races;
+                break;
+            case JvKind::SE:
+                into.runners.push_back(CopyRunnerRecordToFile(ParseRecordSE(record)));
+                ++result.runners;
+                break;
+            case JvKind::HR:
+                into.payouts.push_back(CopyPayoutRecordToFile(ParseRecordHR(record)));
+                ++result.payouts;
+                break;
+            default: break;
+            }
         }
-        errors = 0;
-        std::string_view record(buffer.data(), std::min(buffer.size(), static_cast<std::size_t>(rc)));
-        switch (jvKindOf(record)) {
-        case JvKind::RA: races.push_back(CopyRaceRecordToFile(ParseRecordRA(record))); break;
-        case JvKind::SE: runners.push_back(CopyRunnerRecordToFile(ParseRecordSE(record))); break;
-        case JvKind::HR: payouts.push_back(CopyPayoutRecordToFile(ParseRecordHR(record))); break;
-        default: break;
-        }
+    } catch (const FileReadError&) {
+        jv.CloseData();  // the control stays usable for the next request
+        throw;
     }
     jv.CloseData();
-    result.races = races.size();
-    result.runners = runners.size();
-    result.payouts = payouts.size();
-    if (!appendRecords(appFile(appDir, kFlashRaceFile), kLenRA, races)) result.failedFile = kFlashRaceFile;
-    else if (!appendRecords(appFile(appDir, kFlashRunnerFile), kLenSE, runners)) result.failedFile = kFlashRunnerFile;
-    else if (!appendRecords(appFile(appDir, kFlashPayoutFile), kLenHR, payouts)) result.failedFile = kFlashPayoutFile;
     return result;
+}
+
+FlashRecordFiles::FlashRecordFiles(const fs::path& appDir)
+    : appDir_(appDir),
+      files_{File{kFlashRaceFile, kLenRA, {}}, File{kFlashRunnerFile, kLenSE, {}},
+             File{kFlashPayoutFile, kLenHR, {}}} {
+    for (File& f : files_) f.bytes = readFile(appFile(appDir, f.name)).value_or(std::string());
+}
+
+void FlashRecordFiles::append(const FlashRecords& records) {
+    const std::array<const std::vector<std::string>*, 3> added = {&records.races, &records.runners, &records.payouts};
+    for (std::size_t k = 0; k < files_.size(); ++k) {
+        File& f = files_[k];
+        if (added[k]->empty()) continue;
+        if (!f.grown) f.bytes.resize(f.bytes.size() / f.length * f.length);
+        for (const std::string& r : *added[k]) f.bytes += fitRecord(r, f.length);
+        f.grown = true;
+    }
+}
+
+std::vector<std::unique_ptr<AtomicFile>> FlashRecordFiles::changedFiles() const {
+    std::vector<std::unique_ptr<AtomicFile>> out;
+    for (const File& f : files_) {
+        if (!f.grown) continue;
+        out.push_back(std::make_unique<AtomicFile>(appFile(appDir_, f.name)));
+        out.back()->write(f.bytes);
+    }
+    return out;
 }
 
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
@@ -188,8 +202,9 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
         return result;
     };
 
-    // Step 1, the race dates. The inputs of every step are read first: one that
-    // cannot be read fails the processing before any file is changed.
+    // Steps 1 and 2, the race dates and the flash race data of each date, newest first.
+    // Every input is read and every date fetched before any file is changed: an input
+    // or a store file that cannot be read fails the processing with no file changed.
     auto sortedRaces = LoadRecordInput(appFile(appDir, kSortedRaceFile), kLenRA);
     if (!sortedRaces) return fail(kSortedRaceFile);
     auto raceCopy = LoadRecordInput(appFile(appDir, kRaceWorkingCopy), kLenRA);
@@ -197,30 +212,31 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     auto runnerCopy = LoadRecordInput(appFile(appDir, kRunnerWorkingCopy), kLenSE);
     if (!runnerCopy) return fail(kRunnerWorkingCopy);
     std::vector<std::string> horseIds;
+    std::optional<FlashRecordFiles> flash;
     try {
-        for (std::string_view flashName : {kFlashRaceFile, kFlashRunnerFile, kFlashPayoutFile})
-            checkReadable(appFile(appDir, flashName));
+        flash.emplace(appDir);
         horseIds = readIdList(appFile(appDir, kHorseIdList)).value_or(std::vector<std::string>());
     } catch (const FileReadError& e) {
         return fail(e.file().filename().string());
     }
     result.dates = CancellationRaceDates(*sortedRaces);
-
-    // Step 2, the flash race data of each date, newest first.
-    for (const std::string& date : result.dates) {
-        FlashFetchResult f = FetchFlashRaceResults(appDir, jv, settings.sidWeeklyOdds, date, host);
-        if (!f.failedFile.empty()) return fail(f.failedFile);
+    try {
+        FlashRecords fetched;
+        for (const std::string& date : result.dates)
+            FetchFlashRaceResults(jv, settings.sidWeeklyOdds, date, host, fetched);
+        flash->append(fetched);
+    } catch (const FileReadError& e) {
+        return fail(e.file().string());  // a store file: named with its folder
     }
 
     // Steps 3 and 4, races and runners.
-    Rebuild races =
-        markAndRebuild(appDir, kFlashRaceFile, *raceCopy, kRaceWorkingCopy, kSortedRaceFile, kLenRA, CancelRaceKey);
+    Rebuild races = markAndRebuild(appDir, flash->races(), *raceCopy, kRaceWorkingCopy, kSortedRaceFile, kLenRA,
+                                   CancelRaceKey);
     if (!races.ok) return fail(races.failedFile);
     result.racesMarked = races.marked;
     result.races = races.sorted.count();
-    Rebuild runners =
-        markAndRebuild(appDir, kFlashRunnerFile, *runnerCopy, kRunnerWorkingCopy, kSortedRunnerFile, kLenSE,
-                       CancelRunnerKey);
+    Rebuild runners = markAndRebuild(appDir, flash->runners(), *runnerCopy, kRunnerWorkingCopy, kSortedRunnerFile,
+                                     kLenSE, CancelRunnerKey);
     if (!runners.ok) return fail(runners.failedFile);
     result.runnersMarked = runners.marked;
     result.runners = runners.sorted.count();
@@ -229,6 +245,15 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host, threadsOfSetting(Settings::load(appDir).threads));
     result.skippedHorseIds = h.skippedIds;
     if (!h.ok) return fail(h.failedFiles.front());
+
+    // Last, the flash records appended, all three files together. What was written
+    // before this depends only on the working copies and the flash data, so a run
+    // that fails before here and is run again ends as one clean run.
+    const std::vector<std::unique_ptr<AtomicFile>> appended = flash->changedFiles();
+    std::vector<AtomicFile*> files;
+    for (const auto& f : appended) files.push_back(f.get());
+    if (const AtomicFile* failed = AtomicFile::commitTogether(files))
+        return fail(failed->target().filename().string());
 
     result.ok = true;
     host.status(kCancellationWindowText,

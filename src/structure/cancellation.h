@@ -4,7 +4,9 @@
 // runners are marked in the structure build's working copies, the sorted race and
 // runner files are rebuilt from them without early entry lists and cancellations,
 // and every listed horse's run history is rebuilt.
+#include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +40,51 @@ std::string RaceDate(std::string_view raceRecord);
 // 98 records, and never before record 1. No records, no dates.
 std::vector<std::string> CancellationRaceDates(const RecordSet& sortedRaces);
 
+// The records of the flash race data fetched, in their stored forms, each kind in the
+// order received.
+struct FlashRecords {
+    std::vector<std::string> races, runners, payouts;
+};
+
 struct FlashFetchResult {
     bool initFailed = false;   // JVInit did not answer 0: the date was skipped
     bool readFailed = false;   // the read gave up after repeated errors
-    std::string failedFile;    // a flash file that could not be appended to
     std::size_t races = 0, runners = 0, payouts = 0;
 };
 
-// Fetches the flash race data ("0B12") of one date and appends every race, runner
-// and payout record received to the flash record files.
-FlashFetchResult FetchFlashRaceResults(const fs::path& appDir, JvLink& jv, const std::string& softwareId,
-                                       const std::string& date, StageHost& host);
+// Fetches the flash race data ("0B12") of one date and adds every race, runner and
+// payout record received to `into`; writes no file. A store file that is there but
+// cannot be read throws FileReadError (the data closed first).
+FlashFetchResult FetchFlashRaceResults(JvLink& jv, const std::string& softwareId, const std::string& date,
+                                       StageHost& host, FlashRecords& into);
+
+// The three flash record files as a run leaves them: each file's bytes as read, then
+// the records fetched, each as record count + 1. A torn record at a file's end (left
+// by an older program) is cut off before records are appended to it, so that it never
+// shifts the records after it.
+class FlashRecordFiles {
+public:
+    // Reads the three files; a missing one is empty. One that is there but cannot be
+    // read throws FileReadError.
+    explicit FlashRecordFiles(const fs::path& appDir);
+    void append(const FlashRecords& records);
+    std::string_view races() const { return files_[0].bytes; }
+    std::string_view runners() const { return files_[1].bytes; }
+    std::string_view payouts() const { return files_[2].bytes; }
+    // The files that gained records, to be written whole (each one's old bytes and
+    // the new records) and swapped in, so that an append never leaves a torn file.
+    std::vector<std::unique_ptr<AtomicFile>> changedFiles() const;
+
+private:
+    struct File {
+        std::string_view name;
+        std::size_t length;
+        std::string bytes;
+        bool grown = false;
+    };
+    fs::path appDir_;
+    std::array<File, 3> files_;
+};
 
 struct CancellationResult {
     bool ok = false;  // every step ran and every file was written
@@ -61,8 +97,12 @@ struct CancellationResult {
 
 // The whole processing (the cancellation window's load). The cancellation window's own
 // text goes through `host`; the main window's status texts are not written. The
-// software id is the settings' weekly-odds id, which the cancellation shares. A
-// failing file step ends the processing there, keeping the last good files.
+// software id is the settings' weekly-odds id, which the cancellation shares. Every
+// input, the store's flash files among them, is read before any file is written: one
+// that cannot be read fails the processing with no file changed. A failing write ends
+// the processing there, keeping the last good files; the flash record files are
+// appended to last, once everything else is written, so a failed run never leaves
+// records there that the next run would append a second time.
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host);
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
 
 #include "common/record_file.h"
@@ -26,15 +27,12 @@ struct OddsOutput {
     std::string lines;
 };
 
-// Empties the outputs in their order, then requests the "0B30" odds of the last 97
-// records of `races`, newest first, keeping the records of the outputs' kinds, and
-// writes each output once. Only a read that returns a record is examined.
-FlashOddsResult fetchRaceOdds(const fs::path& appDir, const RecordSet& races, JvLink& jv,
-                              const std::string& softwareId, StageHost& host, std::vector<OddsOutput>& outputs) {
-    FlashOddsResult result;
-    std::vector<bool> emptied;
-    for (const OddsOutput& o : outputs) emptied.push_back(writeFileAtomic(appFile(appDir, o.file), ""));
-
+// Requests the "0B30" odds of the last 97 records of `races`, newest first, keeping
+// the records of the outputs' kinds in their lines; writes no file. Only a read that
+// returns a record is examined. A store file that is there but cannot be read throws
+// FileReadError (the data closed first).
+void fetchRaceOdds(const RecordSet& races, JvLink& jv, const std::string& softwareId, StageHost& host,
+                   std::vector<OddsOutput>& outputs, FlashOddsResult& result) {
     const RecordLayout& ra = storedLayout(JvKind::RA);
     const std::size_t n = races.count();
     const std::size_t last = n > kFlashOddsRaces ? n - kFlashOddsRaces + 1 : 1;
@@ -53,29 +51,57 @@ FlashOddsResult fetchRaceOdds(const fs::path& appDir, const RecordSet& races, Jv
         jv.OpenRealtime("0B30", raceId);
         ++result.races;
         buffer.assign(static_cast<std::size_t>(kJvBufferSize), '\0');
-        for (int read = 0; read < kFlashOddsReads; ++read) {
-            const int rc = jv.JVRead(buffer, kJvBufferSize, fileName);
-            if (rc == kJvReadFileEnd) break;
-            if (rc <= 0) continue;
-            const std::string_view delivered(buffer.data(), std::min(buffer.size(), static_cast<std::size_t>(rc)));
-            const JvKind kind = jvKindOf(delivered);
-            for (OddsOutput& o : outputs)
-                if (o.kind == kind) {
-                    o.lines.append(delivered);
-                    ++result.records;
-                }
+        try {
+            for (int read = 0; read < kFlashOddsReads; ++read) {
+                const int rc = jv.JVRead(buffer, kJvBufferSize, fileName);
+                if (rc == kJvReadFileEnd) break;
+                if (rc <= 0) continue;
+                const std::string_view delivered(buffer.data(),
+                                                 std::min(buffer.size(), static_cast<std::size_t>(rc)));
+                const JvKind kind = jvKindOf(delivered);
+                for (OddsOutput& o : outputs)
+                    if (o.kind == kind) {
+                        o.lines.append(delivered);
+                        ++result.records;
+                    }
+            }
+        } catch (const FileReadError&) {
+            jv.CloseData();  // the control stays usable for the next click
+            throw;
         }
         jv.CloseData();
         if (i == 1) break;
     }
-
-    for (std::size_t k = 0; k < outputs.size(); ++k) {
-        const OddsOutput& o = outputs[k];
-        if (o.lines.empty() && emptied[k]) continue;
-        if (!writeFileAtomic(appFile(appDir, o.file), o.lines)) result.failedFiles.emplace_back(o.file);
-    }
-    return result;
 }
+
+// Files a stage replaces together: each target and its new bytes, named as the
+// reports name them.
+class FileSet {
+public:
+    void add(const fs::path& appDir, std::string name, std::string_view bytes) {
+        files_.push_back(std::make_unique<AtomicFile>(appFile(appDir, name)));
+        files_.back()->write(bytes);
+        names_.push_back(std::move(name));
+    }
+    void add(std::unique_ptr<AtomicFile> file) {
+        names_.push_back(file->target().filename().string());
+        files_.push_back(std::move(file));
+    }
+    // Writes every file whole, then swaps them all in; a write that fails replaces
+    // none. Returns the name of the file that failed, or "".
+    std::string commit() {
+        std::vector<AtomicFile*> all;
+        for (const auto& f : files_) all.push_back(f.get());
+        const AtomicFile* failed = AtomicFile::commitTogether(all);
+        for (std::size_t k = 0; k < all.size(); ++k)
+            if (all[k] == failed) return names_[k];
+        return std::string();
+    }
+
+private:
+    std::vector<std::unique_ptr<AtomicFile>> files_;
+    std::vector<std::string> names_;
+};
 
 // The numeric value of a horse number field: its digits, blanks around them allowed;
 // 0 for anything else.
@@ -104,27 +130,40 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
                                        {JvKind::O5, kFlashTrioOddsFile, {}},
                                        {JvKind::O4, kFlashExactaOddsFile, {}},
                                        {JvKind::O2, kFlashQuinellaOddsFile, {}}};
-    const RecordSet races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
-    FlashOddsResult result = fetchRaceOdds(appDir, races, jv, softwareId, host, outputs);
+    FlashOddsResult result;
+    try {
+        const RecordSet races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+        fetchRaceOdds(races, jv, softwareId, host, outputs, result);
+        // The fetch has ended: the four files are replaced by its records together.
+        FileSet files;
+        for (const OddsOutput& o : outputs) files.add(appDir, std::string(o.file), o.lines);
+        if (std::string failed = files.commit(); !failed.empty()) result.failedFiles.push_back(std::move(failed));
+    } catch (const FileReadError& e) {
+        result.unreadable = e.what();
+    }
     host.status(kFlashMenuText, result.ok() ? std::string(flash_text::kOddsEnd)
                                             : endTextWithReport(flash_text::kOddsFailed,
                                                                 flashOddsReportText(appDir, result)));
     return result;
 }
 
-FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host) {
+FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host,
+                                  std::string& winOdds) {
     std::vector<OddsOutput> outputs = {{JvKind::O1, kFlashWinOddsFile, {}}};
     const RecordSet races = RecordSet::load(appFile(appDir, kRaceFile), kLenRA);
-    return fetchRaceOdds(appDir, races, jv, softwareId, host, outputs);
+    FlashOddsResult result;
+    fetchRaceOdds(races, jv, softwareId, host, outputs, result);
+    winOdds = std::move(outputs.front().lines);
+    return result;
 }
 
-FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir) {
+FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir, std::string_view runnerFile,
+                                         std::string_view winOdds, std::vector<std::string>& newBytes) {
     using EF = RaceRunnerRecord::EntryField;
     FlashPatchResult result;
     const RecordLayout& se = storedLayout(JvKind::SE);
     const RecordLayout& o1 = deliveredLayout(JvKind::O1);
-    const RecordSet runners = RecordSet::load(appFile(appDir, kFlashRunnerFile), kLenSE);
-    const std::string winOdds = readFile(appFile(appDir, kFlashWinOddsFile)).value_or(std::string());
+    const RecordSet runners(std::string(runnerFile), kLenSE);
 
     // The flash records of each race, in file order: the runner pass, then the O1 pass.
     struct RacePatch {
@@ -148,8 +187,9 @@ FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir) {
                     if (horseNumberValue(RecordLayout::cut(line, o1.element("win", j, "horse"))) != 0) ++result.skipped;
         };
         const std::optional<std::string> name = raceRunnerFileName(key);
+        // A race file that is there but cannot be read (a folder in its place) throws.
         std::optional<std::string> bytes;
-        if (name) bytes = fileExists(appFile(appDir, *name)) ? readFile(appFile(appDir, *name)) : std::nullopt;
+        if (name) bytes = readFile(appFile(appDir, *name));
         if (!bytes) {
             skipAll();
             continue;
@@ -191,45 +231,59 @@ FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir) {
                 ++result.winEntries;
             }
         if (file == before) continue;
-        if (writeFileAtomic(appFile(appDir, *name), file))
-            ++result.filesWritten;
-        else
-            result.failedFiles.push_back(*name);
+        result.files.push_back(*name);
+        newBytes.push_back(std::move(file));
     }
     return result;
 }
 
 bool FlashResultsLoad::ok() const {
-    return !stopped && winOdds.ok() && initFailedDates.empty() && readFailedDates.empty() && failedFiles.empty() &&
-           patch.failedFiles.empty();
+    return !stopped && unreadable.empty() && winOdds.ok() && initFailedDates.empty() && readFailedDates.empty() &&
+           failedFiles.empty();
 }
 
 FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host) {
     FlashResultsLoad load;
     const std::string& softwareId = settings.sidFlashResults;
-    load.winOdds = FetchFlashWinOdds(appDir, jv, softwareId, host);
+    try {
+        // Every fetch is made and every input read before any file is written: a store
+        // file or an input that cannot be read fails the load with no file changed, so
+        // running it again appends the flash records once.
+        std::string winOdds;
+        load.winOdds = FetchFlashWinOdds(appDir, jv, softwareId, host, winOdds);
 
-    const RecordSet sorted = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
-    load.dates = CancellationRaceDates(sorted);
-    for (const std::string& date : load.dates) {
-        const FlashFetchResult f = FetchFlashRaceResults(appDir, jv, softwareId, date, host);
-        load.races += f.races;
-        load.runners += f.runners;
-        load.payouts += f.payouts;
-        if (f.initFailed) load.initFailedDates.push_back(date);
-        if (f.readFailed) load.readFailedDates.push_back(date);
-        if (!f.failedFile.empty()) {
-            load.failedFiles.push_back(f.failedFile);
-            break;  // the fetch ends; the patch still runs
+        const RecordSet sorted = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+        load.dates = CancellationRaceDates(sorted);
+        FlashRecords fetched;
+        for (const std::string& date : load.dates) {
+            const FlashFetchResult f = FetchFlashRaceResults(jv, softwareId, date, host, fetched);
+            load.races += f.races;
+            load.runners += f.runners;
+            load.payouts += f.payouts;
+            if (f.initFailed) load.initFailedDates.push_back(date);
+            if (f.readFailed) load.readFailedDates.push_back(date);
         }
-    }
+        FlashRecordFiles flash(appDir);
+        flash.append(fetched);
+        std::vector<std::string> raceFiles;
+        load.patch = PatchRaceFilesFromFlash(appDir, flash.runners(), winOdds, raceFiles);
 
-    load.patch = PatchRaceFilesFromFlash(appDir);
+        // Then every file at once: the win odds, the patched race files and, last, the
+        // appended flash record files. A write that fails replaces none of them.
+        FileSet files;
+        files.add(appDir, std::string(kFlashWinOddsFile), winOdds);
+        for (std::size_t k = 0; k < raceFiles.size(); ++k) files.add(appDir, load.patch.files[k], raceFiles[k]);
+        for (std::unique_ptr<AtomicFile>& f : flash.changedFiles()) files.add(std::move(f));
+        if (std::string failed = files.commit(); !failed.empty()) load.failedFiles.push_back(std::move(failed));
+    } catch (const FileReadError& e) {
+        load.unreadable = e.what();
+    }
     return load;
 }
 
 std::string flashOddsReportText(const fs::path& appDir, const FlashOddsResult& result) {
     std::vector<std::string> lines;
+    if (!result.unreadable.empty()) lines.push_back(result.unreadable);
     if (result.initFailures > 0)
         lines.push_back("JVInitエラーのレース: " + std::to_string(result.initFailures) + " / " +
                         std::to_string(result.races));
@@ -250,7 +304,7 @@ std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoa
     if (!load.initFailedDates.empty()) lines.push_back("JVInitエラーで取得しなかった日付: " + dates(load.initFailedDates));
     if (!load.readFailedDates.empty()) lines.push_back("読み込みを打ち切った日付: " + dates(load.readFailedDates));
     for (const std::string& f : load.failedFiles) lines.push_back(fileWriteFailedText(appDir, f));
-    for (const std::string& f : load.patch.failedFiles) lines.push_back(fileWriteFailedText(appDir, f));
+    if (!load.unreadable.empty()) lines.push_back(load.unreadable);
     std::string text;
     for (const std::string& l : lines) text += (text.empty() ? "" : "\n") + l;
     return text;

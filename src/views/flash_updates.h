@@ -6,11 +6,10 @@
 //
 // Files (relative to the application folder):
 // - FetchFlashOdds reads RATHISWEEKNNEW.dat and rewrites O2/O4/O5/O6RIALTIME.dat;
-// - FetchFlashWinOdds reads RATHISWEEKN.dat and rewrites O1RIALTIME.dat;
-// - the results fetch reads RATHISWEEKNNEW.dat and appends to RARIALTIME.dat,
-//   SERIALTIME.dat and HRRIALTIME.dat;
-// - PatchRaceFilesFromFlash reads SERIALTIME.dat and O1RIALTIME.dat and rewrites the
-//   race files they name (never creating one).
+// - the results load reads RATHISWEEKN.dat for the win odds and RATHISWEEKNNEW.dat for
+//   the race dates, rewrites O1RIALTIME.dat, appends to RARIALTIME.dat, SERIALTIME.dat
+//   and HRRIALTIME.dat and rewrites the race files the runner records and win odds
+//   name (never creating one).
 // Each odds file holds one JV-Data odds record per line, exactly as JV-Link delivered
 // it (its own CR LF ends the line).
 #include <cstddef>
@@ -62,39 +61,46 @@ inline constexpr const char* kResultsFailed = "速報払戻等取得に失敗し
 struct FlashOddsResult {
     std::size_t races = 0;         // requests made (one per race record)
     std::size_t initFailures = 0;  // requests whose JVInit did not answer 0 (each shown in a message)
-    std::size_t records = 0;       // odds records written
+    std::size_t records = 0;       // odds records read
     std::vector<std::string> failedFiles;  // odds files that could not be written
-    bool ok() const { return initFailures == 0 && failedFiles.empty(); }
+    std::string unreadable;        // a file that could not be read, as its text says so; the fetch ended there
+    bool ok() const { return initFailures == 0 && failedFiles.empty() && unreadable.empty(); }
 };
 
-// Button Ⅱ: sets OddsSourceFlag to 1, shows the start text in kFlashMenuText, empties the
-// four flash odds files (O6, O5, O4, O2), requests the "0B30" odds of each of the last 97
-// records of RATHISWEEKNNEW.dat, newest first, and writes every O2, O4, O5 and O6 record
-// read into its file. A JVInit answer other than 0 is shown in a message and the race is
-// requested all the same. Ends with the end text, or with a failure text naming what
-// went wrong.
+// Button Ⅱ: sets OddsSourceFlag to 1, shows the start text in kFlashMenuText, requests
+// the "0B30" odds of each of the last 97 records of RATHISWEEKNNEW.dat, newest first,
+// and keeps every O2, O4, O5 and O6 record read. A JVInit answer other than 0 is shown
+// in a message and the race is requested all the same. When the fetch has ended, the
+// four flash odds files (O6, O5, O4, O2) are replaced together by its records, so they
+// hold the latest fetch only; a fetch that fails (a file that cannot be read) or a
+// write that fails leaves all four as they were. Ends with the end text, or with a
+// failure text naming what went wrong.
 FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host);
 
 // The flash win odds: the "0B30" O1 records of the last 97 records of RATHISWEEKN.dat
-// (as downloaded, every data kind), newest first, into O1RIALTIME.dat, emptied first.
-FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host);
+// (as downloaded, every data kind), newest first, into `winOdds`, the lines of
+// O1RIALTIME.dat; writes no file. A file that cannot be read throws FileReadError.
+FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host,
+                                  std::string& winOdds);
 
 // What the race-file patch did.
 struct FlashPatchResult {
     std::size_t runners = 0;     // runner records of SERIALTIME.dat applied
     std::size_t winEntries = 0;  // O1 win entries applied
     std::size_t skipped = 0;     // runner records and O1 entries that named no runner record
-    std::size_t filesWritten = 0;
-    std::vector<std::string> failedFiles;  // race files that could not be written
+    std::vector<std::string> files;  // the race files that changed, "RACE\<RaceKey>.dat"
 };
 
 // Writes the flash values into entry 0 of the runners' records: from every runner record
-// of SERIALTIME.dat in file order the arrival order, time, win odds, win popularity and
-// last 3F; then from every line of O1RIALTIME.dat the win odds and popularity of every
-// listed horse. Later values win. A record whose RaceKey is not 12 digits, whose race
-// file does not exist or whose horse number names no record of it changes nothing.
-// Each race file is read once and written back whole when it changed.
-FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir);
+// of `runnerFile` (SERIALTIME.dat as the load leaves it) in file order the arrival order,
+// time, win odds, win popularity and last 3F; then from every line of `winOdds`
+// (O1RIALTIME.dat) the win odds and popularity of every listed horse. Later values win.
+// A record whose RaceKey is not 12 digits, whose race file does not exist or whose horse
+// number names no record of it changes nothing. Each race file is read once; the bytes
+// of each one that changed are added to `newBytes` (in the order of `files`), and no
+// file is written. A race file that is there but cannot be read throws FileReadError.
+FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir, std::string_view runnerFile,
+                                         std::string_view winOdds, std::vector<std::string>& newBytes);
 
 // What the flash results window's load did.
 struct FlashResultsLoad {
@@ -102,17 +108,22 @@ struct FlashResultsLoad {
     std::vector<std::string> dates;            // the race dates requested, newest first
     std::vector<std::string> initFailedDates;  // skipped: JVInit did not answer 0
     std::vector<std::string> readFailedDates;  // given up after repeated failed reads
-    std::size_t races = 0, runners = 0, payouts = 0;  // flash records appended
-    std::vector<std::string> failedFiles;      // flash files that could not be appended to
+    std::size_t races = 0, runners = 0, payouts = 0;  // flash records fetched
+    std::vector<std::string> failedFiles;      // a file that could not be written: none was
+    std::string unreadable;  // a file that could not be read, as its text says so: nothing was written
     FlashPatchResult patch;
     bool stopped = false;  // the load did not run to its end (refused or cancelled)
     bool ok() const;
 };
 
 // The load of TQVHRRIALTIME: FetchFlashWinOdds, then the flash race data ("0B12") of
-// the up to three latest race dates of RATHISWEEKNNEW.dat appended to the flash record
-// files, then PatchRaceFilesFromFlash. Both fetches use the settings' flash-results
-// software id. A fetch that fails ends there and the load goes on with its next step.
+// the up to three latest race dates of RATHISWEEKNNEW.dat, then PatchRaceFilesFromFlash
+// on SERIALTIME.dat with those records appended and on the new win odds. Both fetches
+// use the settings' flash-results software id. A date whose JVInit fails or whose reads
+// give up is reported and the load goes on. Every fetch and read comes first; then
+// O1RIALTIME.dat, the changed race files and the three flash record files, each with
+// its old records and the new ones, are replaced together. A file that cannot be read
+// or written fails the load with none of them changed.
 FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host);
 
 // The lines naming what a fetch or load could not do; "" when all went well.

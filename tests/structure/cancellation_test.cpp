@@ -178,17 +178,17 @@ TEST(FlashFetch, TheReadLoopEnds) {
         {"not before the run is that long", interrupted, kMaxFlashReadErrors + 2, {}},
     };
     for (const Case& c : cases) {
-        test::TempDir dir;
         ScriptedJvLink link;
         RecordingStageHost h;
         link.realtime["0B12/20240616"] = std::deque<ScriptedJvLink::Read>(c.reads.begin(), c.reads.end());
-        FlashFetchResult f = FetchFlashRaceResults(dir.path(), link, kSid, "20240616", h);
+        FlashRecords records;
+        FlashFetchResult f = FetchFlashRaceResults(link, kSid, "20240616", h, records);
         EXPECT_EQ(link.count("JVRead"), c.expectedReads) << c.what;
         EXPECT_EQ(link.calls.back(), "CloseData") << c.what;
         EXPECT_EQ(h.messages(), c.messages) << c.what;
         EXPECT_EQ(f.readFailed, !c.messages.empty()) << c.what;
         EXPECT_EQ(f.races, c.expectedReads == kMaxFlashReadErrors + 2 ? 2u : 1u) << c.what;
-        EXPECT_EQ(readBytes(dir / "RARIALTIME.dat").size(), f.races * kLenRA) << c.what;
+        EXPECT_EQ(records.races.size(), f.races) << c.what;
     }
 }
 
@@ -196,23 +196,33 @@ TEST(FlashFetch, TheReadLoopEnds) {
 // was, and a torn record at its end is cut off before the next append.
 TEST(FlashFetch, AppendsAreWhole) {
     const std::string a = raceRecord("20240616", '7', "05", 11, "a"), b = raceRecord("20240616", '7', "05", 12, "b");
+    const std::string se = runnerRecord("20240616", '7', "05", 12, 3, kHorseA);
     test::TempDir dir;
-    ScriptedJvLink link;
-    RecordingStageHost h;
     const fs::path flashFile = dir / "RARIALTIME.dat";
     writeBytes(flashFile, a + b.substr(0, 700));  // a torn second record
+    FlashRecords fetched;
+    fetched.races = {b};
+    fetched.runners = {se};
+    auto append = [&] {
+        FlashRecordFiles files(dir.path());
+        files.append(fetched);
+        const auto changed = files.changedFiles();
+        std::vector<AtomicFile*> all;
+        for (const auto& f : changed) all.push_back(f.get());
+        return AtomicFile::commitTogether(all) == nullptr;
+    };
 
-    AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "RARIALTIME.dat"; };
-    link.realtime["0B12/20240616"] = {ScriptedJvLink::record(b)};
-    FlashFetchResult failed = FetchFlashRaceResults(dir.path(), link, kSid, "20240616", h);
+    AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "SERIALTIME.dat"; };
+    EXPECT_FALSE(append());
     AtomicFile::failureInjector() = nullptr;
-    EXPECT_EQ(failed.failedFile, "RARIALTIME.dat");
     EXPECT_EQ(readBytes(flashFile), a + b.substr(0, 700));
+    EXPECT_FALSE(fs::exists(dir / "SERIALTIME.dat"));
+    EXPECT_FALSE(fs::exists(dir / "HRRIALTIME.dat"));  // nothing to append: not created
 
-    link.realtime["0B12/20240616"] = {ScriptedJvLink::record(b)};
-    FlashFetchResult ok = FetchFlashRaceResults(dir.path(), link, kSid, "20240616", h);
-    EXPECT_TRUE(ok.failedFile.empty());
+    EXPECT_TRUE(append());
     EXPECT_EQ(readBytes(flashFile), a + b);
+    EXPECT_EQ(readBytes(dir / "SERIALTIME.dat"), se);
+    EXPECT_FALSE(fs::exists(dir / "HRRIALTIME.dat"));
 }
 
 TEST_F(Cancellation, AFailedInitSkipsThatDateAndTheOthersAreFetched) {
@@ -242,6 +252,9 @@ TEST_F(Cancellation, AFailedWriteKeepsTheLastGoodFilesAndShowsNoEndText) {
     // The processing ends at the failure: runners and histories are not touched.
     EXPECT_EQ(readBytes(file(kSortedRunnerFile)), runners);
     EXPECT_EQ(readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseB + ".dat")), historyB);
+    // The flash records are appended last: run again, the processing appends them once.
+    EXPECT_FALSE(fs::exists(file(kFlashRaceFile)));
+    EXPECT_FALSE(fs::exists(file(kFlashRunnerFile)));
     EXPECT_EQ(host.statuses(kCancellationWindowText),
               (std::vector<std::string>{"中止処理中。。",
                                         "中止処理に失敗しました。読み書きできなかったファイル: RATHISWEEKNNEW.dat"}));

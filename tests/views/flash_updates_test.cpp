@@ -29,6 +29,8 @@ using test::writeBytes;
 
 const std::string kOddsSid = "SID-FLASH-ODDS";
 const std::string kResultsSid = "SID-FLASH-RESULTS";
+// Offset of entry 0's arrival order in a race file's runner record.
+constexpr std::size_t kOrderOffset = 2961;
 const char* const kOddsFiles[] = {"O2RIALTIME.dat", "O4RIALTIME.dat", "O5RIALTIME.dat", "O6RIALTIME.dat"};
 
 // Race n of a test week: racecourse 01.. by twelves, race numbers 1 to 12, one date.
@@ -214,12 +216,12 @@ TEST_F(FlashResults, WinOddsWalkTheDownloadedRaceFileNotTheSortedOne) {
     jv.realtime["0B30/" + raceIdOf(b)] = {ScriptedJvLink::record(o1),
                                           ScriptedJvLink::record(test::oddsRecord(JvKind::O2, 2))};
     writeBytes(app / "O1RIALTIME.dat", "old");
-    const FlashOddsResult r = FetchFlashWinOdds(app.path(), jv, kResultsSid, host);
-    EXPECT_EQ(openedKeys(jv), (std::vector<std::string>{"0B30," + raceIdOf(b), "0B30," + raceIdOf(a)}));
+    EXPECT_TRUE(pressResults());
+    EXPECT_EQ(openedKeys(jv), (std::vector<std::string>{"0B30," + raceIdOf(b), "0B30," + raceIdOf(a),
+                                                        "0B12,20241201"}));
     EXPECT_EQ(readBytes(app / "O1RIALTIME.dat"), o1);
     EXPECT_FALSE(fileExists(app / "O2RIALTIME.dat"));
-    EXPECT_EQ(jv.count("JVInit(" + kResultsSid + ")"), 2);
-    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(jv.count("JVInit(" + kResultsSid + ")"), 3);
 }
 
 TEST_F(FlashResults, RequestsTheSortedFilesDatesAndASecondLoadAppendsAgain) {
@@ -262,6 +264,65 @@ TEST_F(FlashResults, ButtonThreeOnAnOpenWindowWritesBothTextsAndFetchesNothing) 
     EXPECT_EQ(host.statuses(kFlashMenuText),
               (std::vector<std::string>{flash_text::kResultsStart, flash_text::kResultsEnd}));
     EXPECT_EQ(OddsSourceFlag, 1);
+}
+
+// A load that cannot read an input or write an output changes no file: the win odds,
+// the flash record files and the race files stay as they were, and its failure text
+// names the file. Run again once the file is back, it appends each record once.
+TEST_F(FlashResults, AFileThatCannotBeReadOrWrittenChangesNoFileAndIsNamed) {
+    const std::string race = raceRecord("20241201", '2', "05", 11);
+    const std::string raceName = "RACE\\202412010511.dat";
+    writeBytes(app / kRaceFile, race);
+    writeBytes(app / kSortedRaceFile, race);
+    writeBytes(app / raceName, std::string(RaceRunnerRecord::kLength - 2, 'x') + "\r\n");
+    writeBytes(app / kFlashWinOddsFile, "old odds\r\n");
+    writeBytes(app / kFlashRaceFile, race);
+    const std::string se = withFields(runnerRecord("20241201", '7', "05", 11, 1, "2021100446"), JvKind::SE,
+                                      {{"order", "03"}});
+    auto script = [&] {
+        jv.realtime["0B30/" + raceIdOf(race)] = {ScriptedJvLink::record(fixtureRecord("O1.jvd"))};
+        jv.realtime["0B12/20241201"] = {ScriptedJvLink::record(fixtureRecord("RA.jvd")), ScriptedJvLink::record(se),
+                                        ScriptedJvLink::record(fixtureRecord("HR.jvd"))};
+    };
+    const auto before = test::filesBesidesStore(app.path());
+
+    struct Case {
+        std::string_view file;
+        bool unreadable;  // a folder in the file's place; otherwise its write fails
+    };
+    for (const Case& c : {Case{raceName, true}, Case{kRaceFile, true}, Case{kSortedRaceFile, true},
+                          Case{kFlashRunnerFile, true}, Case{kFlashPayoutFile, true}, Case{raceName, false},
+                          Case{kFlashWinOddsFile, false}, Case{kFlashRunnerFile, false}}) {
+        SCOPED_TRACE(std::string(c.file));
+        const fs::path path = app / c.file;
+        const std::optional<std::string> kept = readFile(path);
+        if (c.unreadable) {
+            fs::remove(path);
+            fs::create_directory(path);
+        } else {
+            AtomicFile::failureInjector() = [&](const fs::path& p) { return p == path; };
+        }
+        script();
+        host = RecordingStageHost();
+        EXPECT_FALSE(pressResults());
+        AtomicFile::failureInjector() = nullptr;
+        const std::string named = c.unreadable ? fileReadFailedText(path) : fileWriteFailedText(app.path(), c.file);
+        EXPECT_EQ(host.statuses(kFlashMenuText),
+                  (std::vector<std::string>{flash_text::kResultsStart,
+                                            std::string(flash_text::kResultsFailed) + "\n" + named}));
+        if (c.unreadable) {
+            fs::remove(path);
+            if (kept) writeBytes(path, *kept);
+        }
+        EXPECT_EQ(test::filesBesidesStore(app.path()), before);
+    }
+
+    script();
+    EXPECT_TRUE(pressResults());
+    EXPECT_EQ(readBytes(app / kFlashRaceFile).size(), 2 * kLenRA);
+    EXPECT_EQ(readBytes(app / kFlashRunnerFile).size(), kLenSE);
+    EXPECT_EQ(readBytes(app / kFlashWinOddsFile), fixtureRecord("O1.jvd"));
+    EXPECT_EQ(readBytes(app / raceName).substr(kOrderOffset, 2), "03");
 }
 
 // The race-file patch. The race file RACE\202412010511.dat holds six runners, each
@@ -344,39 +405,29 @@ TEST(PatchRaceFilesFromFlash, WritesEntryZeroOfTheNamedRunnersOnly) {
         std::string runners, lines;
         for (const SeValues& v : c.runners) runners += flashRunner(v);
         for (const std::string& l : c.winLines) lines += l;
-        if (!runners.empty()) writeBytes(app / kFlashRunnerFile, runners);
-        if (!lines.empty()) writeBytes(app / kFlashWinOddsFile, lines);
 
-        const FlashPatchResult r = PatchRaceFilesFromFlash(app.path());
+        std::vector<std::string> newBytes;
+        const FlashPatchResult r = PatchRaceFilesFromFlash(app.path(), runners, lines, newBytes);
+        EXPECT_EQ(readBytes(app / ("RACE\\" + kRaceKey + ".dat")), raceFile);  // nothing written
         std::string expected = raceFile;
         for (const auto& [horse, patch] : c.expected)
             for (const auto& [offset, bytes] : patch)
                 expected.replace(static_cast<std::size_t>(horse - 1) * RaceRunnerRecord::kLength + offset, bytes.size(),
                                  bytes);
-        const std::string after = readBytes(app / ("RACE\\" + kRaceKey + ".dat"));
+        ASSERT_EQ(newBytes.size(), r.files.size());
+        const std::string after = newBytes.empty() ? raceFile : newBytes.front();
         ASSERT_EQ(after.size(), expected.size());
         for (int h = 1; h <= 6; ++h) {
             const std::size_t at = static_cast<std::size_t>(h - 1) * RaceRunnerRecord::kLength;
             EXPECT_TRUE(after.compare(at, RaceRunnerRecord::kLength, expected, at, RaceRunnerRecord::kLength) == 0)
                 << "record " << h;
         }
-        EXPECT_EQ(r.filesWritten, c.expected.empty() ? 0u : 1u);
+        EXPECT_EQ(r.files, c.expected.empty() ? std::vector<std::string>{}
+                                               : std::vector<std::string>{"RACE\\" + kRaceKey + ".dat"});
         std::vector<std::string> raceFolder;
         for (const auto& e : fs::directory_iterator(app / "RACE")) raceFolder.push_back(e.path().filename().string());
         EXPECT_EQ(raceFolder, std::vector<std::string>{kRaceKey + ".dat"});
     }
-}
-
-TEST(PatchRaceFilesFromFlash, AFileThatCannotBeWrittenIsReportedAndKept) {
-    test::TempDir app;
-    const std::string raceFile = std::string(RaceRunnerRecord::kLength - 2, 'x') + "\r\n";
-    writeBytes(app / ("RACE\\" + kRaceKey + ".dat"), raceFile);
-    writeBytes(app / kFlashRunnerFile, flashRunner({1, "01", "1342", "0123", "04", "345"}));
-    AtomicFile::failureInjector() = [](const fs::path& p) { return p.filename() == kRaceKey + ".dat"; };
-    const FlashPatchResult r = PatchRaceFilesFromFlash(app.path());
-    AtomicFile::failureInjector() = nullptr;
-    EXPECT_EQ(r.failedFiles, std::vector<std::string>{"RACE\\" + kRaceKey + ".dat"});
-    EXPECT_EQ(readBytes(app / ("RACE\\" + kRaceKey + ".dat")), raceFile);
 }
 
 TEST(FlashMenuModels, HoldTheWindowsCaptionsAndTexts) {
