@@ -19,7 +19,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/launcher_qt.h"
+#include "ui/launcher_qt.h"
 #include "app/stages.h"
 #include "app/startup.h"
 #include "jvlink/download_progress_window.h"

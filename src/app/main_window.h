@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "app/stage_runner_qt.h"
-#include "app/widget_stage_host_qt.h"
+#include "ui/stage_runner_qt.h"
+#include "ui/widget_stage_host_qt.h"
 #include "common/files.h"
 #include "common/program_launcher.h"
 #include "common/settings.h"

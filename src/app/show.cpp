@@ -2,7 +2,7 @@
 
 #include "app/show_race.h"
 #include "factors/factor_weights.h"
-#include "views/flash_updates.h"
+#include "flash/flash_updates.h"
 #include "views/past_runs.h"
 #include "history/past_results_show.h"
 #include "history/hit_list_show.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 namespace tq {
 

@@ -25,7 +25,7 @@
 #include "predict/code_table.h"
 #include "predict/prediction_state.h"
 #include "predict/race_writers.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 namespace tq {
 

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 #include "history/hit_list.h"
 
 namespace tq {

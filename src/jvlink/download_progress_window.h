@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/widget_stage_host_qt.h"
+#include "ui/widget_stage_host_qt.h"
 #include "jvlink/download_progress.h"
 
 class QLabel;

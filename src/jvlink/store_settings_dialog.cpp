@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/widget_stage_host_qt.h"
+#include "ui/widget_stage_host_qt.h"
 #include "common/settings.h"
 #include "jvlink/store_jvlink.h"
 

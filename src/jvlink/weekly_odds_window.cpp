@@ -4,7 +4,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/stage_runner_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_download.h"
 #include "jvlink/store_settings_dialog.h"

@@ -11,7 +11,7 @@
 #include "predict/bet_ticket_csv.h"
 #include "predict/combination_text.h"
 #include "predict/scoring.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 namespace tq {
 

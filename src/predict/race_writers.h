@@ -17,7 +17,7 @@
 #include "common/files.h"
 #include "predict/prediction_state.h"
 #include "predict/runner_texts.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 namespace tq {
 

@@ -8,7 +8,7 @@
 #include "predict/bet_ticket_csv.h"
 #include "predict/combination_text.h"
 #include "predict/race_writers.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 namespace tq {
 

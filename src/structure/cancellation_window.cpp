@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/stage_runner_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "structure/window_text_host.h"
 
 namespace tq {

@@ -7,7 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/stage_runner_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "structure/day_before_fix.h"
 
 namespace tq {

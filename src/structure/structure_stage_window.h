@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "app/launcher_qt.h"
+#include "ui/launcher_qt.h"
 #include "structure/cancellation_window.h"
 #include "structure/structure_window.h"
 

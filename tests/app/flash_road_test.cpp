@@ -16,7 +16,7 @@
 #include "predict/race_runner_record.h"
 #include "structure/week_files.h"
 #include "support/test_support.h"
-#include "views/flash_updates.h"
+#include "flash/flash_updates.h"
 #include "views/payout_grid.h"
 
 namespace tq {

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "app/main_window.h"
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 #include "common/text_files.h"
 #include "history/hit_list.h"
 #include "support/main_window_frame.h"

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/widget_stage_host_qt.h"
+#include "ui/widget_stage_host_qt.h"
 #include "support/test_support.h"
 
 namespace tq {

@@ -11,7 +11,7 @@
 #include "common/text_files.h"
 #include "predict/prediction_state.h"
 #include "predict/race_runner_record.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 #include "support/test_support.h"
 
 namespace tq::test {

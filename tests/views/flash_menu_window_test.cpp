@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
-#include "app/stage_runner_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "common/folder_lock.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/store_settings_dialog.h"

@@ -1,4 +1,4 @@
-#include "predict/prediction_window.h"
+#include "week/prediction_window.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,11 @@
 // SSTab1, the runner grids, the bet lists, the payouts and the odds chart.
 #include <QWidget>
 
-#include "app/stage_runner_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "common/files.h"
 #include "common/stage_host.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 #include "views/race_view.h"
 
 class QChartView;

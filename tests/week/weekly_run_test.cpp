@@ -1,4 +1,4 @@
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 #include <gtest/gtest.h>
 
