@@ -28,8 +28,14 @@ const std::vector<ShowEntry>& allShows() {
              printGrid(out, loadKakoso(ctx.appDir, args.front()));
              return int(ShowOk);
          }},
-        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view", showPastResults},
-        {"hitlist", "", "万馬券リスト: the load (it writes ATARILIST.txt), then tekichuFG and Label1", showHitList},
+        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             return showPastResults(ctx.appDir, ctx.host, args, out);
+         }},
+        {"hitlist", "", "万馬券リスト: the load (it writes ATARILIST.txt), then tekichuFG and Label1",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             return showHitList(ctx.appDir, ctx.host, args, out);
+         }},
         {"factors", "turf|dirt|hurdle [K]", "a factor-weight viewer: SSTab1, the legend, then every tab (or tab FK)",
          [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
              return showFactors(ctx.appDir, ctx.host, args, out);
@@ -42,11 +48,6 @@ const ShowEntry* findShow(const std::string& name) {
     for (const auto& s : allShows())
         if (s.name == name) return &s;
     return nullptr;
-}
-
-void printGrid(std::FILE* out, const GridModel& grid) {
-    const std::string text = formatGridModel(grid);
-    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 } // namespace tq

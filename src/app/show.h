@@ -11,9 +11,6 @@
 
 namespace tq {
 
-// Exit codes of a show.
-enum ShowResult : int { ShowOk = 0, ShowNoSuchItem = 1, ShowBadArguments = 2 };
-
 struct ShowEntry {
     std::string name;
     std::string arguments;    // as --help shows them, e.g. "K [K ...]"
@@ -25,8 +22,5 @@ struct ShowEntry {
 
 const std::vector<ShowEntry>& allShows();
 const ShowEntry* findShow(const std::string& name);
-
-// Writes a model in its printed form.
-void printGrid(std::FILE* out, const GridModel& grid);
 
 } // namespace tq

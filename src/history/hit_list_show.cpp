@@ -1,16 +1,15 @@
 #include "history/hit_list_show.h"
 
-#include "app/show.h"
-#include "app/startup.h"
+#include "common/grid_model.h"
 #include "history/hit_list.h"
 
 namespace tq {
 
-int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out) {
     if (!args.empty()) return ShowBadArguments;
-    ctx.host.status("Text6", menu_text::kHitListStart);
-    const HitList list = LoadHitList(ctx.appDir, ctx.host);
-    ctx.host.status("Text6", endTextWithReport(menu_text::kHitListEnd, hitListReport(list)));
+    host.status("Text6", menu_text::kHitListStart);
+    const HitList list = LoadHitList(appDir, host);
+    host.status("Text6", endTextWithReport(menu_text::kHitListEnd, hitListReport(list)));
     printGrid(out, list.tekichuFG);
     GridModel label("Label1", 1, 1);
     label.setText(0, 0, kHitListLabel);

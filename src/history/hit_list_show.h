@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "app/stages.h"
+#include "common/files.h"
+#include "common/stage_host.h"
 
 namespace tq {
 
-// Runs the window's load between the button's start and end texts (status texts to the
-// context's host; it writes TEKICHU\ATARILIST.txt as opening the window does) and
+// Runs the window's load between the button's start and end texts (status texts to
+// `host`; it writes TEKICHU\ATARILIST.txt as opening the window does) and
 // prints tekichuFG, all its rows, then Label1 as a one-cell grid.
-int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
+int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq

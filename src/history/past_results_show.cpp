@@ -1,7 +1,6 @@
 #include "history/past_results_show.h"
 
-#include "app/show.h"
-#include "app/startup.h"
+#include "common/grid_model.h"
 #include "history/past_day_view.h"
 #include "history/past_results.h"
 
@@ -15,11 +14,11 @@ GridModel textGrid(const std::string& name, const std::string& text) {
 }
 } // namespace
 
-int showPastResults(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out) {
     if (args.size() > 1) return ShowBadArguments;
-    ctx.host.status("Text6", menu_text::kPastResultsStart);
-    const PastResultsList list = LoadPastResults(ctx.appDir, ctx.host);
-    ctx.host.status("Text6", endTextWithReport(menu_text::kPastResultsEnd, pastResultsReport(list)));
+    host.status("Text6", menu_text::kPastResultsStart);
+    const PastResultsList list = LoadPastResults(appDir, host);
+    host.status("Text6", endTextWithReport(menu_text::kPastResultsEnd, pastResultsReport(list)));
 
     GridModel list1("List1", static_cast<int>(list.entries.size()), 1);
     for (std::size_t i = 0; i < list.entries.size(); ++i) list1.setText(static_cast<int>(i), 0, list.entries[i]);
@@ -35,7 +34,7 @@ int showPastResults(StageContext& ctx, const std::vector<std::string>& args, std
         std::fprintf(stderr, "show pastresults: no entry has the key %s\n", key.c_str());
         return ShowNoSuchItem;
     }
-    const PastDayView view = BuildDayView(ctx.appDir, *entry);
+    const PastDayView view = BuildDayView(appDir, *entry);
     printGrid(out, view.KakoSeiFG);
     printGrid(out, view.TekiKaiFG);
     printGrid(out, textGrid("Text1", view.Text1));

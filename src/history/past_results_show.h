@@ -4,14 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/stages.h"
+#include "common/files.h"
+#include "common/stage_host.h"
 
 namespace tq {
 
-// Runs the window's load between the button's start and end texts (status texts to the
-// context's host) and prints List1 as a one-column grid; with a DayCourseKey it then
+// Runs the window's load between the button's start and end texts (status texts to
+// `host`) and prints List1 as a one-column grid; with a DayCourseKey it then
 // shows that key's entry as a click would and prints the day view's controls in order
 // (texts as one-cell grids). Returns 1 when no entry has the key.
-int showPastResults(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
+int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq

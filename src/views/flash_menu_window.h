@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <memory>
 
+#include "flash/flash_updates.h"
+#include "jvlink/jvlink.h"
 #include "ui/stage_runner_qt.h"
 #include "ui/widget_stage_host_qt.h"
-#include "jvlink/jvlink.h"
-#include "flash/flash_updates.h"
 
 class QLabel;
 class QPlainTextEdit;

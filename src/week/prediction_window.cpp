@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "ui/stage_runner_qt.h"
 #include "ui/grid_table_model_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {

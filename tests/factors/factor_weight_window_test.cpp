@@ -19,10 +19,10 @@
 #include <QValueAxis>
 
 #include "app/main_window.h"
-#include "ui/widget_stage_host_qt.h"
 #include "support/factor_package.h"
 #include "support/main_window_frame.h"
 #include "support/test_support.h"
+#include "ui/widget_stage_host_qt.h"
 
 namespace tq {
 namespace {

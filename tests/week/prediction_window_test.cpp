@@ -19,10 +19,10 @@
 #include <QTableView>
 #include <QValueAxis>
 
+#include "predict/week_fixture.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
-#include "week_fixture.h"
 
 namespace tq {
 namespace {
