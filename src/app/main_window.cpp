@@ -146,11 +146,11 @@ QPushButton* MainWindow::button(const char* name, const char* text) {
     return b;
 }
 
-QPlainTextEdit* MainWindow::textBox(const char* name, const char* designText) {
+QPlainTextEdit* MainWindow::textBox(const char* name, const char* initialText) {
     auto* t = new QPlainTextEdit;
     t->setObjectName(name);
     t->setReadOnly(true);
-    t->setPlainText(u(designText));
+    t->setPlainText(u(initialText));
     t->setMinimumHeight(44);
     host_.bind(name, t);
     return t;

@@ -115,7 +115,7 @@ protected:
 
 private:
     QPushButton* button(const char* name, const char* caption);
-    QPlainTextEdit* textBox(const char* name, const char* designText);
+    QPlainTextEdit* textBox(const char* name, const char* initialText);
     void buildControls();
     void updateStageButtons();
     bool openStage(StageWindow which);
@@ -138,7 +138,7 @@ private:
     QPointer<OddsSetWindow> oddsSet_;
 
 public:
-    // Controls, by their designer names.
+    // Controls, by their object names.
     QPushButton *Command1, *Command2, *Command3, *Command4, *Command5, *Command6, *Command7, *Command8, *Command9,
         *Command10, *Command11, *Command12, *Command13, *Command14, *Command15, *Command16;
     QRadioButton* Option1;

@@ -1,7 +1,6 @@
 #pragma once
 // The program's settings: one INI file, settings.ini, in the application folder.
-// Values the program has always used are the defaults; a missing file or key
-// takes the default.
+// Every key has a default value; a missing file or key takes the default.
 #include <map>
 #include <string>
 

@@ -111,8 +111,8 @@ FactorWeightViewer::FactorWeightViewer(fs::path appDir, Surface surface, StageHo
     setObjectName(u(variant_.window));
     setWindowTitle(u(variant_.caption));
     buildControls();
-    // The design's client area, widened by the caption list that stands where the design
-    // has its rows of tabs (15 twips a pixel).
+    // The variant's client area (15 twips a pixel), widened by the caption list that
+    // stands in place of rows of tabs.
     resize(variant_.clientWidth / 15 + SSTab1->width(), variant_.clientHeight / 15);
 }
 

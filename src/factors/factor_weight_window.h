@@ -1,5 +1,5 @@
 #pragma once
-// FactorWeightViewer: the one design of FactorTURFVQ, FactorDIRTVQ and FactorHURDVQ.
+// FactorWeightViewer: the one window of FactorTURFVQ, FactorDIRTVQ and FactorHURDVQ.
 // Its load reads the surface's factor weight tables and fills every tab, the legend
 // and the two age charts; afterwards it only shows what it read. The thirty tabs are
 // a list of their captions (SSTab1) beside a stack of their pages, so that every

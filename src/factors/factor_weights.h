@@ -1,6 +1,6 @@
 #pragma once
 // The factor-weight viewers FactorTURFVQ, FactorDIRTVQ and FactorHURDVQ as data: the
-// three parameter sets of the one window design, the thirty tabs of each, the notes,
+// three parameter sets of the one window they share, the thirty tabs of each, the notes,
 // and the models a load builds from one surface's factor weight tables (item grids,
 // legend, age charts). The window and `torqave-stage show factors` show the same models.
 #include <array>

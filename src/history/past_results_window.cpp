@@ -51,16 +51,16 @@ private:
     std::map<std::string, std::string> latest_;
 };
 
-// The designed rectangles of the tab pages' widgets count from the tab control's top,
+// The rectangles the tab pages' widgets are placed at count from the tab control's top,
 // tabs included, and the largest reach past the bottom of the page, where the page cut
 // off their last rows and their scroll bars. Each page keeps its widgets inside itself:
-// a widget is placed at its designed rectangle, cut back to the page's edges.
+// a widget is placed at its given rectangle, cut back to the page's edges.
 class KeepInsidePage : public QObject {
 public:
     using QObject::QObject;
-    static void place(QWidget* widget, const QRect& designed) {
-        widget->setProperty(kDesigned, designed);
-        widget->setGeometry(designed);
+    static void place(QWidget* widget, const QRect& rect) {
+        widget->setProperty(kPlacedAt, rect);
+        widget->setGeometry(rect);
         QWidget* page = widget->parentWidget();
         if (!page->property(kWatched).toBool()) {
             page->setProperty(kWatched, true);
@@ -71,15 +71,15 @@ public:
         if (event->type() == QEvent::Resize) {
             auto* page = static_cast<QWidget*>(watched);
             for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                const QVariant designed = w->property(kDesigned);
-                if (designed.isValid()) w->setGeometry(designed.toRect() & page->rect());
+                const QVariant placedAt = w->property(kPlacedAt);
+                if (placedAt.isValid()) w->setGeometry(placedAt.toRect() & page->rect());
             }
         }
         return false;
     }
 
 private:
-    static constexpr const char* kDesigned = "torqaveDesignedRect";
+    static constexpr const char* kPlacedAt = "torqavePlacedAt";
     static constexpr const char* kWatched = "torqaveKeepsInside";
 };
 

@@ -33,7 +33,7 @@ constexpr Pass kPasses[4] = {
     {JvKind::O2, "O2THISWEEKN.dat", "O2RIALTIME.dat", "UMARENODDS.dat", false},
 };
 
-// The numeric value of a text as the program has always read numbers: blanks are
+// The numeric value of a text field as the odds files hold numbers: blanks are
 // ignored, then an optional sign and the leading digits; no digits give 0.
 long leadingNumber(std::string_view s) {
     std::string t;

@@ -92,7 +92,7 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
     }
     resumeAt_.reset();
 
-    spec_ = dataId;
+    dataId_ = dataId;
     realtime_ = false;
     contentLoaded_ = false;
     const int remaining = static_cast<int>(files_.size() - std::min(fileIndex_, files_.size()));
@@ -125,7 +125,7 @@ int StoreJvLink::JVRead(std::string& record, int bufferSize, std::string& fileNa
         fileName = file.name;
         if (!contentLoaded_) {
             if (!realtime_ && !damagedServed_ && !options_.damagedFile.empty() &&
-                options_.damagedFile == spec_ + "/" + file.name) {
+                options_.damagedFile == dataId_ + "/" + file.name) {
                 damagedServed_ = true;
                 return kJvReadDamaged403;
             }
@@ -165,7 +165,7 @@ int StoreJvLink::DeleteDownloadedFile(const std::string& fileName) {
     for (const auto& f : files_) {
         if (f.name == fileName) {
             // The file will be fetched anew: the next JVOpen of this data id resumes there.
-            resumeAt_ = std::make_pair(spec_, fileName);
+            resumeAt_ = std::make_pair(dataId_, fileName);
             return 0;
         }
     }
@@ -195,7 +195,7 @@ int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key)
     const fs::path file = options_.storeFolder / dataId / (key + ".jvd");
     const bool present = fileExists(file);
     if (present) files_.push_back({file, file.filename().string()});
-    spec_ = dataId;
+    dataId_ = dataId;
     realtime_ = true;
     fileIndex_ = 0;
     contentLoaded_ = false;

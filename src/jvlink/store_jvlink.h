@@ -89,7 +89,7 @@ private:
     bool initialised_ = false;
     bool open_ = false;
     bool realtime_ = false;
-    std::string spec_;
+    std::string dataId_;               // of the open read: the store folder its files are in
     std::vector<SourceFile> files_;
     std::size_t fileIndex_ = 0;        // file being read
     std::string content_;              // its bytes

@@ -61,7 +61,6 @@ void WeeklyRun::flushFiles() {
 }
 
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {
-    if (!slot.step) return;
     try {
         slot.step(run);
     } catch (const std::exception& e) {

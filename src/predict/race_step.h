@@ -116,11 +116,11 @@ using RaceStep = void (*)(WeeklyRun&);
 
 struct RaceStepSlot {
     const char* name;
-    RaceStep step;  // nullptr: not built yet, skipped
+    RaceStep step;
 };
 
 // Runs one step under its own error boundary: a step that throws is noted as
-// "<step name>: <context><what>" and the run goes on. An empty slot is passed over.
+// "<step name>: <context><what>" and the run goes on.
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context = {});
 
 // Yields to the window system, then sets the main window's Text5 to the race's

@@ -2,8 +2,8 @@
 // The texts and numbers that the scoring step of the weekly run takes from a
 // runner's record: estimated and actual times, placings, reliability grades, the
 // race's spread of scores. Each follows the program's own rules for cutting (not
-// rounding) and for single-precision steps, so that the texts match what users have
-// always seen.
+// rounding) and for single-precision steps, so that the texts agree digit for digit
+// with those in the files of earlier weeks.
 #include <array>
 #include <optional>
 #include <span>

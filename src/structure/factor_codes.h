@@ -44,7 +44,6 @@ struct FactorRun {
 using FactorProcedure = std::string (*)(FactorRun&);
 
 struct FactorSlot {
-    const char* name;
     FactorProcedure compute;
 };
 

@@ -34,7 +34,7 @@ private:
     std::array<float, 19 * 19 * 19> cells_{};
 };
 
-// The four grids at their design sizes, row 0 and column 0 fixed.
+// The four grids at the sizes the race view opens them with, row 0 and column 0 fixed.
 struct BetListGrids {
     GridModel UMARENGrid1{"UMARENGrid1", 154, 3, 1, 1};
     GridModel UMATANGrid2{"UMATANGrid2", 517, 4, 1, 1};

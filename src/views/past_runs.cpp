@@ -317,7 +317,7 @@ std::string pastRunNumberText(float value) {
 GridModel loadKakoso(const fs::path& appDir, std::string_view selectedHorseText) {
     CodeTable codes;
     codes.LoadCodeTable(appDir);
-    GridModel grid("EXFG1", KakosoLayout::kRows, KakosoLayout::kDesignedCols, 1, 1);
+    GridModel grid("EXFG1", KakosoLayout::kRows, KakosoLayout::kEmptyCols, 1, 1);
     if (selectedHorseText.empty()) return grid;
 
     std::string bytes;

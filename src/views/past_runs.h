@@ -16,13 +16,13 @@ extern std::string SelectedHorseText;
 
 struct KakosoLayout {
     static constexpr int kRows = 312;           // rows 0..311: row 0 the run headers
-    static constexpr int kDesignedCols = 2;     // as designed, before the load sets the columns
+    static constexpr int kEmptyCols = 2;        // before the load sets the columns
     static constexpr int kCaptionWidth = 2000;  // twips
     static constexpr int kRunWidth = 1500;      // twips
 };
 
 // Kakoso's load: loads the window's own code table from `appDir` and returns EXFG1.
-// An empty `selectedHorseText` leaves the grid as designed (312 blank rows, 2 blank
+// An empty `selectedHorseText` leaves the grid as it opens (312 blank rows, 2 blank
 // columns). The horse's file is read only when the last 16 characters of the text are
 // a 10-digit horse id followed by "EX.dat"; any other text, a missing file and an empty
 // file show the row captions alone. Otherwise column k (1..n) shows record n - k + 1

@@ -13,7 +13,7 @@ namespace {
 
 QString u(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
 
-// Sizes and places are designed in twips; 15 twips make a pixel.
+// Sizes and places are given in twips; 15 twips make a pixel.
 int px(int twips) { return twips / 15; }
 
 QPointer<Kakoso>& openWindow() {

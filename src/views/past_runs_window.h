@@ -20,7 +20,7 @@ public:
 
     static QString caption();
 
-    // Controls, by their designer names.
+    // Controls, by their object names.
     QPushButton* Command1;
     QTableView* EXFG1;
 

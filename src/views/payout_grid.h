@@ -7,7 +7,7 @@
 
 namespace tq {
 
-// HAITOGrid1 as the window's design makes it: 10 rows x 22 columns, row 0 and
+// HAITOGrid1 as the race view opens it: 10 rows x 22 columns, row 0 and
 // column 0 fixed, every cell empty.
 GridModel haitoGridModel();
 

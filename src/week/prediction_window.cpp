@@ -149,7 +149,7 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
                    "します。第2順はA→C→B,第3順はB→A→C,第4順はB→C→A、第5順はC→A→B,第6順はC→B→Aとなります。順序を問わない場合は"
                    "A,B,Cの3連単ボックスと同一になります。なお、準本線3点目第6順目までの買い目60点は上位5頭3連単ボックス買いの60点とは"
                    "等価では有りません。理論的にはより最適化された買い目となります。");
-    // Its designed four lines are too few for the text in the program's font: the label
+    // Its given four lines are too few for the text in the program's font: the label
     // takes the lines the text needs at its width (the tab has room below it).
     const QRect label3 = twips(360, 5760, 8775, 975);
     Label3->setGeometry(label3.adjusted(0, 0, 0, std::max(0, Label3->heightForWidth(label3.width()) - label3.height())));
@@ -161,7 +161,7 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
     Label4 = label(this, "Label4", "最上段は予想順位による馬番、中段段は着順  最下段は順位　縦軸は単勝オッズ");
     SSTab1->addTab(gridPage(YNjunMSChart, Label4), u("予順・人気"));
 
-    // The grids as the window's design makes them, before any click.
+    // The grids as the window opens, before any click.
     for (auto [view, model] : {std::pair{RACEDETAILGrid1, &models_.RACEDETAILGrid1}, {RACEDETAILGrid2, &models_.RACEDETAILGrid2},
                                {UMARENGrid1, &models_.bets.UMARENGrid1}, {UMATANGrid2, &models_.bets.UMATANGrid2},
                                {SANRENGrid3, &models_.bets.SANRENGrid3}, {SANTANGrid4, &models_.bets.SANTANGrid4},

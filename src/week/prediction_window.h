@@ -45,7 +45,7 @@ public:
     // What the race view shows, as it left it.
     const RaceViewModels& raceView() const { return models_; }
 
-    // Controls, by their designer names.
+    // Controls, by their object names.
     QListWidget* List1;
     QPlainTextEdit* Text1;  // the heading of the selected race
     QTabWidget* SSTab1;

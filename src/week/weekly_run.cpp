@@ -398,7 +398,7 @@ bool setUp(WeeklyRun& run) {
 
 } // namespace
 
-// ---- Pass 2 steps built here ------------------------------------------------------
+// ---- The frame's own parts of pass 2 ---------------------------------------------
 
 void ReadRacePayout(WeeklyRun& run) {
     PredictionFormState& s = run.state;

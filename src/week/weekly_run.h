@@ -11,18 +11,17 @@
 // not at all when it already holds exactly its new bytes. A run that is stopped
 // (StageCancelled from host.yield()) still writes what it holds on the way out.
 //
-// How to plug a stage of pass 2 in
-// ---------------------------------
+// The stages of pass 2
+// ---------------------
 // A stage is a plain function `void Stage(WeeklyRun& run)`. When it is called,
 // run.state.CurrentRace is the race being handled (1..RaceCount), run.raceKey() its
 // RaceKey (12 digits, already checked), and run.state holds everything the earlier
 // steps of the same race left. Files are named with run.file("KAIME\\...").
-// To plug a stage in, include its header in weekly_run.cpp and put the function into
-// its slot of raceStepTable() or raceWriterTable() there; every other slot stays as
-// it is. A slot holding nullptr is a stage not built yet: the frame skips it.
+// The stages are listed, in their order, in raceStepTable() and raceWriterTable() of
+// weekly_run.cpp.
 //
 // pass 2, for each race, in this order (raceStepTable):
-//   1 "payout"           ReadRacePayout (built here): the race's PayoutRecord into
+//   1 "payout"           ReadRacePayout (below): the race's PayoutRecord into
 //                        state.CurrentPayout. In results mode it is the payout record
 //                        the race was listed from, in prediction mode record i of
 //                        HRTHISWEEKN.dat (empty text when there is none). The scoring
@@ -69,7 +68,7 @@ const std::array<RaceStepSlot, 11>& raceWriterTable();
 // The whole run (the window's load). The state must be new (empty).
 void RunWeeklyPrediction(WeeklyRun& run);
 
-// Pass-2 steps built here.
+// Step 1 of pass 2 (the table at the top of this file).
 void ReadRacePayout(WeeklyRun& run);
 
 // Pass-2 step "race writers" with raceWriterTable() (RunRaceWriters, race_writers.h).

@@ -34,11 +34,12 @@ const std::string kAgeMessageTail =
 
 TEST(Startup, PackageOlderThan1000DaysIsWarnedAbout) {
     const auto today = localNoon(2025, 6, 20);
-    struct Case { int daysOld; bool warned; };
-    for (auto c : {Case{0, false}, Case{1000, false}, Case{1001, true}}) {
+    struct Case { int daysOld; bool warned; int y, m, d; const char* dateText; };
+    for (auto c : {Case{0, false, 2025, 6, 20, "2025/06/20 15:00:00"}, Case{1000, false, 2022, 9, 24, "2022/09/24 15:00:00"},
+                   Case{1001, true, 2022, 9, 23, "2022/09/23 15:00:00"}}) {
         SCOPED_TRACE(c.daysOld);
         TempDir dir;
-        const auto date = today - std::chrono::hours(24 * c.daysOld) + std::chrono::hours(3);
+        const auto date = localNoon(c.y, c.m, c.d) + std::chrono::hours(3);
         setPackageDate(dir, date);
         RecordingStageHost host;
         StartupResult r = runStartup(dir.path(), host, today);
@@ -48,7 +49,7 @@ TEST(Startup, PackageOlderThan1000DaysIsWarnedAbout) {
         if (c.warned) expected.push_back(appPathText(dir.path()) + kAgeMessageTail);
         EXPECT_EQ(host.messages(), expected);
         EXPECT_EQ(host.lastColour("Label1"), kLabelGreen);
-        EXPECT_EQ(host.lastStatus("Label1"), "予想因子ウエイトは展開されています。作成日は " + shortDateTimeText(date) +
+        EXPECT_EQ(host.lastStatus("Label1"), "予想因子ウエイトは展開されています。作成日は " + std::string(c.dateText) +
                                                  " です。これより新しい日付の予想因子ウエイトがあれば展開して上書きして下さい。無ければそのまま続行して下さい。新しい日付のバージョンまたは最新因子ウエイトはサポートサイトよりダウンロードして下さい。");
     }
 }

@@ -167,6 +167,11 @@ inline std::string golden(std::string_view text) {
     return out;
 }
 
+// A golden text kept in tests/fixtures/exports/ (UTF-8, LF), as golden() turns it.
+inline std::string goldenFile(const char* name) {
+    return golden(readBytes(fs::path(TORQAVE_FIXTURES_DIR).parent_path() / "exports" / name));
+}
+
 // The lines of a file's content, without their CR LF.
 inline std::vector<std::string> linesOf(const std::string& content) {
     std::vector<std::string> lines;

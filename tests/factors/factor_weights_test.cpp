@@ -82,7 +82,7 @@ TEST(FillItemGrid, OneRowPerCategoryUnderTheHeader) {
     }
 }
 
-TEST(FillLegend, ColoursTheThreeSpeedCellsAndKeepsTheDesign) {
+TEST(FillLegend, ColoursTheThreeSpeedCellsAndKeepsTheirLayout) {
     const GridModel turf = FillLegend(factorWeightViewerVariant(Surface::Turf));
     EXPECT_EQ(turf.name, "TurfBonreiFG");
     EXPECT_EQ(turf.rows, 1);
@@ -153,7 +153,7 @@ TEST(FillAgeChart, ReadsItem12ByPositionAtFullPrecision) {
             EXPECT_EQ(mg.text(1, 2), "3.1");
         }
         EXPECT_EQ(mg.text(1, 3), "-2.75");
-        EXPECT_EQ(mg.text(2, 3), formatSingle(m.maleChart.values[1][2]));
+        EXPECT_EQ(mg.text(2, 3), "0.5");  // category 2: 2 / 8 + 0.25
         for (int r = 0; r <= R; ++r) {
             EXPECT_EQ(mg.at(r, 1).back, "lightred");
             EXPECT_EQ(mg.at(r, 2).back, "lightgreen");
@@ -165,15 +165,15 @@ TEST(FillAgeChart, ReadsItem12ByPositionAtFullPrecision) {
         EXPECT_EQ(fg.name, v.femaleChart);
         EXPECT_EQ(fg.text(1, 3), "0.25");  // category 34
         EXPECT_EQ(fg.text(1, 1), s == Surface::Hurdle ? "0.25" : "-0.0005");
-        EXPECT_EQ(fg.text(7, 3), formatSingle(40 / 8.0f + 0.25f));  // category 40, the last one
+        EXPECT_EQ(fg.text(7, 3), "5.25");                          // category 40, the last one: 40 / 8 + 0.25
         EXPECT_EQ(fg.text(8, 3), "0");                              // beyond item 12's categories
         EXPECT_EQ(fg.text(R, 0), "59");
         EXPECT_EQ(fg.text(R, 1), "0");
     }
 }
 
-// The captions, grids and notes of the thirty tabs, as the window design has them.
-TEST(FactorItemTabs, TheDesignsOfTheThreeVariants) {
+// The captions, grids and notes of the thirty tabs of each variant.
+TEST(FactorItemTabs, TheTabsOfTheThreeVariants) {
     struct Case {
         Surface s;
         int k;

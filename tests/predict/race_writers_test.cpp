@@ -55,8 +55,8 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
     // Race 3 has no runner file at all.
 
     const std::array<RaceStepSlot, 11> writers = {{
-        {"w1", record<1>}, {"w2", nullptr}, {"w3", recordAndThrow<3>}, {"w4", record<4>}, {"w5", record<5>},
-        {"w6", record<6>}, {"w7", nullptr}, {"w8", record<8>}, {"w9", record<9>}, {"w10", record<10>},
+        {"w1", record<1>}, {"w2", record<2>}, {"w3", recordAndThrow<3>}, {"w4", record<4>}, {"w5", record<5>},
+        {"w6", record<6>}, {"w7", record<7>}, {"w8", record<8>}, {"w9", record<9>}, {"w10", record<10>},
         {"w11", record<11>},
     }};
     std::vector<Call> seen;
@@ -69,7 +69,7 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
         order.push_back(c.slot);
         EXPECT_EQ(c.raceId, kRaceA);
     }
-    EXPECT_EQ(order, (std::vector<std::size_t>{1, 3, 4, 5, 6, 8, 9, 10, 11}));
+    EXPECT_EQ(order, (std::vector<std::size_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     ASSERT_EQ(run.counters.failures.size(), 1u);
     EXPECT_EQ(run.counters.failures[0], std::string("w3: ") + kRaceA + ": disk full");
 

@@ -118,12 +118,6 @@ void checkSlot(std::size_t slot, const std::vector<Case>& cases) {
     }
 }
 
-TEST(FactorCodes, SlotTableNamesEveryProcedure) {
-    EXPECT_STREQ(factorSlots()[0].name, "FactorMeetingYear");
-    EXPECT_STREQ(factorSlots()[13].name, "FactorRaceInterval");
-    EXPECT_STREQ(factorSlots()[29].name, "FactorOwnerEarnings");
-}
-
 TEST(FactorCodes, RaceConditionSlots) {
     checkSlot(1, {{"race year", {}, "2024"}});
     checkSlot(2, {

@@ -46,7 +46,7 @@ void loadCourseNames(const TempDir& dir, PredictionFormState& state);
 std::string payoutRecord(std::string_view raceId);
 
 // The failures of a run other than those of the formation-bet export: that writer
-// fails by design on a race of fewer runners than its bets take (under four, or
+// fails on purpose on a race of fewer runners than its bets take (under four, or
 // under nine without a registered-runner count), as the small races of many tests are.
 std::vector<std::string> failuresBesidesFormationBets(const std::vector<std::string>& failures);
 

@@ -88,7 +88,7 @@ TEST_F(PastRuns, TenRunsAndMoreNumberTheirHeadersInDecimal) {
     EXPECT_EQ(g.text(5, 11), "0304" "01");
 }
 
-TEST_F(PastRuns, EmptyTextLeavesTheGridAsDesigned) {
+TEST_F(PastRuns, EmptyTextLeavesTheGridEmpty) {
     writeRuns({run(1)});
     const GridModel g = loadKakoso(app.path(), "");
     ASSERT_EQ(g.rows, 312);
