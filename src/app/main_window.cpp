@@ -22,15 +22,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/launcher_qt.h"
 #include "app/stages.h"
 #include "app/startup.h"
+#include "history/hit_list.h"
+#include "history/past_results.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/odds_set_window.h"
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
+#include "ui/launcher_qt.h"
 
 namespace tq {
 

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "app/stage_runner_qt.h"
-#include "app/widget_stage_host_qt.h"
 #include "common/files.h"
 #include "common/program_launcher.h"
 #include "common/settings.h"
 #include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
+#include "ui/stage_runner_qt.h"
+#include "ui/widget_stage_host_qt.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -2,7 +2,7 @@
 
 #include "app/show_race.h"
 #include "factors/factor_weights.h"
-#include "views/flash_updates.h"
+#include "flash/flash_updates.h"
 #include "views/past_runs.h"
 #include "history/past_results_show.h"
 #include "history/hit_list_show.h"
@@ -28,8 +28,14 @@ const std::vector<ShowEntry>& allShows() {
              printGrid(out, loadKakoso(ctx.appDir, args.front()));
              return int(ShowOk);
          }},
-        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view", showPastResults},
-        {"hitlist", "", "万馬券リスト: the load (it writes ATARILIST.txt), then tekichuFG and Label1", showHitList},
+        {"pastresults", "[KEY]", "過去予想成績: the list of past days; with a DayCourseKey, that day's view",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             return showPastResults(ctx.appDir, ctx.host, args, out);
+         }},
+        {"hitlist", "", "万馬券リスト: the load (it writes ATARILIST.txt), then tekichuFG and Label1",
+         [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+             return showHitList(ctx.appDir, ctx.host, args, out);
+         }},
         {"factors", "turf|dirt|hurdle [K]", "a factor-weight viewer: SSTab1, the legend, then every tab (or tab FK)",
          [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
              return showFactors(ctx.appDir, ctx.host, args, out);
@@ -48,18 +54,6 @@ std::string showUsageLine(const ShowEntry& show) {
     std::string line = "usage: torqave-stage --app DIR show " + show.name;
     if (!show.arguments.empty()) line += " " + show.arguments;
     return line;
-}
-
-std::optional<FolderLock> lockFolderForShow(StageContext& ctx) {
-    std::string busy;
-    std::optional<FolderLock> lock = FolderLock::take(ctx.appDir, &busy);
-    if (!lock) ctx.host.message(busy);
-    return lock;
-}
-
-void printGrid(std::FILE* out, const GridModel& grid) {
-    const std::string text = formatGridModel(grid);
-    std::fwrite(text.data(), 1, text.size(), out);
 }
 
 } // namespace tq

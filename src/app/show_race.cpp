@@ -5,7 +5,7 @@
 #include "app/show.h"
 #include "common/keys.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 #include "views/race_view.h"
 
 namespace tq {
@@ -45,7 +45,7 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
         }
 
     // Under the folder's lock: ⑥ and Ⅲ write the week's files.
-    const std::optional<FolderLock> lock = lockFolderForShow(ctx);
+    const std::optional<FolderLock> lock = takeFolderLockOrSay(ctx.appDir, ctx.host);
     if (!lock) return ShowFailed;
     // Every K must name an item of the list the run will make, before the run writes.
     const std::vector<std::string> listed = WeeklyRaceListItems(ctx.appDir, ctx.host);

@@ -12,8 +12,8 @@
 #include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
-#include "predict/prediction_window.h"
 #include "views/flash_menu_window.h"
+#include "week/prediction_window.h"
 
 namespace tq {
 

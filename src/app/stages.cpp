@@ -9,8 +9,8 @@
 #include "jvlink/odds_set.h"
 #include "jvlink/store_jvlink.h"
 #include "jvlink/weekly_download.h"
-#include "predict/weekly_run.h"
-#include "views/flash_updates.h"
+#include "week/weekly_run.h"
+#include "flash/flash_updates.h"
 
 namespace tq {
 

@@ -51,7 +51,8 @@ struct StartupResult {
 // step runs even when an earlier one failed.
 StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::system_clock::time_point now);
 
-// Texts of the main window's buttons.
+// Texts of the main window's buttons (those of 過去予想成績 and 万馬券リスト are in
+// history/past_results.h and history/hit_list.h).
 namespace menu_text {
 inline constexpr const char* kReminder = "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。";
 inline constexpr const char* kOddsSetStart = "今週のオッズ処理を開始しました。しばらくお待ちください。。。。。。。。";
@@ -60,10 +61,6 @@ inline constexpr const char* kFlashOddsSetStart = "速報オッズ処理を開�
 inline constexpr const char* kFlashOddsSetEnd = "速報オッズ処理終了";
 inline constexpr const char* kPredictionStart = "予想･結果を開始しました。しばらくお待ちください。。数分かかります。";
 inline constexpr const char* kPredictionEnd = "予想･結果終了";
-inline constexpr const char* kPastResultsStart = "過去の予想成績を開始しました。しばらくお待ちください。。。。。。。";
-inline constexpr const char* kPastResultsEnd = "過去の予想成績終了";
-inline constexpr const char* kHitListStart = "過去の的中リストを開始しました。しばらくお待ちください。。。。。。。";
-inline constexpr const char* kHitListEnd = "過去の的中リスト終了";
 }  // namespace menu_text
 
 // The message shown when the expanded-structure stage finds no factor-weights package;

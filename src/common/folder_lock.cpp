@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/stage_host.h"
+
 namespace tq {
 
 std::optional<FolderLock> FolderLock::take(const fs::path& appDir, std::string* why) {
@@ -55,6 +57,13 @@ void FolderLock::release() {
 
 std::string folderBusyText(const fs::path& appDir) {
     return appPathText(appDir) + " では別の処理が実行中です。その処理が終わってから実行して下さい。";
+}
+
+std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, StageHost& host) {
+    std::string busy;
+    std::optional<FolderLock> lock = FolderLock::take(appDir, &busy);
+    if (!lock) host.message(busy);
+    return lock;
 }
 
 } // namespace tq

@@ -35,4 +35,9 @@ private:
 // What a stage says when the lock is held elsewhere.
 std::string folderBusyText(const fs::path& appDir);
 
+class StageHost;
+// Takes the lock of `appDir` for a window's load that runs a stage or writes a file;
+// when another stage holds it, `host` shows the stages' text and nothing is returned.
+std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, StageHost& host);
+
 } // namespace tq

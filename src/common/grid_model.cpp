@@ -65,6 +65,11 @@ std::string formatGridModel(const GridModel& grid) {
     return out;
 }
 
+void printGrid(std::FILE* out, const GridModel& grid) {
+    const std::string text = formatGridModel(grid);
+    std::fwrite(text.data(), 1, text.size(), out);
+}
+
 bool paletteColour(std::string_view name, std::uint32_t& rgb) {
     struct Entry { std::string_view name; std::uint32_t rgb; };
     static constexpr std::array<Entry, 16> palette{{

@@ -3,6 +3,7 @@
 // `torqave-stage show` prints. Cells hold UTF-8 text, a back colour and a fore colour,
 // each a palette name ("white", "lightred", ...) or empty when never set.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,13 @@ struct GridModel {
 // a tab or line end inside a cell becomes a blank), then the rows of colours ("-" when
 // never set, "back/fore" when a fore colour is set, e.g. "-/lightred").
 std::string formatGridModel(const GridModel& grid);
+
+// Writes a model in its printed form.
+void printGrid(std::FILE* out, const GridModel& grid);
+
+// Exit codes of a `torqave-stage show`. A show checks its arguments before it loads or
+// writes anything; ShowFailed: the folder was busy, or a file could not be read or written.
+enum ShowResult : int { ShowOk = 0, ShowNoSuchItem = 1, ShowFailed = 1, ShowBadArguments = 2 };
 
 // A palette name as 0xRRGGBB; false when the name is not in the palette.
 bool paletteColour(std::string_view name, std::uint32_t& rgb);

@@ -13,7 +13,7 @@
 
 #include "exports/tagged_lines.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "predict/race_step.h"
 
 namespace tq {
 

@@ -10,7 +10,7 @@
 
 #include "predict/code_table.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "predict/race_step.h"
 
 namespace tq {
 

@@ -24,8 +24,8 @@
 
 #include "predict/code_table.h"
 #include "predict/prediction_state.h"
+#include "predict/race_step.h"
 #include "predict/race_writers.h"
-#include "predict/weekly_run.h"
 
 namespace tq {
 

@@ -2,7 +2,7 @@
 // holds them.
 #include <cstdio>
 
-#include "app/show.h"
+#include "common/grid_model.h"
 #include "factors/factor_weights.h"
 
 namespace tq {

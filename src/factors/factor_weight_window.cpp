@@ -17,7 +17,7 @@
 #include <QValueAxis>
 #include <QVBoxLayout>
 
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 
 namespace tq {
 

@@ -1,20 +1,22 @@
 #include "history/hit_list_show.h"
 
-#include "app/show.h"
-#include "app/startup.h"
+#include <optional>
+
+#include "common/folder_lock.h"
+#include "common/grid_model.h"
 #include "history/hit_list.h"
 
 namespace tq {
 
-int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out) {
     if (!args.empty()) return ShowBadArguments;
     // The load writes ATARILIST.txt.
-    const std::optional<FolderLock> lock = lockFolderForShow(ctx);
+    const std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, host);
     if (!lock) return ShowFailed;
-    ctx.host.status("Text6", menu_text::kHitListStart);
-    const HitList list = LoadHitList(ctx.appDir, ctx.host);
+    host.status("Text6", menu_text::kHitListStart);
+    const HitList list = LoadHitList(appDir, host);
     const std::string report = hitListReport(list);
-    ctx.host.status("Text6", endTextWithReport(menu_text::kHitListEnd, report));
+    host.status("Text6", endTextWithReport(menu_text::kHitListEnd, report));
     printGrid(out, list.tekichuFG);
     GridModel label("Label1", 1, 1);
     label.setText(0, 0, kHitListLabel);

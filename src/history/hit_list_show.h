@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "app/stages.h"
+#include "common/files.h"
+#include "common/stage_host.h"
 
 namespace tq {
 
-// Runs the window's load between the button's start and end texts (status texts to the
-// context's host; it writes TEKICHU\ATARILIST.txt as opening the window does, under the
+// Runs the window's load between the button's start and end texts (status texts to
+// `host`; it writes TEKICHU\ATARILIST.txt as opening the window does, under the
 // folder's lock) and prints tekichuFG, all its rows, then Label1 as a one-cell grid.
 // Returns ShowFailed when the folder is busy, or when a file could not be written or
 // read (the report under the end text names them).
-int showHitList(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
+int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "common/grid_table_model_qt.h"
 #include "history/hit_list.h"
+#include "ui/grid_table_model_qt.h"
 
 namespace tq {
 

@@ -13,6 +13,12 @@
 
 namespace tq {
 
+// The main window's button 過去予想成績: its texts in Text6 around the load.
+namespace menu_text {
+inline constexpr const char* kPastResultsStart = "過去の予想成績を開始しました。しばらくお待ちください。。。。。。。";
+inline constexpr const char* kPastResultsEnd = "過去の予想成績終了";
+}  // namespace menu_text
+
 struct PastResultsList {
     std::vector<std::string> entries;          // List1: the day's heading, 18 blanks, its key (UTF-8)
     std::vector<std::string> keys;             // the listed keys, in list order

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/show.h"
-#include "app/startup.h"
+#include "common/folder_lock.h"
+#include "common/grid_model.h"
 #include "common/keys.h"
 #include "history/past_day_view.h"
 #include "history/past_results.h"
@@ -18,17 +18,17 @@ GridModel textGrid(const std::string& name, const std::string& text) {
 }
 } // namespace
 
-int showPastResults(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
+int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out) {
     if (args.size() > 1) return ShowBadArguments;
     if (args.size() == 1 && !isDayCourseKey(args.front())) {
         std::fprintf(stderr, "show pastresults: %s is not a 14-digit DayCourseKey\n", args.front().c_str());
         return ShowBadArguments;
     }
     // The load rewrites the index and the speed-index files.
-    const std::optional<FolderLock> lock = lockFolderForShow(ctx);
+    const std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, host);
     if (!lock) return ShowFailed;
-    ctx.host.status("Text6", menu_text::kPastResultsStart);
-    PastResultsList list = ScanPastResults(ctx.appDir, ctx.host);
+    host.status("Text6", menu_text::kPastResultsStart);
+    PastResultsList list = ScanPastResults(appDir, host);
     const std::string* entry = nullptr;
     if (!args.empty()) {
         for (std::size_t i = 0; i < list.keys.size(); ++i)
@@ -39,15 +39,15 @@ int showPastResults(StageContext& ctx, const std::vector<std::string>& args, std
             return ShowNoSuchItem;
         }
     }
-    WritePastResultsFiles(ctx.appDir, ctx.host, list);
+    WritePastResultsFiles(appDir, host, list);
     // The day as a click on its entry shows it; a file it cannot read is named under the
     // end text with the load's.
     std::optional<PastDayView> view;
-    if (entry) view = BuildDayView(ctx.appDir, *entry);
+    if (entry) view = BuildDayView(appDir, *entry);
     std::vector<std::string> unreadable = list.unreadableFiles;
     if (view) unreadable.insert(unreadable.end(), view->unreadableFiles.begin(), view->unreadableFiles.end());
     const std::string report = fileFailuresReport(list.failedFiles, unreadable);
-    ctx.host.status("Text6", endTextWithReport(menu_text::kPastResultsEnd, report));
+    host.status("Text6", endTextWithReport(menu_text::kPastResultsEnd, report));
 
     GridModel list1("List1", static_cast<int>(list.entries.size()), 1);
     for (std::size_t i = 0; i < list.entries.size(); ++i) list1.setText(static_cast<int>(i), 0, list.entries[i]);

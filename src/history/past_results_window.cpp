@@ -8,7 +8,7 @@
 
 #include <map>
 
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 
 namespace tq {
 

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/widget_stage_host_qt.h"
 #include "jvlink/download_progress.h"
+#include "ui/widget_stage_host_qt.h"
 
 class QLabel;
 class QProgressBar;

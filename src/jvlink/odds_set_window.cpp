@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/stage_runner_qt.h"
-#include "app/widget_stage_host_qt.h"
+#include "ui/stage_runner_qt.h"
+#include "ui/widget_stage_host_qt.h"
 
 namespace tq {
 

@@ -4,11 +4,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "app/stage_runner_qt.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_download.h"
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
+#include "ui/stage_runner_qt.h"
 
 namespace tq {
 

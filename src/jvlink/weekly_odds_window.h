@@ -4,10 +4,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/widget_stage_host_qt.h"
 #include "common/settings.h"
 #include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
+#include "ui/widget_stage_host_qt.h"
 
 class QPushButton;
 class QPlainTextEdit;

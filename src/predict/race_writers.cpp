@@ -59,8 +59,6 @@ void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers)
     for (const RaceStepSlot& slot : writers) runStep(run, slot, context);
 }
 
-void RunRaceWriters(WeeklyRun& run) { RunRaceWriters(run, raceWriterTable()); }
-
 const std::string& currentRaceId(const PredictionFormState& state) {
     if (!isRaceId(state.CurrentRaceId)) throw WriterError("the race has no race id");
     return state.CurrentRaceId;

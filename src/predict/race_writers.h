@@ -1,7 +1,7 @@
 #pragma once
 // The per-race writers of the weekly run and the helpers they share.
 //
-// Every race is handed to the eleven writers of raceWriterTable() (weekly_run.h),
+// Every race is handed to the eleven writers of raceWriterTable() (week/weekly_run.h),
 // always in the same order. Before the first of them runs, RunRaceWriters settles the
 // race's identity, state.CurrentRaceId; every writer names its files from it. A writer
 // reads PredictionFormState (and, where it needs payouts, run.payoutIndex), builds a
@@ -16,8 +16,8 @@
 
 #include "common/files.h"
 #include "predict/prediction_state.h"
+#include "predict/race_step.h"
 #include "predict/runner_texts.h"
-#include "predict/weekly_run.h"
 
 namespace tq {
 
@@ -41,7 +41,6 @@ std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale = nullptr);
 // boundary (an empty slot is passed over). What they add to run.files is written at
 // the end of the run (WeeklyRun::flushFiles).
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers);
-void RunRaceWriters(WeeklyRun& run);  // with raceWriterTable()
 
 // Thrown by a writer whose step failed; the message says which step.
 struct WriterError : std::runtime_error {

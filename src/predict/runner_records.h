@@ -1,7 +1,7 @@
 #pragma once
 // Pass 1 of the weekly run: every listed race's runner records filled from the
 // runners' expanded past-run records (UMAGOTOEXTHISWEEKN\<horse id>EX.dat).
-#include "predict/weekly_run.h"
+#include "predict/race_step.h"
 
 namespace tq {
 

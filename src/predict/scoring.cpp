@@ -9,7 +9,7 @@
 #include "common/record_file.h"
 #include "common/text_files.h"
 #include "predict/combination_text.h"
-#include "predict/weekly_run.h"
+#include "predict/race_step.h"
 
 namespace tq {
 

@@ -7,8 +7,8 @@
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
 #include "predict/combination_text.h"
+#include "predict/race_step.h"
 #include "predict/race_writers.h"
-#include "predict/weekly_run.h"
 
 namespace tq {
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/stage_runner_qt.h"
 #include "structure/window_text_host.h"
+#include "ui/stage_runner_qt.h"
 
 namespace tq {
 

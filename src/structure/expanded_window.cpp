@@ -7,8 +7,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/stage_runner_qt.h"
 #include "structure/day_before_fix.h"
+#include "ui/stage_runner_qt.h"
 
 namespace tq {
 

@@ -7,9 +7,9 @@
 
 #include <cstdint>
 
-#include "app/launcher_qt.h"
 #include "structure/cancellation_window.h"
 #include "structure/structure_window.h"
+#include "ui/launcher_qt.h"
 
 class QAbstractButton;
 class QWidget;

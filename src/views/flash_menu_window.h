@@ -7,10 +7,10 @@
 #include <QWidget>
 #include <memory>
 
-#include "app/stage_runner_qt.h"
-#include "app/widget_stage_host_qt.h"
+#include "flash/flash_updates.h"
 #include "jvlink/jvlink.h"
-#include "views/flash_updates.h"
+#include "ui/stage_runner_qt.h"
+#include "ui/widget_stage_host_qt.h"
 
 class QLabel;
 class QPlainTextEdit;

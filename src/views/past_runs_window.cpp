@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTableView>
 
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 #include "views/past_runs.h"
 
 namespace tq {

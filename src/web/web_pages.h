@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "predict/race_step.h"
 #include "web/page_blocks.h"
 
 namespace tq {

@@ -15,7 +15,7 @@
 #include "structure/cancellation.h"
 #include "structure/week_files.h"
 #include "support/test_support.h"
-#include "views/flash_updates.h"
+#include "flash/flash_updates.h"
 
 namespace tq {
 namespace {

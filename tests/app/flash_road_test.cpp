@@ -11,12 +11,12 @@
 #include "common/record_file.h"
 #include "common/text_files.h"
 #include "demo/demo_week.h"
+#include "flash/flash_updates.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/odds_set.h"
 #include "predict/race_runner_record.h"
 #include "structure/week_files.h"
 #include "support/test_support.h"
-#include "views/flash_updates.h"
 #include "views/payout_grid.h"
 
 namespace tq {

@@ -25,7 +25,7 @@
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
-#include "predict/prediction_window.h"
+#include "week/prediction_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_window.h"
 #include "support/odds_records.h"

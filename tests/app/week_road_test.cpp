@@ -15,7 +15,7 @@
 #include "common/record_file.h"
 #include "common/keys.h"
 #include "common/text_files.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 #include "demo/demo_week.h"
 #include "history/past_results.h"
 #include "jvlink/jv_records.h"

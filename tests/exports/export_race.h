@@ -12,9 +12,9 @@
 #include "jvlink/jv_records.h"
 #include "predict/combination_text.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
 #include "support/race_state.h"
 #include "support/test_support.h"
+#include "week/weekly_run.h"
 
 namespace tq::test {
 

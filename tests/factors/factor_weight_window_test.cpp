@@ -19,11 +19,11 @@
 #include <QValueAxis>
 
 #include "app/main_window.h"
-#include "app/widget_stage_host_qt.h"
 #include "support/factor_package.h"
 #include "support/grid_view_checks.h"
 #include "support/main_window_frame.h"
 #include "support/test_support.h"
+#include "ui/widget_stage_host_qt.h"
 
 namespace tq {
 namespace {

@@ -14,11 +14,11 @@
 #include <functional>
 
 #include "app/main_window.h"
-#include "common/grid_table_model_qt.h"
 #include "common/text_files.h"
 #include "history/hit_list.h"
 #include "support/main_window_frame.h"
 #include "support/test_support.h"
+#include "ui/grid_table_model_qt.h"
 
 namespace tq {
 namespace {

@@ -10,8 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/widget_stage_host_qt.h"
 #include "support/test_support.h"
+#include "ui/widget_stage_host_qt.h"
 
 namespace tq {
 namespace {

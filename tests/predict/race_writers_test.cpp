@@ -7,6 +7,7 @@
 #include "predict/race_runner_record.h"
 #include "support/race_state.h"
 #include "support/test_support.h"
+#include "week/weekly_run.h"
 
 namespace tq {
 namespace {

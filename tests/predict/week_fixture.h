@@ -8,7 +8,7 @@
 #include "structure/expanded_run_record.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 #include "support/race_state.h"
 #include "support/test_support.h"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/text_files.h"
-#include "predict/weekly_run.h"
 #include "support/test_support.h"
+#include "week/weekly_run.h"
 #include "week_fixture.h"
 
 namespace tq {

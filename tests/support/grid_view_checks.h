@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 
 namespace tq::test {
 

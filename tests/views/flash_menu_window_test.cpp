@@ -7,7 +7,6 @@
 #include <QPushButton>
 
 #include "app/main_window.h"
-#include "app/stage_runner_qt.h"
 #include "common/folder_lock.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/store_settings_dialog.h"
@@ -17,6 +16,7 @@
 #include "support/main_window_frame.h"
 #include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
+#include "ui/stage_runner_qt.h"
 
 namespace tq {
 namespace {

@@ -13,13 +13,13 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "common/grid_table_model_qt.h"
-#include "predict/prediction_window.h"
 #include "predict/week_fixture.h"
 #include "structure/expanded_run_record.h"
 #include "support/grid_view_checks.h"
 #include "support/test_support.h"
+#include "ui/grid_table_model_qt.h"
 #include "views/past_runs.h"
+#include "week/prediction_window.h"
 
 namespace tq {
 namespace {

@@ -11,8 +11,8 @@
 #include "common/stage_host.h"
 #include "common/text_files.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
 #include "support/test_support.h"
+#include "week/weekly_run.h"
 
 namespace tq::test {
 

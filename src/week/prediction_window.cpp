@@ -1,4 +1,4 @@
-#include "predict/prediction_window.h"
+#include "week/prediction_window.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 
-#include "app/stage_runner_qt.h"
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
+#include "ui/stage_runner_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {

@@ -1,4 +1,4 @@
-#include "app/widget_stage_host_qt.h"
+#include "ui/widget_stage_host_qt.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QProgressBar>
 #include <QTextEdit>
 
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 
 namespace tq {
 

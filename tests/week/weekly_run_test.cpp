@@ -1,12 +1,12 @@
-#include "predict/weekly_run.h"
+#include "week/weekly_run.h"
 
 #include <gtest/gtest.h>
 
 #include "app/stages.h"
 #include "common/cp932.h"
 #include "predict/race_runner_record.h"
+#include "predict/week_fixture.h"
 #include "support/test_support.h"
-#include "week_fixture.h"
 
 namespace tq {
 namespace {

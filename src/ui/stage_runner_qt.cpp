@@ -1,4 +1,4 @@
-#include "app/stage_runner_qt.h"
+#include "ui/stage_runner_qt.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "common/grid_table_model_qt.h"
+#include "ui/grid_table_model_qt.h"
 
 #include <QBrush>
 #include <QColor>

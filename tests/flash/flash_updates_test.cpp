@@ -1,4 +1,4 @@
-#include "views/flash_updates.h"
+#include "flash/flash_updates.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/launcher_qt.h"
+#include "ui/launcher_qt.h"
 
 #include <QProcess>
 #include <QString>

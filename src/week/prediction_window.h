@@ -6,12 +6,12 @@
 // SSTab1, the runner grids, the bet lists, the payouts and the odds chart.
 #include <QWidget>
 
-#include "app/stage_runner_qt.h"
 #include "common/files.h"
 #include "common/stage_host.h"
 #include "predict/prediction_state.h"
-#include "predict/weekly_run.h"
+#include "ui/stage_runner_qt.h"
 #include "views/race_view.h"
+#include "week/weekly_run.h"
 
 class QChartView;
 class QLabel;
