@@ -204,6 +204,14 @@ std::vector<std::unique_ptr<AtomicFile>> FlashRecordFiles::changedFiles() const 
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host) {
     CancellationResult result;
+    // Temporary files that a run killed while it wrote left beside the files it writes.
+    removeStrayTemporaries(appFile(appDir, kHistoryFolder));
+    std::vector<std::string> written;
+    for (std::string_view name : {kRaceWorkingCopy, kSortedRaceFile, kRunnerWorkingCopy, kSortedRunnerFile,
+                                  kFlashRaceFile, kFlashRunnerFile, kFlashPayoutFile})
+        written.emplace_back(name);
+    removeStrayTemporaries(appDir, written);
+
     host.status(kCancellationWindowText, "中止処理中。。");
     auto fail = [&](std::string_view file) {
         result.failedFiles.emplace_back(file);
