@@ -280,7 +280,8 @@ std::string structureRefusalText() {
 
 namespace {
 
-// The files of the application folder that one build reads and writes.
+// What the steps of one build share: the application folder, the host and the result
+// that collects counts and files that could not be read or written.
 struct StructureBuild {
     const fs::path& appDir;
     StageHost& host;
