@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "app/stages.h"
+#include "common/process_memory.h"
 #include "demo/demo_week.h"
 
 namespace {
@@ -444,6 +445,7 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tq::keepFreedMemoryForReuse();
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];

@@ -6,8 +6,10 @@
 
 #include "app/application_qt.h"
 #include "app/main_window.h"
+#include "common/process_memory.h"
 
 int main(int argc, char** argv) {
+    tq::keepFreedMemoryForReuse();
     tq::TorqaveApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TORQAVE"));
     // Qt's own texts (the dialogs' buttons) in Japanese, as the rest of the program.

@@ -12,6 +12,7 @@
 #include "app/show.h"
 #include "app/stages.h"
 #include "common/folder_lock.h"
+#include "common/process_memory.h"
 #include <vector>
 
 namespace {
@@ -34,6 +35,7 @@ tq::fs::path folderOf(const std::string& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tq::keepFreedMemoryForReuse();
     std::optional<std::string> app;
     std::string stage;
     std::vector<std::string> showArgs;
