@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/grid_model.h"
 #include "common/settings.h"
@@ -27,11 +28,6 @@
 
 namespace tq {
 
-inline constexpr std::string_view kFlashWinOddsFile = "O1RIALTIME.dat";
-inline constexpr std::string_view kFlashQuinellaOddsFile = "O2RIALTIME.dat";
-inline constexpr std::string_view kFlashExactaOddsFile = "O4RIALTIME.dat";
-inline constexpr std::string_view kFlashTrioOddsFile = "O5RIALTIME.dat";
-inline constexpr std::string_view kFlashTrifectaOddsFile = "O6RIALTIME.dat";
 
 // The flash menu's text box, as a status control of the stage host.
 inline constexpr std::string_view kFlashMenuText = "TQVP2RIALTIME.Text1";

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/settings.h"
 #include "common/text_files.h"
@@ -27,10 +28,10 @@ struct Pass {
 };
 
 constexpr Pass kPasses[4] = {
-    {JvKind::O6, "O6THISWEEKN.dat", "O6RIALTIME.dat", "SANRENTANODDS.dat", true},
-    {JvKind::O5, "O5THISWEEKN.dat", "O5RIALTIME.dat", "SANRENODDS.dat", true},
-    {JvKind::O4, "O4THISWEEKN.dat", "O4RIALTIME.dat", "UMATANODDS.dat", false},
-    {JvKind::O2, "O2THISWEEKN.dat", "O2RIALTIME.dat", "UMARENODDS.dat", false},
+    {JvKind::O6, kTrifectaOddsFile.data(), kFlashTrifectaOddsFile.data(), "SANRENTANODDS.dat", true},
+    {JvKind::O5, kTrioOddsFile.data(), kFlashTrioOddsFile.data(), "SANRENODDS.dat", true},
+    {JvKind::O4, kExactaOddsFile.data(), kFlashExactaOddsFile.data(), "UMATANODDS.dat", false},
+    {JvKind::O2, kQuinellaOddsFile.data(), kFlashQuinellaOddsFile.data(), "UMARENODDS.dat", false},
 };
 
 // The numeric value of a text field as the odds files hold numbers: blanks are
@@ -78,7 +79,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             return result;
         }
     }
-    ensureFolder(appFile(appDir, "KAIME"));
+    ensureFolder(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
     // sets it), then written on the pool; a race whose records come twice gets the last
     // table, as a write per record would leave it.
@@ -136,7 +137,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 out += formatSingle(v);
                 out += "\r\n";
             }
-            std::string name = std::string("KAIME\\") + key + pass.suffix;
+            std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
             auto [at, added] = fileOfName.try_emplace(name, files.size());
             if (added) {
                 files.push_back({appFile(appDir, name), std::move(out)});

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "structure/expanded_run_record.h"
+#include "structure/week_files.h"
+#include "common/app_files.h"
 #include "common/binary_fields.h"
 #include "common/keys.h"
 #include "predict/race_runner_record.h"
@@ -121,7 +123,7 @@ bool fillRunner(WeeklyRun& run, RaceRunnerRecord& runner) {
     const std::string horseId(runner.entry(EF::HorseId, 0));
     if (!isHorseId(horseId)) return false;
     const RecordSet ex =
-        RecordSet::load(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), ExpandedRunRecord::kLength);
+        RecordSet::load(expandedFile(run.appDir, horseId), ExpandedRunRecord::kLength);
     const std::size_t n = ex.count();
     bool filled = false;
     for (std::size_t k = n; k >= 1; --k) {

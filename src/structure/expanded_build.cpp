@@ -8,6 +8,7 @@
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 #include "structure/week_files.h"
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/work_pool.h"
@@ -140,7 +141,7 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
         t.horseById.insert_or_assign(std::move(id), std::move(row));
         setProgress(host, shown, i, t.horses.count());
     }
-    t.weekJockeys = RecordSet::load(appFile(appDir, "KSTHISWEEKN.dat"), kLenKS);
+    t.weekJockeys = RecordSet::load(appFile(appDir, kJockeyFile), kLenKS);
     t.packageJockeys = loadJockeySnapshot(appDir).records;
     for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
         for (std::size_t i = 1; i <= set->count(); ++i)

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/record_file.h"
@@ -26,8 +27,6 @@ namespace {
 using EF = RaceRunnerRecord::EntryField;
 using RF = RaceRunnerRecord::RunnerField;
 
-constexpr std::string_view kWeekPayoutFile = "HRTHISWEEKN.dat";
-constexpr std::string_view kRaceCardKeyList = "RACETHISWEEKN.dat";
 constexpr int kRunnerRows = 18;
 
 // A stored text field as shown: CP932 decoded to UTF-8; never-filled zero bytes show as nothing.
@@ -309,7 +308,7 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
         keyList += ItemLine().text(key).str();
         waiting.insert(std::move(key));
     }
-    writeFileAtomic(appFile(appDir, kRaceCardKeyList), keyList);
+    writeFileAtomic(appFile(appDir, kRaceKeyList), keyList);
     const bool raceCardMode = state.RaceCardCount > 0;
 
     // 4. Bet lists and payouts.
@@ -326,7 +325,7 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
             buyLists();
         }
     }
-    const RecordSet payouts = RecordSet::load(appFile(appDir, raceCardMode ? kFlashPayoutFile : kWeekPayoutFile), kLenHR);
+    const RecordSet payouts = RecordSet::load(appFile(appDir, raceCardMode ? kFlashPayoutFile : kPayoutFile), kLenHR);
     for (std::size_t i = 1; i <= payouts.count(); ++i) {
         state.CurrentPayout = std::string(payouts.record(i));
         if (recordRaceKey(hr, state.CurrentPayout) != raceKey) continue;
@@ -340,7 +339,7 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
     // 5. Predicted ranks: cleared, then at most 18 lines of the runner sort file.
     for (auto& rank : state.PredRank) rank.clear();
     if (validKey) {
-        if (const auto sorted = readFile(appFile(appDir, "KAIME\\" + raceKey + "SORT.dat"))) {
+        if (const auto sorted = readFile(appFile(appDir, std::string(kBetFolder) + "\\" + raceKey + "SORT.dat"))) {
             std::size_t k = 0;
             for (std::string_view line : splitLines(*sorted)) {
                 if (++k > kMaxHorseNumber) break;
