@@ -123,7 +123,6 @@ void patchEntry(std::string& bytes, std::size_t recordStart, RaceRunnerRecord::E
 } // namespace
 
 FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host) {
-    OddsSourceFlag = 1;
     host.status(kFlashMenuText, flash_text::kOddsStart);
     host.yield();
     std::vector<OddsOutput> outputs = {{JvKind::O6, kFlashTrifectaOddsFile, {}},
@@ -314,7 +313,6 @@ bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
                            const std::function<std::optional<FlashResultsLoad>()>& load) {
     host.status(kFlashMenuText, flash_text::kResultsStart);
     host.yield();
-    OddsSourceFlag = 1;
     const std::optional<FlashResultsLoad> r = load();
     const bool ok = !r || r->ok();
     host.status(kFlashMenuText, ok ? std::string(flash_text::kResultsEnd)

@@ -63,7 +63,7 @@ struct FlashOddsResult {
     bool ok() const { return initFailures == 0 && failedFiles.empty() && unreadable.empty(); }
 };
 
-// Button Ⅱ: sets OddsSourceFlag to 1, shows the start text in kFlashMenuText, requests
+// Button Ⅱ: shows the start text in kFlashMenuText, requests
 // the "0B30" odds of each of the last 97 records of RATHISWEEKNNEW.dat, newest first,
 // and keeps every O2, O4, O5 and O6 record read. A JVInit answer other than 0 is shown
 // in a message and the race is requested all the same. When the fetch has ended, the
@@ -127,7 +127,7 @@ std::string flashOddsReportText(const fs::path& appDir, const FlashOddsResult& r
 std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoad& load);
 
 // Button Ⅲ around the flash results window: the start text in kFlashMenuText, a repaint,
-// OddsSourceFlag := 1, then `load`, which gives the load's result, or nothing when the
+// then `load`, which gives the load's result, or nothing when the
 // window was open already and nothing was fetched; then the end text, or the failure
 // text with the report when the load failed. True unless the load failed.
 bool runFlashResultsButton(const fs::path& appDir, StageHost& host,

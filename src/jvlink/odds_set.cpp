@@ -15,8 +15,6 @@
 
 namespace tq {
 
-std::int16_t OddsSourceFlag = 0;
-
 namespace {
 
 struct Pass {
