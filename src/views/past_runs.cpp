@@ -14,8 +14,6 @@
 
 namespace tq {
 
-std::string SelectedHorseText;
-
 namespace {
 
 using R = ExpandedRunRecord;
