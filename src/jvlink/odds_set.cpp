@@ -10,6 +10,7 @@
 #include "common/keys.h"
 #include "common/settings.h"
 #include "common/text_files.h"
+#include "common/text_numbers.h"
 #include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
@@ -32,20 +33,6 @@ constexpr Pass kPasses[4] = {
     {JvKind::O2, kQuinellaOddsFile.data(), kFlashQuinellaOddsFile.data(), "UMARENODDS.dat", false},
 };
 
-// The numeric value of a text field as the odds files hold numbers: blanks are
-// ignored, then an optional sign and the leading digits; no digits give 0.
-long leadingNumber(std::string_view s) {
-    std::string t;
-    for (char c : s)
-        if (c != ' ') t += c;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    long v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000; ++i) v = v * 10 + (t[i] - '0');
-    return negative ? -v : v;
-}
-
 std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string_view();
 }
@@ -61,7 +48,7 @@ const char* oddsFileName(JvKind kind, int sourceFlag) {
 float oddsCellValue(std::string_view field) {
     // Odds are in tenths: "0012345" is 1234.5. Fields of only "0", "-", "*" or blanks
     // have no leading digits and read as 0.
-    return static_cast<float>(static_cast<double>(leadingNumber(field)) / 10.0);
+    return static_cast<float>(static_cast<double>(blankFreeSignedNumber(field)) / 10.0);
 }
 
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
@@ -106,9 +93,9 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             for (std::size_t e = 0; e < entries; ++e) {
                 std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
                 std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);
-                const long first = leadingNumber(part(comb, 0, 2));
-                const long second = leadingNumber(part(comb, 2, 2));
-                const long third = pass.triple ? leadingNumber(part(comb, 4, 2)) : 0;
+                const long first = blankFreeSignedNumber(part(comb, 0, 2));
+                const long second = blankFreeSignedNumber(part(comb, 2, 2));
+                const long third = pass.triple ? blankFreeSignedNumber(part(comb, 4, 2)) : 0;
                 if (first < 0 || first >= kHorseSlots || second < 0 || second >= kHorseSlots || third < 0 ||
                     third >= kHorseSlots) {
                     ++result.badEntries;

@@ -7,6 +7,7 @@
 #include "structure/week_files.h"
 #include "common/app_files.h"
 #include "common/keys.h"
+#include "common/text_numbers.h"
 #include "common/settings.h"
 #include "common/work_pool.h"
 #include "common/record_file.h"
@@ -15,7 +16,6 @@
 
 namespace tq {
 
-using factors::leadingNumber;
 
 namespace {
 
@@ -37,11 +37,11 @@ bool rewriteIfChanged(const fs::path& file, const std::string& before, const std
 
 void fixLatestEntry(std::string& last, const std::string* previous) {
     // Restore an announced change: jockey (code and short name) and carried weight.
-    if (leadingNumber(RecordLayout::cut(last, se().field("jockey_code_before"))) != 0) {
+    if (leadingDigitsValue(RecordLayout::cut(last, se().field("jockey_code_before"))) != 0) {
         put(last, se().field("jockey_code"), RecordLayout::cut(last, se().field("jockey_code_before")));
         put(last, se().field("jockey_name"), RecordLayout::cut(last, se().field("jockey_name_before")));
     }
-    if (leadingNumber(RecordLayout::cut(last, se().field("weight_carried_before"))) != 0)
+    if (leadingDigitsValue(RecordLayout::cut(last, se().field("weight_carried_before"))) != 0)
         put(last, se().field("weight_carried"), RecordLayout::cut(last, se().field("weight_carried_before")));
     put(last, se().field("time_diff"), "0000");
     // The previous run's body weight as it stands, blanks included; 440 for a first run.

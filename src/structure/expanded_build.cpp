@@ -10,6 +10,7 @@
 #include "structure/week_files.h"
 #include "common/app_files.h"
 #include "common/keys.h"
+#include "common/text_numbers.h"
 #include "common/record_file.h"
 #include "common/work_pool.h"
 #include "jvlink/jv_records.h"
@@ -198,7 +199,7 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
     if (records.size() >= 2) {
         // The creation date: created_year, created_month and created_day, 8 bytes.
         static const Field date{"created", ExpandedRunRecord::layout().field("created_year").pos, 8};
-        auto created = [](const std::string& rec) { return factors::leadingNumber(RecordLayout::cut(rec, date)); };
+        auto created = [](const std::string& rec) { return leadingDigitsValue(RecordLayout::cut(rec, date)); };
         if (created(records.back()) < created(records[records.size() - 2])) records.pop_back();
     }
     std::string out;
