@@ -9,6 +9,7 @@
 
 #include "common/record_file.h"
 #include "common/text_files.h"
+#include "common/text_numbers.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/weekly_download.h"
@@ -102,15 +103,6 @@ private:
     std::vector<std::unique_ptr<AtomicFile>> files_;
     std::vector<std::string> names_;
 };
-
-// The numeric value of a horse number field: its digits, blanks around them allowed;
-// 0 for anything else.
-int horseNumberValue(std::string_view field) {
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-    if (field.empty() || field.size() > 2 || field.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    return std::stoi(std::string(field));
-}
 
 // Copies a source field into entry 0's field of a runner record held in `bytes`.
 void patchEntry(std::string& bytes, std::size_t recordStart, RaceRunnerRecord::EntryField target,
