@@ -28,7 +28,10 @@ run_whole() {
     [[ -x "$dir/tests/$b" ]] && bins+=("$b")
   done
   for b in "${bins[@]}"; do
-    (cd "$dir/tests" && "./$b" >"$b.log" 2>&1) &
+    # Qt and Qt Charts keep process-long allocations: the window tests skip the leak check.
+    local asan=${ASAN_OPTIONS:-}
+    [[ $b == torqave_ui_tests ]] && asan="${asan:+$asan:}detect_leaks=0"
+    (cd "$dir/tests" && ASAN_OPTIONS=$asan "./$b" >"$b.log" 2>&1) &
     pids+=($!)
   done
   for i in "${!bins[@]}"; do

@@ -385,6 +385,12 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
 }
 
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    removeStrayTemporaries(folder, [&](std::string_view of) {
+        return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
+    });
+}
+
+void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
@@ -402,7 +408,7 @@ void removeStrayTemporaries(const fs::path& folder, const std::vector<std::strin
         if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
             continue;
         const std::string_view of = name.substr(0, dot);
-        if (!names.empty() && std::find(names.begin(), names.end(), of) == names.end()) continue;
+        if (!isOwn(of)) continue;
         std::error_code removed;
         fs::remove(it->path(), removed);
     }

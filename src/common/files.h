@@ -122,6 +122,9 @@ private:
 // `names`, or of every file when `names` is empty. A stage calls it at its start, while
 // it holds the folder's lock, for the files it writes, so that no later run keeps them.
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
+// The same for the files of `folder` whose names `isOwn` holds true, where a stage shares
+// the folder with another one (each of them with files of its own names).
+void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn);
 
 // Appends bytes to a file, creating it when missing. Returns false on failure.
 bool appendToFile(const fs::path& file, std::string_view bytes);

@@ -121,6 +121,10 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
                                        {JvKind::O5, kFlashTrioOddsFile, {}},
                                        {JvKind::O4, kFlashExactaOddsFile, {}},
                                        {JvKind::O2, kFlashQuinellaOddsFile, {}}};
+    // Temporary files that a fetch killed while it wrote left beside its files.
+    std::vector<std::string> names;
+    for (const OddsOutput& o : outputs) names.emplace_back(o.file);
+    removeStrayTemporaries(appDir, names);
     FlashOddsResult result;
     try {
         const RecordSet races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
@@ -235,6 +239,11 @@ bool FlashResultsLoad::ok() const {
 
 FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host) {
     FlashResultsLoad load;
+    // Temporary files that a load killed while it wrote left beside its files: the win
+    // odds, the flash record files and the race files it patches.
+    removeStrayTemporaries(appDir, {std::string(kFlashWinOddsFile), std::string(kFlashRaceFile),
+                                    std::string(kFlashRunnerFile), std::string(kFlashPayoutFile)});
+    removeStrayTemporaries(appFile(appDir, "RACE"));
     const std::string& softwareId = settings.sidFlashResults;
     try {
         // Every fetch is made and every input read before any file is written: a store

@@ -32,9 +32,12 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
         which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;
     // The last good files stay until the download has read everything; then each is
     // replaced whole (empty when this week has no record of its kind).
-    try {
-        // Only a -403 is recovered here; a -402 ends the odds download.
-        if (openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state, result.failure)) {
+    std::vector<std::unique_ptr<AtomicFile>> outs;
+    downloadThisWeek(
+        appDir, host, jv, result,
+        [&] {
+            // Only a -403 is recovered here; a -402 ends the odds download.
+            if (!openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state, result.failure)) return;
             result.reachedEnd = readThisWeek(
                 jv, kWeeklyOddsId, false, host, state,
                 [&](std::string_view rec) {
@@ -47,33 +50,19 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                     }
                 },
                 result.failure);
-            if (result.reachedEnd) {
-                // The download's files are replaced together, or none is.
-                std::vector<std::unique_ptr<AtomicFile>> outs;
-                std::vector<AtomicFile*> files;
-                for (std::size_t i = 0; i < kinds.size(); ++i) {
-                    outs.push_back(std::make_unique<AtomicFile>(appFile(appDir, oddsFileName(kinds[i], 0))));
-                    outs.back()->write(buffers[i]);
-                    files.push_back(outs.back().get());
-                }
-                commitThisWeek(files, appDir, host, result);
+        },
+        [&] {
+            // The download's files are replaced together, or none is.
+            std::vector<AtomicFile*> files;
+            for (std::size_t i = 0; i < kinds.size(); ++i) {
+                outs.push_back(std::make_unique<AtomicFile>(appFile(appDir, oddsFileName(kinds[i], 0))));
+                outs.back()->write(buffers[i]);
+                files.push_back(outs.back().get());
             }
-        }
-    } catch (const FileReadError& e) {
-        result.reachedEnd = false;
-        result.failure = e.what();
-        host.warning(result.failure);
-    }
-
-    jv.CloseData();
-    if (!result.ok()) {
-        host.status("Text1", downloadFailureText(which == OddsDownload::Trifecta ? kTrifectaDownloadFailedText
-                                                                                 : kOddsDownloadFailedText,
-                                                 result.failure));
-        return result;
-    }
-    const char* endText = which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText;
-    host.status("Text1", endTextWithReport(endText, lengthMismatchText(result.mismatched)));
+            return files;
+        },
+        which == OddsDownload::Trifecta ? kTrifectaDownloadFailedText : kOddsDownloadFailedText,
+        which == OddsDownload::Trifecta ? kTrifectaDownloadEndText : kOddsDownloadEndText);
     return result;
 }
 

@@ -51,8 +51,16 @@ float oddsCellValue(std::string_view field) {
     return static_cast<float>(static_cast<double>(blankFreeSignedNumber(field)) / 10.0);
 }
 
+bool isOddsTableFile(std::string_view name) {
+    for (const Pass& pass : kPasses)
+        if (name.ends_with(pass.suffix)) return true;
+    return false;
+}
+
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
     OddsSetResult result;
+    // Temporary files that a run killed while it wrote left beside the tables.
+    removeStrayTemporaries(appFile(appDir, "KAIME"), isOddsTableFile);
     // Every source is read once, before any table is written: one that is there but
     // cannot be read fails the odds set with no table changed.
     std::array<std::optional<std::string>, 4> sources;

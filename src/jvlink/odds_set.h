@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files.h"
@@ -40,6 +41,10 @@ const char* oddsFileName(JvKind kind, int sourceFlag);
 
 // The four passes (O6, O5, O4, O2) over the source files `sourceFlag` selects.
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag);
+
+// Whether a file of KAIME\ is one of the odds set's tables ("<RaceKey>UMARENODDS.dat", ...),
+// which share the folder with the weekly run's files.
+bool isOddsTableFile(std::string_view name);
 
 // A line reporting what the odds set skipped or could not do; "" when all went well.
 std::string oddsSetReportText(const OddsSetResult& result);

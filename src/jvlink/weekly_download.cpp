@@ -47,6 +47,27 @@ void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDi
     }
 }
 
+void downloadThisWeek(const fs::path& appDir, StageHost& host, JvLink& jv, WeeklyDownloadResult& result,
+                      const std::function<void()>& openAndRead,
+                      const std::function<std::vector<AtomicFile*>()>& filesToCommit, std::string_view failedText,
+                      std::string_view endText) {
+    try {
+        openAndRead();
+        if (result.reachedEnd) commitThisWeek(filesToCommit(), appDir, host, result);
+    } catch (const FileReadError& e) {
+        result.reachedEnd = false;
+        result.failure = e.what();
+        host.warning(result.failure);
+    }
+
+    jv.CloseData();
+    if (!result.ok()) {
+        host.status("Text1", downloadFailureText(failedText, result.failure));
+        return;
+    }
+    host.status("Text1", endTextWithReport(endText, lengthMismatchText(result.mismatched)));
+}
+
 std::string downloadFailureText(std::string_view failedText, std::string_view cause) {
     return std::string(failedText) + std::string(cause);
 }
@@ -141,9 +162,12 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
 
     // The last good files stay until this download has read everything: records are
     // built in memory and each file replaces its last copy when reading ended.
-    try {
-        if (openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state, result.failure)) {
-            std::vector<std::unique_ptr<RecordFileWriter>> writers;
+    std::vector<std::unique_ptr<RecordFileWriter>> writers;
+    downloadThisWeek(
+        appDir, host, jv, result,
+        [&] {
+            if (!openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state, result.failure))
+                return;
             for (const auto& f : kWeeklyRecordFiles)
                 writers.push_back(
                     std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
@@ -167,25 +191,14 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                     if (rec.size() != delivered.length()) ++result.mismatched[kind];
                 },
                 result.failure);
-            if (result.reachedEnd) {
-                // The five files are replaced together, or none is.
-                std::vector<AtomicFile*> files;
-                for (auto& w : writers) files.push_back(&w->file());
-                commitThisWeek(files, appDir, host, result);
-            }
-        }
-    } catch (const FileReadError& e) {
-        result.reachedEnd = false;
-        result.failure = e.what();
-        host.warning(result.failure);
-    }
-
-    jv.CloseData();
-    if (!result.ok()) {
-        host.status("Text1", downloadFailureText(kWeeklyDownloadFailedText, result.failure));
-        return result;
-    }
-    host.status("Text1", endTextWithReport(kWeeklyDownloadEndText, lengthMismatchText(result.mismatched)));
+        },
+        [&] {
+            // The five files are replaced together, or none is.
+            std::vector<AtomicFile*> files;
+            for (auto& w : writers) files.push_back(&w->file());
+            return files;
+        },
+        kWeeklyDownloadFailedText, kWeeklyDownloadEndText);
     return result;
 }
 

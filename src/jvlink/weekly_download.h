@@ -104,6 +104,15 @@ bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& ho
 // a file that cannot be written is named through the host and in `result`.
 void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDir, StageHost& host,
                     WeeklyDownloadResult& result);
+// The frame of both weekly downloads around their reading: `openAndRead` opens this
+// week's data and reads it, setting result.reachedEnd; when it reached the end, the files
+// `filesToCommit` gives are committed together (commitThisWeek). A file that cannot be
+// read fails the download. Then the data is closed and "Text1" shows `failedText` with
+// the cause, or `endText` with the report of records of a wrong length.
+void downloadThisWeek(const fs::path& appDir, StageHost& host, JvLink& jv, WeeklyDownloadResult& result,
+                      const std::function<void()>& openAndRead,
+                      const std::function<std::vector<AtomicFile*>()>& filesToCommit, std::string_view failedText,
+                      std::string_view endText);
 inline constexpr const char* kSettingsDialogFailedText = "エラーのためJV-Linkの設定に失敗しました。";
 
 } // namespace tq

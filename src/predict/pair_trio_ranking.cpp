@@ -54,6 +54,42 @@ void reach(std::vector<T>& table, std::size_t last) {
     if (table.size() <= last) table.resize(last + 1);
 }
 
+// The five tables of the pairs or of the trios in the window's state.
+struct CombinationTables {
+    std::vector<std::optional<std::string>>& list;
+    std::vector<std::string>& text;
+    std::vector<std::optional<float>>& score;
+    std::vector<std::optional<float>>& baseSum;
+    std::vector<std::optional<float>>& bonusSum;
+
+    void reachAll(std::size_t last) {
+        reach(list, last);
+        reach(text, last);
+        reach(score, last);
+        reach(baseSum, last);
+        reach(bonusSum, last);
+    }
+
+    // Ranks the first `count` combinations by score, highest first, keeps their text
+    // copies and gives their sort file's lines, each with `word`.
+    std::string rank(std::size_t count, const std::string& key, const char* word) {
+        QuickSortPairDescending(score, list, 1, static_cast<long>(count));
+        for (std::size_t i = 1; i <= count; ++i) text[i] = *list[i];
+        std::string lines;
+        for (std::size_t i = 1; i <= count; ++i) lines += sortLine(key, word, *list[i], *score[i]);
+        return lines;
+    }
+};
+
+// Bet ticket lines of type `type` for the first `top` of `count` ranked combinations, dashed.
+std::string topTickets(const std::vector<std::optional<std::string>>& list, std::size_t count, std::size_t top,
+                       const std::string& key, const char* type) {
+    std::string lines;
+    for (std::size_t slot = 1; slot <= std::min<std::size_t>(top, count); ++slot)
+        lines += betTicketLine(key, type, dashed(*list[slot]));
+    return lines;
+}
+
 } // namespace
 
 void OrderTrioByScore(PredictionFormState& s, std::size_t position) {
@@ -89,12 +125,8 @@ void RankPairsAndTrios(WeeklyRun& run) {
     std::string scoreLines = raceScoreRunnerLines(s, key);
 
     // Pairs in generation order, then ranked.
-    const std::size_t pairCount = n >= 2 ? n * (n - 1) / 2 : 0;
-    reach(s.PairList, pairCount);
-    reach(s.PairListText, pairCount);
-    reach(s.PairScore, pairCount);
-    reach(s.PairBaseSum, pairCount);
-    reach(s.PairBonusSum, pairCount);
+    CombinationTables pairTables{s.PairList, s.PairListText, s.PairScore, s.PairBaseSum, s.PairBonusSum};
+    pairTables.reachAll(n >= 2 ? n * (n - 1) / 2 : 0);
     s.PairCount = 0;
     for (std::size_t a = 1; a <= n; ++a) {
         for (std::size_t b = a + 1; b <= n; ++b) {
@@ -108,27 +140,15 @@ void RankPairsAndTrios(WeeklyRun& run) {
         }
     }
     const auto pairs = static_cast<std::size_t>(s.PairCount);
-    QuickSortPairDescending(s.PairScore, s.PairList, 1, static_cast<long>(pairs));
-    for (std::size_t i = 1; i <= pairs; ++i) s.PairListText[i] = *s.PairList[i];
-
-    std::string lines;
-    for (std::size_t i = 1; i <= pairs; ++i) lines += sortLine(key, "Umaren", *s.PairList[i], *s.PairScore[i]);
-    write(kaime + "UMARENSORT.dat", lines);
+    write(kaime + "UMARENSORT.dat", pairTables.rank(pairs, key, "Umaren"));
 
     ShowRaceProgress(run);
 
-    lines.clear();
-    for (std::size_t slot = 1; slot <= std::min<std::size_t>(7, pairs); ++slot)
-        lines += betTicketLine(key, "04", dashed(*s.PairList[slot]));
-    write(betTicketFileName("UMAREN", key, venue), lines);
-
-    lines.clear();
-    for (std::size_t slot = 1; slot <= std::min<std::size_t>(3, pairs); ++slot)
-        lines += betTicketLine(key, "05", dashed(*s.PairList[slot]));
-    write(betTicketFileName("WIDE", key, venue), lines);
+    write(betTicketFileName("UMAREN", key, venue), topTickets(s.PairList, pairs, 7, key, "04"));
+    write(betTicketFileName("WIDE", key, venue), topTickets(s.PairList, pairs, 3, key, "05"));
 
     // Each pair with the higher-scored horse first; equal scores keep the lower number first.
-    lines.clear();
+    std::string lines;
     for (std::size_t i = 1; i <= pairs; ++i) {
         std::string& pair = *s.PairList[i];
         const std::string first = pair.substr(0, 2);
@@ -147,12 +167,8 @@ void RankPairsAndTrios(WeeklyRun& run) {
     write(betTicketFileName("UMATAN", key, venue), lines);
 
     // Trios in generation order, then ranked.
-    const std::size_t trioCount = n >= 3 ? n * (n - 1) * (n - 2) / 6 : 0;
-    reach(s.TrioList, trioCount);
-    reach(s.TrioListText, trioCount);
-    reach(s.TrioScore, trioCount);
-    reach(s.TrioBaseSum, trioCount);
-    reach(s.TrioBonusSum, trioCount);
+    CombinationTables trioTables{s.TrioList, s.TrioListText, s.TrioScore, s.TrioBaseSum, s.TrioBonusSum};
+    trioTables.reachAll(n >= 3 ? n * (n - 1) * (n - 2) / 6 : 0);
     s.TrioCount = 0;
     for (std::size_t a = 1; a <= n; ++a) {
         for (std::size_t b = a + 1; b <= n; ++b) {
@@ -169,17 +185,8 @@ void RankPairsAndTrios(WeeklyRun& run) {
         }
     }
     const auto trios = static_cast<std::size_t>(s.TrioCount);
-    QuickSortPairDescending(s.TrioScore, s.TrioList, 1, static_cast<long>(trios));
-    for (std::size_t i = 1; i <= trios; ++i) s.TrioListText[i] = *s.TrioList[i];
-
-    lines.clear();
-    for (std::size_t i = 1; i <= trios; ++i) lines += sortLine(key, "Sanrenpuke", *s.TrioList[i], *s.TrioScore[i]);
-    write(kaime + "SANRENSORT.dat", lines);
-
-    lines.clear();
-    for (std::size_t slot = 1; slot <= std::min<std::size_t>(10, trios); ++slot)
-        lines += betTicketLine(key, "07", dashed(*s.TrioList[slot]));
-    write(betTicketFileName("SANRENPUKU", key, venue), lines);
+    write(kaime + "SANRENSORT.dat", trioTables.rank(trios, key, "Sanrenpuke"));
+    write(betTicketFileName("SANRENPUKU", key, venue), topTickets(s.TrioList, trios, 10, key, "07"));
 
     lines.clear();
     for (std::size_t i = 1; i <= trios; ++i) {

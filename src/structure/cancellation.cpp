@@ -42,14 +42,24 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, cons
         copy.emplace_back(workingCopy.record(i));
         byKey[keyOf(copy.back())].push_back(i - 1);
     }
-    // A cancellation replaces every record of its race or runner, whatever its data kind.
+    // A cancellation replaces every record of its race or runner, whatever its data kind,
+    // so that the race or runner leaves the sorted file whole. The cancellations are the
+    // flash data's and the week's own: a race called off before the dates the flash data
+    // is fetched for has its "9" record in the working copy only, and without the mark
+    // its card would stay in the sorted file as a race still waiting for its result.
+    // The flash record, the newer, wins over the week's own.
+    std::unordered_map<std::string, std::string> cancelledBy;
+    for (const std::string& r : copy)
+        if (DataKind(r) == '9') cancelledBy[keyOf(r)] = r;
     for (std::size_t i = 1; i <= flash.count(); ++i) {
         std::string_view f = flash.record(i);
-        if (DataKind(f) != '9') continue;
-        auto it = byKey.find(keyOf(f));
+        if (DataKind(f) == '9') cancelledBy[keyOf(f)] = std::string(f);
+    }
+    for (const auto& [key, cancellation] : cancelledBy) {
+        auto it = byKey.find(key);
         if (it == byKey.end()) continue;
         for (std::size_t pos : it->second) {
-            copy[pos] = std::string(f);
+            copy[pos] = cancellation;
             ++out.marked;
         }
     }
@@ -194,6 +204,14 @@ std::vector<std::unique_ptr<AtomicFile>> FlashRecordFiles::changedFiles() const 
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host) {
     CancellationResult result;
+    // Temporary files that a run killed while it wrote left beside the files it writes.
+    removeStrayTemporaries(appFile(appDir, kHistoryFolder));
+    std::vector<std::string> written;
+    for (std::string_view name : {kRaceWorkingCopy, kSortedRaceFile, kRunnerWorkingCopy, kSortedRunnerFile,
+                                  kFlashRaceFile, kFlashRunnerFile, kFlashPayoutFile})
+        written.emplace_back(name);
+    removeStrayTemporaries(appDir, written);
+
     host.status(kCancellationWindowText, "中止処理中。。");
     auto fail = [&](std::string_view file) {
         result.failedFiles.emplace_back(file);

@@ -278,129 +278,167 @@ std::string structureRefusalText() {
     return "構造体処理できません。RATHISWEEKN.datにレースがありません。先に①　　今週開催取得を行って下さい。";
 }
 
-StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
-    StructureBuildResult result;
-    auto failed = [&](std::string_view file) { result.failedFiles.emplace_back(file); };
-    auto path = [&](std::string_view name) { return appFile(appDir, name); };
+namespace {
 
-    // Run before the weekly download, the build has no races to sort: it says so and
-    // touches nothing.
-    std::optional<RecordSet> races = LoadRecordInput(path(kRaceFile), kLenRA);
-    if (races && races->empty()) {
-        const std::string text = structureRefusalText();
-        host.status("Text4", text);
-        host.status(kStructureWindowText, text);
-        result.refused = true;
-        return result;
-    }
+// What the steps of one build share: the application folder, the host and the result
+// that collects counts and files that could not be read or written.
+struct StructureBuild {
+    const fs::path& appDir;
+    StageHost& host;
+    StructureBuildResult& result;
 
-    // Temporary files that a run killed while it wrote left beside the histories and the record files.
+    fs::path path(std::string_view name) const { return appFile(appDir, name); }
+    void failed(std::string_view file) { result.failedFiles.emplace_back(file); }
+};
+
+// Run before the weekly download, the build has no races to sort: it says so and
+// touches nothing.
+bool refuseWithoutRaces(StructureBuild& b, const std::optional<RecordSet>& races) {
+    if (!races || !races->empty()) return false;
+    const std::string text = structureRefusalText();
+    b.host.status("Text4", text);
+    b.host.status(kStructureWindowText, text);
+    b.result.refused = true;
+    return true;
+}
+
+// Temporary files that a run killed while it wrote left beside the histories and the record files.
+void removeBuildTemporaries(const fs::path& appDir) {
     removeStrayTemporaries(appFile(appDir, kHistoryFolder));
     std::vector<std::string> written;
     for (std::string_view name : {kRunnerFile, kSortedRaceFile, kRaceWorkingCopy, kSortedRunnerFile,
                                   kRunnerWorkingCopy, kSortedHorseFile, kHorseIdList, kDamIdList})
         written.emplace_back(name);
     removeStrayTemporaries(appDir, written);
+}
 
-    // Step 1.
-    checkWeights(appDir, host, launcher);
-    host.status("Text4", "構造体処理を開始しました。しばらくお待ちください。。。。。。。");
-    host.yield();
+// Step 1: the weights, then the start text.
+void startBuild(StructureBuild& b, ProgramLauncher& launcher) {
+    checkWeights(b.appDir, b.host, launcher);
+    b.host.status("Text4", "構造体処理を開始しました。しばらくお待ちください。。。。。。。");
+    b.host.yield();
+}
 
-    // The three inputs are read before anything is written: one that cannot be read
-    // fails the build and every output keeps its last content (the race file was read above).
-    std::optional<RecordSet> received = LoadRecordInput(path(kRunnerFile), kLenSE);
-    std::optional<RecordSet> horses = LoadRecordInput(path(kHorseFile), kLenUM);
+// The three inputs are read before anything is written: one that cannot be read
+// fails the build and every output keeps its last content (the race file was read before).
+void readInputs(StructureBuild& b, std::optional<RecordSet>& races, std::optional<RecordSet>& received,
+                std::optional<RecordSet>& horses) {
+    received = LoadRecordInput(b.path(kRunnerFile), kLenSE);
+    horses = LoadRecordInput(b.path(kHorseFile), kLenUM);
     for (auto [input, name] : {std::pair{&races, kRaceFile}, {&received, kRunnerFile}, {&horses, kHorseFile}})
-        if (!*input) failed(name);
-    if (!result.failedFiles.empty()) {
+        if (!*input) b.failed(name);
+    if (!b.result.failedFiles.empty()) {
         races.reset();
         received.reset();
         horses.reset();
     }
+}
 
-    // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
-    if (races) {
-        // The sorted file and the working copy are written from one buffer.
-        const RecordSet sorted = recordSetOf(*races, SortedDistinctRecords(*races, RaceSortKey));
-        result.races = sorted.count();
-        if (!writeFileIfChanged(path(kSortedRaceFile), sorted.bytes())) failed(kSortedRaceFile);
-        if (!writeFileIfChanged(path(kRaceWorkingCopy), sorted.bytes())) failed(kRaceWorkingCopy);
+// Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
+void sortRaces(StructureBuild& b, const RecordSet& races) {
+    // The sorted file and the working copy are written from one buffer.
+    const RecordSet sorted = recordSetOf(races, SortedDistinctRecords(races, RaceSortKey));
+    b.result.races = sorted.count();
+    if (!writeFileIfChanged(b.path(kSortedRaceFile), sorted.bytes())) b.failed(kSortedRaceFile);
+    if (!writeFileIfChanged(b.path(kRaceWorkingCopy), sorted.bytes())) b.failed(kRaceWorkingCopy);
+}
+
+// Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
+RecordSet filterRunners(StructureBuild& b, const RecordSet& received) {
+    std::string kept;
+    kept.reserve(received.count() * kLenSE);
+    for (std::size_t i = 1; i <= received.count(); ++i) {
+        std::string_view r = received.record(i);
+        if (DataKind(r) == '1')
+            ++b.result.filteredOutRunners;
+        else
+            kept.append(r);
     }
-
-    // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
-    std::optional<RecordSet> runners;
-    if (received) {
-        std::string kept;
-        kept.reserve(received->count() * kLenSE);
-        for (std::size_t i = 1; i <= received->count(); ++i) {
-            std::string_view r = received->record(i);
-            if (DataKind(r) == '1')
-                ++result.filteredOutRunners;
-            else
-                kept.append(r);
-        }
-        if (result.filteredOutRunners > 0) {
-            if (!writeFileIfChanged(path(kRunnerFile), kept)) failed(kRunnerFile);
-        }
-        runners = RecordSet(std::move(kept), kLenSE);
+    if (b.result.filteredOutRunners > 0) {
+        if (!writeFileIfChanged(b.path(kRunnerFile), kept)) b.failed(kRunnerFile);
     }
+    return RecordSet(std::move(kept), kLenSE);
+}
 
-    // Step 4, runners: sorted and de-duplicated, with the working copy.
-    std::optional<RecordSet> sortedRunners;
-    if (runners) {
-        sortedRunners = recordSetOf(*runners, SortedDistinctRecords(*runners, RunnerSortKey));
-        result.runners = sortedRunners->count();
-        if (!writeFileIfChanged(path(kSortedRunnerFile), sortedRunners->bytes())) failed(kSortedRunnerFile);
-        if (!writeFileIfChanged(path(kRunnerWorkingCopy), sortedRunners->bytes())) failed(kRunnerWorkingCopy);
+// Step 4, runners: sorted and de-duplicated, with the working copy.
+RecordSet sortRunners(StructureBuild& b, const RecordSet& runners) {
+    RecordSet sortedRunners = recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey));
+    b.result.runners = sortedRunners.count();
+    if (!writeFileIfChanged(b.path(kSortedRunnerFile), sortedRunners.bytes())) b.failed(kSortedRunnerFile);
+    if (!writeFileIfChanged(b.path(kRunnerWorkingCopy), sortedRunners.bytes())) b.failed(kRunnerWorkingCopy);
+    return sortedRunners;
+}
+
+// Step 5, horses and dams; gives the sorted horse ids.
+std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& horses) {
+    b.result.horseMasterCount = horses.count();
+    std::vector<std::string> horseIds;
+    RecordFileWriter sorted(b.path(kSortedHorseFile), kLenUM);
+    std::string list;
+    for (std::size_t n : SortedDistinctRecords(horses, HorseIdOfMaster)) {
+        std::string id = HorseIdOfMaster(horses.record(n));
+        list += ItemLine().text(id).str();
+        sorted.add(horses.record(n));
+        horseIds.push_back(std::move(id));
     }
+    b.result.horses = horseIds.size();
+    if (!writeFileIfChanged(b.path(kHorseIdList), list)) b.failed(kHorseIdList);
+    if (!sorted.commit()) b.failed(kSortedHorseFile);
 
-    // Step 5, horses and dams.
-    std::optional<std::vector<std::string>> horseIds;
-    if (horses) {
-        result.horseMasterCount = horses->count();
-        horseIds.emplace();
-        RecordFileWriter sorted(path(kSortedHorseFile), kLenUM);
-        std::string list;
-        for (std::size_t n : SortedDistinctRecords(*horses, HorseIdOfMaster)) {
-            std::string id = HorseIdOfMaster(horses->record(n));
-            list += ItemLine().text(id).str();
-            sorted.add(horses->record(n));
-            horseIds->push_back(std::move(id));
-        }
-        result.horses = horseIds->size();
-        if (!writeFileIfChanged(path(kHorseIdList), list)) failed(kHorseIdList);
-        if (!sorted.commit()) failed(kSortedHorseFile);
-
-        std::string dams;
-        for (std::size_t n : SortedDistinctRecords(*horses, DamIdOfMaster)) {
-            dams += ItemLine().text(DamIdOfMaster(horses->record(n))).str();
-            ++result.dams;
-        }
-        if (!writeFileIfChanged(path(kDamIdList), dams)) failed(kDamIdList);
+    std::string dams;
+    for (std::size_t n : SortedDistinctRecords(horses, DamIdOfMaster)) {
+        dams += ItemLine().text(DamIdOfMaster(horses.record(n))).str();
+        ++b.result.dams;
     }
+    if (!writeFileIfChanged(b.path(kDamIdList), dams)) b.failed(kDamIdList);
+    return horseIds;
+}
 
-    // Step 6, run histories of the listed horses.
-    if (horseIds && sortedRunners) {
-        HistoryWriteResult h = RebuildHistories(appDir, *horseIds, *sortedRunners, host, threadsOfSetting(Settings::load(appDir).threads));
-        result.skippedHorseIds = h.skippedIds;
-        for (auto& f : h.failedFiles) result.failedFiles.push_back(std::move(f));
-    }
+// Step 6, run histories of the listed horses.
+void buildHistories(StructureBuild& b, const std::vector<std::string>& horseIds, const RecordSet& sortedRunners) {
+    HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, threadsOfSetting(Settings::load(b.appDir).threads));
+    b.result.skippedHorseIds = h.skippedIds;
+    for (auto& f : h.failedFiles) b.result.failedFiles.push_back(std::move(f));
+}
 
-    // Step 7, end.
+// Step 7, end.
+void endBuild(StructureBuild& b) {
+    StructureBuildResult& result = b.result;
     result.ok = result.failedFiles.empty();
     if (result.ok) {
-        host.status("Text4", "構造体処理終了  " + std::to_string(result.horseMasterCount));
+        b.host.status("Text4", "構造体処理終了  " + std::to_string(result.horseMasterCount));
         std::string text = "中止処理を選択した場合、中止処理終了が出ますので暫くお待ち下さい。";
         if (result.skippedHorseIds > 0)
             text += "\r\n血統登録番号が10桁の数字でない馬 " + std::to_string(result.skippedHorseIds) +
                     " 頭は走歴を作りませんでした。";
-        host.status(kStructureWindowText, text);
+        b.host.status(kStructureWindowText, text);
     } else {
         const std::string text = "構造体処理に失敗しました。読み書きできなかったファイル: " + joinFailures(result.failedFiles);
-        host.status("Text4", text);
-        host.status(kStructureWindowText, text);
+        b.host.status("Text4", text);
+        b.host.status(kStructureWindowText, text);
     }
+}
+
+} // namespace
+
+StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
+    StructureBuildResult result;
+    StructureBuild b{appDir, host, result};
+
+    std::optional<RecordSet> races = LoadRecordInput(b.path(kRaceFile), kLenRA);
+    if (refuseWithoutRaces(b, races)) return result;
+    removeBuildTemporaries(appDir);
+    startBuild(b, launcher);
+
+    std::optional<RecordSet> received, horses;
+    readInputs(b, races, received, horses);
+    if (races) sortRaces(b, *races);
+    std::optional<RecordSet> sortedRunners;
+    if (received) sortedRunners = sortRunners(b, filterRunners(b, *received));
+    std::optional<std::vector<std::string>> horseIds;
+    if (horses) horseIds = sortHorsesAndDams(b, *horses);
+    if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
+    endBuild(b);
     return result;
 }
 

@@ -126,25 +126,42 @@ void mark(GridModel& grid, int row, int oddsCol, const char* colour) {
 void PairOddsTable::load(const fs::path& file) { loadCells(cells_, file); }
 void TrioOddsTable::load(const fs::path& file) { loadCells(cells_, file); }
 
-void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, std::string_view raceKey,
-                          std::string_view payout, BetListGrids& grids) {
-    const RecordLayout& hr = storedLayout(JvKind::HR);
-    const std::string payoutKey = recordRaceKey(hr, payout);
-    const bool matches = payoutKey.size() == 12 && payoutKey == raceKey;
-    auto combos = [&](const char* group) {
+namespace {
+
+// What the four bet lists of one race read: the race's sort lists and odds, and the
+// winning combinations of its payout (none when the payout is of another race).
+struct BuyListSource {
+    const fs::path& appDir;
+    std::string_view raceKey;
+    std::string_view payout;
+    bool matches;         // the payout is this race's
+    bool validKey;        // the race key is one
+    std::size_t pairCapacity;
+    std::size_t trioCapacity;
+
+    BuyListSource(const PredictionFormState& state, const fs::path& dir, std::string_view key, std::string_view pay)
+        : appDir(dir), raceKey(key), payout(pay) {
+        const std::string payoutKey = recordRaceKey(storedLayout(JvKind::HR), payout);
+        matches = payoutKey.size() == 12 && payoutKey == raceKey;
+        const std::size_t n = state.BetRunnerCount > 0 ? static_cast<std::size_t>(state.BetRunnerCount) : 0;
+        pairCapacity = n * (n > 0 ? n - 1 : 0) / 2;
+        trioCapacity = n * (n > 0 ? n - 1 : 0) * (n > 1 ? n - 2 : 0) / 6;
+        validKey = isRaceKey(raceKey);
+    }
+
+    std::vector<std::string_view> combos(const char* group) const {
+        const RecordLayout& hr = storedLayout(JvKind::HR);
         std::vector<std::string_view> out;
         if (!matches) return out;
         for (std::size_t k = 0; k < hr.groupCount(group); ++k)
             out.push_back(RecordLayout::cut(payout, hr.element(group, k, "combination")));
         return out;
-    };
-    const std::size_t n = state.BetRunnerCount > 0 ? static_cast<std::size_t>(state.BetRunnerCount) : 0;
-    const std::size_t pairCapacity = n * (n > 0 ? n - 1 : 0) / 2;
-    const std::size_t trioCapacity = n * (n > 0 ? n - 1 : 0) * (n > 1 ? n - 2 : 0) / 6;
-    const bool validKey = isRaceKey(raceKey);
+    }
+
     // Steps 2 to 5 of a grid: prepared, its sort list read (emptied without a race key),
     // then its odds; returns the number of entries read.
-    auto load = [&](GridModel& grid, const GridKind& kind, auto& list, std::size_t capacity, auto& odds) {
+    template <class List, class Odds>
+    std::size_t load(GridModel& grid, const GridKind& kind, List& list, std::size_t capacity, Odds& odds) const {
         prepareGrid(grid, kind);
         if (!validKey) {
             list.assign(capacity + 1, std::string());
@@ -154,113 +171,123 @@ void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, st
         const std::size_t count = loadList(list, capacity, appFile(appDir, stem + kind.sortSuffix));
         odds.load(appFile(appDir, stem + kind.oddsSuffix));
         return count;
-    };
+    }
+};
 
-    // 馬連: pairs lower number first; wide hits yellow, quinella hits green.
-    {
-        GridModel& grid = grids.UMARENGrid1;
-        PairOddsTable odds;
-        const std::size_t count = load(grid, kQuinella, state.PairListText, pairCapacity, odds);
-        const auto wide = combos("wide");
-        const auto quinella = combos("quinella");
-        for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
-            const int row = static_cast<int>(i);
-            const std::string entry = state.PairListText[i];
-            const std::string a = part(entry, 0), b = part(entry, 1);
-            grid.setText(row, 1, cp932::decode(a + "-" + b));
-            const auto A = horseOf(a), B = horseOf(b);
-            if (A && B) grid.setText(row, 2, oddsText(odds.at(*A, *B)));
-            for (std::string_view c : wide)
-                if (c == a + b) mark(grid, row, 2, "yellow");
-            for (std::string_view c : quinella)
-                if (c == a + b) mark(grid, row, 2, "lightgreen");
-        }
-        emptyList(state.PairListText, count);
+// 馬連: pairs lower number first; wide hits yellow, quinella hits green.
+void showQuinellaGrid(PredictionFormState& state, const BuyListSource& src, GridModel& grid) {
+    PairOddsTable odds;
+    const std::size_t count = src.load(grid, kQuinella, state.PairListText, src.pairCapacity, odds);
+    const auto wide = src.combos("wide");
+    const auto quinella = src.combos("quinella");
+    for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
+        const int row = static_cast<int>(i);
+        const std::string entry = state.PairListText[i];
+        const std::string a = part(entry, 0), b = part(entry, 1);
+        grid.setText(row, 1, cp932::decode(a + "-" + b));
+        const auto A = horseOf(a), B = horseOf(b);
+        if (A && B) grid.setText(row, 2, oddsText(odds.at(*A, *B)));
+        for (std::string_view c : wide)
+            if (c == a + b) mark(grid, row, 2, "yellow");
+        for (std::string_view c : quinella)
+            if (c == a + b) mark(grid, row, 2, "lightgreen");
     }
-    // 馬単: pairs higher-scored horse first, odds of both orders.
-    {
-        GridModel& grid = grids.UMATANGrid2;
-        PairOddsTable odds;
-        const std::size_t count = load(grid, kExacta, state.PairList, pairCapacity, odds);
-        const auto exacta = combos("exacta");
-        for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
-            const int row = static_cast<int>(i);
-            const std::string entry = entryText(state.PairList, i);
-            const std::string a = part(entry, 0), b = part(entry, 1);
-            const std::string shown = cp932::decode(a) + "→" + cp932::decode(b);
-            grid.setText(row, 1, shown);
-            const auto A = horseOf(a), B = horseOf(b);
-            if (A && B) {
-                grid.setText(row, 2, oddsText(odds.at(*A, *B)));
-                grid.setText(row, 3, oddsText(odds.at(*B, *A)));
+    emptyList(state.PairListText, count);
+}
+
+// 馬単: pairs higher-scored horse first, odds of both orders.
+void showExactaGrid(PredictionFormState& state, const BuyListSource& src, GridModel& grid) {
+    PairOddsTable odds;
+    const std::size_t count = src.load(grid, kExacta, state.PairList, src.pairCapacity, odds);
+    const auto exacta = src.combos("exacta");
+    for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
+        const int row = static_cast<int>(i);
+        const std::string entry = entryText(state.PairList, i);
+        const std::string a = part(entry, 0), b = part(entry, 1);
+        const std::string shown = cp932::decode(a) + "→" + cp932::decode(b);
+        grid.setText(row, 1, shown);
+        const auto A = horseOf(a), B = horseOf(b);
+        if (A && B) {
+            grid.setText(row, 2, oddsText(odds.at(*A, *B)));
+            grid.setText(row, 3, oddsText(odds.at(*B, *A)));
+        }
+        for (std::string_view c : exacta) {
+            if (c == a + b) {
+                mark(grid, row, 2, "lightgreen");
+                grid.setText(row, 1, "　　正順　　" + shown);
             }
-            for (std::string_view c : exacta) {
-                if (c == a + b) {
-                    mark(grid, row, 2, "lightgreen");
-                    grid.setText(row, 1, "　　正順　　" + shown);
+            if (c == b + a) {
+                mark(grid, row, 3, "lightmagenta");
+                grid.setText(row, 1, "　　逆順　　" + shown);
+            }
+        }
+    }
+    emptyList(state.PairList, count);
+}
+
+// ３連複: trios ascending.
+void showTrioGrid(PredictionFormState& state, const BuyListSource& src, GridModel& grid) {
+    TrioOddsTable odds;
+    const std::size_t count = src.load(grid, kTrio, state.TrioListText, src.trioCapacity, odds);
+    const auto trio = src.combos("trio");
+    for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
+        const int row = static_cast<int>(i);
+        const std::string entry = state.TrioListText[i];
+        const std::string a = part(entry, 0), b = part(entry, 1), c = part(entry, 2);
+        grid.setText(row, 1, cp932::decode(a + "-" + b + "-" + c));
+        const auto A = horseOf(a), B = horseOf(b), C = horseOf(c);
+        if (A && B && C) grid.setText(row, 2, oddsText(odds.at(*A, *B, *C)));
+        for (std::string_view won : trio)
+            if (won == a + b + c) mark(grid, row, 2, "lightgreen");
+    }
+    emptyList(state.TrioListText, count);
+}
+
+// ３連単: trios in score order A, B, C with the odds of their six orders.
+void showTrifectaGrid(PredictionFormState& state, const BuyListSource& src, GridModel& grid) {
+    TrioOddsTable odds;
+    const std::size_t count = src.load(grid, kTrifecta, state.TrioList, src.trioCapacity, odds);
+    const auto trifecta = src.combos("trifecta");
+    static const char* labels[] = {" 第1順", " 第2順", " 第3順", " 第4順", " 第5順", " 第6順"};
+    for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
+        const int row = static_cast<int>(i);
+        const std::string entry = entryText(state.TrioList, i);
+        const std::string a = part(entry, 0), b = part(entry, 1), c = part(entry, 2);
+        state.TrioA = a;
+        state.TrioB = b;
+        state.TrioC = c;
+        const std::string shown = cp932::decode(a) + "→" + cp932::decode(b) + "→" + cp932::decode(c);
+        grid.setText(row, 1, shown);
+        const std::array<std::array<const std::string*, 3>, 6> orders{{
+            {&a, &b, &c}, {&a, &c, &b}, {&b, &a, &c}, {&b, &c, &a}, {&c, &a, &b}, {&c, &b, &a}}};
+        for (int k = 0; k < 6; ++k) {
+            const auto& o = orders[static_cast<std::size_t>(k)];
+            const auto X = horseOf(*o[0]), Y = horseOf(*o[1]), Z = horseOf(*o[2]);
+            if (X && Y && Z) grid.setText(row, k + 2, oddsText(odds.at(*X, *Y, *Z)));
+        }
+        for (int k = 0; k < 6; ++k) {
+            const auto& o = orders[static_cast<std::size_t>(k)];
+            const std::string text = *o[0] + *o[1] + *o[2];
+            const char* colour = k == 0 ? "lightgreen" : "lightmagenta";
+            for (std::string_view won : trifecta)
+                if (won == text) {
+                    mark(grid, row, k + 2, colour);
+                    grid.setText(row, 1, labels[k] + shown);
                 }
-                if (c == b + a) {
-                    mark(grid, row, 3, "lightmagenta");
-                    grid.setText(row, 1, "　　逆順　　" + shown);
-                }
-            }
         }
-        emptyList(state.PairList, count);
     }
-    // ３連複: trios ascending.
-    {
-        GridModel& grid = grids.SANRENGrid3;
-        TrioOddsTable odds;
-        const std::size_t count = load(grid, kTrio, state.TrioListText, trioCapacity, odds);
-        const auto trio = combos("trio");
-        for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
-            const int row = static_cast<int>(i);
-            const std::string entry = state.TrioListText[i];
-            const std::string a = part(entry, 0), b = part(entry, 1), c = part(entry, 2);
-            grid.setText(row, 1, cp932::decode(a + "-" + b + "-" + c));
-            const auto A = horseOf(a), B = horseOf(b), C = horseOf(c);
-            if (A && B && C) grid.setText(row, 2, oddsText(odds.at(*A, *B, *C)));
-            for (std::string_view won : trio)
-                if (won == a + b + c) mark(grid, row, 2, "lightgreen");
-        }
-        emptyList(state.TrioListText, count);
-    }
-    // ３連単: trios in score order A, B, C with the odds of their six orders.
-    {
-        GridModel& grid = grids.SANTANGrid4;
-        TrioOddsTable odds;
-        const std::size_t count = load(grid, kTrifecta, state.TrioList, trioCapacity, odds);
-        const auto trifecta = combos("trifecta");
-        static const char* labels[] = {" 第1順", " 第2順", " 第3順", " 第4順", " 第5順", " 第6順"};
-        for (std::size_t i = 1; i <= count && static_cast<int>(i) < grid.rows; ++i) {
-            const int row = static_cast<int>(i);
-            const std::string entry = entryText(state.TrioList, i);
-            const std::string a = part(entry, 0), b = part(entry, 1), c = part(entry, 2);
-            state.TrioA = a;
-            state.TrioB = b;
-            state.TrioC = c;
-            const std::string shown = cp932::decode(a) + "→" + cp932::decode(b) + "→" + cp932::decode(c);
-            grid.setText(row, 1, shown);
-            const std::array<std::array<const std::string*, 3>, 6> orders{{
-                {&a, &b, &c}, {&a, &c, &b}, {&b, &a, &c}, {&b, &c, &a}, {&c, &a, &b}, {&c, &b, &a}}};
-            for (int k = 0; k < 6; ++k) {
-                const auto& o = orders[static_cast<std::size_t>(k)];
-                const auto X = horseOf(*o[0]), Y = horseOf(*o[1]), Z = horseOf(*o[2]);
-                if (X && Y && Z) grid.setText(row, k + 2, oddsText(odds.at(*X, *Y, *Z)));
-            }
-            for (int k = 0; k < 6; ++k) {
-                const auto& o = orders[static_cast<std::size_t>(k)];
-                const std::string text = *o[0] + *o[1] + *o[2];
-                const char* colour = k == 0 ? "lightgreen" : "lightmagenta";
-                for (std::string_view won : trifecta)
-                    if (won == text) {
-                        mark(grid, row, k + 2, colour);
-                        grid.setText(row, 1, labels[k] + shown);
-                    }
-            }
-        }
-        emptyList(state.TrioList, count);
-    }
+    emptyList(state.TrioList, count);
+}
+
+} // namespace
+
+void ShowBuyListsWithOdds(PredictionFormState& state, const fs::path& appDir, std::string_view raceKey,
+                          std::string_view payout, BetListGrids& grids) {
+    const BuyListSource src(state, appDir, raceKey, payout);
+    showQuinellaGrid(state, src, grids.UMARENGrid1);
+    showExactaGrid(state, src, grids.UMATANGrid2);
+    showTrioGrid(state, src, grids.SANRENGrid3);
+    showTrifectaGrid(state, src, grids.SANTANGrid4);
 }
 
 } // namespace tq

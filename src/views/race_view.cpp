@@ -259,14 +259,10 @@ std::vector<const GridModel*> RaceViewModels::inPrintOrder() const {
             &bets.SANRENGrid3, &bets.SANTANGrid4, &HAITOGrid1,      &YNjunMSChart};
 }
 
-RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, std::string_view itemText,
-                           std::size_t position, RaceViewModels& m) {
-    RaceClickCalls calls;
-    const std::string raceKey(itemText.size() >= 12 ? itemText.substr(itemText.size() - 12) : itemText);
-    const bool validKey = isRaceKey(raceKey);
-    const std::size_t r = position + 1;
+namespace {
 
-    // 1. Heading.
+// 1. Heading.
+void showHeading(const PredictionFormState& state, std::string_view itemText, std::size_t r, RaceViewModels& m) {
     std::string heading(itemText);
     if (r < state.RaceInfo.size()) {
         const auto& info = state.RaceInfo[r];
@@ -277,14 +273,12 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
     }
     m.Text1.setText(0, 0, heading);
     m.Text1.at(0, 0).back = "lightgreen";
+}
 
-    // 2. Payout grid captions.
-    setPayoutGridCaptions(m.HAITOGrid1);
-
-    // 3. Race key list and mode.
+// 3. Race key list and mode: the keys of the races that wait for their result, written
+// to the race card key list; true (race card mode) when there is one.
+bool listWaitingRaces(PredictionFormState& state, const fs::path& appDir, const RecordSet& details) {
     const RecordLayout& ra = storedLayout(JvKind::RA);
-    const RecordLayout& hr = storedLayout(JvKind::HR);
-    const RecordSet details = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
     // A race waits for its result while it has a race card (data kind "1" or "2") and
     // no record that ends the wait: its result ("7"), its calling-off ("9") or its
     // deletion ("0"). The sorted file keeps every data kind of a race side by side (the
@@ -309,9 +303,14 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
         waiting.insert(std::move(key));
     }
     writeFileAtomic(appFile(appDir, kRaceKeyList), keyList);
-    const bool raceCardMode = state.RaceCardCount > 0;
+    return state.RaceCardCount > 0;
+}
 
-    // 4. Bet lists and payouts.
+// 4. Bet lists and payouts.
+void showBetListsAndPayouts(PredictionFormState& state, const fs::path& appDir, const std::string& raceKey,
+                            const RecordSet& details, bool raceCardMode, RaceViewModels& m, RaceClickCalls& calls) {
+    const RecordLayout& ra = storedLayout(JvKind::RA);
+    const RecordLayout& hr = storedLayout(JvKind::HR);
     auto buyLists = [&] {
         ShowBuyListsWithOdds(state, appDir, raceKey, state.CurrentPayout, m.bets);
         ++calls.buyLists;
@@ -335,28 +334,26 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
         state.BetRunnerCount = static_cast<std::int32_t>(registeredRunners(hr, state.CurrentPayout));
         buyLists();
     }
+}
 
-    // 5. Predicted ranks: cleared, then at most 18 lines of the runner sort file.
+// 5. Predicted ranks: cleared, then at most 18 lines of the runner sort file.
+void readPredictedRanks(PredictionFormState& state, const fs::path& appDir, const std::string& raceKey,
+                        bool validKey) {
     for (auto& rank : state.PredRank) rank.clear();
-    if (validKey) {
-        if (const auto sorted = readFile(appFile(appDir, std::string(kBetFolder) + "\\" + raceKey + "SORT.dat"))) {
-            std::size_t k = 0;
-            for (std::string_view line : splitLines(*sorted)) {
-                if (++k > kMaxHorseNumber) break;
-                ItemReader items{std::string(line)};
-                for (int skip = 0; skip < 3; ++skip) items.next();
-                state.PredRank[k] = items.next().value_or(std::string());
-            }
+    if (!validKey) return;
+    if (const auto sorted = readFile(appFile(appDir, std::string(kBetFolder) + "\\" + raceKey + "SORT.dat"))) {
+        std::size_t k = 0;
+        for (std::string_view line : splitLines(*sorted)) {
+            if (++k > kMaxHorseNumber) break;
+            ItemReader items{std::string(line)};
+            for (int skip = 0; skip < 3; ++skip) items.next();
+            state.PredRank[k] = items.next().value_or(std::string());
         }
     }
+}
 
-    // 6. Runner grid layout.
-    std::string runnerBytes;
-    if (validKey)
-        if (auto bytes = readFile(appFile(appDir, *raceRunnerFileName(raceKey)))) runnerBytes = std::move(*bytes);
-    const std::size_t n = recordCount(runnerBytes.size(), RaceRunnerRecord::kLength);
-    state.RunnerCount = static_cast<std::int32_t>(n);
-    state.Reliability.assign(n + 1, {});
+// 6. Runner grid layout: both grids emptied, the first headed by the race key.
+void layOutRunnerGrids(const std::string& raceKey, RaceViewModels& m) {
     GridModel& g1 = m.RACEDETAILGrid1;
     GridModel& g2 = m.RACEDETAILGrid2;
     g1.rowHeights[0] = 500;
@@ -374,17 +371,45 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
         for (int c = 1; c <= 79; ++c) setWhiteEmpty(g2, h, c);
     }
     g1.setText(0, 0, raceKey);
+}
 
-    // 7. Runners.
+// 7. Runners, from the race's runner file bytes.
+void showRunners(PredictionFormState& state, const std::string& runnerBytes, std::size_t n, RaceViewModels& m) {
     for (std::size_t h = 1; h <= n; ++h) {
         const std::size_t start = (h - 1) * RaceRunnerRecord::kLength;
         state.CurrentRunner = RaceRunnerRecord(std::string_view(runnerBytes).substr(std::min(start, runnerBytes.size())));
         if (h > static_cast<std::size_t>(kRunnerRows)) continue;  // beyond the grids' last row
         fillRunnerRows(state, state.CurrentRunner, static_cast<int>(h), m);
     }
+}
+
+} // namespace
+
+RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, std::string_view itemText,
+                           std::size_t position, RaceViewModels& m) {
+    RaceClickCalls calls;
+    const std::string raceKey(itemText.size() >= 12 ? itemText.substr(itemText.size() - 12) : itemText);
+    const bool validKey = isRaceKey(raceKey);
+
+    showHeading(state, itemText, position + 1, m);
+    // 2. Payout grid captions.
+    setPayoutGridCaptions(m.HAITOGrid1);
+    const RecordSet details = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+    const bool raceCardMode = listWaitingRaces(state, appDir, details);
+    showBetListsAndPayouts(state, appDir, raceKey, details, raceCardMode, m, calls);
+    readPredictedRanks(state, appDir, raceKey, validKey);
+
+    std::string runnerBytes;
+    if (validKey)
+        if (auto bytes = readFile(appFile(appDir, *raceRunnerFileName(raceKey)))) runnerBytes = std::move(*bytes);
+    const std::size_t n = recordCount(runnerBytes.size(), RaceRunnerRecord::kLength);
+    state.RunnerCount = static_cast<std::int32_t>(n);
+    state.Reliability.assign(n + 1, {});
+    layOutRunnerGrids(raceKey, m);
+    showRunners(state, runnerBytes, n, m);
 
     // 8. Odds chart.
-    fillChart(g1, n, m.YNjunMSChart);
+    fillChart(m.RACEDETAILGrid1, n, m.YNjunMSChart);
 
     // A click that never rebuilt the bet lists rebuilds them for this race, unmarked.
     if (calls.buyLists == 0) {

@@ -15,6 +15,7 @@
 #include "exports/race_card.h"
 #include "exports/time_sheet.h"
 #include "jvlink/jv_records.h"
+#include "jvlink/odds_set.h"
 #include "predict/day_statistics.h"
 #include "predict/race_runner_record.h"
 #include "predict/pair_trio_ranking.h"
@@ -66,6 +67,12 @@ namespace {
 
 constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
 constexpr std::size_t kRaceInfoItems = 12;
+// The folders the run writes its files into.
+constexpr const char* kOutputFolders[] = {"RACE",       "KAIME",    "SHUTSUBAHYO",      "TEKICHU",
+                                          "TANFUKU",    "TANFUKU2", "TANSHO",           "FUKUSHO",
+                                          "UMAREN",     "UMATAN",   "SANRENPUKU",       "SANRENTAN",
+                                          "WIDE",       "SOKUDO",   "plover_notes_wp",  "plover_notes_yosou",
+                                          "plover_notes_pdf"};
 
 // Fields of the week's records that the set-up reads (RA, SE and HR share the head).
 struct WeekFields {
@@ -412,6 +419,15 @@ std::vector<std::string> WeeklyRaceListItems(const fs::path& appDir, StageHost& 
 
 void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;
+    // Temporary files that a run killed while it wrote left beside its files: the race
+    // lists and every file of its folders, but the odds set's tables in KAIME.
+    removeStrayTemporaries(run.appDir, {kRaceKeyListFile, kRaceInfoFile});
+    for (const char* folder : kOutputFolders) {
+        if (std::string_view(folder) == "KAIME")
+            removeStrayTemporaries(run.file(folder), [](std::string_view name) { return !isOddsTableFile(name); });
+        else
+            removeStrayTemporaries(run.file(folder));
+    }
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {

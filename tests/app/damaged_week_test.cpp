@@ -222,6 +222,7 @@ TEST_F(DamagedWeek, AStageRemovesTheTemporaryFilesAKilledRunOfItLeft) {
     }
     const std::string history = firstFileIn("UMAGOTOTHISWEEKN");
     const std::string expandedFile = firstFileIn(std::string(kExpandedFolder));
+    const std::string race = "202511010501";  // a RaceKey: the per-race files' names
     struct Case {
         std::string stage;
         std::vector<std::string> own;  // temporary files of the stage's own files
@@ -235,6 +236,21 @@ TEST_F(DamagedWeek, AStageRemovesTheTemporaryFilesAKilledRunOfItLeft) {
         {"day-before", {history + ".4242-7.tmp~", "RATHISWEEKNNEW.dat.4242-8.tmp~"}, "SETHISWEEKNNEW.dat.4242-9.tmp~"},
         {"expand", {expandedFile + ".4242-7.tmp~", "OPTION1N/KYOSOBATHISWEEK.dat.4242-8.tmp~"},
          "RATHISWEEKN.dat.4242-9.tmp~"},
+        {"cancel",
+         {history + ".4242-7.tmp~", "RATHISWEEKNNEWd.dat.4242-8.tmp~", "SETHISWEEKNNEW.dat.4242-10.tmp~",
+          "HRRIALTIME.dat.4242-11.tmp~"},
+         "O6RIALTIME.dat.4242-9.tmp~"},
+        {"predict",
+         {"RACE/" + race + ".dat.4242-7.tmp~", "KAIME/" + race + "SORT.dat.4242-8.tmp~",
+          "TEKICHU/" + race + "tekichu.txt.4242-10.tmp~", "RACETHISWEEKNSYOSAI.dat.4242-11.tmp~"},
+         "KAIME/" + race + "UMARENODDS.dat.4242-9.tmp~"},
+        {"odds-set", {"KAIME/" + race + "UMARENODDS.dat.4242-7.tmp~", "KAIME/" + race + "SANRENTANODDS.dat.4242-8.tmp~"},
+         "KAIME/" + race + "SORT.dat.4242-9.tmp~"},
+        {"flash-odds", {"O2RIALTIME.dat.4242-7.tmp~", "O6RIALTIME.dat.4242-8.tmp~"}, "O1RIALTIME.dat.4242-9.tmp~"},
+        {"flash-results",
+         {"O1RIALTIME.dat.4242-7.tmp~", "SERIALTIME.dat.4242-8.tmp~", "RACE/" + race + ".dat.4242-10.tmp~"},
+         "O5RIALTIME.dat.4242-9.tmp~"},
+        {"flash-odds-set", {"KAIME/" + race + "UMATANODDS.dat.4242-7.tmp~"}, "KAIME/" + race + ".dat.4242-9.tmp~"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stage);

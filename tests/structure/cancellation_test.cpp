@@ -142,6 +142,47 @@ TEST_F(Cancellation, ACancelledRaceLeavesInEveryKindAndAScratchedRunnerLeavesIts
     EXPECT_TRUE(host.messages().empty());
 }
 
+// A race called off before the dates the flash data is fetched for has its calling-off
+// only in the week's own data, beside its card: the week's "9" records mark their race
+// and runner as a flash "9" record does, so neither stays in the sorted files as a race
+// or runner still waiting for its result. Where the flash data calls off the same race,
+// its record is the one kept.
+TEST_F(Cancellation, ACallingOffInTheWeeksOwnDataMarksItsRaceAndRunnerWithoutFlashData) {
+    writeBytes(file(kRaceFile), readBytes(file(kRaceFile)) +
+                                    joined({
+                                        raceRecord("20240615", '2', "05", 2, "sat 2 card"),
+                                        raceRecord("20240615", '9', "05", 2, "sat 2 called off"),
+                                        raceRecord("20240616", '9', "05", 11, "sun 11 called off"),
+                                    }));
+    writeBytes(file(kRunnerFile),
+               readBytes(file(kRunnerFile)) +
+                   joined({
+                       runnerRecord("20240615", '2', "05", 2, 7, kHorseC, "20240613", "c sat card"),
+                       runnerRecord("20240615", '9', "05", 2, 7, kHorseC, "20240615", "c sat called off"),
+                       runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a sun scratched"),
+                   }));
+    RecordingStageHost buildHost;
+    NoProgramLauncher launcher;
+    ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher).ok);
+    flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "flash called off"))};
+    // Nothing for Saturday, the date of race 2.
+
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.racesMarked, 5u);  // race 2 in its two kinds, race 11 in its three
+    EXPECT_EQ(tags(kRaceWorkingCopy, kLenRA, JvKind::RA, "race_name"),
+              (std::vector<std::string>{"sat 1", "sat 2 called off", "sat 2 called off", "flash called off",
+                                        "sun 12 entries", "flash called off", "sun 12 card", "flash called off"}));
+    EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"), (std::vector<std::string>{"sat 1", "sun 12 card"}));
+
+    EXPECT_EQ(r.runnersMarked, 5u);  // C on Saturday in its two kinds, A on Sunday in its three
+    EXPECT_EQ(tags(kSortedRunnerFile, kLenSE, JvKind::SE, "owner_name"),
+              (std::vector<std::string>{"a sat", "c sun", "b sun"}));
+    EXPECT_EQ(history(kHorseA), (std::vector<std::string>{"a sat"}));
+    EXPECT_EQ(history(kHorseC), (std::vector<std::string>{"c sun"}));
+    EXPECT_EQ(host.statuses(kCancellationWindowText), (std::vector<std::string>{"中止処理中。。", kEndText}));
+}
+
 TEST_F(Cancellation, RunningAgainOnTheSameDataGivesTheSameFiles) {
     auto script = [&] {
         flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 12, "cancelled"))};
