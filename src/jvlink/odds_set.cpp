@@ -60,7 +60,7 @@ bool isOddsTableFile(std::string_view name) {
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
-    removeStrayTemporaries(appFile(appDir, "KAIME"), isOddsTableFile);
+    removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
     // Every source is read once, before any table is written: one that is there but
     // cannot be read fails the odds set with no table changed.
     std::array<std::optional<std::string>, 4> sources;

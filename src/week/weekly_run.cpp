@@ -68,7 +68,7 @@ namespace {
 constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
 constexpr std::size_t kRaceInfoItems = 12;
 // The folders the run writes its files into.
-constexpr const char* kOutputFolders[] = {"RACE",       "KAIME",    "SHUTSUBAHYO",      "TEKICHU",
+constexpr const char* kOutputFolders[] = {kRaceFolder.data(), kBetFolder.data(), "SHUTSUBAHYO",      "TEKICHU",
                                           "TANFUKU",    "TANFUKU2", "TANSHO",           "FUKUSHO",
                                           "UMAREN",     "UMATAN",   "SANRENPUKU",       "SANRENTAN",
                                           "WIDE",       "SOKUDO",   "plover_notes_wp",  "plover_notes_yosou",
@@ -421,9 +421,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     // Temporary files that a run killed while it wrote left beside its files: the race
     // lists and every file of its folders, but the odds set's tables in KAIME.
-    removeStrayTemporaries(run.appDir, {kRaceKeyListFile, kRaceInfoFile});
+    removeStrayTemporaries(run.appDir, {std::string(kRaceKeyList), std::string(kRaceInfoFile)});
     for (const char* folder : kOutputFolders) {
-        if (std::string_view(folder) == "KAIME")
+        if (std::string_view(folder) == kBetFolder)
             removeStrayTemporaries(run.file(folder), [](std::string_view name) { return !isOddsTableFile(name); });
         else
             removeStrayTemporaries(run.file(folder));
