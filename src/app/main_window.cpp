@@ -417,9 +417,9 @@ void MainWindow::Command6_Click() {
 }
 
 void MainWindow::runOddsSet(const OddsSetButton& which) {
-    runOddsSetButton(host_, which, [this]() -> std::optional<OddsSetResult> {
+    runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
         if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
-        if (!oddsSet_->open()) return std::nullopt;
+        if (!oddsSet_->open(source)) return std::nullopt;
         return oddsSet_->lastResult();
     });
 }

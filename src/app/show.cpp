@@ -22,7 +22,7 @@ const std::vector<ShowEntry>& allShows() {
              printGrid(out, flashResultsModel());
              return int(ShowOk);
          }},
-        {"pastruns", "TEXT", "Kakoso: all stored runs of the horse whose name cell reads TEXT (SelectedHorseText)",
+        {"pastruns", "TEXT", "Kakoso: all stored runs of the horse whose name cell reads TEXT",
          [](StageContext& ctx, const std::vector<std::string>& args, std::FILE* out) {
              if (args.size() != 1) return int(ShowBadArguments);
              printGrid(out, loadKakoso(ctx.appDir, args.front()));

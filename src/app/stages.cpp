@@ -33,11 +33,10 @@ const OddsSetButton kOddsSetButton{0, "Text2", menu_text::kOddsSetStart, menu_te
 const OddsSetButton kFlashOddsSetButton{1, "Text3", menu_text::kFlashOddsSetStart, menu_text::kFlashOddsSetEnd};
 
 bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
-                      const std::function<std::optional<OddsSetResult>()>& oddsSet) {
+                      const std::function<std::optional<OddsSetResult>(int source)>& oddsSet) {
     host.status(button.control, button.startText);
     host.yield();
-    OddsSourceFlag = static_cast<std::int16_t>(button.sourceFlag);
-    const std::optional<OddsSetResult> r = oddsSet();
+    const std::optional<OddsSetResult> r = oddsSet(button.sourceFlag);
     if (r && !r->unreadableSource.empty()) {
         host.status(button.control, oddsSetReportText(*r));  // a failure: no end text
         return false;
@@ -50,9 +49,9 @@ namespace {
 
 // The odds set as the odds-set window's load runs it, on tables of its own.
 bool oddsSetStage(StageContext& ctx, const OddsSetButton& button) {
-    return runOddsSetButton(ctx.host, button, [&]() -> std::optional<OddsSetResult> {
+    return runOddsSetButton(ctx.host, button, [&](int source) -> std::optional<OddsSetResult> {
         OddsTables tables;
-        return runOddsSet(ctx.appDir, tables, OddsSourceFlag);
+        return runOddsSet(ctx.appDir, tables, source);
     });
 }
 

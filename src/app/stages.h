@@ -57,11 +57,11 @@ struct OddsSetButton {
 extern const OddsSetButton kOddsSetButton;
 extern const OddsSetButton kFlashOddsSetButton;
 
-// Shows the button's start text, sets OddsSourceFlag and runs `oddsSet`, which gives the
-// odds set's result, or nothing when it did not run (its window was open already); then
+// Shows the button's start text and runs `oddsSet` on the button's odds files (its
+// source: 0 this week's, 1 the flash odds), which gives the odds set's result, or nothing when it did not run (its window was open already); then
 // shows the end text with the report. True unless the odds set reported a failure.
 bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
-                      const std::function<std::optional<OddsSetResult>()>& oddsSet);
+                      const std::function<std::optional<OddsSetResult>(int source)>& oddsSet);
 
 // The stage "predict" over `state` (new, empty): the weekly run with its texts on the
 // context's host; `listItems` gets List1's items (UTF-8). True when every step went well.

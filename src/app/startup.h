@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/program_launcher.h"
 #include "common/stage_host.h"
@@ -13,14 +14,15 @@ namespace tq {
 
 // The working folders created under the application folder at start-up.
 inline constexpr std::array<const char*, 19> kWorkingFolders = {
-    "KAIME",    "RACE",   "SHUTSUBAHYO", "TEKICHU", "TANFUKU",    "TANFUKU2",   "UMAGOTOEXTHISWEEKN",
-    "UMAGOTOTHISWEEKN", "TANSHO", "FUKUSHO", "UMAREN", "UMATAN", "SANRENPUKU", "SANRENTAN",
+    kBetFolder.data(), kRaceFolder.data(), "SHUTSUBAHYO", "TEKICHU", "TANFUKU", "TANFUKU2", kExpandedFolder.data(),
+    kHistoryFolder.data(), "TANSHO", "FUKUSHO", "UMAREN", "UMATAN", "SANRENPUKU", "SANRENTAN",
     "WIDE",     "SOKUDO", "plover_notes_wp", "plover_notes_yosou", "plover_notes_pdf"};
 
 // The flash files of the last run, deleted at start-up in this order.
 inline constexpr std::array<const char*, 8> kFlashFiles = {
-    "SERIALTIME.dat", "HRRIALTIME.dat", "RARIALTIME.dat", "O1RIALTIME.dat",
-    "O2RIALTIME.dat", "O4RIALTIME.dat", "O5RIALTIME.dat", "O6RIALTIME.dat"};
+    kFlashRunnerFile.data(),       kFlashPayoutFile.data(),   kFlashRaceFile.data(),
+    kFlashWinOddsFile.data(),      kFlashQuinellaOddsFile.data(), kFlashExactaOddsFile.data(),
+    kFlashTrioOddsFile.data(),     kFlashTrifectaOddsFile.data()};
 
 
 // Colours of the main window's Label1 (0xRRGGBB).

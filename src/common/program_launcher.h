@@ -2,6 +2,7 @@
 // Starting another program of the application folder: the self-extracting archive
 // of the factor-weights package. The windows start it through the desktop; the
 // console runner does not start programs.
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/stage_host.h"
 
@@ -25,7 +26,7 @@ public:
 };
 
 // The master file whose presence shows that the factor-weights package is unpacked.
-inline constexpr const char* kWeightsMasterFile = "OPTION1N\\KYOSOBA.dat";
+inline constexpr const char* kWeightsMasterFile = package::kHorseMaster.data();
 
 // The factor-weights archive, "NEWSFX.EXE" in the application folder.
 fs::path weightsArchive(const fs::path& appDir);

@@ -116,20 +116,6 @@ std::optional<double> ItemReader::nextNumber() {
     return parseNumber(*item);
 }
 
-std::optional<double> parseNumber(std::string_view item) {
-    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
-    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
-    if (item.empty()) return 0.0;
-    std::string s(item);
-    for (char& c : s)
-        if (c == 'E') c = 'e';
-    if (!s.empty() && s[0] == '+') s.erase(0, 1);
-    double value = 0;
-    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size()) return std::nullopt;
-    return value;
-}
-
 std::string twoDigitRank(double value) {
     const std::string t = formatDouble(value + 100);
     return t.size() >= 2 ? t.substr(t.size() - 2) : t;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/text_numbers.h"
 
 namespace tq {
 
@@ -52,9 +53,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The numeric value of an item text: leading and trailing blanks allowed, an empty
-// item is 0; anything else that is not a number gives nullopt.
-std::optional<double> parseNumber(std::string_view item);
 
 // The last two characters of formatDouble(value + 100): a rank as two digits ("01"
 // for 1, "12" for 12).

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/cp932.h"
+#include "common/text_numbers.h"
 #include "exports/bet_slot_lines.h"
 #include "exports/payout_entries.h"
 #include "exports/tagged_lines.h"
@@ -155,18 +156,6 @@ void ResetHitSummary(PredictionFormState& s) {
 
 namespace {
 
-// A field of blanks and digits read as a whole number; nullopt for anything else.
-std::optional<std::int64_t> wholeNumber(std::string_view field) {
-    std::size_t i = field.find_first_not_of(' ');
-    if (i == std::string_view::npos) return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < field.size(); ++i) {
-        if (field[i] < '0' || field[i] > '9') return std::nullopt;
-        value = value * 10 + (field[i] - '0');
-    }
-    return value;
-}
-
 std::string summaryText(const GroupBetMatch& m) {
     static const char* const kWords[] = {"本線", "準本", "伏兵"};
     std::string text = E(kWords[static_cast<std::size_t>(*m.group)]) + std::to_string(m.slot);
@@ -200,8 +189,8 @@ void JudgeGroupBetHits(std::string& out, PredictionFormState& s) {
 
         auto combination = GroupBetCombinationText(m);
         if (!combination) throw WriterError("paid combination \"" + std::string(m.combination) + "\" is not a number");
-        auto payoutValue = wholeNumber(m.payout);
-        auto popularity = wholeNumber(m.popularity);
+        auto payoutValue = blankLedWholeNumber(m.payout);
+        auto popularity = blankLedWholeNumber(m.popularity);
         if (!payoutValue || !popularity)
             throw WriterError("payout \"" + std::string(m.payout) + "\" or popularity \"" + std::string(m.popularity) +
                               "\" of a paid combination is not a number");

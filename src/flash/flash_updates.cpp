@@ -9,6 +9,7 @@
 
 #include "common/record_file.h"
 #include "common/text_files.h"
+#include "common/text_numbers.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/weekly_download.h"
@@ -103,15 +104,6 @@ private:
     std::vector<std::string> names_;
 };
 
-// The numeric value of a horse number field: its digits, blanks around them allowed;
-// 0 for anything else.
-int horseNumberValue(std::string_view field) {
-    while (!field.empty() && field.front() == ' ') field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
-    if (field.empty() || field.size() > 2 || field.find_first_not_of("0123456789") != std::string_view::npos) return 0;
-    return std::stoi(std::string(field));
-}
-
 // Copies a source field into entry 0's field of a runner record held in `bytes`.
 void patchEntry(std::string& bytes, std::size_t recordStart, RaceRunnerRecord::EntryField target,
                 std::string_view value) {
@@ -123,7 +115,6 @@ void patchEntry(std::string& bytes, std::size_t recordStart, RaceRunnerRecord::E
 } // namespace
 
 FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host) {
-    OddsSourceFlag = 1;
     host.status(kFlashMenuText, flash_text::kOddsStart);
     host.yield();
     std::vector<OddsOutput> outputs = {{JvKind::O6, kFlashTrifectaOddsFile, {}},
@@ -323,7 +314,6 @@ bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
                            const std::function<std::optional<FlashResultsLoad>()>& load) {
     host.status(kFlashMenuText, flash_text::kResultsStart);
     host.yield();
-    OddsSourceFlag = 1;
     const std::optional<FlashResultsLoad> r = load();
     const bool ok = !r || r->ok();
     host.status(kFlashMenuText, ok ? std::string(flash_text::kResultsEnd)

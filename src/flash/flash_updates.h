@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/grid_model.h"
 #include "common/settings.h"
@@ -27,11 +28,6 @@
 
 namespace tq {
 
-inline constexpr std::string_view kFlashWinOddsFile = "O1RIALTIME.dat";
-inline constexpr std::string_view kFlashQuinellaOddsFile = "O2RIALTIME.dat";
-inline constexpr std::string_view kFlashExactaOddsFile = "O4RIALTIME.dat";
-inline constexpr std::string_view kFlashTrioOddsFile = "O5RIALTIME.dat";
-inline constexpr std::string_view kFlashTrifectaOddsFile = "O6RIALTIME.dat";
 
 // The flash menu's text box, as a status control of the stage host.
 inline constexpr std::string_view kFlashMenuText = "TQVP2RIALTIME.Text1";
@@ -67,7 +63,7 @@ struct FlashOddsResult {
     bool ok() const { return initFailures == 0 && failedFiles.empty() && unreadable.empty(); }
 };
 
-// Button Ⅱ: sets OddsSourceFlag to 1, shows the start text in kFlashMenuText, requests
+// Button Ⅱ: shows the start text in kFlashMenuText, requests
 // the "0B30" odds of each of the last 97 records of RATHISWEEKNNEW.dat, newest first,
 // and keeps every O2, O4, O5 and O6 record read. A JVInit answer other than 0 is shown
 // in a message and the race is requested all the same. When the fetch has ended, the
@@ -131,7 +127,7 @@ std::string flashOddsReportText(const fs::path& appDir, const FlashOddsResult& r
 std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoad& load);
 
 // Button Ⅲ around the flash results window: the start text in kFlashMenuText, a repaint,
-// OddsSourceFlag := 1, then `load`, which gives the load's result, or nothing when the
+// then `load`, which gives the load's result, or nothing when the
 // window was open already and nothing was fetched; then the end text, or the failure
 // text with the report when the load failed. True unless the load failed.
 bool runFlashResultsButton(const fs::path& appDir, StageHost& host,

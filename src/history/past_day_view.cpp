@@ -282,21 +282,6 @@ void fillRaces(PastDayView& v, const fs::path& appDir, const std::string& key, s
 
 } // namespace
 
-double leadingValue(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::size_t start = i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-    const std::size_t digitsStart = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    }
-    if (i == digitsStart || (i == digitsStart + 1 && text[digitsStart] == '.')) return 0;
-    return std::strtod(std::string(text.substr(start, i - start)).c_str(), nullptr);
-}
-
 double pointNumber(std::string_view text) {
     const std::size_t limit = utf8Offset(text, 10);
     const std::size_t blank = text.substr(0, limit).find(' ');

@@ -13,6 +13,7 @@
 
 #include "common/files.h"
 #include "common/grid_model.h"
+#include "common/text_numbers.h"
 
 namespace tq {
 
@@ -39,8 +40,6 @@ PastDayView BuildDayView(const fs::path& appDir, std::string_view entryText);
 // The fixed explanation of the rates (Text1).
 extern const char* const kDayViewRatesExplanation;
 
-// The value of a cell: the decimal number its text starts with after blanks, else 0.
-double leadingValue(std::string_view text);
 
 // The point number of a point cell ("3 12": hit point 3, popularity 12): the value of
 // the text before its first blank, the blank looked for among the first ten characters;

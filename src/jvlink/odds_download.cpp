@@ -21,7 +21,6 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                                          JvLink& jv, DownloadProgress& progress, DownloadState& state,
                                          OddsDownload which) {
     OddsDownloadResult result;
-    OddsSourceFlag = 0;
 
     const std::vector<JvKind> kinds = keptKinds(which);
     std::vector<std::string> buffers(kinds.size());

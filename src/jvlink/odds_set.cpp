@@ -6,15 +6,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/settings.h"
 #include "common/text_files.h"
+#include "common/text_numbers.h"
 #include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
-
-std::int16_t OddsSourceFlag = 0;
 
 namespace {
 
@@ -27,25 +27,11 @@ struct Pass {
 };
 
 constexpr Pass kPasses[4] = {
-    {JvKind::O6, "O6THISWEEKN.dat", "O6RIALTIME.dat", "SANRENTANODDS.dat", true},
-    {JvKind::O5, "O5THISWEEKN.dat", "O5RIALTIME.dat", "SANRENODDS.dat", true},
-    {JvKind::O4, "O4THISWEEKN.dat", "O4RIALTIME.dat", "UMATANODDS.dat", false},
-    {JvKind::O2, "O2THISWEEKN.dat", "O2RIALTIME.dat", "UMARENODDS.dat", false},
+    {JvKind::O6, kTrifectaOddsFile.data(), kFlashTrifectaOddsFile.data(), "SANRENTANODDS.dat", true},
+    {JvKind::O5, kTrioOddsFile.data(), kFlashTrioOddsFile.data(), "SANRENODDS.dat", true},
+    {JvKind::O4, kExactaOddsFile.data(), kFlashExactaOddsFile.data(), "UMATANODDS.dat", false},
+    {JvKind::O2, kQuinellaOddsFile.data(), kFlashQuinellaOddsFile.data(), "UMARENODDS.dat", false},
 };
-
-// The numeric value of a text field as the odds files hold numbers: blanks are
-// ignored, then an optional sign and the leading digits; no digits give 0.
-long leadingNumber(std::string_view s) {
-    std::string t;
-    for (char c : s)
-        if (c != ' ') t += c;
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    long v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000; ++i) v = v * 10 + (t[i] - '0');
-    return negative ? -v : v;
-}
 
 std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string_view();
@@ -62,7 +48,7 @@ const char* oddsFileName(JvKind kind, int sourceFlag) {
 float oddsCellValue(std::string_view field) {
     // Odds are in tenths: "0012345" is 1234.5. Fields of only "0", "-", "*" or blanks
     // have no leading digits and read as 0.
-    return static_cast<float>(static_cast<double>(leadingNumber(field)) / 10.0);
+    return static_cast<float>(static_cast<double>(blankFreeSignedNumber(field)) / 10.0);
 }
 
 bool isOddsTableFile(std::string_view name) {
@@ -74,7 +60,7 @@ bool isOddsTableFile(std::string_view name) {
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
-    removeStrayTemporaries(appFile(appDir, "KAIME"), isOddsTableFile);
+    removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
     // Every source is read once, before any table is written: one that is there but
     // cannot be read fails the odds set with no table changed.
     std::array<std::optional<std::string>, 4> sources;
@@ -86,7 +72,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             return result;
         }
     }
-    ensureFolder(appFile(appDir, "KAIME"));
+    ensureFolder(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
     // sets it), then written on the pool; a race whose records come twice gets the last
     // table, as a write per record would leave it.
@@ -115,9 +101,9 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             for (std::size_t e = 0; e < entries; ++e) {
                 std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
                 std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);
-                const long first = leadingNumber(part(comb, 0, 2));
-                const long second = leadingNumber(part(comb, 2, 2));
-                const long third = pass.triple ? leadingNumber(part(comb, 4, 2)) : 0;
+                const long first = blankFreeSignedNumber(part(comb, 0, 2));
+                const long second = blankFreeSignedNumber(part(comb, 2, 2));
+                const long third = pass.triple ? blankFreeSignedNumber(part(comb, 4, 2)) : 0;
                 if (first < 0 || first >= kHorseSlots || second < 0 || second >= kHorseSlots || third < 0 ||
                     third >= kHorseSlots) {
                     ++result.badEntries;
@@ -144,7 +130,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 out += formatSingle(v);
                 out += "\r\n";
             }
-            std::string name = std::string("KAIME\\") + key + pass.suffix;
+            std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
             auto [at, added] = fileOfName.try_emplace(name, files.size());
             if (added) {
                 files.push_back({appFile(appDir, name), std::move(out)});

@@ -11,11 +11,6 @@
 
 namespace tq {
 
-// Which odds files the odds set reads: 0 = this week's ("O6THISWEEKN.dat", ...),
-// 1 = the flash odds ("O6RIALTIME.dat", ...). Set by whoever opens the odds set and by
-// the windows that fetch odds; shared by the whole program.
-extern std::int16_t OddsSourceFlag;
-
 constexpr int kHorseSlots = 19;  // horse numbers 0 to 18
 
 // The two tables the odds set fills. They are never cleared: a record overwrites only

@@ -23,8 +23,9 @@ OddsSetWindow::OddsSetWindow(fs::path appDir, QWidget* parent)
     resize(260, 90);
 }
 
-bool OddsSetWindow::open() {
+bool OddsSetWindow::open(int source) {
     const bool load = !isVisible();
+    source_ = source;
     if (load) Form_Load();
     show();
     raise();
@@ -35,8 +36,7 @@ bool OddsSetWindow::open() {
 void OddsSetWindow::Form_Load() {
     // The odds set says nothing while it runs; only a refusal is shown, as a message.
     WidgetStageHost host(this);
-    const std::int16_t source = OddsSourceFlag;
-    StageRunner::of(this).run(appDir_, host, [&](StageHost&) { result_ = runOddsSet(appDir_, tables_, source); });
+    StageRunner::of(this).run(appDir_, host, [&](StageHost&) { result_ = runOddsSet(appDir_, tables_, source_); });
 }
 
 void OddsSetWindow::Command1_Click() { close(); }

@@ -1,6 +1,6 @@
 #pragma once
 // TORQAVEODDSN: the odds-set window. Its load writes the per-race odds tables from the
-// odds files that OddsSourceFlag selects; "オッズセット終了" closes it. The window
+// odds files that its opener selects; "オッズセット終了" closes it. The window
 // exists once and keeps its tables for as long as the program runs.
 #include <QWidget>
 
@@ -16,9 +16,10 @@ public:
     OddsSetWindow(fs::path appDir, QWidget* parent = nullptr);
     static QString caption();
 
-    // Shows the window. When it is not open, its load runs first (the odds set);
-    // when it is open, it is only brought to the front. True when the load ran.
-    bool open();
+    // Shows the window. When it is not open, its load runs first (the odds set, on
+    // this week's odds files for `source` 0, the flash odds files for 1); when it is
+    // open, it is only brought to the front. True when the load ran.
+    bool open(int source);
     const OddsSetResult& lastResult() const { return result_; }
     const OddsTables& tables() const { return tables_; }
 
@@ -30,6 +31,7 @@ private:
     fs::path appDir_;
     OddsTables tables_;
     OddsSetResult result_;
+    int source_ = 0;  // the odds files of the next load: 0 this week's, 1 the flash odds
     QPushButton* Command1;
 };
 

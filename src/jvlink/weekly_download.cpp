@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/app_files.h"
 #include "common/record_file.h"
 
 namespace tq {
@@ -150,7 +151,7 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     for (const auto& f : kWeeklyRecordFiles) names.emplace_back(f.name);
     removeStrayTemporaries(appDir, names);
 
-    if (!fileExists(appFile(appDir, "OPTION1N\\STALLION.dat"))) {
+    if (!fileExists(appFile(appDir, package::kSireMaster))) {
         host.message(appPathText(appDir) +
                      "に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。");
         host.status("Label1", "まだ、予想因子ウエイトが展開されていません。タスクバーにある展開先の指定をクリックして自己解凍EXEを起動させて下さい。");

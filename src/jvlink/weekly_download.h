@@ -12,6 +12,7 @@
 #include "common/settings.h"
 #include "common/stage_host.h"
 #include "jvlink/download_progress.h"
+#include "common/app_files.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/jvlink.h"
 
@@ -23,11 +24,11 @@ struct WeeklyRecordFile {
     const char* name;
 };
 inline constexpr std::array<WeeklyRecordFile, 5> kWeeklyRecordFiles = {{
-    {JvKind::RA, "RATHISWEEKN.dat"},
-    {JvKind::SE, "SETHISWEEKN.dat"},
-    {JvKind::UM, "UMTHISWEEKN.dat"},
-    {JvKind::KS, "KSTHISWEEKN.dat"},
-    {JvKind::HR, "HRTHISWEEKN.dat"},
+    {JvKind::RA, kRaceFile.data()},
+    {JvKind::SE, kRunnerFile.data()},
+    {JvKind::UM, kHorseFile.data()},
+    {JvKind::KS, kJockeyFile.data()},
+    {JvKind::HR, kPayoutFile.data()},
 }};
 
 inline constexpr const char* kWeeklyRaceId = "TOKURACETCVNRCVN";

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/quicksort.h"
 #include "common/text_files.h"
@@ -113,7 +114,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
     if (!isRaceKey(key)) throw std::invalid_argument("race key is not 12 digits");
     const std::string venue = run.venueForFileName(key.substr(8, 2));
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(s.RunnerCount, 0));
-    const std::string kaime = "KAIME\\" + key;
+    const std::string kaime = std::string(kBetFolder) + "\\" + key;
 
     auto write = [&](const std::string& name, const std::string& bytes) {
         run.writeOutput("pairs and trios", name, bytes);

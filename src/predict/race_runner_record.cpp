@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "common/app_files.h"
 #include "common/binary_fields.h"
 #include "common/cp932.h"
 #include "common/keys.h"
@@ -204,7 +205,7 @@ void RaceRunnerRecord::setAdjustment(float v) { writeFloat32LE(bytes_, kAdjustme
 
 std::optional<std::string> raceRunnerFileName(std::string_view raceKey) {
     if (!isRaceKey(raceKey)) return std::nullopt;
-    return "RACE\\" + std::string(raceKey) + ".dat";
+    return std::string(kRaceFolder) + "\\" + std::string(raceKey) + ".dat";
 }
 
 bool isRunnerHorseNumber(std::string_view horseNumber) {

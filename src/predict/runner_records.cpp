@@ -4,8 +4,11 @@
 #include <utility>
 
 #include "structure/expanded_run_record.h"
+#include "structure/week_files.h"
+#include "common/app_files.h"
 #include "common/binary_fields.h"
 #include "common/keys.h"
+#include "common/text_numbers.h"
 #include "predict/race_runner_record.h"
 
 namespace tq {
@@ -75,33 +78,20 @@ const CopyFields& copyFields() {
     return f;
 }
 
-// The value of a text that reads as a whole number (digits, blanks around them allowed).
-std::optional<long> wholeNumber(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    if (text.empty() || text.size() > 9) return std::nullopt;
-    long v = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        v = v * 10 + (c - '0');
-    }
-    return v;
-}
-
 // Copies expanded record `ex` into entry e of `runner`. Returns false, copying
 // nothing, when the record fails the date test.
 bool copyRun(RaceRunnerRecord& runner, std::string_view ex, std::size_t e) {
     const CopyFields& f = copyFields();
     std::string date(RecordLayout::cut(ex, f.year));
     date += RecordLayout::cut(ex, f.monthDay);
-    const auto dateValue = wholeNumber(date);
+    const auto dateValue = trimmedWholeNumber(date);
     if (!dateValue || *dateValue < kEarliestDate) return false;
 
     for (const auto& [field, source] : f.perEntry) runner.setEntry(field, e, RecordLayout::cut(ex, *source));
     if (e == 0) {
         for (const auto& [field, source] : f.single) runner.set(field, RecordLayout::cut(ex, *source));
-        const auto raceYear = wholeNumber(RecordLayout::cut(ex, f.year));
-        const auto birthYear = wholeNumber(RecordLayout::cut(ex, f.birthYear));
+        const auto raceYear = trimmedWholeNumber(RecordLayout::cut(ex, f.year));
+        const auto birthYear = trimmedWholeNumber(RecordLayout::cut(ex, f.birthYear));
         if (raceYear && birthYear) {
             const std::string age = std::to_string(*raceYear - *birthYear + 100);
             runner.set(RF::Age, age.substr(age.size() - 2));
@@ -121,7 +111,7 @@ bool fillRunner(WeeklyRun& run, RaceRunnerRecord& runner) {
     const std::string horseId(runner.entry(EF::HorseId, 0));
     if (!isHorseId(horseId)) return false;
     const RecordSet ex =
-        RecordSet::load(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), ExpandedRunRecord::kLength);
+        RecordSet::load(expandedFile(run.appDir, horseId), ExpandedRunRecord::kLength);
     const std::size_t n = ex.count();
     bool filled = false;
     for (std::size_t k = n; k >= 1; --k) {

@@ -24,12 +24,6 @@ std::string wholeSingleText(double whole) { return formatSingle(static_cast<floa
 
 } // namespace
 
-std::optional<double> readNumber(std::string_view text) {
-    // parseNumber reads a blank text as 0; here it has no value.
-    if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
-    return parseNumber(text);
-}
-
 std::string FormatEstimatedTime(std::string_view distance, float speed) {
     const auto metres = readNumber(distance);
     if (!metres || speed == 0.0f) return std::string();

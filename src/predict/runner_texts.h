@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/text_numbers.h"
+
 namespace tq {
 
 // The estimated race time of `distance` (a text of digits, metres) at `speed` km/h:
@@ -19,9 +21,6 @@ namespace tq {
 // distance that is not a number).
 std::string FormatEstimatedTime(std::string_view distance, float speed);
 
-// A number read from a text field: blanks around it allowed; an empty or blank text
-// or anything else that is not a number gives nullopt.
-std::optional<double> readNumber(std::string_view text);
 
 // The population standard deviation of scores[1..n] (element 0 is not used), with
 // the sums held in single precision. No value when n is 0. A variance that rounds

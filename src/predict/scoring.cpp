@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/quicksort.h"
@@ -204,8 +205,8 @@ void ScoreAndRankRunners(WeeklyRun& run) {
             .text(s.EstLast3F[h].value_or(std::string()));
         lupSortLines += lup.str();
     }
-    const std::string sortName = "KAIME\\" + key + "SORT.dat";
-    const std::string lupSortName = "KAIME\\" + key + "LUPSORT.dat";
+    const std::string sortName = std::string(kBetFolder) + "\\" + key + "SORT.dat";
+    const std::string lupSortName = std::string(kBetFolder) + "\\" + key + "LUPSORT.dat";
     run.writeOutput("scores", sortName, sortLines);
     run.writeOutput("scores", lupSortName, lupSortLines);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/record_file.h"
 #include "common/settings.h"
@@ -19,9 +20,6 @@
 
 namespace tq {
 
-inline constexpr std::string_view kFlashRaceFile = "RARIALTIME.dat";
-inline constexpr std::string_view kFlashRunnerFile = "SERIALTIME.dat";
-inline constexpr std::string_view kFlashPayoutFile = "HRRIALTIME.dat";
 
 // The cancellation window's own text box, as a status control of the stage host.
 inline constexpr std::string_view kCancellationWindowText = "CHUSIRIALTIME.Text1";

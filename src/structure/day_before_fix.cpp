@@ -5,7 +5,9 @@
 #include "structure/factor_fields.h"
 #include "structure/id_list.h"
 #include "structure/week_files.h"
+#include "common/app_files.h"
 #include "common/keys.h"
+#include "common/text_numbers.h"
 #include "common/settings.h"
 #include "common/work_pool.h"
 #include "common/record_file.h"
@@ -14,7 +16,6 @@
 
 namespace tq {
 
-using factors::leadingNumber;
 
 namespace {
 
@@ -36,11 +37,11 @@ bool rewriteIfChanged(const fs::path& file, const std::string& before, const std
 
 void fixLatestEntry(std::string& last, const std::string* previous) {
     // Restore an announced change: jockey (code and short name) and carried weight.
-    if (leadingNumber(RecordLayout::cut(last, se().field("jockey_code_before"))) != 0) {
+    if (leadingDigitsValue(RecordLayout::cut(last, se().field("jockey_code_before"))) != 0) {
         put(last, se().field("jockey_code"), RecordLayout::cut(last, se().field("jockey_code_before")));
         put(last, se().field("jockey_name"), RecordLayout::cut(last, se().field("jockey_name_before")));
     }
-    if (leadingNumber(RecordLayout::cut(last, se().field("weight_carried_before"))) != 0)
+    if (leadingDigitsValue(RecordLayout::cut(last, se().field("weight_carried_before"))) != 0)
         put(last, se().field("weight_carried"), RecordLayout::cut(last, se().field("weight_carried_before")));
     put(last, se().field("time_diff"), "0000");
     // The previous run's body weight as it stands, blanks included; 440 for a first run.
@@ -109,14 +110,14 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
 
     std::unordered_set<std::string> payoutKeys;
     if (result.resultsMode) {
-        RecordSet payouts = RecordSet::load(appFile(appDir, "HRTHISWEEKN.dat"), kLenHR);
+        RecordSet payouts = RecordSet::load(appFile(appDir, kPayoutFile), kLenHR);
         std::string list;
         for (std::size_t i = 1; i <= payouts.count(); ++i) {
             std::string key = recordRaceKey(hr(), payouts.record(i));
             list += ItemLine().text(key).str();
             payoutKeys.insert(std::move(key));
         }
-        const fs::path listFile = appFile(appDir, "RACETHISWEEKN.dat");
+        const fs::path listFile = appFile(appDir, kRaceKeyList);
         std::optional<std::string> current;  // an output: unreadable, it is simply rewritten
         try {
             current = readFile(listFile);
@@ -165,7 +166,7 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
     host.progress("ProgressBar1", 0, 100);
     // Temporary files that a run killed while it wrote left beside the histories and the race files.
     removeStrayTemporaries(appFile(appDir, kHistoryFolder));
-    removeStrayTemporaries(appDir, {std::string(kSortedRaceFile), "RACETHISWEEKN.dat"});
+    removeStrayTemporaries(appDir, {std::string(kSortedRaceFile), std::string(kRaceKeyList)});
     const std::string redo = "先に②　構造・中止処理を行って下さい。";
     try {
         auto horseIds = readIdList(appFile(appDir, kHorseIdList));
@@ -179,7 +180,7 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
             return false;
         }
         // The race fix reads the payouts after the histories are written: they must open.
-        checkReadable(appFile(appDir, "HRTHISWEEKN.dat"));
+        checkReadable(appFile(appDir, kPayoutFile));
         EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threadsOfSetting(Settings::load(appDir).threads));
         RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
         if (entries.failed > 0 || !raceFix.ok) {

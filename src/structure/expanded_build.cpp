@@ -8,7 +8,9 @@
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 #include "structure/week_files.h"
+#include "common/app_files.h"
 #include "common/keys.h"
+#include "common/text_numbers.h"
 #include "common/record_file.h"
 #include "common/work_pool.h"
 #include "jvlink/jv_records.h"
@@ -140,7 +142,7 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
         t.horseById.insert_or_assign(std::move(id), std::move(row));
         setProgress(host, shown, i, t.horses.count());
     }
-    t.weekJockeys = RecordSet::load(appFile(appDir, "KSTHISWEEKN.dat"), kLenKS);
+    t.weekJockeys = RecordSet::load(appFile(appDir, kJockeyFile), kLenKS);
     t.packageJockeys = loadJockeySnapshot(appDir).records;
     for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
         for (std::size_t i = 1; i <= set->count(); ++i)
@@ -197,7 +199,7 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
     if (records.size() >= 2) {
         // The creation date: created_year, created_month and created_day, 8 bytes.
         static const Field date{"created", ExpandedRunRecord::layout().field("created_year").pos, 8};
-        auto created = [](const std::string& rec) { return factors::leadingNumber(RecordLayout::cut(rec, date)); };
+        auto created = [](const std::string& rec) { return leadingDigitsValue(RecordLayout::cut(rec, date)); };
         if (created(records.back()) < created(records[records.size() - 2])) records.pop_back();
     }
     std::string out;

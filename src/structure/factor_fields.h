@@ -50,16 +50,6 @@ inline std::optional<std::int64_t> fieldNumber(std::string_view text) {
     return v;
 }
 
-// The value of a field's leading digits after leading blanks; 0 when there are none
-// (what follows the digits is not looked at).
-inline std::int64_t leadingNumber(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
-    std::int64_t v = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) v = v * 10 + (text[i] - '0');
-    return v;
-}
-
 // text(n): the decimal digits of n, "-" before a negative value.
 inline std::string decimalText(std::int64_t n) { return std::to_string(n); }
 

@@ -1,26 +1,13 @@
 #pragma once
-// This week's files of the build stages, under the application folder: what the
-// weekly download leaves, what the structure build makes of it, and the per-horse
-// run histories and expanded files.
+// The per-horse files of the build stages: a horse's run history and its expanded
+// file (the names of the week's files are in common/app_files.h).
 #include <string>
 #include <string_view>
 
+#include "common/app_files.h"
 #include "common/files.h"
 
 namespace tq {
-
-inline constexpr std::string_view kRaceFile = "RATHISWEEKN.dat";
-inline constexpr std::string_view kRunnerFile = "SETHISWEEKN.dat";
-inline constexpr std::string_view kHorseFile = "UMTHISWEEKN.dat";
-inline constexpr std::string_view kSortedRaceFile = "RATHISWEEKNNEW.dat";
-inline constexpr std::string_view kRaceWorkingCopy = "RATHISWEEKNNEWd.dat";
-inline constexpr std::string_view kSortedRunnerFile = "SETHISWEEKNNEW.dat";
-inline constexpr std::string_view kRunnerWorkingCopy = "SETHISWEEKNNEWd.dat";
-inline constexpr std::string_view kSortedHorseFile = "UMTHISWEEKNNEW.dat";
-inline constexpr std::string_view kHorseIdList = "KETTONUMTHISWEEKN.dat";
-inline constexpr std::string_view kDamIdList = "HAHAHANNUMTHISWEEKN.dat";
-inline constexpr std::string_view kHistoryFolder = "UMAGOTOTHISWEEKN";
-inline constexpr std::string_view kExpandedFolder = "UMAGOTOEXTHISWEEKN";
 
 // A horse's run history, UMAGOTOTHISWEEKN\<id>.dat, and its expanded file,
 // UMAGOTOEXTHISWEEKN\<id>EX.dat. The caller has checked the id (isHorseId).

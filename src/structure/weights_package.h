@@ -14,26 +14,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/record_file.h"
 #include "jvlink/record_layout.h"
 
 namespace tq {
-
-// File names of the package, relative to the application folder.
-namespace package {
-inline constexpr std::string_view kHorseMaster = "OPTION1N\\KYOSOBA.dat";
-inline constexpr std::string_view kHorseMasterThisWeek = "OPTION1N\\KYOSOBATHISWEEK.dat";
-inline constexpr std::string_view kSireMaster = "OPTION1N\\STALLION.dat";
-inline constexpr std::string_view kDamMaster = "OPTION1N\\MARE.dat";
-inline constexpr std::string_view kDamListMaster = "OPTION1N\\HAHAUMA.dat";
-inline constexpr std::string_view kDamListThisWeek = "OPTION1N\\HAHAUMATHISWEEK.dat";
-inline constexpr std::string_view kJockeyMaster = "OPTION1N\\KISHUSEISEI.dat";
-inline constexpr std::string_view kTrainerMaster = "OPTION1N\\CHOKYOSEISEI.dat";
-inline constexpr std::string_view kDamFoalList = "OPTION1N\\HNSKOPTION1N.dat";
-inline constexpr std::string_view kBreedingSnapshot = "OPTION1N\\HN20190101NEW.dat";
-inline constexpr std::string_view kJockeySnapshot = "OPTION1N\\KS20190101NEW.dat";
-} // namespace package
 
 // Record lengths of the package's own record kinds and of the breeding-horse snapshot.
 constexpr std::size_t kLenHorseFactor = 228, kLenBreedingFactor = 402, kLenJockeyTrainerFactor = 121,

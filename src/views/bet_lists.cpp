@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -166,7 +167,7 @@ struct BuyListSource {
             list.assign(capacity + 1, std::string());
             return std::size_t{0};
         }
-        const std::string stem = "KAIME\\" + std::string(raceKey);
+        const std::string stem = std::string(kBetFolder) + "\\" + std::string(raceKey);
         const std::size_t count = loadList(list, capacity, appFile(appDir, stem + kind.sortSuffix));
         odds.load(appFile(appDir, stem + kind.oddsSuffix));
         return count;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "common/app_files.h"
 #include "common/binary_fields.h"
 #include "common/cp932.h"
 #include "common/keys.h"
@@ -13,13 +14,11 @@
 
 namespace tq {
 
-std::string SelectedHorseText;
-
 namespace {
 
 using R = ExpandedRunRecord;
 
-constexpr std::string_view kRecordFolder = "UMAGOTOEXTHISWEEKN\\";
+
 constexpr std::string_view kFileSuffix = "EX.dat";
 constexpr std::size_t kNameLength = 16;  // <horse id>EX.dat
 
@@ -322,7 +321,7 @@ GridModel loadKakoso(const fs::path& appDir, std::string_view selectedHorseText)
 
     std::string bytes;
     if (const std::string name = horseFileName(selectedHorseText); !name.empty()) {
-        if (auto file = readFile(appFile(appDir, std::string(kRecordFolder) + name))) bytes = std::move(*file);
+        if (auto file = readFile(appFile(appDir, std::string(kExpandedFolder) + "\\" + name))) bytes = std::move(*file);
     }
     const std::size_t n = recordCount(bytes.size(), R::kLength);
     grid.resize(KakosoLayout::kRows, static_cast<int>(n) + 1);

@@ -10,10 +10,6 @@
 
 namespace tq {
 
-// The text of the runner-grid cell the user clicked last (UTF-8), handed to Kakoso's
-// load. Empty when the program starts; set only by the race view's grid clicks.
-extern std::string SelectedHorseText;
-
 struct KakosoLayout {
     static constexpr int kRows = 312;           // rows 0..311: row 0 the run headers
     static constexpr int kEmptyCols = 2;        // before the load sets the columns

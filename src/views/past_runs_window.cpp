@@ -25,7 +25,8 @@ QPointer<Kakoso>& openWindow() {
 
 QString Kakoso::caption() { return u("全過去走詳細  Ver.2024.6.29Z"); }
 
-Kakoso::Kakoso(fs::path appDir, QWidget* parent) : QWidget(parent, Qt::Window), appDir_(std::move(appDir)) {
+Kakoso::Kakoso(fs::path appDir, std::string horseText, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), horseText_(std::move(horseText)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(caption());
     resize(px(14100), px(10050));
@@ -39,15 +40,15 @@ Kakoso::Kakoso(fs::path appDir, QWidget* parent) : QWidget(parent, Qt::Window), 
     Form_Load();
 }
 
-void Kakoso::Form_Load() { showGrid(EXFG1, loadKakoso(appDir_, SelectedHorseText)); }
+void Kakoso::Form_Load() { showGrid(EXFG1, loadKakoso(appDir_, horseText_)); }
 
 void Kakoso::Command1_Click() { close(); }
 
-Kakoso* showKakoso(const fs::path& appDir, QWidget* parent) {
+Kakoso* showKakoso(const fs::path& appDir, const std::string& horseText, QWidget* parent) {
     QPointer<Kakoso>& window = openWindow();
     // A closed window is on its way out (deleted once control returns to the event loop).
     if (window && !window->isVisible()) window = nullptr;
-    if (!window) window = new Kakoso(appDir, parent);
+    if (!window) window = new Kakoso(appDir, horseText, parent);
     window->show();
     window->raise();
     window->activateWindow();
@@ -55,8 +56,7 @@ Kakoso* showKakoso(const fs::path& appDir, QWidget* parent) {
 }
 
 void openPastRunsOfCell(const QString& cellText, const fs::path& appDir, QWidget* parent) {
-    SelectedHorseText = cellText.toStdString();
-    showKakoso(appDir, parent);
+    showKakoso(appDir, cellText.toStdString(), parent);
 }
 
 } // namespace tq

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/record_file.h"
@@ -26,8 +27,6 @@ namespace {
 using EF = RaceRunnerRecord::EntryField;
 using RF = RaceRunnerRecord::RunnerField;
 
-constexpr std::string_view kWeekPayoutFile = "HRTHISWEEKN.dat";
-constexpr std::string_view kRaceCardKeyList = "RACETHISWEEKN.dat";
 constexpr int kRunnerRows = 18;
 
 // A stored text field as shown: CP932 decoded to UTF-8; never-filled zero bytes show as nothing.
@@ -303,7 +302,7 @@ bool listWaitingRaces(PredictionFormState& state, const fs::path& appDir, const 
         keyList += ItemLine().text(key).str();
         waiting.insert(std::move(key));
     }
-    writeFileAtomic(appFile(appDir, kRaceCardKeyList), keyList);
+    writeFileAtomic(appFile(appDir, kRaceKeyList), keyList);
     return state.RaceCardCount > 0;
 }
 
@@ -325,7 +324,7 @@ void showBetListsAndPayouts(PredictionFormState& state, const fs::path& appDir, 
             buyLists();
         }
     }
-    const RecordSet payouts = RecordSet::load(appFile(appDir, raceCardMode ? kFlashPayoutFile : kWeekPayoutFile), kLenHR);
+    const RecordSet payouts = RecordSet::load(appFile(appDir, raceCardMode ? kFlashPayoutFile : kPayoutFile), kLenHR);
     for (std::size_t i = 1; i <= payouts.count(); ++i) {
         state.CurrentPayout = std::string(payouts.record(i));
         if (recordRaceKey(hr, state.CurrentPayout) != raceKey) continue;
@@ -342,7 +341,7 @@ void readPredictedRanks(PredictionFormState& state, const fs::path& appDir, cons
                         bool validKey) {
     for (auto& rank : state.PredRank) rank.clear();
     if (!validKey) return;
-    if (const auto sorted = readFile(appFile(appDir, "KAIME\\" + raceKey + "SORT.dat"))) {
+    if (const auto sorted = readFile(appFile(appDir, std::string(kBetFolder) + "\\" + raceKey + "SORT.dat"))) {
         std::size_t k = 0;
         for (std::string_view line : splitLines(*sorted)) {
             if (++k > kMaxHorseNumber) break;

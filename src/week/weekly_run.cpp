@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -25,6 +26,7 @@
 #include "predict/tanfuku_report.h"
 #include "predict/tansho_bet.h"
 #include "structure/expanded_run_record.h"
+#include "structure/week_files.h"
 #include "web/web_pages.h"
 #include "web/wordpress_text.h"
 
@@ -63,15 +65,10 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
 
 namespace {
 
-constexpr const char* kRaceDetailFile = "RATHISWEEKNNEW.dat";
-constexpr const char* kPayoutFile = "HRTHISWEEKN.dat";
-constexpr const char* kRunnerFile = "SETHISWEEKNNEW.dat";
-constexpr const char* kRaceKeyListFile = "RACETHISWEEKN.dat";
-constexpr const char* kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";
 constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
 constexpr std::size_t kRaceInfoItems = 12;
 // The folders the run writes its files into.
-constexpr const char* kOutputFolders[] = {"RACE",       "KAIME",    "SHUTSUBAHYO",      "TEKICHU",
+constexpr const char* kOutputFolders[] = {kRaceFolder.data(), kBetFolder.data(), "SHUTSUBAHYO",      "TEKICHU",
                                           "TANFUKU",    "TANFUKU2", "TANSHO",           "FUKUSHO",
                                           "UMAREN",     "UMATAN",   "SANRENPUKU",       "SANRENTAN",
                                           "WIDE",       "SOKUDO",   "plover_notes_wp",  "plover_notes_yosou",
@@ -111,16 +108,6 @@ const WeekFields& week() {
 
 std::string_view cut(std::string_view record, const Field& f) { return RecordLayout::cut(record, f); }
 
-// RaceKey of a RA, SE or HR record: year, month-day, racecourse code, race number.
-std::string raceKeyOf(std::string_view record) {
-    const WeekFields& w = week();
-    std::string key(cut(record, w.year));
-    key += cut(record, w.monthDay);
-    key += cut(record, w.course);
-    key += cut(record, w.raceNumber);
-    return key;
-}
-
 // RaceId of a record: characters 12-27.
 std::string_view raceIdOf(std::string_view record) {
     return record.size() >= 27 ? record.substr(11, 16) : std::string_view();
@@ -146,7 +133,7 @@ ItemLine raceInfoLine(const CodeTable& codes, std::string_view ra) {
     std::string weatherAndGoing = codes.LookupCodeTable("2011", cut(ra, w.weather), 2);
     weatherAndGoing += codes.LookupCodeTable("2010", cut(ra, dirt ? w.dirtGoing : w.turfGoing), 2);
     ItemLine line;
-    line.text(raceKeyOf(ra))
+    line.text(recordRaceKey(week().ra, ra))
         .text(withoutLeadingZeros(raceNumber))
         .text(cut(ra, w.startTime))
         .text(raceNumber)
@@ -193,7 +180,7 @@ std::string raceListItem(const CodeTable& codes, std::string_view record, bool r
     item += cut(record, w.raceNumber);
     item += 'R';
     item.append(resultsMode ? 10 : 9, ' ');
-    item += raceKeyOf(record);
+    item += recordRaceKey(week().ra, record);
     return cp932::decode(item);
 }
 
@@ -218,7 +205,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
         const std::string_view record = ra.record(n);
         const std::string_view kind = cut(record, w.dataKind);
         if (kind < "2" || kind > "6") continue;
-        const std::string key = raceKeyOf(record);
+        const std::string key = recordRaceKey(week().ra, record);
         if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
@@ -235,7 +222,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
 void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
     for (std::size_t n = 1; n <= run.payouts.count(); ++n) {
         const std::string_view record = run.payouts.record(n);
-        const std::string key = raceKeyOf(record);
+        const std::string key = recordRaceKey(week().ra, record);
         if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
@@ -245,7 +232,7 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
         run.state.CurrentPayout = std::string(record);
     }
     std::unordered_map<std::string, std::size_t> detailOfKey;
-    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[raceKeyOf(ra.record(n))] = n;
+    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[recordRaceKey(week().ra, ra.record(n))] = n;
     for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) {
         const std::string& key = run.state.RaceKeys[i];
         auto it = detailOfKey.find(key);
@@ -274,7 +261,7 @@ std::vector<std::pair<std::string, std::string>> seedRunnerFiles(WeeklyRun& run,
 
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        auto it = slotOfKey.find(raceKeyOf(record));
+        auto it = slotOfKey.find(recordRaceKey(week().ra, record));
         if (it == slotOfKey.end()) continue;
         const std::string_view number = cut(record, w.horseNumber);
         if (!isRunnerHorseNumber(number)) {
@@ -316,9 +303,9 @@ void checkExpandedFilesReadable(WeeklyRun& run, const RecordSet& se) {
     for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) listed.emplace(run.state.RaceKeys[i], true);
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        if (!listed.count(raceKeyOf(record))) continue;
+        if (!listed.count(recordRaceKey(week().ra, record))) continue;
         const std::string horseId(cut(record, week().horseId));
-        if (isHorseId(horseId)) checkReadable(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"));
+        if (isHorseId(horseId)) checkReadable(expandedFile(run.appDir, horseId));
     }
 }
 
@@ -341,11 +328,11 @@ bool noRunnerHasExpandedRecords(const WeeklyRun& run, const RecordSet& se) {
     std::unordered_set<std::string> looked;
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        if (!listed.count(raceKeyOf(record))) continue;
+        if (!listed.count(recordRaceKey(week().ra, record))) continue;
         const std::string horseId(cut(record, w.horseId));
         if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
         std::error_code ec;
-        const auto size = fs::file_size(run.file("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), ec);
+        const auto size = fs::file_size(expandedFile(run.appDir, horseId), ec);
         if (!ec && size >= ExpandedRunRecord::kLength) return false;
     }
     return !looked.empty();
@@ -363,9 +350,9 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     run.settings = Settings::load(run.appDir);
 
     // Inputs are read once, before anything is written, and never created when missing.
-    const RecordSet ra = RecordSet::load(run.file(kRaceDetailFile), kLenRA);
+    const RecordSet ra = RecordSet::load(run.file(kSortedRaceFile), kLenRA);
     run.payouts = RecordSet::load(run.file(kPayoutFile), kLenHR);
-    const RecordSet se = RecordSet::load(run.file(kRunnerFile), kLenSE);
+    const RecordSet se = RecordSet::load(run.file(kSortedRunnerFile), kLenSE);
 
     // Only the last race-detail record decides the mode.
     s.ResultsMode = 0;
@@ -397,7 +384,7 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     auto runnerFiles = seedRunnerFiles(run, se);
     checkExpandedFilesReadable(run, se);
 
-    run.writeOutput("race list", kRaceKeyListFile, lists.raceKeyList);
+    run.writeOutput("race list", kRaceKeyList, lists.raceKeyList);
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
     run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
     // Held for pass 1, which fills them; written once after it.
@@ -434,9 +421,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     // Temporary files that a run killed while it wrote left beside its files: the race
     // lists and every file of its folders, but the odds set's tables in KAIME.
-    removeStrayTemporaries(run.appDir, {kRaceKeyListFile, kRaceInfoFile});
+    removeStrayTemporaries(run.appDir, {std::string(kRaceKeyList), std::string(kRaceInfoFile)});
     for (const char* folder : kOutputFolders) {
-        if (std::string_view(folder) == "KAIME")
+        if (std::string_view(folder) == kBetFolder)
             removeStrayTemporaries(run.file(folder), [](std::string_view name) { return !isOddsTableFile(name); });
         else
             removeStrayTemporaries(run.file(folder));

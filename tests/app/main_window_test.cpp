@@ -303,9 +303,7 @@ TEST_F(MainWindowTest, OddsSetRunsOnceWhileItsWindowIsOpen) {
     for (const char* f : {"O6THISWEEKN.dat", "O5THISWEEKN.dat", "O4THISWEEKN.dat"}) test::writeBytes(dir / f, "");
     test::writeBytes(dir / "O2THISWEEKN.dat", o2Line(1, "000011"));
     MainWindow& w = make();
-    OddsSourceFlag = 1;
     w.Command7->click();
-    EXPECT_EQ(OddsSourceFlag, 0);
     EXPECT_EQ(text(w.Text2), "今週のオッズ処理終了");
     const fs::path table = dir / "KAIME\\202412010501UMARENODDS.dat";
     EXPECT_EQ(readRawLines(table)[19 + 2], "1.1");
@@ -326,7 +324,6 @@ TEST_F(MainWindowTest, OddsSetRunsOnceWhileItsWindowIsOpen) {
     oddsWindow->close();
 
     w.Command13->click();  // flash odds: none fetched in this run
-    EXPECT_EQ(OddsSourceFlag, 1);
     const std::string t3 = text(w.Text3);
     EXPECT_EQ(t3.rfind("速報オッズ処理終了\n", 0), 0u) << t3;
     EXPECT_NE(t3.find("O2RIALTIME.dat がありません。"), std::string::npos);

@@ -153,13 +153,11 @@ TEST_F(FlashOdds, ASecondClickLeavesOnlyItsOwnRecords) {
 
 TEST_F(FlashOdds, NoRaceFileStillEmptiesTheFourFilesAndShowsBothTexts) {
     for (const char* f : kOddsFiles) writeBytes(app / f, "old");
-    OddsSourceFlag = 0;
     const FlashOddsResult r = fetch();
     EXPECT_EQ(jv.calls, std::vector<std::string>{});
     for (const char* f : kOddsFiles) EXPECT_EQ(file(f), "") << f;
     EXPECT_FALSE(fileExists(app / kSortedRaceFile));
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(OddsSourceFlag, 1);
     EXPECT_EQ(host.lastStatus(kFlashMenuText), flash_text::kOddsEnd);
 }
 
@@ -233,9 +231,7 @@ TEST_F(FlashResults, RequestsTheSortedFilesDatesAndASecondLoadAppendsAgain) {
                                                         ScriptedJvLink::record(hr)};
     };
     scriptDates();
-    OddsSourceFlag = 0;
     EXPECT_TRUE(pressResults());
-    EXPECT_EQ(OddsSourceFlag, 1);
     EXPECT_EQ(openedKeys(jv), (std::vector<std::string>{"0B12,20241201", "0B12,20241130"}));
     EXPECT_EQ(jv.count("JVInit(" + kResultsSid + ")"), 2);
     EXPECT_EQ(jv.count("JVInit"), 2);
@@ -259,11 +255,9 @@ TEST_F(FlashResults, AFailedLoadShowsItsReportInPlaceOfTheEndText) {
 }
 
 TEST_F(FlashResults, ButtonThreeOnAnOpenWindowWritesBothTextsAndFetchesNothing) {
-    OddsSourceFlag = 0;
     EXPECT_TRUE(runFlashResultsButton(app.path(), host, [] { return std::optional<FlashResultsLoad>(); }));
     EXPECT_EQ(host.statuses(kFlashMenuText),
               (std::vector<std::string>{flash_text::kResultsStart, flash_text::kResultsEnd}));
-    EXPECT_EQ(OddsSourceFlag, 1);
 }
 
 // A load that cannot read an input or write an output changes no file: the win odds,

@@ -39,10 +39,8 @@ TEST(WeeklyOddsDownload, QuinellaExactaTrioTouchesOnlyItsThreeFiles) {
     OddsRun d;
     test::writeBytes(d.dir / "O6THISWEEKN.dat", "kept");
     test::writeBytes(d.dir / "O2THISWEEKN.dat", "old");
-    OddsSourceFlag = 1;
     d.jv.reads = allKinds();
     EXPECT_TRUE(d.run(OddsDownload::QuinellaExactaTrio).ok());
-    EXPECT_EQ(OddsSourceFlag, 0);
     EXPECT_EQ(d.file("O2THISWEEKN.dat"), oddsRecord(JvKind::O2, 1) + oddsRecord(JvKind::O2, 2));
     EXPECT_EQ(d.file("O4THISWEEKN.dat"), oddsRecord(JvKind::O4, 1));
     EXPECT_EQ(d.file("O5THISWEEKN.dat"), oddsRecord(JvKind::O5, 1));

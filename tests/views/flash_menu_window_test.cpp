@@ -90,12 +90,10 @@ TEST_F(FlashMenuWindowTest, ButtonTwoFetchesTheFlashOddsWithItsOwnJvLink) {
     ScriptedJvLink& jv = *linkOf("TQVP2RIALTIME");
     const std::string o5 = test::oddsRecord(JvKind::O5, 11, {{"010203", "0000789"}});
     jv.realtime["0B30/2024120105020711"] = {ScriptedJvLink::record(o5)};
-    OddsSourceFlag = 0;
     w->Command1->click();
     EXPECT_EQ(test::readBytes(dir / "O5RIALTIME.dat"), o5);
     EXPECT_EQ(jv.count("JVInit(SA730912/SD159283/TORQAVE/ver.2020.3.2)"), 1);
     EXPECT_EQ(str(w->Text1->toPlainText()), "速報オッズ取得完了");
-    EXPECT_EQ(OddsSourceFlag, 1);
     EXPECT_EQ(main->Command12->isEnabled(), true);
 
     jv.settingsDialogResult = -1;
@@ -107,7 +105,6 @@ TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
     test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
     main->Command12->click();
     FlashMenuWindow* w = menu();
-    OddsSourceFlag = 0;
     w->Command2->click();
     FlashResultsWindow* results = w->resultsWindow();
     ASSERT_NE(results, nullptr);
@@ -115,7 +112,6 @@ TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
     EXPECT_EQ(str(results->windowTitle()), "2024.6.29Z");
     EXPECT_EQ(str(results->Label1->text()), "速報払戻・単勝･着順取得");
     EXPECT_EQ(str(results->Command1->text()), "速報払戻単勝着順所得完了");
-    EXPECT_EQ(OddsSourceFlag, 1);
     EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得及び処理完了");
     ScriptedJvLink& jv = *linkOf("TQVHRRIALTIME");
     EXPECT_EQ(jv.count("OpenRealtime(0B12,20241201)"), 1);

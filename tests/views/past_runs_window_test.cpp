@@ -34,7 +34,6 @@ protected:
     test::TempDir app;
     QWidget raceView;
 
-    void SetUp() override { SelectedHorseText.clear(); }
     void TearDown() override {
         for (Kakoso* w : raceView.findChildren<Kakoso*>()) w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -60,8 +59,7 @@ protected:
 
 TEST_F(KakosoTest, ShowsItsControlsAtTheirSizes) {
     writeHorse("2019100001", 3);
-    SelectedHorseText = nameCell("2019100001");
-    Kakoso* w = showKakoso(app.path(), &raceView);
+    Kakoso* w = showKakoso(app.path(), nameCell("2019100001"), &raceView);
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(w->isWindow());
@@ -87,8 +85,7 @@ TEST_F(KakosoTest, ShowsItsControlsAtTheirSizes) {
 // top and the row captions down its left, beside the last cells.
 TEST_F(KakosoTest, ItsHeadingsAndCaptionsStayInViewWhenScrolledToTheEnd) {
     writeHorse("2019100001", 30);
-    SelectedHorseText = nameCell("2019100001");
-    Kakoso* w = showKakoso(app.path(), &raceView);
+    Kakoso* w = showKakoso(app.path(), nameCell("2019100001"), &raceView);
     QTableView* grid = w->EXFG1;
     ASSERT_EQ(grid->model()->columnCount(), 31);
     EXPECT_EQ(test::cutHeadings(grid), std::vector<std::string>{});
@@ -112,12 +109,11 @@ TEST_F(KakosoTest, ItsHeadingsAndCaptionsStayInViewWhenScrolledToTheEnd) {
 
 TEST_F(KakosoTest, ItsButtonAndItsCloseBoxDiscardIt) {
     writeHorse("2019100001", 1);
-    SelectedHorseText = nameCell("2019100001");
-    QPointer<Kakoso> first = showKakoso(app.path(), &raceView);
+    QPointer<Kakoso> first = showKakoso(app.path(), nameCell("2019100001"), &raceView);
     first->Command1->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    QPointer<Kakoso> second = showKakoso(app.path(), &raceView);
+    QPointer<Kakoso> second = showKakoso(app.path(), nameCell("2019100001"), &raceView);
     ASSERT_FALSE(second.isNull());
     EXPECT_TRUE(second->isVisible());
     second->close();
@@ -134,7 +130,6 @@ TEST_F(KakosoTest, AClickWhileOpenOnlyBringsItForward) {
     EXPECT_EQ(horseOf(w), "2019100001");
 
     openPastRunsOfCell(QString::fromStdString(nameCell("2019100002")), app.path(), &raceView);
-    EXPECT_EQ(SelectedHorseText, nameCell("2019100002"));
     ASSERT_EQ(raceView.findChildren<Kakoso*>().size(), 1);
     EXPECT_EQ(raceView.findChild<Kakoso*>(), w);
     EXPECT_EQ(horseOf(w), "2019100001");
@@ -143,7 +138,7 @@ TEST_F(KakosoTest, AClickWhileOpenOnlyBringsItForward) {
     // Closed (and not yet deleted), the same click loads the second horse.
     w->Command1->click();
     openPastRunsOfCell(QString::fromStdString(nameCell("2019100002")), app.path(), &raceView);
-    Kakoso* again = showKakoso(app.path(), &raceView);
+    Kakoso* again = showKakoso(app.path(), nameCell("2019100002"), &raceView);
     EXPECT_NE(again, w);
     EXPECT_TRUE(again->isVisible());
     EXPECT_EQ(horseOf(again), "2019100002");
@@ -212,7 +207,7 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     QPointer<Kakoso> shown = window.findChild<Kakoso*>();
     ASSERT_FALSE(shown.isNull());
     EXPECT_TRUE(shown->isVisible());
-    EXPECT_EQ(SelectedHorseText, window.RACEDETAILGrid1->model()->index(first, 6).data().toString().toStdString());
+    EXPECT_EQ(shown->horseText(), window.RACEDETAILGrid1->model()->index(first, 6).data().toString().toStdString());
     EXPECT_EQ(shown->EXFG1->model()->columnCount(), 4);
     EXPECT_EQ(cell(shown, 6, 1).substr(3), "2021100001");
     EXPECT_EQ(cell(shown, 4, 2), "20241222");
@@ -220,7 +215,6 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
     // The second horse, clicked on the residual tab while the window is open.
     window.SSTab1->setCurrentIndex(1);
     clickCell(window.RACEDETAILGrid2, second, 5);
-    EXPECT_EQ(SelectedHorseText.substr(SelectedHorseText.size() - 16), "2021100002EX.dat");
     ASSERT_EQ(window.findChildren<Kakoso*>().size(), 1);
     EXPECT_EQ(window.findChild<Kakoso*>(), shown.data());
     EXPECT_EQ(cell(shown, 6, 1).substr(3), "2021100001");

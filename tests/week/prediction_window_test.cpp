@@ -178,10 +178,10 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
 
     // A click on a horse-name cell of either runner grid opens that horse's past runs.
     window.RACEDETAILGrid2_Click(window.RACEDETAILGrid2->model()->index(2, 5));
-    EXPECT_EQ(SelectedHorseText, m.RACEDETAILGrid2.text(2, 5));
-    EXPECT_EQ(SelectedHorseText.substr(SelectedHorseText.size() - 16), "2021100002EX.dat");
     Kakoso* pastRuns = window.findChild<Kakoso*>();
     ASSERT_NE(pastRuns, nullptr);
+    EXPECT_EQ(pastRuns->horseText(), m.RACEDETAILGrid2.text(2, 5));
+    EXPECT_EQ(pastRuns->horseText().substr(pastRuns->horseText().size() - 16), "2021100002EX.dat");
     pastRuns->close();
 }
 

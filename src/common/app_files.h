@@ -1,0 +1,67 @@
+#pragma once
+// The files and folders of the application folder, each named once: what it holds
+// and which stage writes it. Names are relative to the application folder, with the
+// program's backslash separators (appFile turns them into a path).
+#include <string_view>
+
+namespace tq {
+
+// ① download: this week's JV-Data records as fetched, in the order they came.
+inline constexpr std::string_view kRaceFile = "RATHISWEEKN.dat";     // races (RA); written by download
+inline constexpr std::string_view kRunnerFile = "SETHISWEEKN.dat";   // runners (SE); written by download
+inline constexpr std::string_view kHorseFile = "UMTHISWEEKN.dat";    // horses (UM); written by download
+inline constexpr std::string_view kJockeyFile = "KSTHISWEEKN.dat";   // jockeys (KS); written by download
+inline constexpr std::string_view kPayoutFile = "HRTHISWEEKN.dat";   // payouts (HR); written by download
+
+// ② structure (④ day-before fixes the sorted races and runners in place).
+inline constexpr std::string_view kSortedRaceFile = "RATHISWEEKNNEW.dat";     // races sorted, de-duplicated; structure, day-before
+inline constexpr std::string_view kRaceWorkingCopy = "RATHISWEEKNNEWd.dat";   // working copy of the sorted races; structure
+inline constexpr std::string_view kSortedRunnerFile = "SETHISWEEKNNEW.dat";   // runners sorted, de-duplicated; structure, cancel
+inline constexpr std::string_view kRunnerWorkingCopy = "SETHISWEEKNNEWd.dat"; // working copy of the sorted runners; structure
+inline constexpr std::string_view kSortedHorseFile = "UMTHISWEEKNNEW.dat";    // horses sorted, de-duplicated; structure
+inline constexpr std::string_view kHorseIdList = "KETTONUMTHISWEEKN.dat";     // this week's horse ids, one a line; structure
+inline constexpr std::string_view kDamIdList = "HAHAHANNUMTHISWEEKN.dat";     // this week's dams' ids, one a line; structure
+inline constexpr std::string_view kHistoryFolder = "UMAGOTOTHISWEEKN";        // <id>.dat: a horse's run history; structure, cancel, day-before
+
+// ⑤ expand.
+inline constexpr std::string_view kExpandedFolder = "UMAGOTOEXTHISWEEKN";     // <id>EX.dat: a horse's expanded runs; expand
+
+// ⑥ predict (and ④ day-before in results mode, and the race view's card mode).
+inline constexpr std::string_view kRaceKeyList = "RACETHISWEEKN.dat";         // the week's race keys, one a line; predict, day-before, race view
+inline constexpr std::string_view kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";  // one line of details per race; predict
+inline constexpr std::string_view kRaceFolder = "RACE";                       // <RaceKey>.dat: a race's runner records; predict, flash-results
+inline constexpr std::string_view kBetFolder = "KAIME";                       // per race: scores, pair and trio lists, odds tables; predict, odds-set
+
+// odds and odds-trifecta: this week's odds, read by odds-set.
+inline constexpr std::string_view kQuinellaOddsFile = "O2THISWEEKN.dat";  // quinella odds (O2); odds
+inline constexpr std::string_view kExactaOddsFile = "O4THISWEEKN.dat";    // exacta odds (O4); odds
+inline constexpr std::string_view kTrioOddsFile = "O5THISWEEKN.dat";      // trio odds (O5); odds
+inline constexpr std::string_view kTrifectaOddsFile = "O6THISWEEKN.dat";  // trifecta odds (O6); odds-trifecta
+
+// Flash stages: the race day's latest data; deleted at start-up.
+inline constexpr std::string_view kFlashWinOddsFile = "O1RIALTIME.dat";       // win odds (O1); flash-results
+inline constexpr std::string_view kFlashQuinellaOddsFile = "O2RIALTIME.dat";  // quinella odds (O2); flash-odds
+inline constexpr std::string_view kFlashExactaOddsFile = "O4RIALTIME.dat";    // exacta odds (O4); flash-odds
+inline constexpr std::string_view kFlashTrioOddsFile = "O5RIALTIME.dat";      // trio odds (O5); flash-odds
+inline constexpr std::string_view kFlashTrifectaOddsFile = "O6RIALTIME.dat";  // trifecta odds (O6); flash-odds
+inline constexpr std::string_view kFlashRaceFile = "RARIALTIME.dat";          // races (RA), appended; flash-results
+inline constexpr std::string_view kFlashRunnerFile = "SERIALTIME.dat";        // runners (SE), appended; flash-results
+inline constexpr std::string_view kFlashPayoutFile = "HRRIALTIME.dat";        // payouts (HR), appended; flash-results
+
+// The factor-weights package under OPTION1N, made outside the program and only read,
+// except this week's two extracts.
+namespace package {
+inline constexpr std::string_view kHorseMaster = "OPTION1N\\KYOSOBA.dat";                  // horse factors
+inline constexpr std::string_view kHorseMasterThisWeek = "OPTION1N\\KYOSOBATHISWEEK.dat";  // this week's horses of it; expand
+inline constexpr std::string_view kSireMaster = "OPTION1N\\STALLION.dat";                  // sire factors
+inline constexpr std::string_view kDamMaster = "OPTION1N\\MARE.dat";                       // dam factors
+inline constexpr std::string_view kDamListMaster = "OPTION1N\\HAHAUMA.dat";                // dams' own records
+inline constexpr std::string_view kDamListThisWeek = "OPTION1N\\HAHAUMATHISWEEK.dat";      // this week's dams of it; expand
+inline constexpr std::string_view kJockeyMaster = "OPTION1N\\KISHUSEISEI.dat";             // jockey factors
+inline constexpr std::string_view kTrainerMaster = "OPTION1N\\CHOKYOSEISEI.dat";           // trainer factors
+inline constexpr std::string_view kDamFoalList = "OPTION1N\\HNSKOPTION1N.dat";             // dam and foal pairs
+inline constexpr std::string_view kBreedingSnapshot = "OPTION1N\\HN20190101NEW.dat";       // breeding horses (JV-Data)
+inline constexpr std::string_view kJockeySnapshot = "OPTION1N\\KS20190101NEW.dat";         // jockeys (JV-Data)
+} // namespace package
+
+} // namespace tq
