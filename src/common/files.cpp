@@ -146,6 +146,16 @@ bool checkReadable(const fs::path& file) {
     return true;
 }
 
+std::optional<std::uintmax_t> readableFileSize(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (missingError(errno)) return std::nullopt;
+        throw FileReadError(file);
+    }
+    if (!S_ISREG(st.st_mode) || ::faccessat(AT_FDCWD, file.c_str(), R_OK, AT_EACCESS) != 0) throw FileReadError(file);
+    return static_cast<std::uintmax_t>(st.st_size);
+}
+
 namespace {
 bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) {
     std::FILE* f = std::fopen(file.c_str(), mode);

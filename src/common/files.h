@@ -62,6 +62,12 @@ std::optional<std::string> readFile(const fs::path& file);
 // regular file. For a stage that must know its inputs are readable before it writes.
 bool checkReadable(const fs::path& file);
 
+// The size of a file that can be read, found without opening it (for a stage that checks
+// many inputs before it writes and reads each of them later, once): nullopt when it does
+// not exist; throws FileReadError when it is there but is not a regular file or may not
+// be read.
+std::optional<std::uintmax_t> readableFileSize(const fs::path& file);
+
 // Writes a whole file so that the target always holds either its last content or all
 // of the new bytes: the bytes go into a file without a name in the target's folder,
 // which is then linked to the target's name (a new file) or linked to a temporary name

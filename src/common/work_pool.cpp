@@ -96,7 +96,7 @@ struct BackgroundWrites::Lane {
     struct Item {
         std::size_t number;
         fs::path file;
-        std::string bytes;
+        std::shared_ptr<const std::string> bytes;
     };
     std::mutex mutex;
     std::condition_variable changed;
@@ -133,7 +133,7 @@ void BackgroundWrites::work(Lane& lane) {
         lane.queue.pop_front();
         ++lane.busy;
         lock.unlock();
-        const FileWrite w = writeOne(item.file, item.bytes);
+        const FileWrite w = writeOne(item.file, *item.bytes);
         lock.lock();
         --lane.busy;
         lane.done.emplace_back(item.number, w);
@@ -142,13 +142,19 @@ void BackgroundWrites::work(Lane& lane) {
 }
 
 std::size_t BackgroundWrites::write(fs::path file, std::string bytes) {
+    return write(std::move(file), std::make_shared<const std::string>(std::move(bytes)));
+}
+
+std::size_t BackgroundWrites::write(fs::path file, std::shared_ptr<const std::string> bytes) {
     const std::size_t number = outcome_.size();
     outcome_.push_back(FileWrite::Failed);
+    laneOf_.push_back(nullptr);
     if (lanes_.empty()) {
-        outcome_[number] = writeOne(file, bytes);
+        outcome_[number] = writeOne(file, *bytes);
         return number;
     }
     Lane& lane = *lanes_[std::hash<std::string>{}(file.string()) % lanes_.size()];
+    laneOf_[number] = &lane;
     {
         std::lock_guard lock(lane.mutex);
         lane.queue.push_back({number, std::move(file), std::move(bytes)});
@@ -157,12 +163,30 @@ std::size_t BackgroundWrites::write(fs::path file, std::string bytes) {
     return number;
 }
 
+void BackgroundWrites::collect(Lane& lane) {
+    for (const auto& [number, w] : lane.done) {
+        outcome_[number] = w;
+        laneOf_[number] = nullptr;
+    }
+    lane.done.clear();
+}
+
+FileWrite BackgroundWrites::wait(std::size_t number) {
+    if (Lane* lane = laneOf_.at(number)) {
+        std::unique_lock lock(lane->mutex);
+        lane->changed.wait(lock, [&] {
+            return std::any_of(lane->done.begin(), lane->done.end(), [&](const auto& d) { return d.first == number; });
+        });
+        collect(*lane);
+    }
+    return outcome_[number];
+}
+
 const std::vector<FileWrite>& BackgroundWrites::finish() {
     for (auto& lane : lanes_) {
         std::unique_lock lock(lane->mutex);
         lane->changed.wait(lock, [&] { return lane->queue.empty() && lane->busy == 0; });
-        for (const auto& [number, w] : lane->done) outcome_[number] = w;
-        lane->done.clear();
+        collect(*lane);
     }
     return outcome_;
 }

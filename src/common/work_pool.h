@@ -51,14 +51,21 @@ public:
 
     // Hands a file over; returns its number (0, 1, 2, ... in the order handed over).
     std::size_t write(std::filesystem::path file, std::string bytes);
+    // The same for bytes the caller goes on reading while they are written (not copied).
+    std::size_t write(std::filesystem::path file, std::shared_ptr<const std::string> bytes);
+    // Waits until file `number` is written, and no longer; what became of it.
+    FileWrite wait(std::size_t number);
     // Waits until every file handed over so far is written; what became of each, by number.
     const std::vector<FileWrite>& finish();
 
 private:
     struct Lane;
     void work(Lane& lane);
+    // Takes the outcomes of the writes the lane has done (its mutex held).
+    void collect(Lane& lane);
     std::vector<std::unique_ptr<Lane>> lanes_;
     std::vector<FileWrite> outcome_;
+    std::vector<Lane*> laneOf_;    // by number; nullptr once its outcome is known
 };
 
 } // namespace tq

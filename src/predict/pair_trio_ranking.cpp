@@ -116,8 +116,8 @@ void RankPairsAndTrios(WeeklyRun& run) {
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(s.RunnerCount, 0));
     const std::string kaime = std::string(kBetFolder) + "\\" + key;
 
-    auto write = [&](const std::string& name, const std::string& bytes) {
-        run.writeOutput("pairs and trios", name, bytes);
+    auto write = [&](const std::string& name, std::string bytes) {
+        run.writeOutput("pairs and trios", name, std::move(bytes));
     };
     auto base = [&](std::size_t h) { return valueAt(s.BaseScore, h); };
     auto bonus = [&](std::size_t h) { return valueAt(s.Bonus, h); };

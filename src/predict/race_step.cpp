@@ -1,5 +1,6 @@
 #include "predict/race_step.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "common/cp932.h"
@@ -18,21 +19,37 @@ std::string WeeklyRun::venueForFileName(std::string_view courseCode) const {
     return safeFileNamePart(cp932::decode(codes().LookupCodeTable("2001", courseCode, 4)));
 }
 
+namespace {
+// The parts of a run whose failures counters.failures keeps apart (orderFailures).
+enum FailurePart : int { kSetUpAndFilling, kListAndRunnerWrites, kSteps, kStepWrites, kEndWrites };
+
+// The part of a write's failure, by the step that handed the file over.
+int writePart(std::string_view step) {
+    return step == "race list" || step == "runner files" ? kListAndRunnerWrites : kStepWrites;
+}
+} // namespace
+
+void WeeklyRun::noteFailure(int part, std::string text) {
+    counters.failures.push_back(std::move(text));
+    failureParts_.resize(counters.failures.size() - 1, kSteps);
+    failureParts_.push_back(part);
+}
+
 void WeeklyRun::failed(std::string_view step, std::string_view what) {
     std::string text(step);
     text += ": ";
     text += what;
-    counters.failures.push_back(std::move(text));
+    noteFailure(step == "set-up" || step == "runner records" ? kSetUpAndFilling : kSteps, std::move(text));
 }
 
-void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes) {
+void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string bytes) {
     if (writes) {
-        writes->write(file(relativeName), std::string(bytes));
+        writes->write(file(relativeName), std::move(bytes));
         writeNames.emplace_back(step, relativeName);
         return;
     }
     if (!writeFileIfChanged(file(relativeName), bytes)) {
-        failed(step, std::string(relativeName) + " could not be written");
+        noteFailure(writePart(step), std::string(step) + ": " + std::string(relativeName) + " could not be written");
         unwritten.emplace(relativeName);
     }
 }
@@ -42,29 +59,64 @@ void WeeklyRun::finishWrites() {
     const std::vector<FileWrite>& outcome = writes->finish();
     for (std::size_t i = writesReported; i < outcome.size(); ++i)
         if (outcome[i] == FileWrite::Failed) {
-            failed(writeNames[i].first, writeNames[i].second + " could not be written");
+            noteFailure(writePart(writeNames[i].first),
+                        writeNames[i].first + ": " + writeNames[i].second + " could not be written");
             unwritten.insert(writeNames[i].second);
         }
     writesReported = outcome.size();
 }
 
-std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) {
-    for (auto& [name, bytes] : runnerFiles)
-        if (name == relativeName) return &bytes;
+const std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) const {
+    for (const auto& [race, held] : filledRunnerFiles)
+        if (held.first == relativeName) return held.second.get();
     return nullptr;
 }
 
-void WeeklyRun::writeRunnerFiles() {
-    if (runnerFilesWritten) return;
-    runnerFilesWritten = true;
-    for (const auto& [name, bytes] : runnerFiles) writeOutput("runner files", name, bytes);
-    finishWrites();
+void WeeklyRun::writeRunnerFile(std::int32_t race, std::string bytes) {
+    const std::size_t f = runnerFileOfRace.at(static_cast<std::size_t>(race));
+    const std::string& name = runnerFiles.at(f).name;
+    auto shared = std::make_shared<const std::string>(std::move(bytes));
+    filledRunnerFiles[race] = {name, shared};
+    if (runnerFileWrite_.count(f)) return;  // written once: a race listed again fills the same bytes
+    if (!writes) {
+        runnerFileWrite_[f] = 0;
+        writeOutput("runner files", name, *shared);
+        return;
+    }
+    runnerFileWrite_[f] = writes->write(file(name), std::move(shared));
+    writeNames.emplace_back("runner files", name);
+}
+
+bool WeeklyRun::runnerFileWritten(std::int32_t race) {
+    const std::size_t f = runnerFileOfRace.at(static_cast<std::size_t>(race));
+    if (f == kNoRunnerFile) return true;
+    const std::string& name = runnerFiles.at(f).name;
+    auto it = runnerFileWrite_.find(f);
+    if (writes && it != runnerFileWrite_.end() && writes->wait(it->second) == FileWrite::Failed) unwritten.insert(name);
+    return !unwritten.count(name);
 }
 
 void WeeklyRun::flushFiles() {
     finishWrites();
     for (const std::string& name : files.flush(threadsOfSetting(settings.threads)))
-        failed(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name + " could not be written");
+        noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +
+                                    " could not be written");
+}
+
+void WeeklyRun::orderFailures() {
+    failureParts_.resize(counters.failures.size(), kSteps);
+    std::vector<std::size_t> order(counters.failures.size());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return failureParts_[a] < failureParts_[b]; });
+    std::vector<std::string> failures;
+    std::vector<int> parts;
+    for (std::size_t k : order) {
+        failures.push_back(std::move(counters.failures[k]));
+        parts.push_back(failureParts_[k]);
+    }
+    counters.failures = std::move(failures);
+    failureParts_ = std::move(parts);
 }
 
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {

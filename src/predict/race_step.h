@@ -4,7 +4,9 @@
 // The frame that calls the steps in their order is week/weekly_run.h.
 #include <array>
 #include <cstddef>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -21,6 +23,23 @@
 #include "predict/prediction_state.h"
 
 namespace tq {
+
+// A runner as the set-up seeds it into its race's runner file: entry 0's bracket number,
+// horse number and horse id and the horse name, as the week's runner record gives them.
+struct RunnerSeed {
+    std::string bracket;
+    std::string horseNumber;
+    std::string horseId;
+    std::string horseName;
+};
+
+// A race's runner file before pass 1 fills it: its relative name and its seeded runners,
+// horse number h at index h - 1, up to the highest seeded number (a number no runner has
+// is empty: a record of zero bytes).
+struct SeededRunnerFile {
+    std::string name;
+    std::vector<std::optional<RunnerSeed>> runners;
+};
 
 // What the run counted, for its end status.
 struct WeeklyRunCounters {
@@ -73,11 +92,16 @@ struct WeeklyRun {
     // Every per-day and per-date file the writers add to; written at the end of the
     // run (flushFiles).
     RunFiles files;
-    // The races' runner files (RACE\<RaceKey>.dat: relative name, bytes), in list
-    // order, from the set-up that seeds them through pass 1 that fills them;
-    // writeRunnerFiles() writes them, and pass 2 reads them from here.
-    std::vector<std::pair<std::string, std::string>> runnerFiles;
-    bool runnerFilesWritten = false;
+    // The races' runner files (RACE\<RaceKey>.dat), one per distinct listed race, in list
+    // order, with the runners the set-up seeded into them; race i's is
+    // runnerFiles[runnerFileOfRace[i]] (kNoRunnerFile: none).
+    std::vector<SeededRunnerFile> runnerFiles;
+    std::vector<std::size_t> runnerFileOfRace;
+    static constexpr std::size_t kNoRunnerFile = static_cast<std::size_t>(-1);
+    // The filled runner files of the races on hand, from pass 1 of a race (which fills its
+    // file and hands it to the writers) to the end of its pass 2 (which reads it here):
+    // race i's relative name and bytes.
+    std::map<std::int32_t, std::pair<std::string, std::shared_ptr<const std::string>>> filledRunnerFiles;
     // The run's writers (set by RunWeeklyPrediction), each write's step and relative
     // name, and how many of them finishWrites() has looked at.
     std::unique_ptr<BackgroundWrites> writes;
@@ -100,20 +124,37 @@ struct WeeklyRun {
     // a failure of `step`. With `writes` (the whole run), the file is handed to them
     // and written on the pool while the run goes on; the run reads none of these files
     // back before finishWrites(), which notes the failures.
-    void writeOutput(std::string_view step, std::string_view relativeName, std::string_view bytes);
+    void writeOutput(std::string_view step, std::string_view relativeName, std::string bytes);
     // Waits for every file handed to writeOutput so far and notes those that failed,
     // in the order they were handed over.
     void finishWrites();
-    // The bytes of a runner file the run holds (relative name); nullptr when not held.
-    std::string* heldRunnerFile(std::string_view relativeName);
-    // Writes the runner files the run holds, once (a failure is one of "runner files");
-    // the run keeps them for pass 2, which reads them from memory.
-    void writeRunnerFiles();
+    // The bytes of a filled runner file the run holds for a race on hand (relative name);
+    // nullptr when not held.
+    const std::string* heldRunnerFile(std::string_view relativeName) const;
+    // Hands race i's filled runner file to the writers (as writeOutput, a failure being
+    // one of "runner files"), once per run: a race listed twice fills the same bytes
+    // again. The run holds the bytes for the race's pass 2 (filledRunnerFiles).
+    void writeRunnerFile(std::int32_t race, std::string bytes);
+    // Whether race i's runner file was written (or already held its bytes); waits for
+    // its write. A race without a runner file counts as written.
+    bool runnerFileWritten(std::int32_t race);
     // Finishes the writes, then writes what `files` holds that changed, on the pool; a
     // file that cannot be written is noted
     // as a failure of the step whose file it is ("day statistics" for the day's
     // recovery tables, "race writers" for every other).
     void flushFiles();
+    // Puts counters.failures in the order of the run's parts, as a run that filled every
+    // runner file before it handled the first race notes them: the set-up's and the
+    // filling's, the race lists' and runner files' writes, the steps of pass 2, their
+    // writes, then the files written at the end; each part's failures in the order noted.
+    void orderFailures();
+
+private:
+    void noteFailure(int part, std::string text);
+    // The part of counters.failures[k] (orderFailures).
+    std::vector<int> failureParts_;
+    // The write numbers of the runner files handed over (by index in runnerFiles).
+    std::map<std::size_t, std::size_t> runnerFileWrite_;
 };
 
 using RaceStep = void (*)(WeeklyRun&);

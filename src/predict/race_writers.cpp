@@ -12,11 +12,13 @@ bool raceIdMatchesRaceKey(std::string_view raceId, std::string_view raceKey) {
 }
 
 namespace {
-// The RaceId of `raceKey` from its runner file's records, record count() down to 1.
-std::string raceIdOfRecords(const RecordSet& records, std::string_view raceKey, std::size_t* stale) {
-    for (std::size_t n = records.count(); n >= 1; --n) {
-        const RaceRunnerRecord runner(records.record(n));
-        const std::string_view id = runner.entry(RaceRunnerRecord::EntryField::RaceId, 0);
+// The RaceId of `raceKey` from a runner file's records (whole records, one after
+// another), the last record first.
+std::string raceIdOfRecords(std::string_view records, std::string_view raceKey, std::size_t* stale) {
+    const Field field = RaceRunnerRecord::entryField(RaceRunnerRecord::EntryField::RaceId, 0);
+    for (std::size_t n = records.size() / RaceRunnerRecord::kLength; n >= 1; --n) {
+        const std::string_view id =
+            RecordLayout::cut(records.substr((n - 1) * RaceRunnerRecord::kLength, RaceRunnerRecord::kLength), field);
         if (!isRaceId(id)) continue;
         if (raceIdMatchesRaceKey(id, raceKey)) return std::string(id);
         if (stale) ++*stale;
@@ -35,7 +37,7 @@ std::string ResolveCurrentRaceId(const fs::path& appDir, const PredictionFormSta
     if (!raceKey) return {};
     auto name = raceRunnerFileName(*raceKey);
     if (!name) return {};
-    return raceIdOfRecords(RecordSet::load(appFile(appDir, *name), RaceRunnerRecord::kLength), *raceKey, stale);
+    return raceIdOfRecords(RecordSet::load(appFile(appDir, *name), RaceRunnerRecord::kLength).bytes(), *raceKey, stale);
 }
 
 std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale) {
@@ -45,7 +47,7 @@ std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale) {
     if (!name) return {};
     const std::string* held = run.heldRunnerFile(*name);
     if (!held) return ResolveCurrentRaceId(run.appDir, run.state, stale);
-    return raceIdOfRecords(RecordSet(*held, RaceRunnerRecord::kLength), *raceKey, stale);
+    return raceIdOfRecords(*held, *raceKey, stale);
 }
 
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers) {

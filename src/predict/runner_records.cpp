@@ -114,14 +114,16 @@ bool fillRunner(WeeklyRun& run, RaceRunnerRecord& runner) {
         RecordSet::load(expandedFile(run.appDir, horseId), ExpandedRunRecord::kLength);
     const std::size_t n = ex.count();
     bool filled = false;
+    std::string_view last;
     for (std::size_t k = n; k >= 1; --k) {
         const std::size_t e = n - k;
         if (e > kLastEntry) break;
-        const std::string_view record = ex.record(k);
-        run.state.CurrentExpandedRun = std::string(record);
-        if (!copyRun(runner, record, e)) break;
+        last = ex.record(k);
+        if (!copyRun(runner, last, e)) break;
         if (e == 0) filled = true;
     }
+    // The state shows the last expanded record the walk looked at.
+    if (!last.empty()) run.state.CurrentExpandedRun.assign(last);
     return filled;
 }
 
@@ -135,20 +137,28 @@ std::string weatherAndGoing(const CodeTable& codes, const RaceRunnerRecord& runn
     return text;
 }
 
-void fillRace(WeeklyRun& run, std::size_t i) {
-    PredictionFormState& s = run.state;
-    const auto name = raceRunnerFileName(s.RaceKeys.at(i));
-    if (!name) return;
-    std::string* held = run.heldRunnerFile(*name);
-    const RecordSet races = held ? RecordSet(*held, RaceRunnerRecord::kLength) : RecordSet();
-    s.RunnerCount = static_cast<std::int32_t>(races.count());
-    if (races.empty()) return;
+// The runner record the set-up seeds: a new record with the runner's entry-0 identity
+// and name; a horse number no runner has is a record of zero bytes.
+RaceRunnerRecord seededRecord(const std::optional<RunnerSeed>& seed) {
+    if (!seed) {
+        static const std::string zeros(RaceRunnerRecord::kLength, '\0');
+        return RaceRunnerRecord(zeros);
+    }
+    RaceRunnerRecord runner;
+    runner.setEntry(EF::Bracket, 0, seed->bracket);
+    runner.setEntry(EF::HorseNumber, 0, seed->horseNumber);
+    runner.setEntry(EF::HorseId, 0, seed->horseId);
+    runner.set(RF::HorseName, seed->horseName);
+    return runner;
+}
 
+std::string fillRace(WeeklyRun& run, std::size_t i, const std::vector<std::optional<RunnerSeed>>& seeds) {
+    PredictionFormState& s = run.state;
     std::string out;
-    out.reserve(races.count() * RaceRunnerRecord::kLength);
+    out.reserve(seeds.size() * RaceRunnerRecord::kLength);
     bool predicted = false;
-    for (std::size_t r = 1; r <= races.count(); ++r) {
-        RaceRunnerRecord runner(races.record(r));
+    for (const std::optional<RunnerSeed>& seed : seeds) {
+        RaceRunnerRecord runner = seededRecord(seed);
         const bool seeded = isRunnerHorseNumber(runner.entry(EF::HorseNumber, 0));
         const bool filled = fillRunner(run, runner);
         if (seeded) {
@@ -162,21 +172,31 @@ void fillRace(WeeklyRun& run, std::size_t i) {
         s.CurrentRunner = std::move(runner);
     }
     if (predicted) ++run.counters.racesPredicted;
-    *held = std::move(out);
+    return out;
 }
 
 } // namespace
 
-void FillRunnerRecords(WeeklyRun& run) {
+std::optional<std::string> FillRunnerRecords(WeeklyRun& run, std::size_t i) {
     PredictionFormState& s = run.state;
-    for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
-        s.CurrentRace = i;
-        try {
-            fillRace(run, static_cast<std::size_t>(i));
-        } catch (const std::exception& e) {
-            run.failed("runner records", s.RaceKeys.at(static_cast<std::size_t>(i)) + ": " + e.what());
-        }
+    s.CurrentRace = static_cast<std::int32_t>(i);
+    const std::size_t f = i < run.runnerFileOfRace.size() ? run.runnerFileOfRace[i] : WeeklyRun::kNoRunnerFile;
+    if (f == WeeklyRun::kNoRunnerFile) {
+        s.RunnerCount = 0;
+        return std::nullopt;
     }
+    const std::vector<std::optional<RunnerSeed>>& seeds = run.runnerFiles.at(f).runners;
+    s.RunnerCount = static_cast<std::int32_t>(seeds.size());
+    try {
+        return fillRace(run, i, seeds);
+    } catch (const std::exception& e) {
+        run.failed("runner records", s.RaceKeys.at(i) + ": " + e.what());
+    }
+    // The race keeps its seeded records.
+    std::string out;
+    out.reserve(seeds.size() * RaceRunnerRecord::kLength);
+    for (const std::optional<RunnerSeed>& seed : seeds) out += seededRecord(seed).bytes();
+    return out;
 }
 
 } // namespace tq

@@ -168,14 +168,14 @@ void ScoreAndRankRunners(WeeklyRun& run) {
 
     // The runner file as the run wrote it (one the run does not hold, from the folder).
     const std::string* held = run.heldRunnerFile(*runnerFile);
-    const RecordSet runners = held ? RecordSet(*held, RaceRunnerRecord::kLength)
-                                   : RecordSet::load(run.file(*runnerFile), RaceRunnerRecord::kLength);
-    const std::size_t n = runners.count();
+    const RecordSet loaded = held ? RecordSet() : RecordSet::load(run.file(*runnerFile), RaceRunnerRecord::kLength);
+    const std::string_view runners = held ? std::string_view(*held) : std::string_view(loaded.bytes());
+    const std::size_t n = runners.size() / RaceRunnerRecord::kLength;
     s.RunnerCount = static_cast<std::int32_t>(n);
     allocateRaceTables(s, n);
 
     for (std::size_t h = 1; h <= n; ++h) {
-        s.CurrentRunner = RaceRunnerRecord(runners.record(h));
+        s.CurrentRunner = RaceRunnerRecord(runners.substr((h - 1) * RaceRunnerRecord::kLength, RaceRunnerRecord::kLength));
         scoreRunner(s, h);
     }
 
@@ -207,8 +207,8 @@ void ScoreAndRankRunners(WeeklyRun& run) {
     }
     const std::string sortName = std::string(kBetFolder) + "\\" + key + "SORT.dat";
     const std::string lupSortName = std::string(kBetFolder) + "\\" + key + "LUPSORT.dat";
-    run.writeOutput("scores", sortName, sortLines);
-    run.writeOutput("scores", lupSortName, lupSortLines);
+    run.writeOutput("scores", sortName, std::move(sortLines));
+    run.writeOutput("scores", lupSortName, std::move(lupSortLines));
 }
 
 } // namespace tq

@@ -8,6 +8,7 @@
 
 #include "common/app_files.h"
 #include "common/cp932.h"
+#include "common/files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "exports/hit_check.h"
@@ -248,17 +249,22 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
 
 // Each listed race's runner file, seeded with entry 0's bracket number, horse number,
 // horse id and horse name of every runner record of the week for that race; `se` is
-// SETHISWEEKNNEW.dat as read. Returns the files (relative name, bytes) to write.
-std::vector<std::pair<std::string, std::string>> seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
+// SETHISWEEKNNEW.dat as read. Sets run.runnerFiles and run.runnerFileOfRace.
+void seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
     const WeekFields& w = week();
     PredictionFormState& s = run.state;
     // Distinct listed races (a race listed twice has one file).
     std::unordered_map<std::string, std::size_t> slotOfKey;
-    std::vector<std::string> keys;
-    for (std::size_t i = 1; i < s.RaceKeys.size(); ++i)
-        if (slotOfKey.emplace(s.RaceKeys[i], keys.size()).second) keys.push_back(s.RaceKeys[i]);
-    std::vector<std::array<std::optional<std::string>, kMaxHorseNumber + 1>> records(keys.size());
+    run.runnerFiles.clear();
+    run.runnerFileOfRace.assign(s.RaceKeys.size(), WeeklyRun::kNoRunnerFile);
+    for (std::size_t i = 1; i < s.RaceKeys.size(); ++i) {
+        auto [it, added] = slotOfKey.emplace(s.RaceKeys[i], run.runnerFiles.size());
+        if (added) run.runnerFiles.push_back({*raceRunnerFileName(s.RaceKeys[i]), {}});
+        run.runnerFileOfRace[i] = it->second;
+    }
+    std::vector<std::array<std::optional<RunnerSeed>, kMaxHorseNumber + 1>> seeds(run.runnerFiles.size());
 
+    std::size_t last = 0;  // the last record seeded
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
         auto it = slotOfKey.find(recordRaceKey(week().ra, record));
@@ -268,45 +274,64 @@ std::vector<std::pair<std::string, std::string>> seedRunnerFiles(WeeklyRun& run,
             ++run.counters.skippedRecords;
             continue;
         }
+        // A later record of the same race and horse number replaces the earlier one.
+        seeds[it->second][static_cast<std::size_t>(std::stoi(std::string(number)))] =
+            RunnerSeed{std::string(cut(record, w.bracket)), std::string(number), std::string(cut(record, w.horseId)),
+                       std::string(cut(record, w.horseName))};
+        last = n;
+    }
+    if (last > 0) {
+        // The window's buffers hold the last runner record seeded and its seeded record.
+        const std::string_view record = se.record(last);
+        s.CurrentEntry = std::string(record);
         RaceRunnerRecord runner;
         runner.setEntry(RaceRunnerRecord::EntryField::Bracket, 0, cut(record, w.bracket));
-        runner.setEntry(RaceRunnerRecord::EntryField::HorseNumber, 0, number);
+        runner.setEntry(RaceRunnerRecord::EntryField::HorseNumber, 0, cut(record, w.horseNumber));
         runner.setEntry(RaceRunnerRecord::EntryField::HorseId, 0, cut(record, w.horseId));
         runner.set(RaceRunnerRecord::RunnerField::HorseName, cut(record, w.horseName));
-        // A later record of the same race and horse number replaces the earlier one.
-        records[it->second][static_cast<std::size_t>(std::stoi(std::string(number)))] = runner.bytes();
-        s.CurrentEntry = std::string(record);
-        s.CurrentRunner = runner;
+        s.CurrentRunner = std::move(runner);
     }
 
-    std::vector<std::pair<std::string, std::string>> files;
-    for (std::size_t k = 0; k < keys.size(); ++k) {
+    for (std::size_t k = 0; k < seeds.size(); ++k) {
         std::size_t highest = 0;
         for (std::size_t h = 1; h <= kMaxHorseNumber; ++h)
-            if (records[k][h]) highest = h;
-        std::string bytes;
-        bytes.reserve(highest * RaceRunnerRecord::kLength);
-        for (std::size_t h = 1; h <= highest; ++h) {
-            // A horse number no runner has stays a record of zero bytes.
-            if (records[k][h]) bytes += *records[k][h];
-            else bytes.append(RaceRunnerRecord::kLength, '\0');
-        }
-        files.emplace_back(*raceRunnerFileName(keys[k]), std::move(bytes));
+            if (seeds[k][h]) highest = h;
+        auto& runners = run.runnerFiles[k].runners;
+        for (std::size_t h = 1; h <= highest; ++h) runners.push_back(std::move(seeds[k][h]));
     }
-    return files;
 }
 
-// The expanded file of every runner of a listed race must open before the run writes
-// anything: one that is there but cannot be read throws FileReadError.
-void checkExpandedFilesReadable(WeeklyRun& run, const RecordSet& se) {
-    std::unordered_map<std::string, bool> listed;
-    for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) listed.emplace(run.state.RaceKeys[i], true);
+// What the set-up learns of the expanded files of the listed races' runners, each looked
+// at once without being opened (pass 1 reads it).
+struct ExpandedFilesLook {
+    bool anyRunner = false;     // a listed runner has a 10-digit horse id
+    bool anyRecord = false;     // one of their files holds a record
+    std::optional<fs::path> unreadable;  // the first that is there but cannot be read
+};
+
+ExpandedFilesLook lookAtExpandedFiles(const WeeklyRun& run, const RecordSet& se) {
+    ExpandedFilesLook look;
+    std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
+    std::unordered_set<std::string> looked;
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
         if (!listed.count(recordRaceKey(week().ra, record))) continue;
         const std::string horseId(cut(record, week().horseId));
-        if (isHorseId(horseId)) checkReadable(expandedFile(run.appDir, horseId));
+        if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
+        look.anyRunner = true;
+        const fs::path file = expandedFile(run.appDir, horseId);
+        try {
+            const auto size = readableFileSize(file);
+            if (size && *size >= ExpandedRunRecord::kLength) look.anyRecord = true;
+        } catch (const FileReadError&) {
+            if (!look.unreadable) look.unreadable = file;
+            // A file that may not be read still shows whether it holds records.
+            std::error_code ec;
+            const auto size = fs::file_size(file, ec);
+            if (!ec && size >= ExpandedRunRecord::kLength) look.anyRecord = true;
+        }
     }
+    return look;
 }
 
 void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
@@ -316,26 +341,6 @@ void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
     for (std::int32_t i = 1; i <= s.RaceCount; ++i)
         for (std::size_t c = 0; c < kRaceInfoItems; ++c)
             if (auto item = reader.next()) s.RaceInfo[static_cast<std::size_t>(i)][c] = std::move(*item);
-}
-
-// True when the listed races have runners and not one of them has a horse whose
-// expanded file holds a record (what pass 1 fills the runner records from): the
-// expanded calculation has not run for this week. A week without runner records is
-// not such a case (running the calculation would not help it).
-bool noRunnerHasExpandedRecords(const WeeklyRun& run, const RecordSet& se) {
-    const WeekFields& w = week();
-    std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
-    std::unordered_set<std::string> looked;
-    for (std::size_t n = 1; n <= se.count(); ++n) {
-        const std::string_view record = se.record(n);
-        if (!listed.count(recordRaceKey(week().ra, record))) continue;
-        const std::string horseId(cut(record, w.horseId));
-        if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
-        std::error_code ec;
-        const auto size = fs::file_size(expandedFile(run.appDir, horseId), ec);
-        if (!ec && size >= ExpandedRunRecord::kLength) return false;
-    }
-    return !looked.empty();
 }
 
 // Sets up the run. False when the run cannot start (run.refusal says why); no file
@@ -376,20 +381,24 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
         run.refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
         return false;
     }
-    if (noRunnerHasExpandedRecords(run, se)) {
+    // The expanded calculation has not run for this week when the listed races have
+    // runners and not one of their horses' expanded files holds a record (what pass 1
+    // fills the runner records from). A week without runner records is not such a case
+    // (running the calculation would not help it).
+    const ExpandedFilesLook expanded = lookAtExpandedFiles(run, se);
+    if (expanded.anyRunner && !expanded.anyRecord) {
         run.refusal = "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。";
         run.raceListItems.clear();
         return false;
     }
-    auto runnerFiles = seedRunnerFiles(run, se);
-    checkExpandedFilesReadable(run, se);
+    seedRunnerFiles(run, se);
+    // The expanded file of every runner of a listed race must be readable before the run
+    // writes anything.
+    if (expanded.unreadable) throw FileReadError(*expanded.unreadable);
 
-    run.writeOutput("race list", kRaceKeyList, lists.raceKeyList);
+    run.writeOutput("race list", kRaceKeyList, std::move(lists.raceKeyList));
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
-    run.writeOutput("race list", kSpeedIndexRaceList, lists.raceIdList);
-    // Held for pass 1, which fills them; written once after it.
-    run.runnerFiles = std::move(runnerFiles);
-    run.runnerFilesWritten = false;
+    run.writeOutput("race list", kSpeedIndexRaceList, std::move(lists.raceIdList));
     readBackRaceInfo(run, std::move(lists.raceInfo));
     return true;
 }
@@ -437,34 +446,43 @@ void RunWeeklyPrediction(WeeklyRun& run) {
 
     // The run's own files are written on the pool while it goes on (writeOutput).
     run.writes = std::make_unique<BackgroundWrites>(threadsOfSetting(run.settings.threads));
-    // Each file the run holds is written once: the runner files after pass 1, the
-    // per-race, per-day and per-date files of run.files after pass 2. A run stopped
-    // part-way (StageCancelled) writes what it holds on its way out, so every file is
-    // whole and holds every complete chunk the run made before it stopped.
+    // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
+    // race ahead of pass 2, which reads it from memory once it is written; the run holds
+    // the runner files of two races at a time. Each file the run writes is written once:
+    // the per-race, per-day and per-date files of run.files after pass 2. A run stopped
+    // part-way (StageCancelled) fills and writes the runner files of the races it did not
+    // reach and writes what it holds on its way out, so every file is whole and holds
+    // every complete chunk the run made before it stopped, and the runner files are all
+    // the full run's.
+    std::int32_t filled = 0;
+    auto fillNext = [&] {
+        ++filled;
+        if (auto bytes = FillRunnerRecords(run, static_cast<std::size_t>(filled)))
+            run.writeRunnerFile(filled, std::move(*bytes));
+    };
     try {
-        try {
-            FillRunnerRecords(run);
-        } catch (const std::exception& e) {
-            run.failed("runner records", e.what());
-        }
-        // The filled runner files are written; pass 2 reads them from memory.
-        run.writeRunnerFiles();
-
         const auto& steps = raceStepTable();
         for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
+            while (filled < std::min(i + 1, s.RaceCount)) fillNext();
             s.CurrentRace = i;
             // A race whose runner file could not be written (a full disk) is not handled:
             // read back, it would hold no runner, and the race's files would be made of nothing.
-            const auto runnerFile = raceRunnerFileName(run.raceKey());
-            if (runnerFile && run.unwritten.count(*runnerFile)) continue;
-            for (const RaceStepSlot& slot : steps) runStep(run, slot);
+            if (run.runnerFileWritten(i))
+                for (const RaceStepSlot& slot : steps) runStep(run, slot);
+            run.filledRunnerFiles.erase(i);
         }
     } catch (...) {
-        run.writeRunnerFiles();
+        run.filledRunnerFiles.clear();
+        while (filled < s.RaceCount) {
+            fillNext();
+            run.filledRunnerFiles.clear();
+        }
         run.flushFiles();
+        run.orderFailures();
         throw;
     }
     run.flushFiles();
+    run.orderFailures();
 }
 
 std::string weeklyRunStartText() { return "予想･結果を開始しました。しばらくお待ちください。。数分かかります。"; }

@@ -232,13 +232,9 @@ TEST(RunnerRecords, OnlyATenDigitHorseIdOpensAnExpandedFileAndNothingIsCreated) 
     EXPECT_EQ(run.counters.racesPredicted, 1u);
 }
 
-TEST(RunnerRecords, FillingSetsTheAdjustmentToZeroAndLeavesAMissingRaceFileMissing) {
+TEST(RunnerRecords, FillingGivesTheFileToWriteAndLeavesAMissingRaceFileMissing) {
     test::TempDir dir;
     ensureFolder(dir / "RACE");
-    RaceRunnerRecord seeded;
-    seeded.setEntry(RaceRunnerRecord::EntryField::HorseNumber, 0, "01");
-    seeded.setEntry(RaceRunnerRecord::EntryField::HorseId, 0, kHorse);
-    seeded.setAdjustment(5.5f);
     writeBytes(dir / ("UMAGOTOEXTHISWEEKN\\" + std::string(kHorse) + "EX.dat"), pastRun(0, "20250105").bytes());
 
     RecordingStageHost host;
@@ -247,18 +243,30 @@ TEST(RunnerRecords, FillingSetsTheAdjustmentToZeroAndLeavesAMissingRaceFileMissi
     state.RaceCount = 2;
     state.RaceInfo.resize(3);
     WeeklyRun run(dir.path(), host, state);
-    // The run holds race 1's seeded file; race 2 has none.
-    run.runnerFiles = {{"RACE\\202501050611.dat", seeded.bytes()}};
-    FillRunnerRecords(run);
-    EXPECT_TRUE(fs::is_empty(dir / "RACE"));  // filled in memory, written by the run
-    run.writeRunnerFiles();
+    // The run holds race 1's seeded file, with runner 02 and no runner 01; race 2 has none.
+    run.runnerFiles = {{"RACE\\202501050611.dat", {std::nullopt, RunnerSeed{"2", "02", kHorse, "x"}}}};
+    run.runnerFileOfRace = {WeeklyRun::kNoRunnerFile, 0, WeeklyRun::kNoRunnerFile};
 
-    const std::string rec = readBytes(dir / "RACE\\202501050611.dat");
-    // The run keeps what it wrote: pass 2 reads the runner files from memory.
-    ASSERT_EQ(run.runnerFiles.size(), 1u);
-    EXPECT_TRUE(run.runnerFiles[0].second == rec);
-    EXPECT_EQ(readFloat32LE(rec, 24016), 0.0f);
+    const auto filled = FillRunnerRecords(run, 1);
+    ASSERT_TRUE(filled.has_value());
+    EXPECT_TRUE(fs::is_empty(dir / "RACE"));  // filled in memory, written by the run
+    EXPECT_EQ(state.RunnerCount, 2);
+    ASSERT_EQ(filled->size(), 2 * RaceRunnerRecord::kLength);
+    EXPECT_EQ(filled->substr(0, RaceRunnerRecord::kLength), std::string(RaceRunnerRecord::kLength, '\0'));
+    const std::string rec = filled->substr(RaceRunnerRecord::kLength);
     EXPECT_EQ(at(rec, 1, 8), "20250105");
+    EXPECT_EQ(at(rec, 1886, 2), "x ");  // the seeded horse name
+    EXPECT_EQ(readFloat32LE(rec, 24016), 0.0f);
+    EXPECT_EQ(rec.substr(24020), "\r\n");
+
+    // Written, the run keeps the bytes for pass 2.
+    run.writeRunnerFile(1, *filled);
+    EXPECT_TRUE(readBytes(dir / "RACE\\202501050611.dat") == *filled);
+    ASSERT_NE(run.heldRunnerFile("RACE\\202501050611.dat"), nullptr);
+    EXPECT_TRUE(*run.heldRunnerFile("RACE\\202501050611.dat") == *filled);
+    EXPECT_TRUE(run.runnerFileWritten(1));
+
+    EXPECT_FALSE(FillRunnerRecords(run, 2).has_value());
     EXPECT_FALSE(fileExists(dir / "RACE\\202501050612.dat"));
     EXPECT_EQ(state.RunnerCount, 0);
     EXPECT_TRUE(run.counters.failures.empty());
