@@ -1,9 +1,13 @@
 #include "common/record_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tq {
 
@@ -28,6 +32,65 @@ RecordSet RecordSet::load(const fs::path& file, std::size_t length) {
     auto bytes = readFile(file);
     if (!bytes) return RecordSet(std::string(), length);
     return RecordSet(std::move(*bytes), length);
+}
+
+RecordStream::RecordStream(const fs::path& file, std::size_t length) : file_(file), length_(length) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;
+        throw FileReadError(file);
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) || length_ == 0) {
+        ::close(fd_);
+        fd_ = -1;
+        if (length_ == 0) return;
+        // A file that is not a regular one has no size to count its records by: read whole.
+        auto bytes = readFile(file);
+        const RecordSet whole(bytes ? std::move(*bytes) : std::string(), length_);
+        buffer_ = whole.bytes();
+        count_ = whole.count();
+        filled_ = buffer_.size();
+        atEnd_ = true;
+        return;
+    }
+    count_ = recordCount(static_cast<std::uintmax_t>(st.st_size), length_);
+    const std::size_t records = std::max<std::size_t>(1, (std::size_t{1} << 18) / length_);
+    buffer_.resize(std::min(count_, records) * length_);
+}
+
+RecordStream::~RecordStream() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::string_view> RecordStream::next() {
+    if (given_ == count_) return std::nullopt;
+    if (filled_ - at_ < length_) {
+        // The rest moves to the front and the buffer is filled up again.
+        std::memmove(buffer_.data(), buffer_.data() + at_, filled_ - at_);
+        filled_ -= at_;
+        at_ = 0;
+        while (!atEnd_ && filled_ < buffer_.size()) {
+            const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                throw FileReadError(file_);
+            }
+            if (n == 0) atEnd_ = true;
+            filled_ += static_cast<std::size_t>(n);
+            ioCounters().bytesRead += static_cast<std::size_t>(n);
+        }
+        if (filled_ < length_) {
+            // The short last record (or a file cut meanwhile) is padded with blanks.
+            std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(filled_),
+                      buffer_.begin() + static_cast<std::ptrdiff_t>(length_), ' ');
+            filled_ = length_;
+        }
+    }
+    const std::string_view record(buffer_.data() + at_, length_);
+    at_ += length_;
+    ++given_;
+    return record;
 }
 
 RecordFileWriter::RecordFileWriter(fs::path target, std::size_t length) : out_(std::move(target)), length_(length) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,36 @@ private:
     std::string data_;
     std::size_t length_ = 0;
     std::size_t count_ = 0;
+};
+
+// A record file read record by record through a buffer of a few hundred kilobytes, for
+// a stage that looks at each record once and keeps only some: the records are those
+// RecordSet::load gives (the count rounded as recordCount, a short last record padded
+// with blanks), without a buffer of the file's size.
+class RecordStream {
+public:
+    // A missing file has no records and is not created; one that is there but cannot be
+    // read throws FileReadError.
+    RecordStream(const fs::path& file, std::size_t length);
+    ~RecordStream();
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+    std::size_t count() const { return count_; }
+    // The next record, valid until the next call; nullopt after the last. Throws
+    // FileReadError when the file cannot be read on.
+    std::optional<std::string_view> next();
+
+private:
+    fs::path file_;
+    int fd_ = -1;
+    std::size_t length_;
+    std::size_t count_ = 0;
+    std::size_t given_ = 0;
+    std::string buffer_;
+    std::size_t at_ = 0;      // the next record's first byte in buffer_
+    std::size_t filled_ = 0;  // bytes of buffer_ read from the file
+    bool atEnd_ = false;
 };
 
 // Builds a record file in memory and writes it whole, through a temporary file

@@ -343,6 +343,32 @@ void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
             if (auto item = reader.next()) s.RaceInfo[static_cast<std::size_t>(i)][c] = std::move(*item);
 }
 
+// The records of the race-detail file that the race list is made from, in file order:
+// those of data kinds "2" to "6" (prediction mode) and those of the payout file's races
+// (results mode). `last` becomes the file's last record, which decides the mode.
+RecordSet weekRaceDetails(RecordStream& file, const RecordSet& payouts, std::string& last) {
+    std::unordered_set<std::string> payoutKeys;
+    for (std::size_t n = 1; n <= payouts.count(); ++n) payoutKeys.insert(recordRaceKey(week().ra, payouts.record(n)));
+    std::string kept;
+    std::size_t n = 0;
+    while (const auto record = file.next()) {
+        const std::string_view kind = cut(*record, week().dataKind);
+        if ((kind >= "2" && kind <= "6") || (!payoutKeys.empty() && payoutKeys.count(recordRaceKey(week().ra, *record))))
+            kept.append(*record);
+        if (++n == file.count()) last.assign(*record);
+    }
+    return RecordSet(std::move(kept), kLenRA);
+}
+
+// The runner records of the listed races, in file order.
+RecordSet listedRunners(const WeeklyRun& run, RecordStream& file) {
+    const std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
+    std::string kept;
+    while (const auto record = file.next())
+        if (listed.count(recordRaceKey(week().ra, *record))) kept.append(*record);
+    return RecordSet(std::move(kept), kLenSE);
+}
+
 // Sets up the run. False when the run cannot start (run.refusal says why); no file
 // has been written then. With `listOnly`, it stops once the races are listed, having
 // only read.
@@ -355,16 +381,16 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     run.settings = Settings::load(run.appDir);
 
     // Inputs are read once, before anything is written, and never created when missing.
-    const RecordSet ra = RecordSet::load(run.file(kSortedRaceFile), kLenRA);
+    // The race-detail and runner files, which hold every past race and run of the week's
+    // horses too, are read record by record, keeping only the records the run looks at.
+    RecordStream raFile(run.file(kSortedRaceFile), kLenRA);
     run.payouts = RecordSet::load(run.file(kPayoutFile), kLenHR);
-    const RecordSet se = RecordSet::load(run.file(kSortedRunnerFile), kLenSE);
+    RecordStream seFile(run.file(kSortedRunnerFile), kLenSE);
+    const RecordSet ra = weekRaceDetails(raFile, run.payouts, s.CurrentRaceDetail);
 
     // Only the last race-detail record decides the mode.
     s.ResultsMode = 0;
-    if (!ra.empty()) {
-        s.CurrentRaceDetail = std::string(ra.record(ra.count()));
-        if (cut(s.CurrentRaceDetail, week().dataKind) == "7") s.ResultsMode = 1;
-    }
+    if (raFile.count() > 0 && cut(s.CurrentRaceDetail, week().dataKind) == "7") s.ResultsMode = 1;
 
     s.RaceKeys.assign(1, std::string());
     run.raceListItems.clear();
@@ -381,6 +407,7 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
         run.refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
         return false;
     }
+    const RecordSet se = listedRunners(run, seFile);
     // The expanded calculation has not run for this week when the listed races have
     // runners and not one of their horses' expanded files holds a record (what pass 1
     // fills the runner records from). A week without runner records is not such a case

@@ -77,8 +77,12 @@ TEST(ReadingAFile, MissingIsNothingAndUnreadableIsAnError) {
     for (const fs::path& p : {missing, underAFile}) {
         EXPECT_FALSE(readFile(p).has_value()) << p;
         EXPECT_FALSE(checkReadable(p)) << p;
+        EXPECT_FALSE(readableFileSize(p).has_value()) << p;
         EXPECT_TRUE(RecordSet::load(p, 4).empty()) << p;
+        EXPECT_EQ(RecordStream(p, 4).count(), 0u) << p;
+        EXPECT_FALSE(RecordStream(p, 4).next().has_value()) << p;
     }
+    EXPECT_EQ(readableFileSize(dir / "A.dat"), std::optional<std::uintmax_t>(1));
     EXPECT_FALSE(fileExists(missing));
     try {
         readFile(folder);
@@ -88,7 +92,9 @@ TEST(ReadingAFile, MissingIsNothingAndUnreadableIsAnError) {
         EXPECT_EQ(std::string(e.what()), folder.string() + " を読み込めませんでした。");
     }
     EXPECT_THROW(checkReadable(folder), FileReadError);
+    EXPECT_THROW(readableFileSize(folder), FileReadError);
     EXPECT_THROW(RecordSet::load(folder, 4), FileReadError);
+    EXPECT_THROW(RecordStream(folder, 4), FileReadError);
     EXPECT_THROW(FixedRecordFile(folder, 4, FixedRecordFile::Mode::ReadOnly), FileReadError);
 }
 
@@ -119,6 +125,46 @@ TEST(RecordSet, PartialLastRecordIsPadded) {
     RecordSet set = RecordSet::load(dir / "r.dat", 10);
     ASSERT_EQ(set.count(), 2u);
     EXPECT_EQ(set.record(2), "abcde     ");
+}
+
+// A file read record by record gives the records that reading it whole gives: the
+// count rounded to the nearest whole record (halves to even), a short last record padded
+// with blanks, also across the reader's buffer, which holds a few hundred kilobytes.
+TEST(RecordStream, GivesTheRecordsOfTheWholeFile) {
+    std::string big;
+    for (int k = 0; big.size() < 700000; ++k) big += std::to_string(100000 + k % 900000) + "\r\n";  // 8-byte records
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::size_t length;
+    };
+    const Case cases[] = {
+        {"whole records", "AAAABBBBCCCC", 4},
+        {"half a record more counts as one, padded", "1234567890abcde", 10},
+        {"less than half a record more is dropped", "AAAABBBBC", 4},
+        {"half a record alone rounds to none", "AB", 4},
+        {"empty", "", 4},
+        {"longer than the buffer", big, 8},
+        {"longer than the buffer, a short last record", big + "12345", 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        test::writeBytes(dir / "r.dat", c.bytes);
+        const RecordSet whole = RecordSet::load(dir / "r.dat", c.length);
+        RecordStream stream(dir / "r.dat", c.length);
+        EXPECT_EQ(stream.count(), whole.count());
+        std::string streamed;
+        std::size_t records = 0;
+        while (const auto record = stream.next()) {
+            EXPECT_EQ(record->size(), c.length);
+            streamed += *record;
+            ++records;
+        }
+        EXPECT_EQ(records, whole.count());
+        EXPECT_TRUE(streamed == whole.bytes());
+        EXPECT_FALSE(stream.next().has_value());
+    }
 }
 
 TEST(AtomicFile, FailedCommitKeepsTheLastGoodCopy) {

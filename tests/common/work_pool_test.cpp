@@ -93,5 +93,36 @@ TEST(BackgroundWrites, TheLastBytesWinAndFailuresAreToldByNumber) {
     }
 }
 
+// Waiting for one file handed over tells what became of it once it is written, while
+// later files may still be waiting; bytes shared with the caller are written as they are.
+TEST(BackgroundWrites, WaitingForOneFileTellsItsOutcome) {
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        test::TempDir dir;
+        const fs::path failing = dir / "failing.dat", unchanged = dir / "unchanged.dat";
+        test::writeBytes(unchanged, "kept");
+        AtomicFile::failureInjector() = [&](const fs::path& target) { return target == failing; };
+        {
+            BackgroundWrites writes(threads);
+            const auto shared = std::make_shared<const std::string>("shared bytes");
+            const std::size_t first = writes.write(dir / "shared.dat", shared);
+            const std::size_t failed = writes.write(failing, "x");
+            const std::size_t kept = writes.write(unchanged, "kept");
+            for (int i = 0; i < 50; ++i) writes.write(dir / ("f" + std::to_string(i) + ".dat"), std::to_string(i));
+            EXPECT_EQ(writes.wait(kept), FileWrite::Unchanged);
+            EXPECT_EQ(writes.wait(failed), FileWrite::Failed);
+            EXPECT_EQ(writes.wait(first), FileWrite::Written);
+            EXPECT_EQ(test::readBytes(dir / "shared.dat"), "shared bytes");
+            EXPECT_EQ(*shared, "shared bytes");
+            const std::vector<FileWrite>& outcome = writes.finish();
+            ASSERT_EQ(outcome.size(), 53u);
+            EXPECT_EQ(outcome[failed], FileWrite::Failed);
+            EXPECT_EQ(writes.wait(kept), FileWrite::Unchanged);  // also once all are finished
+        }
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_FALSE(fs::exists(failing));
+    }
+}
+
 } // namespace
 } // namespace tq
