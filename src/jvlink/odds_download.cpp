@@ -1,6 +1,7 @@
 #include "jvlink/odds_download.h"
 
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "jvlink/odds_set.h"
@@ -15,6 +16,16 @@ std::vector<JvKind> keptKinds(OddsDownload which) {
     return {JvKind::O2, JvKind::O4, JvKind::O5};
 }
 
+// The delivered length of a kept kind (the length of its delivered layout).
+std::size_t deliveredLength(JvKind kind) {
+    switch (kind) {
+    case JvKind::O2: return kLenO2;
+    case JvKind::O4: return kLenO4;
+    case JvKind::O5: return kLenO5;
+    default: return kLenO6;
+    }
+}
+
 } // namespace
 
 OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
@@ -27,6 +38,13 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     std::vector<std::string> names;
     for (JvKind kind : kinds) names.emplace_back(oddsFileName(kind, 0));
     removeStrayTemporaries(appDir, names);
+    // Room for as many bytes as each file's last copy holds (the week's odds keep about
+    // their size from one download to the next), so that no buffer grows piece by piece.
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(appFile(appDir, names[i]), ec);
+        if (!ec && size > 0) buffers[i].reserve(static_cast<std::size_t>(size));
+    }
 
     const std::string& softwareId =
         which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;
@@ -46,7 +64,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
                         if (kinds[i] != kind) continue;
                         buffers[i].append(rec);  // as delivered: its own CR LF ends the line
                         ++result.stored[kind];
-                        if (rec.size() != deliveredLayout(kind).length()) ++result.mismatched[kind];
+                        if (rec.size() != deliveredLength(kind)) ++result.mismatched[kind];
                     }
                 },
                 result.failure);
@@ -56,7 +74,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
             std::vector<AtomicFile*> files;
             for (std::size_t i = 0; i < kinds.size(); ++i) {
                 outs.push_back(std::make_unique<AtomicFile>(appFile(appDir, oddsFileName(kinds[i], 0))));
-                outs.back()->write(buffers[i]);
+                outs.back()->buffer() = std::move(buffers[i]);
                 files.push_back(outs.back().get());
             }
             return files;

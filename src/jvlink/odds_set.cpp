@@ -74,12 +74,13 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     }
     ensureFolder(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
-    // sets it), then written on the pool; a race whose records come twice gets the last
-    // table, as a write per record would leave it.
-    std::vector<FileToWrite> files;
-    std::vector<std::string> names;
-    std::vector<std::size_t> passOfRecord, fileOfRecord;
-    std::unordered_map<std::string, std::size_t> fileOfName;
+    // sets it) and each race's table is handed to the writers as soon as it is built, so
+    // that the pool writes while the next ones are built; a race whose records come twice
+    // in a pass gets the table of its last record, as a write per record would leave it,
+    // and is written once.
+    BackgroundWrites writes(threadsOfSetting(Settings::load(appDir).threads));
+    std::vector<std::string> names;                            // by write number
+    std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and write number of each record
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
         const char* sourceName = oddsFileName(pass.kind, sourceFlag);
@@ -94,10 +95,22 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         const std::size_t stride = layout.element("entries", 1, "combination").pos - comb0.pos;
         const Field& year = layout.field("year");
         const Field& raceNumber = layout.field("race_number");
+        // RaceKey: year, month-day and racecourse (12-21), race number (26-27).
+        auto raceKey = [&](std::string_view rec) {
+            std::string key(part(rec, year.pos - 1, 10));
+            key.append(part(rec, raceNumber.pos - 1, 2));
+            return key;
+        };
 
         // Its lines are looked at where they stand.
-        const std::string& lines = *sources[p];
-        for (std::string_view rec : splitLines(lines)) {
+        const std::vector<std::string_view> lines = splitLines(*sources[p]);
+        // The last line of each race, whose table the race's file gets.
+        std::unordered_map<std::string, std::size_t> lastLineOfKey;
+        for (std::size_t l = 0; l < lines.size(); ++l) lastLineOfKey[raceKey(lines[l])] = l;
+        std::unordered_map<std::string, std::size_t> writeOfKey;
+        std::vector<std::string> recordKeys;  // of this pass's records
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const std::string_view rec = lines[l];
             for (std::size_t e = 0; e < entries; ++e) {
                 std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
                 std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);
@@ -116,13 +129,13 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                     tables.pairCell(first, second) = value;
             }
 
-            // RaceKey: year, month-day and racecourse (12-21), race number (26-27).
-            std::string key(part(rec, year.pos - 1, 10));
-            key.append(part(rec, raceNumber.pos - 1, 2));
+            std::string key = raceKey(rec);
             if (!isRaceKey(key)) {
                 ++result.badKeys;
                 continue;
             }
+            recordKeys.push_back(key);
+            if (lastLineOfKey.at(key) != l) continue;  // a later record of the race gives its table
             const std::vector<float>& cells = pass.triple ? tables.triple : tables.pair;
             std::string out;
             out.reserve(cells.size() * 8);
@@ -131,25 +144,19 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 out += "\r\n";
             }
             std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
-            auto [at, added] = fileOfName.try_emplace(name, files.size());
-            if (added) {
-                files.push_back({appFile(appDir, name), std::move(out)});
-                names.push_back(std::move(name));
-            } else {
-                files[at->second].bytes = std::move(out);
-            }
-            passOfRecord.push_back(p);
-            fileOfRecord.push_back(at->second);
+            const std::size_t number = writes.write(appFile(appDir, name), std::move(out));
+            names.push_back(std::move(name));
+            writeOfKey[std::move(key)] = number;
         }
+        // Each record counts by its race's file.
+        for (const std::string& key : recordKeys) records.emplace_back(p, writeOfKey.at(key));
     }
-    const std::vector<FileWrite> outcome =
-        writeFilesOnThreads(files, threadsOfSetting(Settings::load(appDir).threads), true);
-    for (std::size_t r = 0; r < passOfRecord.size(); ++r) {
-        const std::size_t f = fileOfRecord[r];
-        if (outcome[f] != FileWrite::Failed)
-            ++result.written[passOfRecord[r]];
+    const std::vector<FileWrite>& outcome = writes.finish();
+    for (const auto& [p, number] : records) {
+        if (outcome[number] != FileWrite::Failed)
+            ++result.written[p];
         else
-            result.writeFailures.push_back(names[f]);
+            result.writeFailures.push_back(names[number]);
     }
     return result;
 }
