@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
 #include "support/odds_records.h"
@@ -113,11 +116,18 @@ TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
                                                   oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}) +
                                                   oddsRecord(JvKind::O2, 1, {{"0102", "000033"}}));
     const fs::path failing = dir / "KAIME\\202412010502UMARENODDS.dat";
-    AtomicFile::failureInjector() = [&](const fs::path& target) { return target == failing; };
+    std::mutex mutex;
+    std::map<fs::path, int> writes;
+    AtomicFile::failureInjector() = [&](const fs::path& target) {
+        std::lock_guard lock(mutex);
+        ++writes[target];
+        return target == failing;
+    };
     OddsTables tables;
     OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     AtomicFile::failureInjector() = nullptr;
     EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
+    EXPECT_EQ(writes[dir / "KAIME\\202412010501UMARENODDS.dat"], 1);  // once, with its last table
     EXPECT_FALSE(fileExists(failing));
     EXPECT_EQ(r.written[3], 2);
     EXPECT_EQ(r.writeFailures, std::vector<std::string>{"KAIME\\202412010502UMARENODDS.dat"});
