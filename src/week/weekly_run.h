@@ -1,15 +1,21 @@
 #pragma once
 // The weekly run of the prediction-and-results window: code table, mode, the week's
-// race list, the runner files seeded (in memory) from the week's runner records, the
-// race information read back, then three passes over the race list:
-//   pass 1   every race's runner records filled from the horses' expanded past runs
-//            (FillRunnerRecords, runner_records.h), in memory;
-//   between  every runner file written, once; pass 2 reads them back from the folder;
-//            every race's score file KAIME\<RaceKey>.dat created anew, empty;
-//   pass 2   race by race, the steps of raceSteps() below, in their order.
+// race list, the runner files seeded (in memory, as the runners of each race) from the
+// week's runner records, the race information read back, then two passes over the race
+// list, race by race, pass 1 one race ahead of pass 2:
+//   pass 1   the race's runner records filled from the horses' expanded past runs
+//            (FillRunnerRecords, runner_records.h), in memory, and its runner file
+//            handed to the writers, once;
+//   pass 2   once the race's runner file is written, the steps of raceStepTable() below,
+//            in their order, reading the runner file from memory; then the run lets go
+//            of it. A race's score file KAIME\<RaceKey>.dat is started anew by its
+//            first pass 2.
+// The run thus holds the runner files of two races at a time, whatever the week's size.
 // Then run.files is written, once. Each file of the run is written once per run, and
 // not at all when it already holds exactly its new bytes. A run that is stopped
-// (StageCancelled from host.yield()) still writes what it holds on the way out.
+// (StageCancelled from host.yield()) fills and writes the runner files of the races it
+// did not reach and writes what it holds on the way out. Failures are listed as a run
+// that fills every race before the first pass 2 lists them (WeeklyRun::orderFailures).
 //
 // The stages of pass 2
 // ---------------------
