@@ -5,8 +5,8 @@
 #include "app/stages.h"
 #include "common/cp932.h"
 #include "predict/race_runner_record.h"
-#include "predict/week_fixture.h"
 #include "support/test_support.h"
+#include "week/week_fixture.h"
 
 namespace tq {
 namespace {
