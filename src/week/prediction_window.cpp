@@ -179,7 +179,8 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
     WeeklyRunCounters counters;
     outcome_ = StageRunner::of(this).run(appDir_, mainStatus, [&](StageHost& h) {
-        WeeklyRun run(appDir_, h, state_);
+        const Settings settings = Settings::load(appDir_);
+        WeeklyRun run(appDir_, h, state_, settings, threadsOfSetting(settings.threads));
         RunWeeklyPrediction(run);
         counters = run.counters;
         items_ = std::move(run.raceListItems);

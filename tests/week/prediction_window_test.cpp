@@ -20,11 +20,11 @@
 #include <QTableView>
 #include <QValueAxis>
 
-#include "predict/week_fixture.h"
 #include "support/grid_view_checks.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
+#include "week/week_fixture.h"
 
 namespace tq {
 namespace {
