@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -232,7 +233,8 @@ TEST(GridOnATabPage, GrowsItsTabControlAndWindowUpToTheScreen) {
 
 // A grid in a layout asks it for all its columns' width: its window grows to hold it,
 // up to the screen, whether it is shown yet or not. A window the user narrowed stays
-// so while its grids are no wider than before.
+// so while its grids are no wider than before. A window grown to the screen's width
+// stays on the screen.
 TEST(GridInALayout, ItsWindowGrowsToHoldItsColumnsUpToTheScreen) {
     for (const bool shownFirst : {false, true}) {
         SCOPED_TRACE(shownFirst ? "window shown" : "window not shown yet");
@@ -260,9 +262,12 @@ TEST(GridInALayout, ItsWindowGrowsToHoldItsColumnsUpToTheScreen) {
         showGrid(view, wideSheet(9));
         EXPECT_EQ(window.width(), 500);
 
+        // Grown to the screen's width, it moves left to stay on the screen.
+        window.move(600, 0);
         showGrid(view, wideSheet(30));
         QApplication::processEvents();
         EXPECT_TRUE(test::asWideAsTheScreen(&window)) << window.frameGeometry().width();
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry())) << window.frameGeometry().x();
         EXPECT_TRUE(test::withinWindow(view));
     }
 }
