@@ -279,10 +279,7 @@ Run runInChild(const Options& o, const std::vector<std::string>& names, const fs
         QuietHost host;
         tq::Settings settings = tq::Settings::load(appDir);
         settings.jvFetchMilliseconds = "0";  // measure the program, not the simulated fetching
-        if (!o.threads.empty()) {  // the stages read it from the folder's settings.ini
-            settings.threads = o.threads;
-            settings.save(appDir);
-        }
+        if (!o.threads.empty()) settings.threads = o.threads;  // each stage's context carries it
         bool allOk = true;
         Figures week = measure([&] {
             for (const std::string& name : names) {
@@ -444,6 +441,7 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     Options o;
     for (int i = 1; i < argc; ++i) {
