@@ -542,13 +542,17 @@ void expectEveryKeyNamesOneRace(const std::vector<KeyedRace>& races, const std::
 
 // The week's race called off must take no past run with it: no key of the store is
 // used for two races, laid out in either mode, and none of the generated weeks of the
-// larger sizes (too slow to lay out here) is either.
+// larger sizes (too slow to lay out here) is either; the double one is generated at all.
 TEST(DemoWeek, EveryRaceKeyNamesOneRaceOnOneDate) {
     const struct {
         DemoSize size;
         bool results, layOut;
     } cases[] = {{DemoSize::Tiny, false, true},  {DemoSize::Tiny, true, true},   {DemoSize::Week, false, true},
                  {DemoSize::Week, true, true},   {DemoSize::Large, false, false}, {DemoSize::Double, false, false}};
+    struct Shape {
+        std::size_t races, dayCourses, horses, pastRuns;
+    };
+    std::vector<Shape> shapes;  // of the weeks generated: the large one, then the double
     for (const auto& c : cases) {
         const std::string what = std::string(demoSizeName(c.size)) + (c.results ? " results" : "");
         std::vector<KeyedRace> races;
@@ -569,13 +573,28 @@ TEST(DemoWeek, EveryRaceKeyNamesOneRaceOnOneDate) {
             }
         } else {
             const DemoWeek w = generateWeek({c.size, 1, c.results});
-            for (const Race& race : w.races)
+            std::set<std::pair<int, std::string>> dayCourses;
+            std::size_t pastRuns = 0;
+            for (const Race& race : w.races) {
                 races.push_back({race.date.year(), race.date.monthDay(), race.course, race.kai, race.nichi, race.number,
                                  (race.thisWeek ? "the week's " : "past ") + raceIdOf(race)});
+                if (race.thisWeek) dayCourses.insert({race.day, race.course});
+                else pastRuns += race.runs.size();
+            }
+            shapes.push_back({w.weekRaces.size(), dayCourses.size(), w.horses.size(), pastRuns});
         }
         ASSERT_GT(races.size(), 300u) << what;
         expectEveryKeyNamesOneRace(races, what);
     }
+    // The double week is the large one twice over: twice the races at twice the
+    // racecourses on the same days, about twice the horses and past runs.
+    ASSERT_EQ(shapes.size(), 2u);
+    const auto &large = shapes[0], &twice = shapes[1];
+    EXPECT_EQ(large.races, 144u);
+    EXPECT_EQ(twice.races, 288u);
+    EXPECT_EQ(twice.dayCourses, 24u);
+    EXPECT_NEAR(static_cast<double>(twice.horses) / static_cast<double>(large.horses), 2.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(twice.pastRuns) / static_cast<double>(large.pastRuns), 2.0, 0.2);
 }
 
 // Meetings and days of a racecourse through the year: six weekends a meeting from the
