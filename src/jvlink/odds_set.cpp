@@ -8,7 +8,6 @@
 
 #include "common/app_files.h"
 #include "common/keys.h"
-#include "common/settings.h"
 #include "common/text_files.h"
 #include "common/text_numbers.h"
 #include "common/work_pool.h"
@@ -57,7 +56,7 @@ bool isOddsTableFile(std::string_view name) {
     return false;
 }
 
-OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads) {
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
@@ -78,7 +77,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     // that the pool writes while the next ones are built; a race whose records come twice
     // in a pass gets the table of its last record, as a write per record would leave it,
     // and is written once.
-    BackgroundWrites writes(threadsOfSetting(Settings::load(appDir).threads));
+    BackgroundWrites writes(threads);
     std::vector<std::string> names;                            // by write number
     std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and write number of each record
     for (std::size_t p = 0; p < 4; ++p) {

@@ -98,7 +98,7 @@ bool WeeklyRun::runnerFileWritten(std::int32_t race) {
 
 void WeeklyRun::flushFiles() {
     finishWrites();
-    for (const std::string& name : files.flush(threadsOfSetting(settings.threads)))
+    for (const std::string& name : files.flush(threads))
         noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +
                                     " could not be written");
 }

@@ -49,7 +49,8 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
 // file with at least one record), runs both fixes and writes "前日固定終了" into
 // "Text1" (with a line counting ids that are not 10 digits), or a failure text when a
 // check, a read or a write failed; when a check or a read fails nothing is changed.
-// True when the fix ran to its end without a failure.
-bool RunDayBeforeFix(const fs::path& appDir, StageHost& host);
+// The histories are written on up to `threads` threads. True when the fix ran to its
+// end without a failure.
+bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads);
 
 } // namespace tq

@@ -378,7 +378,6 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     s.LastKeyRaceCard.clear();
     s.LastKeyTimeSheet.clear();
     s.CodeTable.LoadCodeTable(run.appDir);
-    run.settings = Settings::load(run.appDir);
 
     // Inputs are read once, before anything is written, and never created when missing.
     // The race-detail and runner files, which hold every past race and run of the week's
@@ -448,7 +447,7 @@ void RunRaceWriters(WeeklyRun& run) { RunRaceWriters(run, raceWriterTable()); }
 
 std::vector<std::string> WeeklyRaceListItems(const fs::path& appDir, StageHost& host) {
     PredictionFormState state;
-    WeeklyRun run(appDir, host, state);
+    WeeklyRun run(appDir, host, state, Settings{}, 1);  // listing reads no setting and writes nothing
     setUp(run, true);
     return std::move(run.raceListItems);
 }
@@ -472,7 +471,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     }
 
     // The run's own files are written on the pool while it goes on (writeOutput).
-    run.writes = std::make_unique<BackgroundWrites>(threadsOfSetting(run.settings.threads));
+    run.writes = std::make_unique<BackgroundWrites>(run.threads);
     // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
