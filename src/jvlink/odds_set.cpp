@@ -73,13 +73,12 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     }
     ensureFolder(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
-    // sets it) and each race's table is handed to the writers as soon as it is built, so
-    // that the pool writes while the next ones are built; a race whose records come twice
-    // in a pass gets the table of its last record, as a write per record would leave it,
-    // and is written once.
-    BackgroundWrites writes(threads);
-    std::vector<std::string> names;                            // by write number
-    std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and write number of each record
+    // sets it), then written on the pool; a race whose records come twice in a pass gets
+    // the table of its last record, as a write per record would leave it, and only that
+    // table is made.
+    std::vector<FileToWrite> files;
+    std::vector<std::string> names;                            // by file
+    std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and file of each record
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
         const char* sourceName = oddsFileName(pass.kind, sourceFlag);
@@ -106,7 +105,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         // The last line of each race, whose table the race's file gets.
         std::unordered_map<std::string, std::size_t> lastLineOfKey;
         for (std::size_t l = 0; l < lines.size(); ++l) lastLineOfKey[raceKey(lines[l])] = l;
-        std::unordered_map<std::string, std::size_t> writeOfKey;
+        std::unordered_map<std::string, std::size_t> fileOfKey;
         std::vector<std::string> recordKeys;  // of this pass's records
         for (std::size_t l = 0; l < lines.size(); ++l) {
             const std::string_view rec = lines[l];
@@ -143,19 +142,19 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 out += "\r\n";
             }
             std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
-            const std::size_t number = writes.write(appFile(appDir, name), std::move(out));
+            fileOfKey[std::move(key)] = files.size();
+            files.push_back({appFile(appDir, name), std::move(out)});
             names.push_back(std::move(name));
-            writeOfKey[std::move(key)] = number;
         }
         // Each record counts by its race's file.
-        for (const std::string& key : recordKeys) records.emplace_back(p, writeOfKey.at(key));
+        for (const std::string& key : recordKeys) records.emplace_back(p, fileOfKey.at(key));
     }
-    const std::vector<FileWrite>& outcome = writes.finish();
-    for (const auto& [p, number] : records) {
-        if (outcome[number] != FileWrite::Failed)
+    const std::vector<FileWrite> outcome = writeFilesOnThreads(files, threads, true);
+    for (const auto& [p, file] : records) {
+        if (outcome[file] != FileWrite::Failed)
             ++result.written[p];
         else
-            result.writeFailures.push_back(names[number]);
+            result.writeFailures.push_back(names[file]);
     }
     return result;
 }
