@@ -339,7 +339,19 @@ void sortRaces(StructureBuild& b, const RecordSet& races) {
     // The sorted file and the working copy are written from one buffer.
     const RecordSet sorted = recordSetOf(races, SortedDistinctRecords(races, RaceSortKey));
     b.result.races = sorted.count();
-    if (!writeFileIfChanged(b.path(kSortedRaceFile), sorted.bytes())) b.failed(kSortedRaceFile);
+    // A sorted race file that holds these races as the day-before fix leaves them (what
+    // it holds after a first run of the week) is left as it is, as the histories are:
+    // the fix would make the same bytes of the new file again.
+    const fs::path sortedFile = b.path(kSortedRaceFile);
+    bool unchanged = fileHolds(sortedFile, sorted.bytes());
+    if (!unchanged) {
+        std::error_code ec;
+        if (fs::file_size(sortedFile, ec) == sorted.bytes().size() && !ec) {
+            const std::optional<std::string> fixed = dayBeforeFixedRaces(b.appDir, sorted.bytes());
+            unchanged = fixed && fileHolds(sortedFile, *fixed);
+        }
+    }
+    if (!unchanged && !writeFileAtomic(sortedFile, sorted.bytes())) b.failed(kSortedRaceFile);
     if (!writeFileIfChanged(b.path(kRaceWorkingCopy), sorted.bytes())) b.failed(kRaceWorkingCopy);
 }
 
