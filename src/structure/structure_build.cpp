@@ -1,5 +1,6 @@
 #include "structure/structure_build.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -189,16 +190,28 @@ bool HistoryBuilder::add(std::string_view runnerRecord) {
 }
 
 namespace {
-// A history's bytes as the day-before fix leaves them: its last record fixed.
-std::string dayBeforeFixed(const std::string& history) {
+// Whether `file` holds `history` (whole records), or the bytes the day-before fix makes
+// of it: its last record fixed. The file is read once; a file that is missing or
+// cannot be read holds neither.
+bool holdsHistory(const fs::path& file, const std::string& history) {
+    std::error_code ec;
+    if (fs::file_size(file, ec) != history.size() || ec) return false;
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFile(file);
+    } catch (const FileReadError&) {
+        return false;
+    }
+    if (!bytes || bytes->size() != history.size()) return false;
+    if (*bytes == history) return true;
     const std::size_t h = history.size() / kLenSE;
-    if (h == 0) return history;
-    std::string last = history.substr((h - 1) * kLenSE, kLenSE);
-    const std::string previous = h >= 2 ? history.substr((h - 2) * kLenSE, kLenSE) : std::string();
+    if (h == 0) return false;
+    const std::size_t at = (h - 1) * kLenSE;
+    if (std::string_view(*bytes).substr(0, at) != std::string_view(history).substr(0, at)) return false;
+    std::string last = history.substr(at, kLenSE);
+    const std::string previous = h >= 2 ? history.substr(at - kLenSE, kLenSE) : std::string();
     fixLatestEntry(last, h >= 2 ? &previous : nullptr);
-    std::string fixed = history;
-    fixed.replace((h - 1) * kLenSE, kLenSE, last);
-    return fixed;
+    return std::string_view(*bytes).substr(at) == last;
 }
 } // namespace
 
@@ -238,7 +251,11 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         const std::vector<std::string>& records = builder.history(id);
         std::string bytes;
         bytes.reserve(records.size() * kLenSE);
-        for (const std::string& rec : records) bytes += fitRecord(rec, kLenSE);
+        for (const std::string& rec : records) {
+            const std::size_t n = std::min(rec.size(), kLenSE);
+            bytes.append(rec, 0, n);
+            bytes.append(kLenSE - n, ' ');
+        }
         files.push_back({historyFile(appDir, id), std::move(bytes)});
     }
     std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
@@ -247,7 +264,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         files.size(), threads,
         [&](std::size_t i) {
             const FileToWrite& f = files[i];
-            if (fileHolds(f.file, dayBeforeFixed(f.bytes)) || fileHolds(f.file, f.bytes))
+            if (holdsHistory(f.file, f.bytes))
                 outcome[i] = FileWrite::Unchanged;
             else
                 outcome[i] = writeFileAtomic(f.file, f.bytes) ? FileWrite::Written : FileWrite::Failed;
