@@ -34,11 +34,6 @@ void put(std::string& record, const Field& f, std::string_view bytes) {
     record.replace(f.pos - 1, f.width, fitRecord(bytes, f.width));
 }
 
-// Writes a whole record file through a temporary file, only when its bytes change.
-bool rewriteIfChanged(const fs::path& file, const std::string& before, const std::string& after) {
-    if (before == after) return true;
-    return writeFileAtomic(file, after);
-}
 
 } // namespace
 
@@ -202,17 +197,19 @@ std::size_t fixRaceRecords(std::string& races, bool resultsMode, const std::vect
     return fixed;
 }
 
-// The race fix on `before`, the bytes of RATHISWEEKNNEW.dat as read.
-RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& before, StageHost& host) {
+// The race fix on `races`, the bytes of RATHISWEEKNNEW.dat as read, fixed in place.
+RaceFixResult fixRaceConditions(const fs::path& appDir, std::string races, StageHost& host) {
     RaceFixResult result;
     const fs::path raceFile = appFile(appDir, kSortedRaceFile);
-    const std::size_t n = recordCount(before.size(), kLenRA);
+    const std::size_t n = recordCount(races.size(), kLenRA);
     if (n == 0) {
         result.failure = "RATHISWEEKNNEW.datにレースがありません。";
         return result;
     }
-    // The records as read, the last one padded or cut to its length.
-    std::string after = before;
+    // The records as read, the last one padded or cut to its length: the file changes
+    // when that changes its size or a record is fixed.
+    const bool resized = races.size() != n * kLenRA;
+    std::string& after = races;
     after.resize(n * kLenRA, ' ');
     result.resultsMode = resultsModeOf(after, n);
 
@@ -239,7 +236,7 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
         const long value = static_cast<long>(i * 100 / of);
         if (value != shown) host.progress("ProgressBar1", shown = value, 100);
     });
-    if (!rewriteIfChanged(raceFile, before, after)) {
+    if ((resized || result.fixed > 0) && !writeFileAtomic(raceFile, after)) {
         result.failure = "RATHISWEEKNNEW.datを書き込めません。";
         return result;
     }
@@ -282,15 +279,15 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
             host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
             return false;
         }
-        const std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
-        if (RecordSet(races, kLenRA).empty()) {
+        std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
+        if (recordCount(races.size(), kLenRA) == 0) {
             host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
             return false;
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, kPayoutFile));
         EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threadsOfSetting(Settings::load(appDir).threads));
-        RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
+        RaceFixResult raceFix = fixRaceConditions(appDir, std::move(races), host);
         if (entries.failed > 0 || !raceFix.ok) {
             std::string text = "前日固定に失敗しました。";
             if (entries.failed > 0) text += "固定できなかった馬 " + std::to_string(entries.failed) + "頭。";

@@ -194,8 +194,6 @@ namespace {
 // of it: its last record fixed. The file is read once; a file that is missing or
 // cannot be read holds neither.
 bool holdsHistory(const fs::path& file, const std::string& history) {
-    std::error_code ec;
-    if (fs::file_size(file, ec) != history.size() || ec) return false;
     std::optional<std::string> bytes;
     try {
         bytes = readFile(file);
@@ -403,8 +401,10 @@ std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& h
     b.result.horseMasterCount = horses.count();
     std::vector<std::string> horseIds;
     RecordFileWriter sorted(b.path(kSortedHorseFile), kLenUM);
+    const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
+    sorted.reserve(distinct.size() * kLenUM);
     std::string list;
-    for (std::size_t n : SortedDistinctRecords(horses, HorseIdOfMaster)) {
+    for (std::size_t n : distinct) {
         std::string id = HorseIdOfMaster(horses.record(n));
         list += ItemLine().text(id).str();
         sorted.add(horses.record(n));
