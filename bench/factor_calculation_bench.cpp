@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         if (!stage->run(ctx)) return fail(std::string("the stage ") + name + " failed: " + host.last());
     }
     // Button ⑤ without the calculation: the extracts and the expanded records.
-    if (!tq::RunExpandedCalculation(dir, host, {})) return fail("the expanded build failed: " + host.last());
+    if (!tq::RunExpandedCalculation(dir, host, ctx.threads, {}))
+        return fail("the expanded build failed: " + host.last());
 
     const auto ids = tq::readIdList(tq::appFile(dir, "KETTONUMTHISWEEKN.dat"));
     if (!ids || ids->empty()) return fail("no horses listed");

@@ -1,4 +1,4 @@
-// torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large] [--repeat N] [--threads N]
+// torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large|double] [--repeat N] [--threads N]
 // runs stages of the week through the same code as torqave-stage and prints, for each
 // stage and for the whole week, wall time, CPU time, peak memory and bytes read and
 // written. Without --app it lays out a demo week (the realistic week by default) in a
@@ -279,10 +279,7 @@ Run runInChild(const Options& o, const std::vector<std::string>& names, const fs
         QuietHost host;
         tq::Settings settings = tq::Settings::load(appDir);
         settings.jvFetchMilliseconds = "0";  // measure the program, not the simulated fetching
-        if (!o.threads.empty()) {  // the stages read it from the folder's settings.ini
-            settings.threads = o.threads;
-            settings.save(appDir);
-        }
+        if (!o.threads.empty()) settings.threads = o.threads;  // each stage's context carries it
         bool allOk = true;
         Figures week = measure([&] {
             for (const std::string& name : names) {
@@ -357,8 +354,7 @@ bool benchOne(const Options& o, const std::string& sizeName) {
     fs::create_directories(base);
     if (o.app.empty()) {
         tq::demo::DemoOptions demo{tq::demo::DemoSize::Week, o.seed, false};
-        if (sizeName == "tiny") demo.size = tq::demo::DemoSize::Tiny;
-        if (sizeName == "large") demo.size = tq::demo::DemoSize::Large;
+        tq::demo::demoSizeNamed(sizeName, &demo.size);
         fs::create_directories(pristine);
         const auto t0 = std::chrono::steady_clock::now();
         if (!layOutInChild(pristine, demo)) {
@@ -432,11 +428,11 @@ bool benchOne(const Options& o, const std::string& sizeName) {
 
 void usage() {
     std::fprintf(stderr,
-                 "usage: torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large] [--repeat N]\n"
-                 "                     [--threads N]\n"
+                 "usage: torqave-bench [--app DIR] [--stages LIST] [--seed N] [--size tiny|week|large|double]\n"
+                 "                     [--repeat N] [--threads N]\n"
                  "  default stages: %s\n"
                  "  --app    a laid-out week (left as it is: each round runs on a fresh copy of it)\n"
-                 "  --size   the demo week to lay out (without --app); a list (tiny,week,large) runs each in turn\n"
+                 "  --size   the demo week to lay out (without --app); a list (tiny,week,large,double) runs each in turn\n"
                  "  --repeat run N rounds (a first run and its copy, a re-run and its copy) and print medians\n"
                  "  --threads the Threads setting to run with (0: all cores, 1: one thread)\n",
                  kWeek);
@@ -445,6 +441,7 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -464,8 +461,9 @@ int main(int argc, char** argv) {
                 if (o.repeat < 1) throw std::invalid_argument("repeat");
             } else if (a == "--size" && hasValue) {
                 o.sizes = split(argv[++i]);
+                tq::demo::DemoSize size;
                 for (const std::string& s : o.sizes)
-                    if (s != "tiny" && s != "week" && s != "large") throw std::invalid_argument("size");
+                    if (!tq::demo::demoSizeNamed(s, &size)) throw std::invalid_argument("size");
             } else {
                 usage();
                 return 2;

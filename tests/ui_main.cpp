@@ -9,7 +9,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, the windows stand on a desktop screen of 1920 x 1080 pixels (the platform's
+    // own is 800 x 800, narrower than some windows as they open), so that a window
+    // growing up to the screen can be seen to grow.
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (platform.isEmpty() || platform == "offscreen")
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" TORQAVE_UI_SCREEN_FILE);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

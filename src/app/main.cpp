@@ -9,6 +9,7 @@
 #include "common/process_memory.h"
 
 int main(int argc, char** argv) {
+    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     tq::TorqaveApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TORQAVE"));

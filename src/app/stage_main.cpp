@@ -35,6 +35,7 @@ tq::fs::path folderOf(const std::string& app) {
 } // namespace
 
 int main(int argc, char** argv) {
+    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     std::optional<std::string> app;
     std::string stage;

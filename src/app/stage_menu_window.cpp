@@ -30,9 +30,12 @@ void connectStageWindows(MainWindow& window) {
     // build with the factor calculation.
     window.setStageWindow(StageWindow::Expanded,
                           [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), &w); });
-    // 過去予想成績: one past-results window, loaded before it is shown.
+    // 過去予想成績: one past-results window, loaded before it is shown. The loads write
+    // files of the folder, so they hold its lock as the stages do.
     window.setStageWindow(StageWindow::PastResults, [](MainWindow& w) {
-        w.showSingle(QStringLiteral("KakoSeisekiVQXK"), [&w] {
+        w.showSingle(QStringLiteral("KakoSeisekiVQXK"), [&w]() -> QWidget* {
+            const auto lock = w.runner().holdFolder(w.appDir(), w.statusHost());
+            if (!lock) return nullptr;
             auto* past = new PastResultsWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(past->Form_Load());
             return past;
@@ -40,7 +43,9 @@ void connectStageWindows(MainWindow& window) {
     });
     // 万馬券リスト: one hit list window, loaded before it is shown; the load yields once per date.
     window.setStageWindow(StageWindow::HitList, [](MainWindow& w) {
-        w.showSingle(QStringLiteral("TekichuListVQXK"), [&w] {
+        w.showSingle(QStringLiteral("TekichuListVQXK"), [&w]() -> QWidget* {
+            const auto lock = w.runner().holdFolder(w.appDir(), w.statusHost());
+            if (!lock) return nullptr;
             auto* list = new HitListWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(list->Form_Load());
             return list;

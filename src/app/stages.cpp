@@ -51,7 +51,7 @@ namespace {
 bool oddsSetStage(StageContext& ctx, const OddsSetButton& button) {
     return runOddsSetButton(ctx.host, button, [&](int source) -> std::optional<OddsSetResult> {
         OddsTables tables;
-        return runOddsSet(ctx.appDir, tables, source);
+        return runOddsSet(ctx.appDir, tables, source, ctx.threads);
     });
 }
 
@@ -69,7 +69,7 @@ bool weeklyOdds(StageContext& ctx, OddsDownload which) {
 bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems) {
     ctx.host.status("Text5", weeklyRunStartText());
     ctx.host.yield();
-    WeeklyRun run(ctx.appDir, ctx.host, state);
+    WeeklyRun run(ctx.appDir, ctx.host, state, ctx.settings, ctx.threads);
     RunWeeklyPrediction(run);
     if (!run.refusal.empty()) {
         ctx.host.status("Text5", run.refusal);
@@ -108,21 +108,21 @@ const std::vector<StageEntry>& allStages() {
         {"structure", "② sorted race, runner and horse files, horse and dam lists, run histories",
          [](StageContext& ctx) {
              // No program is started from the console: a missing weights package is only reported.
-             return RunStructureBuild(ctx.appDir, ctx.host, ctx.programLauncher()).ok;
+             return RunStructureBuild(ctx.appDir, ctx.host, ctx.programLauncher(), ctx.threads).ok;
          }},
         {"cancel", "② with cancellations: flash race data fetched, cancelled races and runners removed",
          [](StageContext& ctx) {
              auto jv = ctx.jvLink();
-             return ProcessCancellations(ctx.appDir, ctx.settings, *jv, ctx.host).ok;
+             return ProcessCancellations(ctx.appDir, ctx.settings, *jv, ctx.host, ctx.threads).ok;
          }},
         {"day-before", "③ button ④: weather, going, body weights and announced changes fixed before race day",
-         [](StageContext& ctx) { return RunDayBeforeFix(ctx.appDir, ctx.host); }},
+         [](StageContext& ctx) { return RunDayBeforeFix(ctx.appDir, ctx.host, ctx.threads); }},
         {"expand", "③ button ⑤: this week's package extracts, the expanded per-horse run records and the factor calculation",
          [](StageContext& ctx) {
              // As the main window's "③ 拡大構造体展開": the package is checked first; the
              // console runner reports a missing package and stops the stage.
              return checkWeightsPackageBeforeExpansion(ctx.appDir, ctx.host) &&
-                    RunExpandedCalculation(ctx.appDir, ctx.host);
+                    RunExpandedCalculation(ctx.appDir, ctx.host, ctx.threads);
          }},
         {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
          [](StageContext& ctx) {

@@ -12,6 +12,7 @@
 #include "common/program_launcher.h"
 #include "common/settings.h"
 #include "common/stage_host.h"
+#include "common/work_pool.h"
 #include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
 #include "jvlink/odds_set.h"
@@ -22,8 +23,11 @@ struct PredictionFormState;
 
 struct StageContext {
     fs::path appDir;
+    // settings.ini as read when the stage started.
     Settings settings;
     StageHost& host;
+    // The threads the stage's per-horse and per-file work runs on, from the Threads setting.
+    unsigned threads = threadsOfSetting(settings.threads);
     // Makes the JV-Link that the stage's window would own. When empty, the stand-in
     // that serves the store folder of `settings` is made.
     std::function<std::unique_ptr<JvLink>()> makeJvLink = {};

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
 #include <map>
 
 #include "ui/grid_table_model_qt.h"
@@ -54,7 +55,9 @@ private:
 // The rectangles the tab pages' widgets are placed at count from the tab control's top,
 // tabs included, and the largest reach past the bottom of the page, where the page cut
 // off their last rows and their scroll bars. Each page keeps its widgets inside itself:
-// a widget is placed at its given rectangle, cut back to the page's edges.
+// a widget is placed at its given top and height, cut back to the page's bottom. Its
+// left and width stay as they are: a grid grows to hold its columns, and the tab
+// control grows to hold it.
 class KeepInsidePage : public QObject {
 public:
     using QObject::QObject;
@@ -72,7 +75,9 @@ public:
             auto* page = static_cast<QWidget*>(watched);
             for (QWidget* w : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
                 const QVariant placedAt = w->property(kPlacedAt);
-                if (placedAt.isValid()) w->setGeometry(placedAt.toRect() & page->rect());
+                if (!placedAt.isValid()) continue;
+                const QRect placed = placedAt.toRect();
+                w->setGeometry(w->x(), placed.y(), w->width(), std::max(0, std::min(placed.height(), page->height() - placed.y())));
             }
         }
         return false;

@@ -8,7 +8,6 @@
 
 #include "common/app_files.h"
 #include "common/keys.h"
-#include "common/settings.h"
 #include "common/text_files.h"
 #include "common/text_numbers.h"
 #include "common/work_pool.h"
@@ -57,7 +56,7 @@ bool isOddsTableFile(std::string_view name) {
     return false;
 }
 
-OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads) {
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
@@ -142,8 +141,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             fileOfRecord.push_back(at->second);
         }
     }
-    const std::vector<FileWrite> outcome =
-        writeFilesOnThreads(files, threadsOfSetting(Settings::load(appDir).threads), true);
+    const std::vector<FileWrite> outcome = writeFilesOnThreads(files, threads, true);
     for (std::size_t r = 0; r < passOfRecord.size(); ++r) {
         const std::size_t f = fileOfRecord[r];
         if (outcome[f] != FileWrite::Failed)

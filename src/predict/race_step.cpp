@@ -63,7 +63,7 @@ void WeeklyRun::writeRunnerFiles() {
 
 void WeeklyRun::flushFiles() {
     finishWrites();
-    for (const std::string& name : files.flush(threadsOfSetting(settings.threads)))
+    for (const std::string& name : files.flush(threads))
         failed(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name + " could not be written");
 }
 

@@ -46,17 +46,21 @@ struct WeeklyRunCounters {
 };
 
 // One weekly run: the application folder, the host that shows its texts (the main
-// window: Text5), the window's state, and what the run builds besides the state.
+// window: Text5), the window's state, the settings and threads its stage started
+// with, and what the run builds besides the state.
 struct WeeklyRun {
-    WeeklyRun(fs::path appDir, StageHost& host, PredictionFormState& state)
-        : appDir(std::move(appDir)), host(host), state(state), files(this->appDir) {}
+    WeeklyRun(fs::path appDir, StageHost& host, PredictionFormState& state, Settings settings, unsigned threads)
+        : appDir(std::move(appDir)), host(host), state(state), settings(std::move(settings)), threads(threads),
+          files(this->appDir) {}
 
     fs::path appDir;
     StageHost& host;
     PredictionFormState& state;
     WeeklyRunCounters counters;
-    // settings.ini as the set-up read it (the site texts of the web pages).
+    // settings.ini as the stage read it (the site texts of the web pages).
     Settings settings;
+    // The threads the run's files are written on.
+    unsigned threads;
     // Not empty when the run refused to start (no race listed, or no runner with
     // expanded records): the text to show in place of the end text. No file was written.
     std::string refusal;

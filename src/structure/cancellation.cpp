@@ -7,7 +7,6 @@
 #include "structure/id_list.h"
 #include "structure/structure_build.h"
 #include "common/settings.h"
-#include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/weekly_download.h"
 
@@ -204,7 +203,7 @@ std::vector<std::unique_ptr<AtomicFile>> FlashRecordFiles::changedFiles() const 
 }
 
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
-                                        StageHost& host) {
+                                        StageHost& host, unsigned threads) {
     CancellationResult result;
     // Temporary files that a run killed while it wrote left beside the files it writes.
     removeStrayTemporaries(appFile(appDir, kHistoryFolder));
@@ -262,7 +261,7 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     result.runners = runners.sorted.count();
 
     // Step 5, the run histories of the listed horses.
-    HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host, threadsOfSetting(Settings::load(appDir).threads));
+    HistoryWriteResult h = RebuildHistories(appDir, horseIds, runners.sorted, host, threads);
     result.skippedHorseIds = h.skippedIds;
     if (!h.ok) return fail(h.failedFiles.front());
 

@@ -100,8 +100,9 @@ struct CancellationResult {
 // that cannot be read fails the processing with no file changed. A failing write ends
 // the processing there, keeping the last good files; the flash record files are
 // appended to last, once everything else is written, so a failed run never leaves
-// records there that the next run would append a second time.
+// records there that the next run would append a second time. The histories are
+// written on up to `threads` threads.
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
-                                        StageHost& host);
+                                        StageHost& host, unsigned threads);
 
 } // namespace tq

@@ -10,8 +10,9 @@ class CancellationWindow : public StageTextWindow {
     Q_OBJECT
 public:
     // Command1 "触れないで": the program holds no file open between steps, so it closes
-    // the window.
-    CancellationWindow(fs::path appDir, Settings settings, JvLink& jv, StageHost& mainHost, QWidget* parent = nullptr);
+    // the window. The histories are written on up to `threads` threads.
+    CancellationWindow(fs::path appDir, Settings settings, unsigned threads, JvLink& jv, StageHost& mainHost,
+                       QWidget* parent = nullptr);
 
     static QString caption();
     // The load: runs the processing once, through the stage runner. Call before showing
@@ -21,6 +22,7 @@ public:
 
 private:
     Settings settings_;
+    unsigned threads_;
     JvLink& jv_;
     CancellationResult result_;
 };

@@ -15,7 +15,6 @@
 #include "common/app_files.h"
 #include "common/keys.h"
 #include "common/text_numbers.h"
-#include "common/settings.h"
 #include "common/work_pool.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -267,7 +266,7 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
     return fixRaceConditions(appDir, readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string()), host);
 }
 
-bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
+bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) {
     host.progress("ProgressBar1", 0, 100);
     // Temporary files that a run killed while it wrote left beside the histories and the race files.
     removeStrayTemporaries(appFile(appDir, kHistoryFolder));
@@ -286,7 +285,7 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host) {
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, kPayoutFile));
-        EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threadsOfSetting(Settings::load(appDir).threads));
+        EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threads);
         RaceFixResult raceFix = fixRaceConditions(appDir, std::move(races), host);
         if (entries.failed > 0 || !raceFix.ok) {
             std::string text = "前日固定に失敗しました。";

@@ -56,7 +56,8 @@ std::optional<std::string> dayBeforeFixedRaces(const fs::path& appDir, std::stri
 // file with at least one record), runs both fixes and writes "前日固定終了" into
 // "Text1" (with a line counting ids that are not 10 digits), or a failure text when a
 // check, a read or a write failed; when a check or a read fails nothing is changed.
-// True when the fix ran to its end without a failure.
-bool RunDayBeforeFix(const fs::path& appDir, StageHost& host);
+// The histories are written on up to `threads` threads. True when the fix ran to its
+// end without a failure.
+bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads);
 
 } // namespace tq

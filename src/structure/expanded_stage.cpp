@@ -11,8 +11,6 @@
 #include "structure/weights_package.h"
 #include "common/keys.h"
 #include "common/record_file.h"
-#include "common/settings.h"
-#include "common/work_pool.h"
 
 namespace tq {
 
@@ -64,7 +62,7 @@ std::string expandedRefusalText() {
 namespace {
 
 // The stage's work; an input that cannot be read throws FileReadError.
-bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after,
+bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, const std::vector<ExpandedStep>& after,
                  const std::vector<std::string>& listed) {
     std::vector<std::string> failures;  // UTF-8 texts of what failed
 
@@ -112,7 +110,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     bool started = true;
     for (std::size_t s = 0; s < after.size(); ++s) {
         try {
-            runs[s] = after[s].start(appDir, horses, extracts, host);
+            runs[s] = after[s].start(appDir, horses, extracts, host, threads);
         } catch (const FileReadError&) {
             throw;
         } catch (const std::exception&) {
@@ -143,7 +141,6 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
     std::size_t failedHorses = 0;
     if (started) {
         try {
-            const unsigned threads = threadsOfSetting(Settings::load(appDir).threads);
             failedHorses =
                 BuildExpandedStructure(appDir, horses, host, {}, threads, complete, writeExtracts).failed.size();
         } catch (const FileReadError&) {
@@ -186,7 +183,8 @@ bool runExpanded(const fs::path& appDir, StageHost& host, const std::vector<Expa
 
 } // namespace
 
-bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::vector<ExpandedStep>& after) {
+bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, unsigned threads,
+                            const std::vector<ExpandedStep>& after) {
     // Without this week's horse list (the structure build makes it) there is nothing
     // to expand: the stage says so and changes no file.
     std::optional<std::vector<std::string>> horseList;
@@ -203,7 +201,7 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, const std::
     host.progress("ProgressBar3", 0, 100);
     host.progress("ProgressBar4", 0, 100);
     try {
-        return runExpanded(appDir, host, after, *horseList);
+        return runExpanded(appDir, host, threads, after, *horseList);
     } catch (const FileReadError& e) {
         host.status("Text3", std::string("計算で失敗がありました。") + e.what());
         return false;

@@ -55,11 +55,12 @@ struct ExpandedStepRun {
 
 // A step that completes the expanded records after the build. `start` is given this
 // week's horse ids in list order and this week's extracts (valid while it runs) before
-// any horse is built, and reports through the host ("ProgressBar4").
+// any horse is built, reports through the host ("ProgressBar4"), and is told the
+// threads the horses are built on.
 struct ExpandedStep {
     std::string name;
     std::function<ExpandedStepRun(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                  const ThisWeekExtracts& extracts, StageHost& host)>
+                                  const ThisWeekExtracts& extracts, StageHost& host, unsigned threads)>
         start;
 };
 
@@ -85,8 +86,8 @@ std::string expandedRefusalText();
 // "Text3" = "計算終了" (followed by the steps' notes, and a line counting the
 // passed-over ids), or a text that counts the horses and steps that failed. An input
 // that cannot be read fails the run before any expanded file is replaced, and "Text3"
-// names it. True when nothing failed.
-bool RunExpandedCalculation(const fs::path& appDir, StageHost& host,
+// names it. The horses are built on up to `threads` threads. True when nothing failed.
+bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, unsigned threads,
                             const std::vector<ExpandedStep>& after = stepsAfterExpandedBuild());
 
 } // namespace tq

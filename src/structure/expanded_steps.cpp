@@ -7,8 +7,6 @@
 #include "structure/factor_calculation.h"
 #include "structure/week_files.h"
 #include "common/keys.h"
-#include "common/settings.h"
-#include "common/work_pool.h"
 
 namespace tq {
 
@@ -16,9 +14,9 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild() {
     return {
         {"因子計算",
          [](const fs::path& appDir, const std::vector<std::string>& horseIds, const ThisWeekExtracts& extracts,
-            StageHost& host) -> ExpandedStepRun {
+            StageHost& host, unsigned threads) -> ExpandedStepRun {
              // Records move "ProgressBar4" only when the horses go in order on this thread.
-             const bool oneThread = threadsOfSetting(Settings::load(appDir).threads) <= 1;
+             const bool oneThread = threads <= 1;
              auto run = std::make_shared<FactorCalculationRun>(appDir, horseIds, oneThread ? &host : nullptr,
                                                                extracts.horses);
              return {[run](std::size_t h, std::string& records) { return run->calculate(h, records); },

@@ -8,6 +8,8 @@
 #include <QPushButton>
 
 #include "structure/day_before_fix.h"
+#include "common/settings.h"
+#include "common/work_pool.h"
 #include "ui/stage_runner_qt.h"
 
 namespace tq {
@@ -117,7 +119,9 @@ void ExpandedStructureWindow::Command3_Click() {
     if (running_) return;
     setRunning(true);
     try {
-        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) { RunDayBeforeFix(appDir_, h); });
+        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) {
+            RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads));
+        });
     } catch (const std::exception& e) {
         host_->status("Text1", std::string("前日固定に失敗しました。") + e.what());
     }
@@ -128,7 +132,9 @@ void ExpandedStructureWindow::Command1_Click() {
     if (running_) return;
     setRunning(true);
     try {
-        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) { RunExpandedCalculation(appDir_, h, afterBuild_); });
+        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) {
+            RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_);
+        });
     } catch (const std::exception& e) {
         host_->status("Text3", std::string("計算に失敗しました。") + e.what());
     }

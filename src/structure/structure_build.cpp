@@ -7,7 +7,6 @@
 #include "structure/day_before_fix.h"
 #include "structure/factor_fields.h"
 #include "common/keys.h"
-#include "common/settings.h"
 #include "common/work_pool.h"
 #include "common/quicksort.h"
 #include "common/text_files.h"
@@ -295,12 +294,14 @@ std::string structureRefusalText() {
 
 namespace {
 
-// What the steps of one build share: the application folder, the host and the result
-// that collects counts and files that could not be read or written.
+// What the steps of one build share: the application folder, the host, the result
+// that collects counts and files that could not be read or written, and the threads
+// the histories are written on.
 struct StructureBuild {
     const fs::path& appDir;
     StageHost& host;
     StructureBuildResult& result;
+    unsigned threads;
 
     fs::path path(std::string_view name) const { return appFile(appDir, name); }
     void failed(std::string_view file) { result.failedFiles.emplace_back(file); }
@@ -425,7 +426,7 @@ std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& h
 
 // Step 6, run histories of the listed horses.
 void buildHistories(StructureBuild& b, const std::vector<std::string>& horseIds, const RecordSet& sortedRunners) {
-    HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, threadsOfSetting(Settings::load(b.appDir).threads));
+    HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, b.threads);
     b.result.skippedHorseIds = h.skippedIds;
     for (auto& f : h.failedFiles) b.result.failedFiles.push_back(std::move(f));
 }
@@ -450,9 +451,10 @@ void endBuild(StructureBuild& b) {
 
 } // namespace
 
-StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
+StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher,
+                                       unsigned threads) {
     StructureBuildResult result;
-    StructureBuild b{appDir, host, result};
+    StructureBuild b{appDir, host, result, threads};
 
     std::optional<RecordSet> races = LoadRecordInput(b.path(kRaceFile), kLenRA);
     if (refuseWithoutRaces(b, races)) return result;

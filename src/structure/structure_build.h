@@ -96,7 +96,9 @@ std::string structureRefusalText();
 
 // The whole build (the structure window's load). Writes the main window's Label1 and
 // Text4 and the structure window's own text through `host`. `launcher` starts the
-// weights archive when the weights are missing.
-StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher);
+// weights archive when the weights are missing. The histories are written on up to
+// `threads` threads.
+StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher,
+                                       unsigned threads);
 
 } // namespace tq

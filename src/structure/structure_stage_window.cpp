@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+#include "common/work_pool.h"
+
 namespace tq {
 
 StructureStage::StructureStage(fs::path appDir, StageHost& mainHost, JvLink& jv, QWidget* windowParent)
@@ -22,7 +24,9 @@ bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFla
     } guard(*this);
 
     zansaFlag = option1Selected ? 0 : 1;
-    structure_ = new StructureWindow(appDir_, mainHost_, *launcher_, windowParent_);
+    const Settings settings = Settings::load(appDir_);
+    const unsigned threads = threadsOfSetting(settings.threads);
+    structure_ = new StructureWindow(appDir_, mainHost_, *launcher_, threads, windowParent_);
     structure_->setAttribute(Qt::WA_DeleteOnClose);
     cancellation_ = nullptr;
     const bool built = structure_->Form_Load().ok;
@@ -35,7 +39,7 @@ bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFla
     // The cancellation works on the working copies of this build: after a failed
     // build it is not started.
     if (zansaFlag == 0 && built) {
-        cancellation_ = new CancellationWindow(appDir_, Settings::load(appDir_), jv_, mainHost_, windowParent_);
+        cancellation_ = new CancellationWindow(appDir_, settings, threads, jv_, mainHost_, windowParent_);
         cancellation_->setAttribute(Qt::WA_DeleteOnClose);
         cancellation_->Form_Load();
         if (cancellation_->refused()) {

@@ -29,7 +29,8 @@ public:
 
     // ZansaFlag = 0 when Option1 is selected, else 1; a new structure window runs the
     // build and is shown; then, only when ZansaFlag is 0 and the build succeeded, a new
-    // cancellation window runs the processing and is shown. Settings are read anew.
+    // cancellation window runs the processing and is shown. Settings are read anew, once
+    // for both windows.
     // A window whose stage did not start (the folder held by another stage, or the build
     // run before the weekly download) is not shown.
     // A click while the stage runs does nothing and returns false.

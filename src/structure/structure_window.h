@@ -9,9 +9,11 @@ namespace tq {
 class StructureWindow : public StageTextWindow {
     Q_OBJECT
 public:
-    // `mainHost` is the main window's: the build writes its Label1 and Text4.
+    // `mainHost` is the main window's: the build writes its Label1 and Text4. The
+    // histories are written on up to `threads` threads.
     // Command1 "構造体処理終了" closes the window; the build does not run again.
-    StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher& launcher, QWidget* parent = nullptr);
+    StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLauncher& launcher, unsigned threads,
+                    QWidget* parent = nullptr);
 
     static QString caption();
     // The load: runs the build once, through the stage runner. Call before showing the
@@ -24,6 +26,7 @@ public:
 
 private:
     ProgramLauncher& launcher_;
+    unsigned threads_;
     StructureBuildResult result_;
 };
 

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableView>
@@ -153,6 +154,16 @@ public:
     }
 
     int fixedRows() const { return fixedRows_; }
+
+    // A layout is asked for the width that shows every column.
+    QSize sizeHint() const override { return {fullWidth(), QTableView::sizeHint().height()}; }
+
+    // Notes the full width of a grid shown; true when it is wider than any before.
+    bool widestYet(int width) {
+        if (width <= widest_) return false;
+        widest_ = width;
+        return true;
+    }
 
     // The width that shows every column.
     int fullWidth() const {
@@ -335,51 +346,162 @@ private:
     QTableView* corner_ = nullptr;
     int fixedRows_ = 0;
     int fixedCols_ = 0;
+    int widest_ = 0;
     std::optional<Drag> drag_;
 };
 
-// True when a layout (or the tab control a page stands in) gives `w` its room.
-bool laidOut(const QWidget* w) {
-    const QWidget* holder = w->parentWidget();
-    return holder && (holder->layout() || qobject_cast<const QTabWidget*>(holder));
+// The tab control whose page `w` is, or null.
+QTabWidget* tabControlOf(const QWidget* w) {
+    const QWidget* stack = w->parentWidget();
+    return stack && qobject_cast<const QStackedWidget*>(stack) ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+}
+
+// How a widget is given its room: it is a window; a layout gives it its room; it is a
+// page of a tab control, as wide as the tab control makes its pages; or it is placed
+// at a fixed spot.
+enum class Room { Window, Layout, TabPage, Placed };
+Room roomOf(const QWidget* w) {
+    if (w->isWindow()) return Room::Window;
+    if (tabControlOf(w)) return Room::TabPage;
+    return w->parentWidget()->layout() ? Room::Layout : Room::Placed;
+}
+
+// The widget that gives `w` its room: its parent, or for a page its tab control.
+QWidget* holderOf(QWidget* w) {
+    if (QTabWidget* tabs = tabControlOf(w)) return tabs;
+    return w->parentWidget();
+}
+
+QScreen* screenOf(const QWidget* window) {
+    return window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+}
+// The pixels a window's frame adds to its width. Before it is shown, it has the frame of
+// the window it belongs to, if that one is shown; else none is known.
+int frameWidthOf(const QWidget* window) {
+    if (!window->isVisible() && window->parentWidget()) window = window->parentWidget()->window();
+    return window->isVisible() ? window->frameGeometry().width() - window->width() : 0;
+}
+
+// Widens a window to `width`, no wider than the screen; a shown window that now
+// reaches past the screen's right edge moves left to stay on it.
+void widenWindow(QWidget* window, int width) {
+    QScreen* screen = screenOf(window);
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    if (screen) width = std::min(width, room.width() - frameWidthOf(window));
+    if (width <= window->width()) return;
+    window->resize(width, window->height());
+    if (!screen || !window->isVisible()) return;
+    const int past = window->frameGeometry().right() - room.right();
+    if (past > 0) window->move(std::max(room.left(), window->x() - past), window->y());
+}
+
+// Widens a widget placed at a fixed spot by `by` pixels; the widgets placed to its
+// right move along.
+void widenPlaced(QWidget* w, int by) {
+    const int right = w->geometry().right();
+    w->resize(w->width() + by, w->height());
+    for (QWidget* beside : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (beside != w && beside->x() > right) beside->move(beside->x() + by, beside->y());
+}
+
+// The room a widget has right of the widgets placed in it, beyond as much as it keeps
+// left of them. A tab page has the width its tab control gives its pages once shown
+// (before, none is known, and none is counted).
+int spareRoom(const QWidget* holder) {
+    int width = holder->width();
+    if (QTabWidget* tabs = tabControlOf(holder)) width = tabs->isVisible() ? holder->parentWidget()->width() : 0;
+    const QRect held = holder->childrenRect();
+    return std::max(0, width - 1 - held.right() - std::max(0, held.left()));
+}
+
+// The room the widgets that hold a placed view have to spare, up to the one a layout or
+// the window gives its room: the view grows that far before its window must grow.
+int spareAbove(const QWidget* view) {
+    int spare = 0;
+    for (const QWidget* holder = view->parentWidget();;) {
+        spare += spareRoom(holder);
+        const Room room = roomOf(holder);
+        if (room == Room::TabPage) {
+            const QTabWidget* tabs = tabControlOf(holder);
+            if (roomOf(tabs) != Room::Placed) return spare;
+            holder = tabs->parentWidget();
+        } else if (room == Room::Placed) {
+            holder = holder->parentWidget();
+        } else {
+            return spare;
+        }
+    }
 }
 
 // Grows a grid view placed at a fixed spot to `wanted` pixels wide (its window no wider
 // than the screen): the widgets placed to its right move along, and the widgets it
-// stands in grow to hold it. Where a layout gives a widget its room, the widget asks
-// the layout for the width, and the window grows with it; a widget placed at a fixed
-// spot above such a one would not pass the width on, so then the view keeps its width.
+// stands in grow to hold it, up to its window. A placed widget grows itself; a tab
+// control placed at a fixed spot grows to hold its pages; where a layout gives a widget
+// its room, the widget asks the layout for the width, and the window grows with it. A
+// widget placed at a fixed spot above a laid-out one would not pass the width on, so
+// then the view keeps its width.
 void growPlaced(QTableView* view, int wanted) {
     QWidget* window = view->window();
     bool underLayout = false;
-    for (QWidget* w = view->parentWidget(); w && w != window; w = w->parentWidget()) {
-        if (laidOut(w)) underLayout = true;
-        else if (underLayout) return;
+    for (QWidget* w = holderOf(view); w != window; w = holderOf(w)) {
+        const Room room = roomOf(w);
+        if (room == Room::Layout) underLayout = true;
+        else if (room == Room::Placed && underLayout) return;
     }
-    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    const int frame = window->isVisible() ? window->frameGeometry().width() - window->width() : 0;
-    const int room = screen ? screen->availableGeometry().width() - frame - window->width() : 0;
-    const int grow = std::min(wanted - view->width(), room);
-    if (grow <= 0) return;
-    const int right = view->geometry().right();
-    view->resize(view->width() + grow, view->height());
-    for (QWidget* beside : view->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (beside != view && beside->x() > right) beside->move(beside->x() + grow, beside->y());
-    for (QWidget* holder = view->parentWidget(); holder; holder = holder->parentWidget()) {
-        // As far from the right edge as the leftmost widget is from the left one.
+    // It grows into the room its holders have to spare, then as far as the window can grow.
+    QScreen* screen = screenOf(window);
+    const int room = screen ? screen->availableGeometry().width() - frameWidthOf(window) - window->width() : 0;
+    int by = std::min(wanted - view->width(), spareAbove(view) + std::max(0, room));
+    if (by <= 0) return;
+    QWidget* child = view;
+    while (true) {
+        QWidget* holder = child->parentWidget();
+        const QRect before = holder->childrenRect();
+        widenPlaced(child, by);
         const QRect held = holder->childrenRect();
-        const int needed = held.right() + 1 + std::max(0, held.left());
+        const Room room = roomOf(holder);
+        if (room == Room::TabPage) {
+            // A page not shown yet has no width of its own: it keeps as much room right of
+            // its widgets as left of them.
+            const int needed = held.right() + 1 + std::max(0, held.left());
+            holder->setMinimumWidth(std::max(holder->minimumWidth(), needed));
+            // A laid-out tab control asks its layout for its pages' widths; a placed one
+            // grows to hold them.
+            QTabWidget* tabs = tabControlOf(holder);
+            if (roomOf(tabs) != Room::Placed) return;
+            by = tabs->minimumSizeHint().width() - tabs->width();
+            if (by <= 0) return;
+            child = tabs;
+            continue;
+        }
+        // It keeps the room it had right of its widgets, no more than it has left of them.
+        const int margin = std::max(0, std::min(before.left(), holder->width() - 1 - before.right()));
+        const int needed = held.right() + 1 + margin;
         if (holder->width() >= needed) return;
-        if (holder->isWindow()) {
-            holder->resize(needed, holder->height());
+        if (room == Room::Window) {
+            widenWindow(holder, needed);
             return;
         }
-        if (laidOut(holder)) {
+        if (room == Room::Layout) {
             holder->setMinimumWidth(needed);
             return;
         }
-        holder->resize(needed, holder->height());
+        by = needed - holder->width();
+        child = holder;
     }
+}
+
+// Grows the window of a laid-out grid view to what its layout asks for (the view asks
+// for all its columns), no wider than the screen.
+void growLaidOut(QTableView* view) {
+    QWidget* window = view->window();
+    if (!window->layout()) return;
+    // The layouts on the way up ask their widgets afresh, shown or not.
+    for (QWidget* w = view; w != window; w = w->parentWidget()) {
+        w->updateGeometry();
+        if (QLayout* layout = w->parentWidget()->layout()) layout->invalidate();
+    }
+    widenWindow(window, window->sizeHint().width());
 }
 
 } // namespace
@@ -420,11 +542,18 @@ void showGrid(QTableView* view, GridModel grid) {
     auto* gridView = dynamic_cast<GridView*>(view);
     if (!gridView) return;
     gridView->showFixed(shown.fixedRows, shown.fixedCols);
-    // A view in a layout takes the room the layout gives it; one placed at a fixed spot
-    // grows to hold its columns.
+    // A view placed at a fixed spot grows to hold its columns. A view in a layout takes
+    // the room the layout gives it and asks it for all its columns: its window grows to
+    // hold a grid wider than any the view showed before.
     QWidget* holder = view->parentWidget();
-    if (!holder || holder->layout()) return;
-    growPlaced(view, gridView->fullWidth());
+    if (!holder) return;
+    const int full = gridView->fullWidth();
+    if (!holder->layout()) {
+        growPlaced(view, full);
+        return;
+    }
+    view->updateGeometry();
+    if (gridView->widestYet(full)) growLaidOut(view);
 }
 
 void fitGridToCells(QTableView* view) {

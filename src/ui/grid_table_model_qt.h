@@ -10,7 +10,8 @@
 //   every cell of a fixed column) in the view's font, and no narrower than its designed
 //   width;
 // - the user widens or narrows a column by dragging its right edge in a fixed row;
-// - a cell whose text does not fit shows its whole text as its tooltip.
+// - a cell whose text does not fit shows its whole text as its tooltip;
+// - its window grows to hold all its columns, up to the screen (see showGrid).
 #include <QAbstractTableModel>
 #include <QColor>
 
@@ -46,8 +47,10 @@ QColor paletteQColor(std::string_view name);
 QTableView* makeGridView(QWidget* parent, const char* objectName);
 // Puts a grid into a view made by makeGridView: its cells, widths and heights, each
 // column widened to its heading cells. A view placed at a fixed spot (not in a layout)
-// grows to hold all its columns, and the widgets it stands in with it, up to the
-// screen.
+// grows to hold all its columns, and the widgets it stands in with it (a tab control
+// with its pages), up to the screen. A view in a layout asks it for the width of all
+// its columns, and its window grows to what the layout asks, up to the screen, when
+// the grid is wider than any the view showed before.
 void showGrid(QTableView* view, GridModel grid);
 // Widens every column of a grid view to hold the text of every one of its cells, and
 // keeps the view at least as wide as all its columns: for a small grid that must show

@@ -155,6 +155,16 @@ void StageRunner::cancel() {
     if (busy()) cancel_ = true;
 }
 
+std::optional<FolderLock> StageRunner::holdFolder(const fs::path& appDir, StageHost& host) {
+    std::string why;
+    std::optional<FolderLock> lock = FolderLock::take(appDir, &why);
+    if (!lock) {
+        ++lockRefusals_;
+        host.message(why);
+    }
+    return lock;
+}
+
 StageRunner::Outcome StageRunner::run(const fs::path& appDir, StageHost& host,
                                       const std::function<void(StageHost&)>& work) {
     if (working_ || cancel_) return Outcome::Refused;

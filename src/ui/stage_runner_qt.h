@@ -15,8 +15,10 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include "common/files.h"
+#include "common/folder_lock.h"
 #include "common/stage_host.h"
 
 class QAbstractButton;
@@ -66,6 +68,10 @@ public:
     // How many runs another holder of the folder's lock has refused so far, and how many
     // have started: a click whose runs were all refused puts back what it said before.
     int lockRefusals() const { return lockRefusals_; }
+    // The folder's lock for a window's own load that writes files on the window thread;
+    // when another stage holds it, `host` shows the stages' text, the refusal counts as
+    // a run's would, and nothing is returned.
+    std::optional<FolderLock> holdFolder(const fs::path& appDir, StageHost& host);
     int started() const { return started_; }
 
     // The runner of the main window that owns `window` (or `window` itself); the

@@ -161,7 +161,8 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
     Label4 = label(this, "Label4", "最上段は予想順位による馬番、中段段は着順  最下段は順位　縦軸は単勝オッズ");
     SSTab1->addTab(gridPage(YNjunMSChart, Label4), u("予順・人気"));
 
-    // The grids as the window opens, before any click.
+    resize(1200, 760);
+    // The grids as the window opens, before any click: the window grows to hold them.
     for (auto [view, model] : {std::pair{RACEDETAILGrid1, &models_.RACEDETAILGrid1}, {RACEDETAILGrid2, &models_.RACEDETAILGrid2},
                                {UMARENGrid1, &models_.bets.UMARENGrid1}, {UMATANGrid2, &models_.bets.UMATANGrid2},
                                {SANRENGrid3, &models_.bets.SANRENGrid3}, {SANTANGrid4, &models_.bets.SANTANGrid4},
@@ -173,13 +174,13 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
     connect(List1, &QListWidget::itemSelectionChanged, this, &PredictionWindow::List1_Click);
     connect(RACEDETAILGrid1, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid1_Click);
     connect(RACEDETAILGrid2, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid2_Click);
-    resize(1200, 760);
 }
 
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
     WeeklyRunCounters counters;
     outcome_ = StageRunner::of(this).run(appDir_, mainStatus, [&](StageHost& h) {
-        WeeklyRun run(appDir_, h, state_);
+        const Settings settings = Settings::load(appDir_);
+        WeeklyRun run(appDir_, h, state_, settings, threadsOfSetting(settings.threads));
         RunWeeklyPrediction(run);
         counters = run.counters;
         items_ = std::move(run.raceListItems);

@@ -347,7 +347,6 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     s.LastKeyRaceCard.clear();
     s.LastKeyTimeSheet.clear();
     s.CodeTable.LoadCodeTable(run.appDir);
-    run.settings = Settings::load(run.appDir);
 
     // Inputs are read once, before anything is written, and never created when missing.
     const RecordSet ra = RecordSet::load(run.file(kSortedRaceFile), kLenRA);
@@ -412,7 +411,7 @@ void RunRaceWriters(WeeklyRun& run) { RunRaceWriters(run, raceWriterTable()); }
 
 std::vector<std::string> WeeklyRaceListItems(const fs::path& appDir, StageHost& host) {
     PredictionFormState state;
-    WeeklyRun run(appDir, host, state);
+    WeeklyRun run(appDir, host, state, Settings{}, 1);  // listing reads no setting and writes nothing
     setUp(run, true);
     return std::move(run.raceListItems);
 }
@@ -436,7 +435,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     }
 
     // The run's own files are written on the pool while it goes on (writeOutput).
-    run.writes = std::make_unique<BackgroundWrites>(threadsOfSetting(run.settings.threads));
+    run.writes = std::make_unique<BackgroundWrites>(run.threads);
     // Each file the run holds is written once: the runner files after pass 1, the
     // per-race, per-day and per-date files of run.files after pass 2. A run stopped
     // part-way (StageCancelled) writes what it holds on its way out, so every file is

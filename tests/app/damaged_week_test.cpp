@@ -371,7 +371,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         const auto stale = lastRun(before, {third});
         AtomicFile::failureInjector() = [&](const fs::path& target) { return target.filename() == third; };
         RecordingStageHost host;
-        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host, test::kStageThreads));
         AtomicFile::failureInjector() = nullptr;
         const std::string text = host.lastStatus("Text3");
         EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
@@ -382,7 +382,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         const auto stale = lastRun(before, names);
         AtomicFile::failureInjector() = [](const fs::path&) { return true; };
         RecordingStageHost host;
-        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host, test::kStageThreads));
         AtomicFile::failureInjector() = nullptr;
         const std::string text = host.lastStatus("Text3");
         EXPECT_NE(text.find("拡大構造体を作成できなかった馬 " + std::to_string(names.size()) + "頭。"),
@@ -392,7 +392,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
     }
     {  // the same run with writing restored puts every file back
         RecordingStageHost host;
-        EXPECT_TRUE(RunExpandedCalculation(app.path(), host)) << host.lastStatus("Text3");
+        EXPECT_TRUE(RunExpandedCalculation(app.path(), host, test::kStageThreads)) << host.lastStatus("Text3");
         EXPECT_EQ(expandedFiles(), before);
     }
     // After a run that failed part-way, every file is this run's completed one or the
@@ -415,7 +415,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         ASSERT_FALSE(table.empty());
         fs::rename(table, table + ".aside");
         RecordingStageHost host;
-        EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host, test::kStageThreads));
         fs::rename(table + ".aside", table);
         EXPECT_NE(host.lastStatus("Text3").find("因子計算を中止しました。"), std::string::npos) << host.lastStatus("Text3");
         wholeFiles(stale);
@@ -423,7 +423,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
     {  // a step after the calculation throws on one horse, and at its end
         const auto stale = lastRun(before, names);
         std::vector<ExpandedStep> steps = stepsAfterExpandedBuild();
-        steps.push_back({"next", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
+        steps.push_back({"next", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&, unsigned) {
                              return ExpandedStepRun{
                                  [](std::size_t h, std::string&) -> bool {
                                      if (h == 2) throw std::runtime_error("scripted");
@@ -432,7 +432,7 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
                                  []() -> ExpandedStepResult { throw std::runtime_error("scripted"); }};
                          }});
         RecordingStageHost host;
-        EXPECT_FALSE(RunExpandedCalculation(app.path(), host, steps));
+        EXPECT_FALSE(RunExpandedCalculation(app.path(), host, test::kStageThreads, steps));
         EXPECT_NE(host.lastStatus("Text3").find("nextに失敗しました。"), std::string::npos) << host.lastStatus("Text3");
         wholeFiles(stale);
     }

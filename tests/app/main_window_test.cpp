@@ -28,6 +28,8 @@
 #include "week/prediction_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_window.h"
+#include "history/hit_list_window.h"
+#include "history/past_results_window.h"
 #include "support/odds_records.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
@@ -625,6 +627,29 @@ TEST_F(MainWindowTest, ARefusedStageOpensNoWindowAndLeavesTheTextsAsTheyWere) {
     w.Command8->click();
     EXPECT_EQ(text(w.Text5), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。");
     EXPECT_TRUE(w.findChildren<PredictionWindow*>().isEmpty());
+}
+
+// The history windows' loads write files of the folder: beside another program's stage
+// they open no window, write nothing and leave Text6 as it was.
+TEST_F(MainWindowTest, HistoryWindowsBesideAnotherProgramsStageOpenNotAndWriteNothing) {
+    MainWindow& w = make();
+    connectStageWindows(w);
+    w.statusHost().status("Text6", "過去の的中リスト終了");
+    fs::create_directories(dir / "TEKICHU");
+    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    ASSERT_TRUE(other);
+    w.Command11->click();
+    w.Command15->click();
+    EXPECT_EQ(text(w.Text6), "過去の的中リスト終了");
+    EXPECT_EQ(messages, std::vector<std::string>(2, folderBusyText(dir.path())));
+    EXPECT_TRUE(w.findChildren<PastResultsWindow*>().isEmpty());
+    EXPECT_TRUE(w.findChildren<HitListWindow*>().isEmpty());
+    EXPECT_FALSE(fs::exists(dir / "TEKICHU" / "ATARILIST.txt"));
+
+    other.reset();
+    w.Command15->click();
+    EXPECT_EQ(w.findChildren<HitListWindow*>().size(), 1);
+    EXPECT_TRUE(fs::exists(dir / "TEKICHU" / "ATARILIST.txt"));
 }
 
 } // namespace

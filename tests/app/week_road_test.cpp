@@ -595,7 +595,8 @@ TEST(WeekRoadPrediction, AStoppedRunLeavesWhatARunOfTheRacesBeforeTheStopLeaves)
 
         PredictionFormState state;
         StoppingHost host(static_cast<int>(stopAt));
-        WeeklyRun run(stopped.path(), host, state);
+        const Settings settings = Settings::load(stopped.path());
+        WeeklyRun run(stopped.path(), host, state, settings, threadsOfSetting(settings.threads));
         EXPECT_THROW(RunWeeklyPrediction(run), StageCancelled);
         const auto stoppedFiles = everyFile(stopped.path());
 
@@ -630,7 +631,7 @@ TEST_F(WeekRoad, AnUnreadableHorseListIsRefusedByTheCalculation) {
     layOut(false);
     fs::create_directories(app / "KETTONUMTHISWEEKN.dat");  // a folder where the list belongs
     const auto before = everyFile(app.path());
-    EXPECT_FALSE(RunExpandedCalculation(app.path(), host));
+    EXPECT_FALSE(RunExpandedCalculation(app.path(), host, test::kStageThreads));
     EXPECT_EQ(host.statuses("Text3"), std::vector<std::string>{expandedRefusalText()});
     EXPECT_TRUE(everyFile(app.path()) == before);
 }

@@ -10,6 +10,7 @@
 #include "common/settings.h"
 #include "common/text_files.h"
 #include "demo/factor_domain.h"
+#include "demo/world_generator.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
 
@@ -512,6 +513,115 @@ TEST(DemoWeek, ClassesFollowThePastWins) {
             EXPECT_GT(fullFields, 10);
         }
     }
+}
+
+// A race as its key names it: year, course, meeting, day and race number, the key by
+// which the cancellation stage finds the runs of a race called off.
+struct KeyedRace {
+    std::string year, monthDay, course;
+    int kai = 0, nichi = 0, number = 0;
+    std::string race;  // which race this is: a past one or one of the week's
+};
+
+// Every key names one race, every meeting day of a course one date, and meetings and
+// days stay within what the factor codes know (1..9, 1..12).
+void expectEveryKeyNamesOneRace(const std::vector<KeyedRace>& races, const std::string& what) {
+    std::map<std::string, std::set<std::string>> racesOfKey, datesOfDay;
+    for (const KeyedRace& r : races) {
+        const std::string day = r.year + r.course + zeroPad(r.kai, 2) + zeroPad(r.nichi, 2);
+        racesOfKey[day + zeroPad(r.number, 2)].insert(r.race);
+        datesOfDay[day].insert(r.year + r.monthDay);
+        EXPECT_TRUE(r.kai >= 1 && r.kai <= 9 && r.nichi >= 1 && r.nichi <= 12) << what << ": " << r.race << " is day " << day;
+    }
+    int clashes = 0;
+    for (const auto& [key, named] : racesOfKey)
+        if (named.size() > 1 && ++clashes <= 5) ADD_FAILURE() << what << ": key " << key << " names " << *named.begin() << " and " << *named.rbegin();
+    for (const auto& [day, dates] : datesOfDay)
+        if (dates.size() > 1 && ++clashes <= 10) ADD_FAILURE() << what << ": meeting day " << day << " falls on " << *dates.begin() << " and " << *dates.rbegin();
+}
+
+// The week's race called off must take no past run with it: no key of the store is
+// used for two races, laid out in either mode, and none of the generated weeks of the
+// larger sizes (too slow to lay out here) is either; the double one is generated at all.
+TEST(DemoWeek, EveryRaceKeyNamesOneRaceOnOneDate) {
+    const struct {
+        DemoSize size;
+        bool results, layOut;
+    } cases[] = {{DemoSize::Tiny, false, true},  {DemoSize::Tiny, true, true},   {DemoSize::Week, false, true},
+                 {DemoSize::Week, true, true},   {DemoSize::Large, false, false}, {DemoSize::Double, false, false}};
+    struct Shape {
+        std::size_t races, dayCourses, horses, pastRuns;
+    };
+    std::vector<Shape> shapes;  // of the weeks generated: the large one, then the double
+    for (const auto& c : cases) {
+        const std::string what = std::string(demoSizeName(c.size)) + (c.results ? " results" : "");
+        std::vector<KeyedRace> races;
+        if (c.layOut) {
+            TempDir dir;
+            layOutDemoWeek(dir.path(), {c.size, 1, c.results});
+            const fs::path folder = dir.path() / "JVSTORE" / std::string(kWeeklyRaceId);
+            for (const char* file : {"RA_PAST.jvd", "RA_WEEK.jvd"}) {
+                int index = 0;
+                for (const auto& record : storeRecords(folder / file)) {
+                    const ParsedRecord p = ParseRecord(JvKind::RA, record);
+                    KeyedRace r{p.get("year"), p.get("monthday"), p.get("course"), std::stoi(p.get("kai")),
+                                std::stoi(p.get("nichi")), std::stoi(p.get("race_number")), ""};
+                    // The week's races come once for each data kind; each past one once.
+                    r.race = file[3] == 'W' ? "the week's " + raceIdOf(p) : "past race " + std::to_string(++index);
+                    races.push_back(r);
+                }
+            }
+        } else {
+            const DemoWeek w = generateWeek({c.size, 1, c.results});
+            std::set<std::pair<int, std::string>> dayCourses;
+            std::size_t pastRuns = 0;
+            for (const Race& race : w.races) {
+                races.push_back({race.date.year(), race.date.monthDay(), race.course, race.kai, race.nichi, race.number,
+                                 (race.thisWeek ? "the week's " : "past ") + raceIdOf(race)});
+                if (race.thisWeek) dayCourses.insert({race.day, race.course});
+                else pastRuns += race.runs.size();
+            }
+            shapes.push_back({w.weekRaces.size(), dayCourses.size(), w.horses.size(), pastRuns});
+        }
+        ASSERT_GT(races.size(), 300u) << what;
+        expectEveryKeyNamesOneRace(races, what);
+    }
+    // The double week is the large one twice over: twice the races at twice the
+    // racecourses on the same days, about twice the horses and past runs.
+    ASSERT_EQ(shapes.size(), 2u);
+    const auto &large = shapes[0], &twice = shapes[1];
+    EXPECT_EQ(large.races, 144u);
+    EXPECT_EQ(twice.races, 288u);
+    EXPECT_EQ(twice.dayCourses, 24u);
+    EXPECT_NEAR(static_cast<double>(twice.horses) / static_cast<double>(large.horses), 2.0, 0.1);
+    EXPECT_NEAR(static_cast<double>(twice.pastRuns) / static_cast<double>(large.pastRuns), 2.0, 0.2);
+}
+
+// Meetings and days of a racecourse through the year: six weekends a meeting from the
+// year's first weekend; the week's meetings fixed, counted back from the week.
+TEST(DemoWeek, MeetingsNumberEachDateOfACourseOnce) {
+    world::Meetings m;
+    m.fix("05", Date{2025, 11, 1}, 4, 7);
+    m.fix("03", Date{2025, 11, 1}, 3, 1);
+    const struct {
+        const char* course;
+        Date date;
+        int kai, nichi;  // 0, 0: no races there that day
+    } cases[] = {
+        {"06", {2025, 1, 4}, 1, 1},    {"06", {2025, 1, 5}, 1, 2},    {"06", {2025, 2, 15}, 2, 1},
+        {"06", {2023, 1, 1}, 1, 2},    {"06", {2023, 1, 7}, 1, 3},    {"06", {2023, 12, 30}, 9, 9},  // from a Sunday 1 January
+        {"06", {2024, 11, 2}, 8, 3},   {"05", {2024, 11, 2}, 8, 3},   // the fixed meetings hold in their year only
+        {"05", {2025, 11, 1}, 4, 7},   {"05", {2025, 11, 2}, 4, 8},   {"05", {2025, 11, 3}, 4, 9},   // a holiday Monday
+        {"05", {2025, 10, 11}, 4, 1},  {"05", {2025, 10, 5}, 3, 12},  {"05", {2025, 6, 7}, 1, 1},
+        {"05", {2025, 6, 1}, 0, 0},    {"03", {2025, 8, 9}, 1, 1},    {"03", {2025, 8, 3}, 0, 0},
+        {"03", {2025, 11, 1}, 3, 1},
+    };
+    for (const auto& c : cases) {
+        const world::MeetingDay d = m.of(c.course, c.date);
+        EXPECT_EQ(d.kai, c.kai) << c.course << " " << c.date.text();
+        EXPECT_EQ(d.nichi, c.nichi) << c.course << " " << c.date.text();
+    }
+    EXPECT_THROW(m.fix("08", Date{2025, 3, 1}, 4, 1), std::logic_error) << "four meetings cannot begin by March";
 }
 
 // The package: every file loads with the readers, the tables hold a category for

@@ -30,7 +30,7 @@ struct ExportFrame {
     TempDir dir;
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run{dir.path(), host, state};
+    WeeklyRun run{dir.path(), host, state, Settings{}, kStageThreads};
 
     explicit ExportFrame(bool results) {
         state.ResultsMode = results ? 1 : 0;

@@ -360,7 +360,7 @@ TEST(PcBets, CumulativePointsRunOverTheDayUntilTheNextDaysRaceOne) {
     PredictionFormState s;
     test::TempDir dir;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, s);
+    WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
     int raceNumber = 0;
     for (const char* spread : {"25", "31", "25"}) {
         const std::string id = std::string(kRace).substr(0, 14) + twoDigits(static_cast<std::size_t>(++raceNumber));

@@ -29,7 +29,7 @@ struct Writer {
     test::TempDir dir;
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run{dir.path(), host, state};
+    WeeklyRun run{dir.path(), host, state, Settings{}, test::kStageThreads};
     Writer() { test::loadCourseNames(dir, state); }
 
     // Race `raceId` with `n` runners: horse h predicted (n + 1 - h)-th, so pick k is

@@ -21,7 +21,7 @@ struct Frame {
     TempDir dir;
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run{dir.path(), host, state};
+    WeeklyRun run{dir.path(), host, state, Settings{}, test::kStageThreads};
     Frame() { test::loadCourseNames(dir, state); }
 
     // Writes one race the way the exports do: head lines when new, then one line.

@@ -122,6 +122,29 @@ TEST(FactorWeightViewer, EachVariantOpensOnItsTabWithItsChartsAndGrids) {
     }
 }
 
+// Every item grid, its tab shown, shows all its columns.
+TEST(FactorWeightViewer, EveryItemGridShowsAllItsColumns) {
+    for (Surface s : {Surface::Turf, Surface::Dirt, Surface::Hurdle}) {
+        SCOPED_TRACE(std::string(factorWeightViewerVariant(s).window));
+        test::TempDir dir;
+        writePackage(dir, s);
+        RecordingStageHost host;
+        std::unique_ptr<FactorWeightViewer> w(makeFactorWeightViewer(dir.path(), s, host));
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        w->innerTabs->setCurrentIndex(2);
+        for (int k = 1; k <= 30; ++k) {
+            w->SSTab1->setCurrentRow(k - 1);
+            QCoreApplication::processEvents();
+            auto* grid = w->page(k)->findChild<QTableView*>(q(factorItemTab(s, k).grid));
+            ASSERT_NE(grid, nullptr) << k;
+            ASSERT_TRUE(grid->isVisible()) << k;
+            EXPECT_EQ(test::columnsPastView(grid), std::vector<int>{}) << k;
+            EXPECT_TRUE(test::withinWindow(grid)) << k;
+        }
+    }
+}
+
 TEST(FactorWeightViewer, NoteBoxesHoldTheirNotes) {
     test::TempDir dir;
     writePackage(dir, Surface::Turf);

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -16,6 +17,7 @@
 
 #include "app/main_window.h"
 #include "common/text_files.h"
+#include "support/grid_view_checks.h"
 #include "support/main_window_frame.h"
 #include "support/test_support.h"
 #include "ui/grid_table_model_qt.h"
@@ -146,6 +148,42 @@ TEST_F(PastResultsWindowTest, EveryGridAndTextBoxLiesWithinItsTabPage) {
         const QRect page = widget->parentWidget()->rect();
         EXPECT_TRUE(page.contains(widget->geometry())) << widget->geometry().bottom() << " below " << page.bottom();
         EXPECT_GT(widget->height(), page.height() / 8);  // cut back, not gone
+    }
+}
+
+// A day shown, the grids grow to hold their headings' columns: the tab control and the
+// window grow with them, so that every grid shows all its columns inside its tab page.
+TEST_F(PastResultsWindowTest, ItsTabControlAndWindowGrowToShowEveryColumn) {
+    writeDays(dir);
+    MainWindow& m = make();
+    m.Command11->click();
+    PastResultsWindow* w = window();
+    ASSERT_NE(w, nullptr);
+    const QRect list = w->List1->geometry();
+    const int designedWidth = w->width();
+    w->List1->setCurrentRow(1);
+    QCoreApplication::processEvents();
+    EXPECT_GT(w->width(), designedWidth);
+    EXPECT_LE(w->frameGeometry().width(), w->screen()->availableGeometry().width());
+    EXPECT_EQ(w->List1->geometry(), list);
+    EXPECT_TRUE(test::withinWindow(w->SSTab1));
+
+    std::vector<QTableView*> grids{w->KakoSeiFG, w->TekiKaiFG, w->TanFukuFG, w->TFTekiKaiFG};
+    for (std::size_t r = 0; r < 12; ++r) grids.insert(grids.end(), {w->RACEFG[r], w->TKFG[r]});
+    for (QTableView* grid : grids) {
+        SCOPED_TRACE(str(grid->objectName()));
+        // Its page shown, and the race's page in the race details.
+        QWidget* page = grid->parentWidget();
+        for (QTabWidget* tabs : {w->SSTab2, w->SSTab1})
+            if (tabs->indexOf(page) >= 0) {
+                tabs->setCurrentWidget(page);
+                page = tabs->parentWidget();
+            }
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(grid->isVisible());
+        EXPECT_EQ(test::columnsPastView(grid), std::vector<int>{});
+        EXPECT_TRUE(grid->parentWidget()->rect().contains(grid->geometry()));
+        EXPECT_TRUE(test::withinWindow(grid));
     }
 }
 

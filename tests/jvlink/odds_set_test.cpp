@@ -30,7 +30,7 @@ TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
                         oddsRecord(JvKind::O6, 2, {{"010203", "-------"}});
     test::writeBytes(dir / "O6THISWEEKN.dat", lines);
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
     EXPECT_EQ(r.written[0], 2);
 
     auto race1 = table(dir, "202412010501SANRENTANODDS.dat");
@@ -52,7 +52,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 5, {{"0201", "000155"}}));
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 5, {{"0102", "000088"}}));
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
     EXPECT_TRUE(r.ok());
 
     auto trio = table(dir, "202412010504SANRENODDS.dat");
@@ -68,7 +68,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
 
     // The tables live on: a later run over an empty week keeps what this one left.
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 6, {}));
-    runOddsSet(dir.path(), tables, 0);
+    runOddsSet(dir.path(), tables, 0, test::kStageThreads);
     EXPECT_EQ(table(dir, "202412010506UMARENODDS.dat")[19 * 1 + 2], "8.8");
 }
 
@@ -77,7 +77,7 @@ TEST(OddsSet, FlashFlagReadsTheFlashFiles) {
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}));
     test::writeBytes(dir / "O2RIALTIME.dat", oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}));
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 1);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 1, test::kStageThreads);
     EXPECT_EQ(r.missingSources,
               (std::vector<std::string>{"O6RIALTIME.dat", "O5RIALTIME.dat", "O4RIALTIME.dat"}));
     EXPECT_FALSE(r.ok());
@@ -93,7 +93,7 @@ TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
     test::writeBytes(dir / "O2THISWEEKN.dat",
                      bad + oddsRecord(JvKind::O2, 2, {{"1920", "000033"}, {"0203", "000044"}}) + "O2\r\n");
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
     EXPECT_EQ(r.badKeys, 2);     // the damaged year and the two-byte line
     EXPECT_EQ(r.badEntries, 1);  // horse 19 has no cell
     EXPECT_EQ(r.written[3], 1);
@@ -115,7 +115,7 @@ TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
     const fs::path failing = dir / "KAIME\\202412010502UMARENODDS.dat";
     AtomicFile::failureInjector() = [&](const fs::path& target) { return target == failing; };
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
     AtomicFile::failureInjector() = nullptr;
     EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
     EXPECT_FALSE(fileExists(failing));

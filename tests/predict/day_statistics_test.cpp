@@ -67,7 +67,7 @@ TEST(DayStatistics, CountersResetAtRaceOneAndOnAnotherDayAndCourse) {
         TempDir dir;
         PredictionFormState s;
         RecordingStageHost host;
-        WeeklyRun run(dir.path(), host, s);
+        WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
         fillCounters(s);
         s.DayCountersKey = c.countersKey;
         s.CurrentPayout = test::payoutRecord(c.payoutRaceId);
@@ -153,7 +153,7 @@ TEST(DayStatistics, RatesCutToOneDecimal) {
         TempDir dir;
         PredictionFormState s;
         RecordingStageHost host;
-        WeeklyRun run(dir.path(), host, s);
+        WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
         s.ResultsMode = 1;
         s.CurrentRaceId = std::string("20240525050308") + c.raceNumber;
         c.counters(s);
@@ -192,7 +192,7 @@ TEST(DayStatistics, TheTwoDayTablesLineByLine) {
     test::writeBytes(dir / "TEKICHU\\20240525050308kaiteki.txt", "an earlier run's table\r\n");
     PredictionFormState s;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, s);
+    WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
     test::loadCourseNames(dir, s);
     s.ResultsMode = 1;
     s.CurrentRaceId = "2024052505030811";
@@ -242,7 +242,7 @@ std::map<std::string, std::string> dayTablesOfRun(const std::vector<std::string>
     TempDir dir;
     PredictionFormState s;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, s);
+    WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
     test::loadCourseNames(dir, s);
     s.ResultsMode = 1;
     for (const std::string& id : raceIds) {
@@ -299,7 +299,7 @@ TEST(DayStatistics, PredictionModeWritesNoTables) {
     ASSERT_TRUE(ensureFolder(dir / "TEKICHU"));
     PredictionFormState s;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, s);
+    WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
     s.ResultsMode = 0;
     s.CurrentRaceId = "2024052505030811";
     dayAfterRace11(s);
@@ -313,7 +313,7 @@ TEST(DayStatistics, AMissingFolderIsNotedAndTheRunGoesOn) {
     TempDir dir;
     PredictionFormState s;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, s);
+    WeeklyRun run(dir.path(), host, s, Settings{}, test::kStageThreads);
     s.ResultsMode = 1;
     s.CurrentRaceId = "2024052505030801";
     UpdateDayStatistics(run);

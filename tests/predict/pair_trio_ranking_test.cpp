@@ -177,7 +177,7 @@ TEST(RankPairsAndTrios, ProgressTextComesAfterThePairListAndBeforeTheBetFiles) {
     };
     WatchingHost host;
     RaceFixture f;
-    WeeklyRun run(f.dir.path(), host, f.state);
+    WeeklyRun run(f.dir.path(), host, f.state, Settings{}, test::kStageThreads);
     bool pairListThere = false;
     bool betFileThere = true;
     host.onStatus = [&] {

@@ -89,7 +89,7 @@ class RaceFixture {
 public:
     static constexpr const char* kKey = "202501050511";  // 2025-01-05, Tokyo (05), race 11
 
-    RaceFixture() : run(dir.path(), host, state) {
+    RaceFixture() : run(dir.path(), host, state, Settings{}, kStageThreads) {
         for (const char* folder : {"KAIME", "RACE", "TANSHO", "UMAREN", "WIDE", "UMATAN", "SANRENPUKU", "SANRENTAN"})
             ensureFolder(dir / folder);
         const std::string codes = "\"2001\",\"05\",\"\",\"\",\"東京\",\"\",\"東京\",\"\"\r\n"

@@ -45,7 +45,7 @@ TEST(RaceWriters, WritersRunInOrderWithTheRaceIdentityAndAThrowingWriterEndsOnly
     TempDir dir;
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, state);
+    WeeklyRun run(dir.path(), host, state, Settings{}, test::kStageThreads);
     state.RaceKeys = {"", raceKeyOfRaceId(kRaceA), raceKeyOfRaceId(kRaceB), "202405250599"};
     state.RaceCount = 3;
     // Race A: its highest-numbered runner was never filled; runner 2 holds the id.
@@ -101,7 +101,7 @@ TEST(RaceWriters, TheStandardTableAddsTheReportsAndSpeedIndexToTheRunsFiles) {
         ASSERT_TRUE(ensureFolder(dir / folder));
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run(dir.path(), host, state);
+    WeeklyRun run(dir.path(), host, state, Settings{}, test::kStageThreads);
     test::loadCourseNames(dir, state);
     state.RaceKeys = {"", raceKeyOfRaceId(kRaceA)};
     state.RaceCount = 1;

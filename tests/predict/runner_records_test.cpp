@@ -6,7 +6,7 @@
 #include "common/cp932.h"
 #include "predict/race_runner_record.h"
 #include "support/test_support.h"
-#include "week_fixture.h"
+#include "week/week_fixture.h"
 
 namespace tq {
 namespace {
@@ -246,7 +246,7 @@ TEST(RunnerRecords, FillingSetsTheAdjustmentToZeroAndLeavesAMissingRaceFileMissi
     state.RaceKeys = {"", kRaceKey, "202501050612"};
     state.RaceCount = 2;
     state.RaceInfo.resize(3);
-    WeeklyRun run(dir.path(), host, state);
+    WeeklyRun run(dir.path(), host, state, Settings{}, test::kStageThreads);
     // The run holds race 1's seeded file; race 2 has none.
     run.runnerFiles = {{"RACE\\202501050611.dat", seeded.bytes()}};
     FillRunnerRecords(run);

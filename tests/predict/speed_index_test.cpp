@@ -18,7 +18,7 @@ struct Week {
     const TempDir& dir;
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run{dir.path(), host, state};
+    WeeklyRun run{dir.path(), host, state, Settings{}, test::kStageThreads};
 
     explicit Week(const TempDir& dir) : dir(dir) { EXPECT_TRUE(ensureFolder(dir / "SOKUDO")); }
 

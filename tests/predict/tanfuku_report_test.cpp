@@ -30,7 +30,7 @@ struct Fixture {
     TempDir dir;
     PredictionFormState state;
     RecordingStageHost host;
-    WeeklyRun run{dir.path(), host, state};
+    WeeklyRun run{dir.path(), host, state, Settings{}, test::kStageThreads};
 
     explicit Fixture(std::int16_t resultsMode, std::string payouts = test::fixtureRecord("HR.jvd")) {
         test::loadCourseNames(dir, state);

@@ -3,8 +3,8 @@
 
 #include "common/text_files.h"
 #include "support/test_support.h"
+#include "week/week_fixture.h"
 #include "week/weekly_run.h"
-#include "week_fixture.h"
 
 namespace tq {
 namespace {

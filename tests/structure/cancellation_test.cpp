@@ -84,7 +84,7 @@ protected:
                                              horseRecord(kHorseC, "3")}));
         RecordingStageHost buildHost;
         NoProgramLauncher launcher;
-        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher).ok);
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
     }
 
     std::vector<std::string> tags(std::string_view name, std::size_t length, JvKind kind, const char* field) {
@@ -110,7 +110,7 @@ TEST_F(Cancellation, ACancelledRaceLeavesInEveryKindAndAScratchedRunnerLeavesIts
         ScriptedJvLink::record(test::fixtureRecord("HR.jvd")),
         ScriptedJvLink::record(test::fixtureRecord("O1.jvd")),  // not kept
     };
-    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
     ASSERT_TRUE(r.ok);
 
     EXPECT_EQ(jv.calls, (std::vector<std::string>{"JVInit(" + kSid + ")", "OpenRealtime(0B12,20240616)", "JVRead",
@@ -163,11 +163,11 @@ TEST_F(Cancellation, ACallingOffInTheWeeksOwnDataMarksItsRaceAndRunnerWithoutFla
                    }));
     RecordingStageHost buildHost;
     NoProgramLauncher launcher;
-    ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher).ok);
+    ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
     flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "flash called off"))};
     // Nothing for Saturday, the date of race 2.
 
-    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.racesMarked, 5u);  // race 2 in its two kinds, race 11 in its three
     EXPECT_EQ(tags(kRaceWorkingCopy, kLenRA, JvKind::RA, "race_name"),
@@ -188,10 +188,10 @@ TEST_F(Cancellation, RunningAgainOnTheSameDataGivesTheSameFiles) {
         flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 12, "cancelled"))};
     };
     script();
-    ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host).ok);
+    ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
     const std::string races = readBytes(file(kSortedRaceFile)), runners = readBytes(file(kSortedRunnerFile));
     script();
-    ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host).ok);
+    ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
     EXPECT_EQ(readBytes(file(kSortedRaceFile)), races);
     EXPECT_EQ(readBytes(file(kSortedRunnerFile)), runners);
     EXPECT_EQ(recordsOf(file(kFlashRaceFile), kLenRA).size(), 2u);  // flash records are only ever appended
@@ -270,7 +270,7 @@ TEST_F(Cancellation, AFailedInitSkipsThatDateAndTheOthersAreFetched) {
     jv.initResults = {-101, 0};
     flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 12, "never read"))};
     flash("20240615") = {ScriptedJvLink::record(raceRecord("20240615", '9', "05", 1, "cancelled"))};
-    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(host.messages(), (std::vector<std::string>{"JVInitエラー。RC=-101"}));
     EXPECT_EQ(jv.count("OpenRealtime(0B12,20240616)"), 0);
@@ -285,7 +285,7 @@ TEST_F(Cancellation, AFailedWriteKeepsTheLastGoodFilesAndShowsNoEndText) {
     const std::string races = readBytes(file(kSortedRaceFile)), runners = readBytes(file(kSortedRunnerFile));
     const std::string historyB = readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseB + ".dat"));
     AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "RATHISWEEKNNEW.dat"; };
-    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
     AtomicFile::failureInjector() = nullptr;
 
     EXPECT_FALSE(r.ok);
@@ -302,7 +302,7 @@ TEST_F(Cancellation, AFailedWriteKeepsTheLastGoodFilesAndShowsNoEndText) {
 }
 
 TEST_F(Cancellation, NoFlashDataStillDropsEntryListsAndCancellations) {
-    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host);
+    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.dates, (std::vector<std::string>{"20240616", "20240615"}));
     EXPECT_FALSE(fs::exists(file(kFlashRaceFile)));

@@ -212,7 +212,7 @@ TEST(DayBeforeFix, ButtonReportsTheEndAndASecondRunChangesNothing) {
     test::writeBytes(w.history(), runner({{"body_weight", "470"}}) + runner({{"time_diff", "0012"}}));
     w.races({race("1", "202409070101"), race("2", "202409070102")});
     RecordingStageHost host;
-    EXPECT_TRUE(RunDayBeforeFix(w.dir.path(), host));
+    EXPECT_TRUE(RunDayBeforeFix(w.dir.path(), host, test::kStageThreads));
     EXPECT_EQ(host.lastStatus("Text1"), "前日固定終了");
     const std::string history = test::readBytes(w.history());
     const std::string racesAfter = test::readBytes(w.dir / "RATHISWEEKNNEW.dat");
@@ -222,7 +222,7 @@ TEST(DayBeforeFix, ButtonReportsTheEndAndASecondRunChangesNothing) {
     const auto racesTime = modificationTime(w.dir / "RATHISWEEKNNEW.dat");
 
     RecordingStageHost again;
-    EXPECT_TRUE(RunDayBeforeFix(w.dir.path(), again));
+    EXPECT_TRUE(RunDayBeforeFix(w.dir.path(), again, test::kStageThreads));
     EXPECT_EQ(again.lastStatus("Text1"), "前日固定終了");
     EXPECT_EQ(test::readBytes(w.history()), history);
     EXPECT_EQ(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), racesAfter);
@@ -246,7 +246,7 @@ TEST(DayBeforeFix, ButtonBeforeTheStructureBuildChangesNothing) {
         const std::string racesBefore = c.raceRecords ? race("1", "202409070101") : std::string();
         if (c.raceFile) w.races(c.raceRecords ? std::vector<std::string>{racesBefore} : std::vector<std::string>{});
         RecordingStageHost host;
-        EXPECT_FALSE(RunDayBeforeFix(w.dir.path(), host));
+        EXPECT_FALSE(RunDayBeforeFix(w.dir.path(), host, test::kStageThreads));
         const std::string text = host.lastStatus("Text1");
         EXPECT_NE(text, "前日固定終了");
         EXPECT_NE(text.find("②"), std::string::npos) << text;
@@ -267,7 +267,7 @@ TEST(DayBeforeFix, AFailedWriteIsReportedNotEnded) {
     const fs::path failing = w.dir / "UMAGOTOTHISWEEKN\\2019100002.dat";
     AtomicFile::failureInjector() = [&](const fs::path& p) { return p == failing; };
     RecordingStageHost host;
-    const bool ok = RunDayBeforeFix(w.dir.path(), host);
+    const bool ok = RunDayBeforeFix(w.dir.path(), host, test::kStageThreads);
     AtomicFile::failureInjector() = nullptr;
     EXPECT_FALSE(ok);
     EXPECT_NE(host.lastStatus("Text1").find("1頭"), std::string::npos) << host.lastStatus("Text1");

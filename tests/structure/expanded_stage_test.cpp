@@ -65,12 +65,12 @@ TEST(ExpandedCalculation, ExtractsAndEmptyFilesForEveryListedHorse) {
     test::writeBytes(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat", std::string(ExpandedRunRecord::kLength, 'x'));
     std::vector<std::string> seen;
     const std::vector<ExpandedStep> steps = {
-        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, const ThisWeekExtracts&, StageHost&) {
+        {"calc", [&](const fs::path&, const std::vector<std::string>& ids, const ThisWeekExtracts&, StageHost&, unsigned) {
              seen = ids;
              return ExpandedStepRun{};
          }}};
     RecordingStageHost host;
-    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, steps));
+    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, test::kStageThreads, steps));
     EXPECT_EQ(host.statuses("Text3"),
               (std::vector<std::string>{"計算を開始しました。標準で約10分かります。。。。。。", "計算終了"}));
     EXPECT_EQ(test::readBytes(w.dir / "OPTION1N\\HAHAUMATHISWEEK.dat"), masterRow("2000000001", "y", 402));
@@ -96,7 +96,7 @@ TEST(ExpandedCalculation, AnUnchangedExpandedFileIsNotRewritten) {
     const fs::path leftover = w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat.4242-7.tmp~";
     test::writeBytes(leftover, "x");
     RecordingStageHost host;
-    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, {}));
+    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, test::kStageThreads, {}));
     EXPECT_FALSE(fs::exists(leftover)) << "a leftover temporary file is removed";
     EXPECT_EQ(fs::last_write_time(same), lastWeek);
     EXPECT_EQ(test::readBytes(changed), "");
@@ -109,15 +109,15 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
     test::writeBytes(w.dir / "KETTONUMTHISWEEKN.dat", list({"2019100001", "..\\..\\x", "2019100003"}));
     bool later = false;
     const std::vector<ExpandedStep> steps = {
-        {"因子計算", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) -> ExpandedStepRun {
+        {"因子計算", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&, unsigned) -> ExpandedStepRun {
              throw std::runtime_error("no tables");
          }},
-        {"next", [&](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
+        {"next", [&](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&, unsigned) {
              later = true;
              return ExpandedStepRun{};
          }}};
     RecordingStageHost host;
-    EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, steps));
+    EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, test::kStageThreads, steps));
     const std::string text = host.lastStatus("Text3");
     EXPECT_NE(text, "計算終了");
     // The id that is no horse id is passed over and counted on a line of its own.
@@ -131,16 +131,14 @@ TEST(ExpandedCalculation, FailuresAreCountedAndReported) {
 TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
     PackageWeek w;
     RecordingStageHost host;
-    EXPECT_TRUE(RunExpandedCalculation(
-        w.dir.path(), host,
-        {{"a", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
+    EXPECT_TRUE(RunExpandedCalculation(w.dir.path(), host, test::kStageThreads,
+        {{"a", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&, unsigned) {
               return ExpandedStepRun{nullptr, [] { return ExpandedStepResult{true, "（既定値 3件）"}; }};
           }}}));
     EXPECT_EQ(host.lastStatus("Text3"), "計算終了（既定値 3件）");
 
-    EXPECT_FALSE(RunExpandedCalculation(
-        w.dir.path(), host,
-        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
+    EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, test::kStageThreads,
+        {{"因子計算", [](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&, unsigned) {
               return ExpandedStepRun{nullptr, [] { return ExpandedStepResult{false, "因子計算を中止しました。表がありません。"}; }};
           }}}));
     const std::string text = host.lastStatus("Text3");

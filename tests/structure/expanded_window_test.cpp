@@ -63,7 +63,7 @@ TEST(ExpandedStructureWindow, ASecondClickWhileRunningDoesNothing) {
     int runs = 0;
     ExpandedStructureWindow* window = nullptr;
     bool buttonsDisabled = false;
-    std::vector<ExpandedStep> steps = {{"calc", [&](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&) {
+    std::vector<ExpandedStep> steps = {{"calc", [&](const fs::path&, const std::vector<std::string>&, const ThisWeekExtracts&, StageHost&, unsigned) {
                                             ++runs;
                                             buttonsDisabled = !button(*window, "Command1")->isEnabled() &&
                                                               !button(*window, "Command3")->isEnabled();

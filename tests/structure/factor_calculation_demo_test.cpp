@@ -34,7 +34,7 @@ TEST(FactorCalculationOnTheDemoWeek, TablesReadOnceGiveTheSameFilesAsReadingThem
         ASSERT_NE(findStage(stage), nullptr) << stage;
         ASSERT_TRUE(findStage(stage)->run(ctx)) << stage << ": " << host.lastStatus("Text1");
     }
-    ASSERT_TRUE(RunExpandedCalculation(app.path(), host, {}));
+    ASSERT_TRUE(RunExpandedCalculation(app.path(), host, test::kStageThreads, {}));
     const auto ids = readIdList(appFile(app.path(), "KETTONUMTHISWEEKN.dat"));
     ASSERT_TRUE(ids && !ids->empty());
     const auto built = expandedFiles(app.path(), *ids);

@@ -36,7 +36,7 @@ protected:
     fs::path file(std::string_view name) const { return app / name; }
     void put(std::string_view name, const std::vector<std::string>& records) { writeBytes(file(name), joined(records)); }
     NoProgramLauncher noLauncher;
-    StructureBuildResult build() { return RunStructureBuild(app.path(), host, noLauncher); }
+    StructureBuildResult build() { return RunStructureBuild(app.path(), host, noLauncher, test::kStageThreads); }
     std::string tagOf(const std::string& record, JvKind kind, const char* field) const {
         return std::string(cp932::trimRight(RecordLayout::cut(record, deliveredLayout(kind).field(field))));
     }
@@ -277,7 +277,7 @@ TEST_F(StructureBuild, WithoutRacesItRefusesAndChangesNothing) {
         writeBytes(dir / kHorseFile, joined({horseRecord(kHorseA, "1")}));
         writeBytes(dir / kRunnerFile, joined({runnerRecord("20240616", '2', "05", 11, 3, kHorseA)}));
         const auto before = snapshot(dir.path());
-        StructureBuildResult r = RunStructureBuild(dir.path(), h, noLauncher);
+        StructureBuildResult r = RunStructureBuild(dir.path(), h, noLauncher, test::kStageThreads);
         EXPECT_FALSE(r.ok) << races;
         EXPECT_EQ(snapshot(dir.path()), before) << races;
         EXPECT_EQ(h.statuses("Text4"), std::vector<std::string>{structureRefusalText()}) << races;
@@ -332,7 +332,7 @@ TEST_F(StructureBuild, MissingWeightsStartTheArchiveOnlyWhenItExists) {
         if (c.archivePresent) writeBytes(dir / "NEWSFX.EXE", "archive");
         writeBytes(dir / kRaceFile, joined({raceRecord("20240616", '2', "05", 11)}));
         test::CountingLauncher launcher(c.launchSucceeds);
-        StructureBuildResult r = RunStructureBuild(dir.path(), h, launcher);
+        StructureBuildResult r = RunStructureBuild(dir.path(), h, launcher, test::kStageThreads);
         EXPECT_TRUE(r.ok);
         ASSERT_EQ(static_cast<int>(launcher.started.size()), c.launches);
         if (c.launches) {

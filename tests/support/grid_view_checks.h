@@ -1,9 +1,11 @@
 #pragma once
 // What a user reads in a grid view of a window: the cell shown at a point of the view
-// (a fixed cell drawn over the scrolled ones where there is one), and the heading cells
-// the view's font cannot show whole in their columns.
+// (a fixed cell drawn over the scrolled ones where there is one), the heading cells
+// the view's font cannot show whole in their columns, and the columns the view cannot
+// show at once.
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 
@@ -51,6 +53,28 @@ inline std::vector<std::string> cutCells(const QTableView* view, int rows, bool 
 inline std::vector<std::string> cutHeadings(const QTableView* view) {
     const auto* model = qobject_cast<const GridTableModel*>(view->model());
     return model ? cutCells(view, model->grid().fixedRows, true) : std::vector<std::string>{"not a grid view"};
+}
+
+// The columns that reach past the right edge of the view's viewport, scrolled to its
+// left end; none when the view shows every column at once.
+inline std::vector<int> columnsPastView(const QTableView* view) {
+    std::vector<int> past;
+    int right = 0;
+    for (int c = 0; c < view->model()->columnCount(); ++c) {
+        right += view->columnWidth(c);
+        if (right > view->viewport()->width()) past.push_back(c);
+    }
+    return past;
+}
+
+// True when the widget lies wholly inside its window.
+inline bool withinWindow(const QWidget* w) {
+    return w->window()->rect().contains(QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()));
+}
+
+// True when the window, frame included, is as wide as its screen leaves room for.
+inline bool asWideAsTheScreen(const QWidget* window) {
+    return window->frameGeometry().width() >= window->screen()->availableGeometry().width();
 }
 
 } // namespace tq::test

@@ -37,4 +37,9 @@ std::map<std::string, std::string> filesBesidesStore(const fs::path& appDir);
 // UTF-8 literal to CP932 bytes.
 std::string sj(std::string_view utf8);
 
+// The threads the tests give a stage whose files and texts do not depend on them:
+// several, as the default Threads setting (every core) gives on a machine of more
+// than one core.
+constexpr unsigned kStageThreads = 4;
+
 } // namespace tq::test

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QToolTip>
+#include <QVBoxLayout>
 
 #include "support/grid_view_checks.h"
 
@@ -19,6 +24,13 @@ GridModel sheet(int rows, int cols, int fixedRows = 1, int fixedCols = 1) {
     GridModel g("sheet", rows, cols, fixedRows, fixedCols);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) g.setText(r, c, std::to_string(r) + "," + std::to_string(c));
+    return g;
+}
+
+// A grid with a heading row and `cols` columns of 100 pixels as designed.
+GridModel wideSheet(int cols) {
+    GridModel g = sheet(4, cols);
+    g.colWidths.assign(static_cast<std::size_t>(cols), 1500);
     return g;
 }
 
@@ -172,6 +184,92 @@ TEST_F(GridViewTest, APlacedGridGrowsToHoldItsColumns) {
     showGrid(view, g);
     EXPECT_EQ(view->width(), full);
     EXPECT_EQ(window.width(), 280 + full - 200);
+}
+
+// A grid placed on a tab page, not the one shown, of a tab control placed at a fixed
+// spot: the tab control grows to hold the grid's columns, the widget to its right
+// moves along, and the window grows with them, up to the screen.
+TEST(GridOnATabPage, GrowsItsTabControlAndWindowUpToTheScreen) {
+    struct Case {
+        const char* name;
+        int cols;
+        bool screenWide;
+    };
+    for (const Case& k : {Case{"a grid the screen holds", 6, false}, Case{"a grid wider than the screen", 30, true}}) {
+        SCOPED_TRACE(k.name);
+        QWidget window;
+        window.resize(400, 260);
+        auto* tabs = new QTabWidget(&window);
+        tabs->setGeometry(10, 10, 250, 240);
+        auto* beside = new QWidget(&window);
+        beside->setGeometry(270, 10, 50, 50);
+        tabs->addTab(new QWidget, "first");
+        auto* page = new QWidget;
+        tabs->addTab(page, "grid");
+        QTableView* view = makeGridView(page, "grid");
+        view->setGeometry(5, 5, 200, 150);
+        window.show();
+        QApplication::processEvents();
+
+        showGrid(view, wideSheet(k.cols));
+        const int grown = tabs->width() - 250;
+        EXPECT_GT(grown, 0);
+        EXPECT_EQ(beside->x(), 270 + grown);
+        EXPECT_EQ(tabs->x(), 10);
+        if (k.screenWide) {
+            EXPECT_TRUE(test::asWideAsTheScreen(&window)) << window.frameGeometry().width();
+        } else {
+            // The window keeps the room it had right of its widgets, no more than it has left of them.
+            EXPECT_EQ(window.width(), beside->geometry().right() + 1 + 10);
+        }
+        tabs->setCurrentWidget(page);
+        QApplication::processEvents();
+        EXPECT_TRUE(page->rect().contains(view->geometry())) << view->geometry().right() << " past " << page->width();
+        EXPECT_TRUE(test::withinWindow(tabs));
+        EXPECT_TRUE(test::withinWindow(beside));
+        EXPECT_EQ(test::columnsPastView(view).empty(), !k.screenWide);
+    }
+}
+
+// A grid in a layout asks it for all its columns' width: its window grows to hold it,
+// up to the screen, whether it is shown yet or not. A window the user narrowed stays
+// so while its grids are no wider than before. A window grown to the screen's width
+// stays on the screen.
+TEST(GridInALayout, ItsWindowGrowsToHoldItsColumnsUpToTheScreen) {
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "window shown" : "window not shown yet");
+        QWidget window;
+        auto* row = new QHBoxLayout(&window);
+        row->addWidget(new QListWidget(&window), 1);
+        auto* tabs = new QTabWidget(&window);
+        row->addWidget(tabs, 4);
+        auto* page = new QWidget;
+        QTableView* view = makeGridView(page, "grid");
+        (new QVBoxLayout(page))->addWidget(view);
+        tabs->addTab(page, "grid");
+        window.resize(500, 300);
+        if (shownFirst) window.show();
+
+        showGrid(view, wideSheet(9));
+        window.show();
+        QApplication::processEvents();
+        EXPECT_GT(window.width(), 900);
+        EXPECT_EQ(test::columnsPastView(view), std::vector<int>{});
+        EXPECT_TRUE(test::withinWindow(view));
+
+        window.resize(500, 300);
+        QApplication::processEvents();
+        showGrid(view, wideSheet(9));
+        EXPECT_EQ(window.width(), 500);
+
+        // Grown to the screen's width, it moves left to stay on the screen.
+        window.move(600, 0);
+        showGrid(view, wideSheet(30));
+        QApplication::processEvents();
+        EXPECT_TRUE(test::asWideAsTheScreen(&window)) << window.frameGeometry().width();
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry())) << window.frameGeometry().x();
+        EXPECT_TRUE(test::withinWindow(view));
+    }
 }
 
 } // namespace

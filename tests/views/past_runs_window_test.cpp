@@ -13,12 +13,12 @@
 #include <QTabWidget>
 #include <QTableView>
 
-#include "predict/week_fixture.h"
 #include "structure/expanded_run_record.h"
 #include "support/grid_view_checks.h"
 #include "support/test_support.h"
 #include "ui/grid_table_model_qt.h"
 #include "views/past_runs.h"
+#include "week/week_fixture.h"
 #include "week/prediction_window.h"
 
 namespace tq {

@@ -51,7 +51,7 @@ struct WebRaceFixture {
     // Saturday 6 January 2024, Nakayama (06), meeting 1, day 2, race 11.
     static constexpr const char* kRaceId = "2024010606010211";
 
-    WebRaceFixture() : run(dir.path(), host, state) {
+    WebRaceFixture() : run(dir.path(), host, state, Settings{}, kStageThreads) {
         ensureFolder(dir / "plover_notes_yosou");
         ensureFolder(dir / "plover_notes_wp");
         // 06 has a roman name, 08 one that is no slug, 99 no row.

@@ -20,11 +20,11 @@
 #include <QTableView>
 #include <QValueAxis>
 
-#include "predict/week_fixture.h"
 #include "support/grid_view_checks.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
+#include "week/week_fixture.h"
 
 namespace tq {
 namespace {
@@ -203,6 +203,44 @@ TEST(PredictionWindow, NoRaceShowsUntilTheUserSelectsOne) {
 
     window.List1->setCurrentRow(1);
     EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+}
+
+// The runner grids are wider than the screen: the window opens as wide as the screen
+// allows. A race shown, every grid on every tab shows all its columns, or the window is
+// as wide as the screen allows.
+TEST(PredictionWindow, ItsGridsShowEveryColumnUpToTheScreen) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    w.runners({test::runnerEntry("2025010506010202", "01", "2021100001"),
+               test::runnerEntry("2025010506010202", "02", "2021100002"),
+               test::runnerEntry("2025010506010202", "03", "2021100003")});
+    w.expanded("2021100001", {test::expandedRun("2024120106050201")});
+    RecordingStageHost host;
+    PredictionWindow window(w.dir.path());
+    window.Form_Load(host);
+    ASSERT_EQ(window.List1->count(), 2) << host.lastStatus("Text5");
+    window.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(test::asWideAsTheScreen(&window)) << window.frameGeometry().width();
+
+    window.List1->item(1)->setSelected(true);
+    ASSERT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+    for (QTableView* view : {window.RACEDETAILGrid1, window.RACEDETAILGrid2, window.UMARENGrid1, window.UMATANGrid2,
+                             window.SANRENGrid3, window.SANTANGrid4, window.HAITOGrid1}) {
+        SCOPED_TRACE(view->objectName().toStdString());
+        window.SSTab1->setCurrentWidget(view->parentWidget());
+        QApplication::processEvents();
+        ASSERT_TRUE(view->isVisible());
+        EXPECT_TRUE(test::columnsPastView(view).empty() || test::asWideAsTheScreen(&window))
+            << test::columnsPastView(view).size() << " columns past the view";
+        EXPECT_TRUE(test::withinWindow(view));
+    }
+    // The bet lists hold theirs within the window as wide as the screen.
+    for (QTableView* view : {window.UMARENGrid1, window.UMATANGrid2, window.SANRENGrid3, window.SANTANGrid4}) {
+        window.SSTab1->setCurrentWidget(view->parentWidget());
+        QApplication::processEvents();
+        EXPECT_EQ(test::columnsPastView(view), std::vector<int>{}) << view->objectName().toStdString();
+    }
 }
 
 TEST(PredictionWindow, ARefusedRunShowsItsTextAndNoWindow) {

@@ -5,8 +5,8 @@
 #include "app/stages.h"
 #include "common/cp932.h"
 #include "predict/race_runner_record.h"
-#include "predict/week_fixture.h"
 #include "support/test_support.h"
+#include "week/week_fixture.h"
 
 namespace tq {
 namespace {
@@ -441,6 +441,39 @@ TEST(PredictStage, TellsEveryFailureInFull) {
                         0),
               0u)
         << end;
+}
+
+// The run writes its web pages with the site texts of the settings its stage started
+// with, not with what settings.ini holds by the time it runs.
+TEST(PredictStage, WritesThePagesWithTheSettingsOfItsStage) {
+    Week w;
+    const std::string raceId = "2025010506010211";
+    w.races({race(raceId)});
+    std::vector<std::string> entries;
+    for (const char* h : {"1", "2", "3"}) {
+        const std::string number = std::string("0") + h;
+        const std::string horse = std::string("202110000") + h;
+        entries.push_back(runnerEntry(raceId, number, horse, "Horse"));
+        ExpandedRunRecord run = test::expandedRun(raceId);
+        run.set("horse_number", number);
+        run.set("horse_id", horse);
+        run.set("track", "10");
+        run.set("distance", "1600");
+        w.expanded(horse, {run});
+    }
+    w.runners(entries);
+    Settings file;
+    file.SiteName = "FileSite";
+    ASSERT_TRUE(file.save(w.dir.path()));
+    Settings stage;
+    stage.SiteName = "StageSite";
+    RecordingStageHost host;
+    StageContext ctx{w.dir.path(), stage, host};
+    findStage("predict")->run(ctx);
+
+    const std::string page = readBytes(w / "plover_notes_yosou\\20250105_nakayama_r11.txt");
+    EXPECT_NE(page.find("StageSite"), std::string::npos);
+    EXPECT_EQ(page.find("FileSite"), std::string::npos);
 }
 
 } // namespace

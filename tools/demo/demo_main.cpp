@@ -1,4 +1,4 @@
-// torqave-demo --out DIR [--size tiny|week|large] [--seed N] [--results]
+// torqave-demo --out DIR [--size tiny|week|large|double] [--seed N] [--results]
 // Lays out a demo week in an application folder: the JV-Data store, the
 // factor-weights package, the code table and settings.ini.
 #include <chrono>
@@ -12,9 +12,10 @@
 namespace {
 void usage() {
     std::fprintf(stderr,
-                 "usage: torqave-demo --out DIR [--size tiny|week|large] [--seed N] [--results]\n"
+                 "usage: torqave-demo --out DIR [--size tiny|week|large|double] [--seed N] [--results]\n"
                  "  --size     tiny: a handful of races (tests); week: 2 days x 3 racecourses x 12 races (default);\n"
-                 "             large: 3 days x 4 racecourses x 12 races, fuller fields, ten years of past runs\n"
+                 "             large: 3 days x 4 racecourses x 12 races, fuller fields, ten years of past runs;\n"
+                 "             double: the large week twice over, 3 days x 8 racecourses x 12 races\n"
                  "  --seed     the same seed gives the same files (default 1)\n"
                  "  --results  the week after its races were run: final results and payouts\n");
 }
@@ -28,11 +29,7 @@ int main(int argc, char** argv) {
         if (a == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else if (a == "--size" && i + 1 < argc) {
-            std::string size = argv[++i];
-            if (size == "tiny") options.size = tq::demo::DemoSize::Tiny;
-            else if (size == "week") options.size = tq::demo::DemoSize::Week;
-            else if (size == "large") options.size = tq::demo::DemoSize::Large;
-            else {
+            if (!tq::demo::demoSizeNamed(argv[++i], &options.size)) {
                 usage();
                 return 2;
             }
@@ -68,9 +65,7 @@ int main(int argc, char** argv) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("demo week (%s, seed %llu%s) in %s: %d races with %d runners, %d horses, %d past races with %d past runs; "
                 "%zu files, %.1f MB, %.2f s\n",
-                options.size == tq::demo::DemoSize::Tiny    ? "tiny"
-                : options.size == tq::demo::DemoSize::Large ? "large"
-                                                            : "week", static_cast<unsigned long long>(options.seed),
+                tq::demo::demoSizeName(options.size), static_cast<unsigned long long>(options.seed),
                 options.results ? ", results" : "", out.c_str(), summary.weekRaces, summary.weekRunners, summary.horses,
                 summary.pastRaces, summary.pastRuns, summary.files, summary.bytes / 1e6, seconds);
     return 0;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "demo/calendar.h"
@@ -15,8 +16,15 @@ namespace tq::demo {
 
 // Tiny: a handful of races (tests); Week: the realistic week, 2 days x 3 racecourses
 // x 12 races; Large: 3 days (a holiday Monday) x 4 racecourses x 12 races with
-// fuller fields and ten years of past runs for the older horses.
-enum class DemoSize { Tiny, Week, Large };
+// fuller fields and ten years of past runs for the older horses; Double: the large
+// week twice over, 3 days x 8 racecourses x 12 races, so twice the races, runners,
+// horses and past runs, and twice the jockeys, trainers, owners, breeders and sires.
+enum class DemoSize { Tiny, Week, Large, Double };
+
+// The size's name on the command lines ("tiny", "week", "large", "double"), and the
+// size of a name (false for another name).
+const char* demoSizeName(DemoSize size);
+bool demoSizeNamed(std::string_view name, DemoSize* size);
 
 struct DemoOptions {
     DemoSize size = DemoSize::Week;

@@ -38,16 +38,18 @@ std::vector<Slot> Generator::cardOf(int day, int courseIndex) {
 
 void Generator::planWeek() {
     Rng r = rng_.fork("card");
-    const std::vector<std::string> courses =
-        w_.options.size == DemoSize::Tiny    ? std::vector<std::string>{"05"}
-        : w_.options.size == DemoSize::Large ? std::vector<std::string>{"05", "08", "03", "04"}
-                                             : std::vector<std::string>{"05", "08", "03"};
-    const std::map<std::string, int> kai = {{"05", 4}, {"08", 4}, {"03", 3}, {"04", 3}};
-    const std::map<std::string, int> firstNichi = {{"05", 7}, {"08", 7}, {"03", 1}, {"04", 1}};
+    // East, west, the local course, a fourth; the double week adds four more, whose
+    // meetings follow the plain calendar of the year (eighth meeting) so that they
+    // race all year.
+    static const std::vector<std::string> all = {"05", "08", "03", "04", "06", "09", "07", "10"};
+    const std::vector<std::string> courses(all.begin(), all.begin() + p_.coursesPerDay);
+    static const std::map<std::string, std::pair<int, int>> weekMeeting = {
+        {"05", {4, 7}}, {"08", {4, 7}}, {"03", {3, 1}}, {"04", {3, 1}}};
+    for (const auto& [code, meeting] : weekMeeting) meetings_.fix(code, w_.days[0], meeting.first, meeting.second);
     for (int day = 0; day < static_cast<int>(w_.days.size()); ++day) {
         for (int ci = 0; ci < static_cast<int>(courses.size()); ++ci) {
             const std::string& code = courses[static_cast<std::size_t>(ci)];
-            std::vector<Slot> slots = cardOf(day, ci);
+            std::vector<Slot> slots = cardOf(day, ci % 4);
             for (int n = 1; n <= static_cast<int>(slots.size()); ++n) {
                 const Slot& s = slots[static_cast<std::size_t>(n - 1)];
                 Race race;
@@ -55,8 +57,9 @@ void Generator::planWeek() {
                 race.day = day;
                 race.date = w_.days[static_cast<std::size_t>(day)];
                 race.course = code;
-                race.kai = kai.at(code);
-                race.nichi = firstNichi.at(code) + day;
+                const MeetingDay meeting = meetings_.of(code, race.date);
+                race.kai = meeting.kai;
+                race.nichi = meeting.nichi;
                 race.number = n;
                 race.weekday = day == 0 ? '1' : day == 1 ? '2' : '3';  // Saturday, Sunday, holiday
                 race.surface = s.surface;

@@ -37,7 +37,9 @@ void Generator::planCareer(int h, const Race& week, Rng& r) {
                 double x = r.uniform();
                 gap = x < 0.7 ? r.between(2, 8) : x < 0.9 ? r.between(9, 16) : x < 0.98 ? r.between(17, 30) : r.between(31, 60);
             }
-            if (age <= 3) gap = std::min(gap, 8);
+            // Young horses race again within eight weeks; a longer break drawn is spread
+            // over six to eight (cut to eight, it piled their runs up eight weeks back).
+            if (age <= 3 && gap > 8) gap = 6 + gap % 3;
             gap = std::min(gap, maxGap);
             weeksBack += gap;
             Date d = Date::fromSerial(weekSaturday - 7 * weeksBack + (r.chance(0.5) ? 1 : 0));

@@ -55,6 +55,31 @@ void setConditions(Race& r);
 std::string raceKindFor(int age, const Date& d, bool hurdle, Rng& rng);
 
 // ---------------------------------------------------------------------------
+// Meetings (world_meetings.cpp). A racecourse's year is cut into meetings of six
+// weekends counted from the year's first weekend, Saturday an odd day of the meeting
+// and Sunday the even one after it, so that no two dates of a course in a year share
+// a meeting and day (and so a race key). The week's meetings are fixed: in the week's
+// year such a course holds the meetings up to the week's one, counted back from it
+// week by week, and races on no other day of that year.
+
+struct MeetingDay {
+    int kai = 0, nichi = 0;  // kai 0: the course holds no races that day
+};
+
+class Meetings {
+public:
+    // The course holds meeting `kai`, day `nichi` on `saturday` (an odd day).
+    void fix(const std::string& course, const Date& saturday, int kai, int nichi);
+    MeetingDay of(const std::string& course, const Date& d) const;
+
+private:
+    struct Fixed {
+        int year, firstWeekend, lastKai;
+    };
+    std::map<std::string, Fixed> fixed_;
+};
+
+// ---------------------------------------------------------------------------
 
 struct Params {
     int coursesPerDay;
@@ -120,8 +145,12 @@ private:
         std::size_t planIndex;
     };
     void simulatePast();
+    // The new race's index, or -1 when every racecourse holding races that day has
+    // its twelve race numbers taken.
     int createPastRace(const Race& want, const Horse& h, const PlannedRun& pr,
                        std::map<std::string, std::array<bool, 13>>& numbersUsed, Rng& r);
+    int joinAnyRace(const std::vector<int>& racesOfDay, const Race& want, char pastKind, bool filly, bool designatedWin) const;
+    static int freeNumber(std::array<bool, 13>& used, int lo, int hi, Rng& r);
     void runPastRace(int ri, Rng& r);
 
     // -- running a race (world_race.cpp) ---------------------------------------
@@ -164,6 +193,7 @@ private:
     NameMaker names_;
     DemoWeek w_;
     std::vector<Ancestor> ancestors_;
+    Meetings meetings_;
     std::map<std::string, std::array<char, 3>> going_;
     std::set<std::string> phantomIds_;
     std::map<int, WeekStrengths> strengths_;

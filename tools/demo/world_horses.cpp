@@ -29,8 +29,9 @@ int Generator::ageFor(const Race& race, Rng& r) {
         {5, 30, 30, 20, 15}, {50, 30, 15, 5, 0}, {30, 35, 20, 10, 5}, {20, 35, 25, 15, 5}, {20, 30, 25, 15, 10}, {25, 30, 25, 12, 8}};
     const auto& w = race.surface == Surface::Hurdle ? byLevel[0] : byLevel[static_cast<std::size_t>(std::min(race.level, 5))];
     int age = 3 + static_cast<int>(r.weighted(w));
-    // The large week's older horses: some run on to twelve, ten years of racing.
-    if (w_.options.size == DemoSize::Large && age >= 5 && r.chance(0.4)) age = std::min(12, age + r.between(1, 7));
+    // The large (and double) week's older horses: some run on to twelve, ten years of racing.
+    const bool large = w_.options.size == DemoSize::Large || w_.options.size == DemoSize::Double;
+    if (large && age >= 5 && r.chance(0.4)) age = std::min(12, age + r.between(1, 7));
     return age;
 }
 

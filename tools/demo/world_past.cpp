@@ -67,8 +67,14 @@ void Generator::simulatePast() {
             }
             if (raceIndex < 0) {
                 raceIndex = createPastRace(want, h, pr, numbersUsed, r);
-                if (!pr.overseas) open[bucket].push_back(raceIndex);
-                racesOfDay.push_back(raceIndex);
+                if (raceIndex >= 0) {
+                    if (!pr.overseas) open[bucket].push_back(raceIndex);
+                    racesOfDay.push_back(raceIndex);
+                } else {  // every race number of the day taken: a race of the day with room
+                    const char kind = pr.local ? 'A' : pr.overseas ? 'B' : '7';
+                    raceIndex = joinAnyRace(racesOfDay, want, kind, h.sex == '2', run.designatedWin);
+                    if (raceIndex < 0) throw std::logic_error("no free race number on " + date.text());
+                }
             }
             Race& race = w_.races[static_cast<std::size_t>(raceIndex)];
             run.race = raceIndex;
@@ -87,12 +93,19 @@ void Generator::simulatePast() {
 int Generator::createPastRace(const Race& want, const Horse& h, const PlannedRun& pr,
                               std::map<std::string, std::array<bool, 13>>& numbersUsed, Rng& r) {
     Race race = want;
+    race.number = 0;
     race.pastKind = pr.local ? 'A' : pr.overseas ? 'B' : '7';
     race.weekday = race.date.weekday() == 6 ? '1' : '2';
     if (pr.local) {
-        const auto& lc = localCourses()[static_cast<std::size_t>(r.between(0, static_cast<int>(localCourses().size()) - 1))];
-        race.course = lc.first;
-        race.track = lc.second;
+        const auto& locals = localCourses();
+        const int pick = r.between(0, static_cast<int>(locals.size()) - 1);
+        for (std::size_t k = 0; k < locals.size() && !race.number; ++k) {  // the course drawn, or the next with a number free
+            const auto& lc = locals[(static_cast<std::size_t>(pick) + k) % locals.size()];
+            race.number = freeNumber(numbersUsed[lc.first], 8, 11, r);
+            race.course = lc.first;
+            race.track = lc.second;
+        }
+        if (!race.number) return -1;
         static const int localDistances[] = {1200, 1300, 1400, 1500, 1600, 1700, 1800};
         race.distance = localDistances[r.between(0, 6)];
         race.fieldSize = r.between(9, 12);
@@ -102,6 +115,8 @@ int Generator::createPastRace(const Race& want, const Horse& h, const PlannedRun
         static const std::map<int, std::string> countries = {{3, "C7"}, {4, "G0"}, {10, "A8"}, {12, "G0"}};
         auto it = countries.find(race.date.m);
         race.course = it != countries.end() ? it->second : "A6";
+        race.number = freeNumber(numbersUsed[race.course], 8, 11, r);
+        if (!race.number) return -1;
         race.surface = Surface::Turf;
         race.track = 17;
         race.distance = 2000 + 200 * r.between(0, 2);
@@ -126,22 +141,9 @@ int Generator::createPastRace(const Race& want, const Horse& h, const PlannedRun
         for (const auto& code : order) {
             const CourseInfo& ci = courseInfo(code);
             const auto& list = race.surface == Surface::Turf ? ci.turf : race.surface == Surface::Dirt ? ci.dirt : ci.hurdle;
-            if (list.empty()) continue;
-            auto& used = numbersUsed[code];
-            int number = 0;
-            for (int pass = 0; pass < 2 && !number; ++pass) {
-                int a = pass == 0 ? lo : 1, b = pass == 0 ? hi : 12;
-                int start = r.between(a, b);
-                for (int k = 0; k <= b - a; ++k) {
-                    int cand = a + (start - a + k) % (b - a + 1);
-                    if (!used[static_cast<std::size_t>(cand)]) {
-                        number = cand;
-                        break;
-                    }
-                }
-            }
+            if (list.empty() || !meetings_.of(code, race.date).kai) continue;
+            const int number = freeNumber(numbersUsed[code], lo, hi, r);
             if (!number) continue;
-            used[static_cast<std::size_t>(number)] = true;
             race.course = code;
             race.number = number;
             Distance d = nearestDistance(list, race.surface == Surface::Hurdle ? 3000 : h.distance, r);
@@ -151,7 +153,7 @@ int Generator::createPastRace(const Race& want, const Horse& h, const PlannedRun
             if (race.surface == Surface::Turf) race.fieldSize = std::min(race.fieldSize, ci.turfFieldMax);
             break;
         }
-        if (!race.number) throw std::logic_error("no free race number on " + race.date.text());
+        if (!race.number) return -1;
         if (race.level >= 4 && race.surface != Surface::Hurdle) {
             double x = r.uniform();
             race.grade = race.level == 5 ? (x < 0.1 ? 'A' : x < 0.4 ? 'B' : x < 0.9 ? 'C' : 'D') : (x < 0.35 ? 'L' : 'E');
@@ -162,11 +164,9 @@ int Generator::createPastRace(const Race& want, const Horse& h, const PlannedRun
             race.grade = 'E';
         }
     }
-    if (race.number == 0) race.number = r.between(8, 11);
-    int month = race.date.m;
-    race.kai = std::clamp(1 + (month - 1) * 5 / 12, 1, 6);
-    int weekend = (race.date.d - 1) / 7;
-    race.nichi = 2 * weekend + (race.weekday == '1' ? 1 : 2);
+    const MeetingDay meeting = meetings_.of(race.course, race.date);
+    race.kai = meeting.kai;
+    race.nichi = meeting.nichi;
     race.symbol = race.fillyOnly ? pickSymbol(r, true) : pickSymbol(r, false);
     race.weightRule = race.raceKind == "11" || (race.raceKind == "12" && race.level == 0) ? '3'
                       : race.level >= 4 ? (r.chance(0.5) ? '2' : '1')
@@ -174,6 +174,40 @@ int Generator::createPastRace(const Race& want, const Horse& h, const PlannedRun
     finishRace(race, r, race.grade != ' ');
     w_.races.push_back(std::move(race));
     return static_cast<int>(w_.races.size()) - 1;
+}
+
+// A race of the day with room for one more of the week's horses: of the data kind
+// (JRA, local, abroad), surface and race kind wanted, of the class wanted if one is,
+// open to the horse's sex and not already won by another; -1 if none is.
+int Generator::joinAnyRace(const std::vector<int>& racesOfDay, const Race& want, char pastKind, bool filly,
+                           bool designatedWin) const {
+    for (int pass = 0; pass < 2; ++pass)
+        for (int ri : racesOfDay) {
+            const Race& c = w_.races[static_cast<std::size_t>(ri)];
+            if (c.pastKind != pastKind || c.surface != want.surface || c.raceKind != want.raceKind) continue;
+            if (pass == 0 && c.condition != want.condition) continue;
+            if (static_cast<int>(c.runs.size()) + 1 >= c.fieldSize || (c.fillyOnly && !filly)) continue;
+            if (designatedWin && c.hasDesignatedWinner) continue;
+            return ri;
+        }
+    return -1;
+}
+
+// A race number free at a course on the day, from lo..hi if one is, else from 1..12
+// (0: all twelve taken); it is taken.
+int Generator::freeNumber(std::array<bool, 13>& used, int lo, int hi, Rng& r) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const int a = pass == 0 ? lo : 1, b = pass == 0 ? hi : 12;
+        const int start = r.between(a, b);
+        for (int k = 0; k <= b - a; ++k) {
+            const int cand = a + (start - a + k) % (b - a + 1);
+            if (!used[static_cast<std::size_t>(cand)]) {
+                used[static_cast<std::size_t>(cand)] = true;
+                return cand;
+            }
+        }
+    }
+    return 0;
 }
 
 // Finishing order, times and the other results of a race whose runners are set.

@@ -20,6 +20,12 @@ void Generator::fillWeek() {
             else if (w_.options.size == DemoSize::Large) {
                 const double x = r.uniform();
                 course = x < 0.6 ? (p.eastWest == '1' ? "05" : "08") : x < 0.8 ? "03" : "04";
+            } else if (w_.options.size == DemoSize::Double) {  // the large week's courses and their twins
+                const double x = r.uniform();
+                const bool twin = r.chance(0.5);
+                course = x < 0.6 ? (p.eastWest == '1' ? (twin ? "06" : "05") : (twin ? "09" : "08"))
+                         : x < 0.8 ? (twin ? "07" : "03")
+                                   : (twin ? "10" : "04");
             }
             else if (p.eastWest == '1') course = r.chance(0.7) ? "05" : "03";
             else course = r.chance(0.75) ? "08" : "03";
@@ -139,7 +145,7 @@ void Generator::fillWeek() {
 int Generator::pickScratch() {
     // Sunday's main race of the first racecourse in the tiny week's last race
     // but one; one runner of it.
-    const std::size_t courses = w_.options.size == DemoSize::Large ? 4 : 3;
+    const std::size_t courses = static_cast<std::size_t>(p_.coursesPerDay);
     int ri = w_.options.size == DemoSize::Tiny ? w_.weekRaces[4] : w_.weekRaces[courses * 12 + 10];
     const Race& race = w_.races[static_cast<std::size_t>(ri)];
     return race.runs[race.runs.size() / 2];

@@ -133,7 +133,7 @@ struct Week {
         writeBytes(dir / ("UMAGOTOEXTHISWEEKN\\" + horseId + "EX.dat"), bytes);
     }
     WeeklyRun& go() {
-        run = std::make_unique<WeeklyRun>(dir.path(), host, state);
+        run = std::make_unique<WeeklyRun>(dir.path(), host, state, Settings{}, kStageThreads);
         RunWeeklyPrediction(*run);
         return *run;
     }
