@@ -2,7 +2,6 @@
 // JV-Link: the nine operations the program uses to fetch JV-Data. The platform's
 // control is replaced here by implementations of this interface: a stand-in that
 // serves a local store folder, and scripted fakes in the tests.
-#include <cstdint>
 #include <string>
 
 namespace tq {
@@ -38,9 +37,6 @@ public:
     // Where the data is read from, for the texts of errors: the stand-in's store folder.
     // Empty when there is nothing to name.
     virtual std::string dataSource() const { return {}; }
-    // Bytes of the records the last JVOpen serves (line ends included), so that a reader
-    // can size its buffers once; 0 when not known.
-    virtual std::uintmax_t dataBytes() const { return 0; }
 };
 
 } // namespace tq

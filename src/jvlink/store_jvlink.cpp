@@ -83,9 +83,8 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             // An empty file holds nothing to serve; anything else that stands in the
             // folder is served, so one that cannot be read fails the reading.
-            const std::uintmax_t size = it->is_regular_file(ec) ? it->file_size(ec) : 0;
-            if (it->is_regular_file(ec) && size == 0) continue;
-            files_.push_back({it->path(), it->path().filename().string(), ec ? 0 : size});
+            if (it->is_regular_file(ec) && it->file_size(ec) == 0) continue;
+            files_.push_back({it->path(), it->path().filename().string()});
             auto t = it->last_write_time(ec);
             if (!ec && t > newest) newest = t;
         }
@@ -99,8 +98,6 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
     }
     resumeAt_.reset();
 
-    dataBytes_ = 0;
-    for (std::size_t i = fileIndex_; i < files_.size(); ++i) dataBytes_ += files_[i].size;
     dataId_ = dataId;
     realtime_ = false;
     contentLoaded_ = false;
@@ -224,7 +221,6 @@ int StoreJvLink::CloseData() {
     content_.reset();
     contentCapacity_ = contentSize_ = 0;
     contentLoaded_ = false;
-    dataBytes_ = 0;
     return 0;
 }
 
@@ -244,7 +240,7 @@ int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key)
     // rather than reading as a day without flash data.
     const bool present = fs::symlink_status(file, ec).type() != fs::file_type::not_found &&
                          ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
-    if (present) files_.push_back({file, file.filename().string(), 0});
+    if (present) files_.push_back({file, file.filename().string()});
     dataId_ = dataId;
     realtime_ = true;
     fileIndex_ = 0;

@@ -72,14 +72,12 @@ public:
     int OpenRealtime(const std::string& dataId, const std::string& key) override;
     int ShowSettingsDialog() override;
     std::string dataSource() const override { return options_.storeFolder.string(); }
-    std::uintmax_t dataBytes() const override { return dataBytes_; }
 
 private:
     void followSettings();
     struct SourceFile {
         fs::path path;
         std::string name;
-        std::uintmax_t size;  // as listed at the open
     };
     // Loads a store file into content_; one that is there but cannot be read throws
     // FileReadError, which the download reports naming the file (a real JV-Link has no
@@ -105,7 +103,6 @@ private:
     std::size_t contentCapacity_ = 0;
     std::size_t contentSize_ = 0;
     std::size_t offset_ = 0;           // next record in content_
-    std::uintmax_t dataBytes_ = 0;     // of the files the open serves
     bool contentLoaded_ = false;
     bool realtimeNoData_ = false;      // a flash open that found no file: -1 once, then 0
     std::chrono::steady_clock::time_point openedAt_;

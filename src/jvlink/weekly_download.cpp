@@ -187,13 +187,9 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
         [&] {
             if (!openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state, result.failure))
                 return;
-            for (const auto& f : kWeeklyRecordFiles) {
+            for (const auto& f : kWeeklyRecordFiles)
                 writers.push_back(
                     std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
-                // No kind holds more than all the data: the room is reserved, and only the
-                // pages a file's records fill are ever touched.
-                writers.back()->reserve(static_cast<std::size_t>(jv.dataBytes()));
-            }
 
             result.reachedEnd = readThisWeek(
                 jv, kWeeklyRaceId, true, host, state,

@@ -33,7 +33,6 @@ void extractRecords(const fs::path& master, std::size_t length, const std::vecto
     std::unordered_map<std::string, std::size_t> listed;  // id -> times listed
     for (const auto& id : ids) ++listed[id];
     const RecordSet records = RecordSet::load(master, length);
-    out.reserve(records.bytes().size());  // the extract is a part of the master (but for ids listed twice)
     for (std::size_t i = 1; i <= records.count(); ++i) {
         std::string_view rec = records.record(i);
         auto it = listed.find(std::string(rec.substr(0, 10)));

@@ -62,7 +62,6 @@ TEST(StoreJvLink, ServesTheDataIdsFilesInNameOrderOneRecordALine) {
     ASSERT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0);
     EXPECT_EQ(readCount, 3);
     EXPECT_EQ(downloadCount, 0);
-    EXPECT_EQ(jv.dataBytes(), 23u);  // the three files that hold records
     EXPECT_EQ(readAll(jv), (std::vector<std::string>{"a.jvd:SE1\r\n", "a.jvd:UM1\r\n", "a.jvd:-1", "b.jvd:RA2\r\n",
                                                      "b.jvd:RA3\r\n", "b.jvd:-1", "c.jvd:KS4\r\n", "c.jvd:-1",
                                                      "c.jvd:0"}));
