@@ -426,6 +426,37 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
 
 bool appendToFile(const fs::path& file, std::string_view bytes) { return writeWhole(file, bytes, "ab"); }
 
+namespace {
+bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += static_cast<std::uintmax_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
+    if (bytes.size() != before.size() || injectedFailure(file)) return false;
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              offset + bytes.size() <= static_cast<std::uintmax_t>(st.st_size);
+    if (ok && !writeAllAt(fd, bytes, offset)) {
+        writeAllAt(fd, before, offset);  // puts the record back as far as the system lets it
+        ok = false;
+    }
+    if (::close(fd) != 0) ok = false;
+    if (ok) ioCounters().bytesWritten += bytes.size();
+    return ok;
+}
+
 IoCounters& ioCounters() {
     static IoCounters counters;
     return counters;

@@ -132,6 +132,15 @@ void removeStrayTemporaries(const fs::path& folder, const std::vector<std::strin
 // the folder with another one (each of them with files of its own names).
 void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn);
 
+// Overwrites the bytes at `offset` of an existing file in place with `bytes`, which
+// replace `before` there (bytes of the same length, lying within the file): for a
+// change of one fixed record, where replacing the whole file would rewrite it all.
+// Never creates the file. When the write fails part-way, `before` is written back, so
+// that the file holds its last content, not a torn record. Returns false (the caller
+// may then replace the whole file) when the file could not be opened for writing or
+// the bytes could not be written.
+bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before);
+
 // Appends bytes to a file, creating it when missing. Returns false on failure.
 bool appendToFile(const fs::path& file, std::string_view bytes);
 

@@ -79,6 +79,8 @@ public:
     RecordFileWriter(fs::path target, std::size_t length);
     // Appends one record, blank-padded or cut to the length.
     void add(std::string_view record);
+    // Room for `bytes` bytes in all, so that adding records up to that size copies nothing.
+    void reserve(std::size_t bytes) { out_.buffer().reserve(bytes); }
     std::size_t count() const { return count_; }
     bool commit() { return fileHolds(out_.target(), out_.buffer()) || out_.commit(); }
     AtomicFile& file() { return out_; }

@@ -1,7 +1,13 @@
 #include "jvlink/store_jvlink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "common/keys.h"
@@ -105,12 +111,46 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
     return 0;
 }
 
-bool StoreJvLink::loadFile(std::size_t index) {
-    auto bytes = readFile(files_[index].path);
-    content_ = bytes ? std::move(*bytes) : std::string();
+void StoreJvLink::reserveContent(std::size_t bytes, std::size_t keep) {
+    if (bytes <= contentCapacity_) return;
+    std::unique_ptr<char[]> grown(new char[bytes]);  // not cleared: read into before it is looked at
+    if (keep > 0) std::memcpy(grown.get(), content_.get(), keep);
+    content_ = std::move(grown);
+    contentCapacity_ = bytes;
+}
+
+void StoreJvLink::loadFile(std::size_t index) {
+    const fs::path& path = files_[index].path;
     offset_ = 0;
+    contentSize_ = 0;
     contentLoaded_ = true;
-    return bytes.has_value();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return;  // gone meanwhile: nothing to serve
+        throw FileReadError(path);
+    }
+    // Read straight into the buffer, sized by the file (one byte more, so that the end
+    // shows as a short read); a file that is not a regular one, or grew meanwhile, is
+    // read on until its end.
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    if (ok) reserveContent(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, 0);
+    while (ok) {
+        if (contentSize_ == contentCapacity_) reserveContent(contentCapacity_ * 2, contentSize_);
+        const ssize_t n = ::read(fd, content_.get() + contentSize_, contentCapacity_ - contentSize_);
+        if (n < 0) {
+            if (errno != EINTR) ok = false;
+            continue;
+        }
+        if (n == 0) break;
+        contentSize_ += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) {
+        contentSize_ = 0;
+        throw FileReadError(path);
+    }
+    ioCounters().bytesRead += contentSize_;
 }
 
 int StoreJvLink::JVRead(std::string& record, int bufferSize, std::string& fileName) {
@@ -132,14 +172,15 @@ int StoreJvLink::JVRead(std::string& record, int bufferSize, std::string& fileNa
             loadFile(fileIndex_);
         }
         // Next record: the bytes up to and including the next LF; blank lines are skipped.
-        while (offset_ < content_.size()) {
-            std::size_t lf = content_.find('\n', offset_);
-            std::size_t end = lf == std::string::npos ? content_.size() : lf + 1;
-            std::string_view line(content_.data() + offset_, end - offset_);
+        const std::string_view content(content_.get(), contentSize_);
+        while (offset_ < content.size()) {
+            std::size_t lf = content.find('\n', offset_);
+            std::size_t end = lf == std::string_view::npos ? content.size() : lf + 1;
+            std::string_view line = content.substr(offset_, end - offset_);
             offset_ = end;
             if (line == "\r\n" || line == "\n") continue;
             record.assign(line);
-            if (lf == std::string::npos) record += "\r\n";  // last line without its line end
+            if (lf == std::string_view::npos) record += "\r\n";  // last line without its line end
             if (bufferSize > 0 && record.size() > static_cast<std::size_t>(bufferSize)) record.resize(bufferSize);
             return static_cast<int>(record.size());
         }
@@ -177,7 +218,8 @@ int StoreJvLink::CloseData() {
     realtime_ = false;
     realtimeNoData_ = false;
     files_.clear();
-    content_.clear();
+    content_.reset();
+    contentCapacity_ = contentSize_ = 0;
     contentLoaded_ = false;
     return 0;
 }

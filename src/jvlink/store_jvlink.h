@@ -79,9 +79,12 @@ private:
         fs::path path;
         std::string name;
     };
-    // Loads a store file; one that is there but cannot be read throws FileReadError,
-    // which the download reports naming the file (a real JV-Link has no such file).
-    bool loadFile(std::size_t index);
+    // Loads a store file into content_; one that is there but cannot be read throws
+    // FileReadError, which the download reports naming the file (a real JV-Link has no
+    // such file). A missing one loads as empty.
+    void loadFile(std::size_t index);
+    // Makes room for `bytes` bytes in content_, keeping the first `keep`.
+    void reserveContent(std::size_t bytes, std::size_t keep);
 
     Options options_;
     Clock clock_;
@@ -94,7 +97,11 @@ private:
     std::string dataId_;               // of the open read: the store folder its files are in
     std::vector<SourceFile> files_;
     std::size_t fileIndex_ = 0;        // file being read
-    std::string content_;              // its bytes
+    // Its bytes: the first contentSize_ of a buffer reused from file to file, read into
+    // as it stands (not cleared first).
+    std::unique_ptr<char[]> content_;
+    std::size_t contentCapacity_ = 0;
+    std::size_t contentSize_ = 0;
     std::size_t offset_ = 0;           // next record in content_
     bool contentLoaded_ = false;
     bool realtimeNoData_ = false;      // a flash open that found no file: -1 once, then 0

@@ -80,6 +80,25 @@ int writerIndex(JvKind kind) {
     return -1;
 }
 
+// Whether the runner file already holds `runners` as the structure build leaves them:
+// without the records of data kind "1" (the early entry lists), which it takes out of
+// the file in place. Such a file is left as it is, so that a re-run of the week does not
+// replace it here only for the structure build to replace it back.
+bool holdsFilteredRunners(const fs::path& file, std::string_view runners) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return false;
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at + kLenSE <= runners.size(); at += kLenSE)
+        if (runners[at + 2] != '1') kept += kLenSE;
+    if (kept == runners.size() || size != kept) return false;  // nothing taken out, or not that file
+    std::string filtered;
+    filtered.reserve(kept);
+    for (std::size_t at = 0; at + kLenSE <= runners.size(); at += kLenSE)
+        if (runners[at + 2] != '1') filtered.append(runners.substr(at, kLenSE));
+    return fileHolds(file, filtered);
+}
+
 } // namespace
 
 bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId, StageHost& host,
@@ -195,7 +214,11 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
         [&] {
             // The five files are replaced together, or none is.
             std::vector<AtomicFile*> files;
-            for (auto& w : writers) files.push_back(&w->file());
+            for (std::size_t i = 0; i < writers.size(); ++i) {
+                AtomicFile& f = writers[i]->file();
+                if (kWeeklyRecordFiles[i].kind == JvKind::SE && holdsFilteredRunners(f.target(), f.buffer())) continue;
+                files.push_back(&f);
+            }
             return files;
         },
         kWeeklyDownloadFailedText, kWeeklyDownloadEndText);

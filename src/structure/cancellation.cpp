@@ -34,11 +34,13 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, cons
                        std::string (*keyOf)(std::string_view)) {
     Rebuild out;
     const RecordSet flash(std::string(flashBytes), length);
-    std::vector<std::string> copy;
+    // The working copy's records, where they stand in the copy as read; a marked one is
+    // the cancellation's record, kept in cancelledBy.
+    std::vector<std::string_view> copy;
     copy.reserve(workingCopy.count());
     std::unordered_map<std::string, std::vector<std::size_t>> byKey;
     for (std::size_t i = 1; i <= workingCopy.count(); ++i) {
-        copy.emplace_back(workingCopy.record(i));
+        copy.push_back(workingCopy.record(i));
         byKey[keyOf(copy.back())].push_back(i - 1);
     }
     // A cancellation replaces every record of its race or runner, whatever its data kind,
@@ -48,8 +50,8 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, cons
     // its card would stay in the sorted file as a race still waiting for its result.
     // The flash record, the newer, wins over the week's own.
     std::unordered_map<std::string, std::string> cancelledBy;
-    for (const std::string& r : copy)
-        if (DataKind(r) == '9') cancelledBy[keyOf(r)] = r;
+    for (std::string_view r : copy)
+        if (DataKind(r) == '9') cancelledBy[keyOf(r)] = std::string(r);
     for (std::size_t i = 1; i <= flash.count(); ++i) {
         std::string_view f = flash.record(i);
         if (DataKind(f) == '9') cancelledBy[keyOf(f)] = std::string(f);
@@ -63,22 +65,22 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, cons
         }
     }
     if (out.marked > 0) {
-        RecordFileWriter w(appFile(appDir, workingName), length);
-        for (const auto& r : copy) w.add(r);
-        if (!w.commit()) {
+        std::string marked;
+        marked.reserve(copy.size() * length);
+        for (std::string_view r : copy) marked.append(r);
+        if (!writeFileIfChanged(appFile(appDir, workingName), marked)) {
             out.ok = false;
             out.failedFile = workingName;
             return out;
         }
     }
-    RecordFileWriter sorted(appFile(appDir, sortedName), length);
     std::string kept;
-    for (const auto& r : copy) {
+    kept.reserve(copy.size() * length);
+    for (std::string_view r : copy) {
         if (DataKind(r) == '1' || DataKind(r) == '9') continue;
-        sorted.add(r);
         kept.append(r);
     }
-    if (!sorted.commit()) {
+    if (!writeFileIfChanged(appFile(appDir, sortedName), kept)) {
         out.ok = false;
         out.failedFile = sortedName;
         return out;

@@ -1,5 +1,12 @@
 #include "structure/day_before_fix.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
 #include <unordered_set>
 
 #include "structure/factor_fields.h"
@@ -26,11 +33,6 @@ void put(std::string& record, const Field& f, std::string_view bytes) {
     record.replace(f.pos - 1, f.width, fitRecord(bytes, f.width));
 }
 
-// Writes a whole record file through a temporary file, only when its bytes change.
-bool rewriteIfChanged(const fs::path& file, const std::string& before, const std::string& after) {
-    if (before == after) return true;
-    return writeFileAtomic(file, after);
-}
 
 } // namespace
 
@@ -48,74 +50,173 @@ void fixLatestEntry(std::string& last, const std::string* previous) {
         previous ? std::string(RecordLayout::cut(*previous, se().field("body_weight"))) : std::string("440"));
 }
 
+namespace {
+
+// A history whose last record the fix changes: the record's place and its bytes before
+// and after, or, for a history that does not hold whole records, its bytes whole.
+struct EntryFix {
+    fs::path file;
+    std::uintmax_t at = 0;
+    std::string before, after;
+    bool whole = false;
+};
+
+// The fix of one history, read as far as it needs: its last two records, or the whole
+// file when it does not hold whole records (it is then cut or padded to its count).
+// Nothing when there is no history or no record; throws FileReadError when it is there
+// but cannot be read.
+std::optional<EntryFix> readEntryFix(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw FileReadError(file);
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const auto size = regular ? static_cast<std::uintmax_t>(st.st_size) : 0;
+    const std::size_t h = recordCount(size, kLenSE);
+    if (!regular || size != h * kLenSE) {
+        ::close(fd);
+        auto bytes = readFile(file);
+        if (!bytes) return std::nullopt;
+        RecordSet history(*bytes, kLenSE);
+        const std::size_t n = history.count();
+        if (n == 0) return std::nullopt;
+        std::string last(history.record(n));
+        std::string previous = n >= 2 ? std::string(history.record(n - 1)) : std::string();
+        fixLatestEntry(last, n >= 2 ? &previous : nullptr);
+        std::string after = *bytes;
+        after.resize(n * kLenSE, ' ');
+        after.replace((n - 1) * kLenSE, kLenSE, last);
+        return EntryFix{file, 0, std::move(*bytes), std::move(after), true};
+    }
+    if (h == 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::size_t tail = (h >= 2 ? 2 : 1) * kLenSE;
+    std::string bytes(tail, ' ');
+    std::size_t got = 0;
+    while (got < tail) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, tail - got, static_cast<off_t>(size - tail + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (got < tail) throw FileReadError(file);
+    ioCounters().bytesRead += tail;
+    EntryFix fix{file, size - kLenSE, bytes.substr(tail - kLenSE), {}, false};
+    fix.after = fix.before;
+    const std::string previous = h >= 2 ? bytes.substr(0, kLenSE) : std::string();
+    fixLatestEntry(fix.after, h >= 2 ? &previous : nullptr);
+    return fix;
+}
+
+// Writes a fix: the last record patched in place, or, when that cannot be done, the
+// whole history replaced through a temporary file.
+bool writeEntryFix(const EntryFix& f) {
+    if (f.whole) return writeFileAtomic(f.file, f.after);
+    if (patchFileInPlace(f.file, f.at, f.after, f.before)) return true;
+    std::optional<std::string> bytes = readFile(f.file);
+    if (!bytes || bytes->size() != f.at + f.before.size()) return false;
+    bytes->replace(f.at, f.after.size(), f.after);
+    return writeFileAtomic(f.file, *bytes);
+}
+
+} // namespace
+
 EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds, unsigned threads) {
     EntryFixResult result;
     // Every history is read before the first is written back: one that cannot be read
-    // (FileReadError) stops the fix with no history changed.
-    struct Fix {
-        fs::path file;
-        std::string before, after;
-    };
-    std::vector<Fix> fixes;
+    // (FileReadError) stops the fix with no history changed. Only the last two records
+    // of a history are read: the fix changes the last one after the one before it.
+    std::vector<EntryFix> changed;
     for (const std::string& id : horseIds) {
         if (!isHorseId(id)) {
             ++result.skippedIds;
             continue;
         }
-        const fs::path file = historyFile(appDir, id);
-        auto bytes = readFile(file);
-        if (!bytes) continue;  // no history: nothing to fix, and nothing is created
-        RecordSet history(*bytes, kLenSE);
-        const std::size_t h = history.count();
-        if (h == 0) continue;
-        std::string last(history.record(h));
-        std::string previous = h >= 2 ? std::string(history.record(h - 1)) : std::string();
-        fixLatestEntry(last, h >= 2 ? &previous : nullptr);
-        std::string after = *bytes;
-        after.resize(h * kLenSE, ' ');
-        after.replace((h - 1) * kLenSE, kLenSE, last);
-        fixes.push_back({file, std::move(*bytes), std::move(after)});
-    }
-    // The histories whose bytes change are written, on the pool.
-    std::vector<FileToWrite> changed;
-    for (Fix& f : fixes) {
-        if (f.before == f.after)
+        std::optional<EntryFix> fix = readEntryFix(historyFile(appDir, id));
+        if (!fix) continue;  // no history: nothing to fix, and nothing is created
+        if (fix->before == fix->after)
             ++result.fixed;
         else
-            changed.push_back({std::move(f.file), std::move(f.after)});
+            changed.push_back(std::move(*fix));
     }
-    for (FileWrite w : writeFilesOnThreads(changed, threads, false)) {
-        if (w == FileWrite::Failed)
+    // The histories whose last record changes are written, on the pool: the record is
+    // patched in place, so that the rest of the history is not written again.
+    std::vector<char> ok(changed.size(), 0);
+    runOnThreads(changed.size(), threads, [&](std::size_t i) { ok[i] = writeEntryFix(changed[i]) ? 1 : 0; });
+    for (char written : ok) {
+        if (written)
+            ++result.fixed;
+        else
             ++result.failed;
-        else
-            ++result.fixed;
     }
     return result;
 }
 
 namespace {
 
-// The race fix on `before`, the bytes of RATHISWEEKNNEW.dat as read.
-RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& before, StageHost& host) {
+bool resultsModeOf(std::string_view races, std::size_t n) {
+    return RecordLayout::cut(races.substr((n - 1) * kLenRA, kLenRA), ra().field("data_kind")) == "7";
+}
+
+// The race keys of the payouts, in payout-file order.
+std::vector<std::string> payoutKeysOf(const fs::path& appDir) {
+    RecordSet payouts = RecordSet::load(appFile(appDir, kPayoutFile), kLenHR);
+    std::vector<std::string> keys;
+    keys.reserve(payouts.count());
+    for (std::size_t i = 1; i <= payouts.count(); ++i) keys.push_back(recordRaceKey(hr(), payouts.record(i)));
+    return keys;
+}
+
+// Fixes the weather and going of the races to fix among the whole records of `races`,
+// in place; `progress` is told each record done. Returns the records changed.
+std::size_t fixRaceRecords(std::string& races, bool resultsMode, const std::vector<std::string>& payoutKeys,
+                           const std::function<void(std::size_t done, std::size_t of)>& progress) {
+    const std::unordered_set<std::string> keys(payoutKeys.begin(), payoutKeys.end());
+    const std::size_t n = races.size() / kLenRA;
+    std::size_t fixed = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::string_view rec = std::string_view(races).substr((i - 1) * kLenRA, kLenRA);
+        const bool fix = resultsMode ? keys.count(recordRaceKey(ra(), rec)) > 0
+                                     : RecordLayout::cut(rec, ra().field("data_kind")) == "1";
+        if (fix) {
+            std::string record(rec);
+            for (const char* name : {"weather", "turf_going", "dirt_going"}) put(record, ra().field(name), "1");
+            if (record != rec) {
+                races.replace((i - 1) * kLenRA, kLenRA, record);
+                ++fixed;
+            }
+        }
+        if (progress) progress(i, n);
+    }
+    return fixed;
+}
+
+// The race fix on `races`, the bytes of RATHISWEEKNNEW.dat as read, fixed in place.
+RaceFixResult fixRaceConditions(const fs::path& appDir, std::string races, StageHost& host) {
     RaceFixResult result;
     const fs::path raceFile = appFile(appDir, kSortedRaceFile);
-    RecordSet races(before, kLenRA);
-    const std::size_t n = races.count();
+    const std::size_t n = recordCount(races.size(), kLenRA);
     if (n == 0) {
         result.failure = "RATHISWEEKNNEW.datにレースがありません。";
         return result;
     }
-    result.resultsMode = RecordLayout::cut(races.record(n), ra().field("data_kind")) == "7";
+    // The records as read, the last one padded or cut to its length: the file changes
+    // when that changes its size or a record is fixed.
+    const bool resized = races.size() != n * kLenRA;
+    std::string& after = races;
+    after.resize(n * kLenRA, ' ');
+    result.resultsMode = resultsModeOf(after, n);
 
-    std::unordered_set<std::string> payoutKeys;
+    std::vector<std::string> payoutKeys;
     if (result.resultsMode) {
-        RecordSet payouts = RecordSet::load(appFile(appDir, kPayoutFile), kLenHR);
+        payoutKeys = payoutKeysOf(appDir);
         std::string list;
-        for (std::size_t i = 1; i <= payouts.count(); ++i) {
-            std::string key = recordRaceKey(hr(), payouts.record(i));
-            list += ItemLine().text(key).str();
-            payoutKeys.insert(std::move(key));
-        }
+        for (const std::string& key : payoutKeys) list += ItemLine().text(key).str();
         const fs::path listFile = appFile(appDir, kRaceKeyList);
         std::optional<std::string> current;  // an output: unreadable, it is simply rewritten
         try {
@@ -128,26 +229,13 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
         }
     }
 
-    std::string after = before;
-    after.resize(n * kLenRA, ' ');
     long shown = -1;
     host.progress("ProgressBar1", 0, 100);
-    for (std::size_t i = 1; i <= n; ++i) {
-        std::string_view rec = races.record(i);
-        const bool fix = result.resultsMode ? payoutKeys.count(recordRaceKey(ra(), rec)) > 0
-                                            : RecordLayout::cut(rec, ra().field("data_kind")) == "1";
-        if (fix) {
-            std::string fixed(rec);
-            for (const char* name : {"weather", "turf_going", "dirt_going"}) put(fixed, ra().field(name), "1");
-            if (fixed != rec) {
-                after.replace((i - 1) * kLenRA, kLenRA, fixed);
-                ++result.fixed;
-            }
-        }
-        long value = static_cast<long>(i * 100 / n);
+    result.fixed = fixRaceRecords(after, result.resultsMode, payoutKeys, [&](std::size_t i, std::size_t of) {
+        const long value = static_cast<long>(i * 100 / of);
         if (value != shown) host.progress("ProgressBar1", shown = value, 100);
-    }
-    if (!rewriteIfChanged(raceFile, before, after)) {
+    });
+    if ((resized || result.fixed > 0) && !writeFileAtomic(raceFile, after)) {
         result.failure = "RATHISWEEKNNEW.datを書き込めません。";
         return result;
     }
@@ -156,6 +244,23 @@ RaceFixResult fixRaceConditions(const fs::path& appDir, const std::string& befor
 }
 
 } // namespace
+
+std::optional<std::string> dayBeforeFixedRaces(const fs::path& appDir, std::string_view races) {
+    const std::size_t n = races.size() / kLenRA;
+    if (n == 0 || races.size() != n * kLenRA) return std::nullopt;
+    std::string fixed(races);
+    const bool resultsMode = resultsModeOf(fixed, n);
+    std::vector<std::string> payoutKeys;
+    if (resultsMode) {
+        try {
+            payoutKeys = payoutKeysOf(appDir);
+        } catch (const FileReadError&) {
+            return std::nullopt;
+        }
+    }
+    if (fixRaceRecords(fixed, resultsMode, payoutKeys, {}) == 0) return std::nullopt;
+    return fixed;
+}
 
 RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host) {
     return fixRaceConditions(appDir, readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string()), host);
@@ -173,15 +278,15 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
             host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
             return false;
         }
-        const std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
-        if (RecordSet(races, kLenRA).empty()) {
+        std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
+        if (recordCount(races.size(), kLenRA) == 0) {
             host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
             return false;
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, kPayoutFile));
         EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threads);
-        RaceFixResult raceFix = fixRaceConditions(appDir, races, host);
+        RaceFixResult raceFix = fixRaceConditions(appDir, std::move(races), host);
         if (entries.failed > 0 || !raceFix.ok) {
             std::string text = "前日固定に失敗しました。";
             if (entries.failed > 0) text += "固定できなかった馬 " + std::to_string(entries.failed) + "頭。";

@@ -7,6 +7,7 @@
 // is set back. Works in place on the histories and the sorted race file of the
 // structure build; a second run changes nothing.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,12 @@ struct RaceFixResult {
 // fix and, in results mode, writes RACETHISWEEKN.dat (the payout records' race keys in
 // payout-file order). Moves "ProgressBar1". RATHISWEEKNNEW.dat must hold a record.
 RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host);
+
+// The bytes of a sorted race file holding `races` (whole records) once the race fix has
+// run on it, with the payouts of `appDir` in results mode; nothing when the fix would
+// change no record (or the payouts cannot be read). For the structure build, which
+// leaves a race file that already holds them as it is.
+std::optional<std::string> dayBeforeFixedRaces(const fs::path& appDir, std::string_view races);
 
 // Button ④: checks that the structure build has run (a horse list and a sorted race
 // file with at least one record), runs both fixes and writes "前日固定終了" into

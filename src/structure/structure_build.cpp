@@ -1,5 +1,6 @@
 #include "structure/structure_build.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -188,16 +189,26 @@ bool HistoryBuilder::add(std::string_view runnerRecord) {
 }
 
 namespace {
-// A history's bytes as the day-before fix leaves them: its last record fixed.
-std::string dayBeforeFixed(const std::string& history) {
+// Whether `file` holds `history` (whole records), or the bytes the day-before fix makes
+// of it: its last record fixed. The file is read once; a file that is missing or
+// cannot be read holds neither.
+bool holdsHistory(const fs::path& file, const std::string& history) {
+    std::optional<std::string> bytes;
+    try {
+        bytes = readFile(file);
+    } catch (const FileReadError&) {
+        return false;
+    }
+    if (!bytes || bytes->size() != history.size()) return false;
+    if (*bytes == history) return true;
     const std::size_t h = history.size() / kLenSE;
-    if (h == 0) return history;
-    std::string last = history.substr((h - 1) * kLenSE, kLenSE);
-    const std::string previous = h >= 2 ? history.substr((h - 2) * kLenSE, kLenSE) : std::string();
+    if (h == 0) return false;
+    const std::size_t at = (h - 1) * kLenSE;
+    if (std::string_view(*bytes).substr(0, at) != std::string_view(history).substr(0, at)) return false;
+    std::string last = history.substr(at, kLenSE);
+    const std::string previous = h >= 2 ? history.substr(at - kLenSE, kLenSE) : std::string();
     fixLatestEntry(last, h >= 2 ? &previous : nullptr);
-    std::string fixed = history;
-    fixed.replace((h - 1) * kLenSE, kLenSE, last);
-    return fixed;
+    return std::string_view(*bytes).substr(at) == last;
 }
 } // namespace
 
@@ -237,7 +248,11 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         const std::vector<std::string>& records = builder.history(id);
         std::string bytes;
         bytes.reserve(records.size() * kLenSE);
-        for (const std::string& rec : records) bytes += fitRecord(rec, kLenSE);
+        for (const std::string& rec : records) {
+            const std::size_t n = std::min(rec.size(), kLenSE);
+            bytes.append(rec, 0, n);
+            bytes.append(kLenSE - n, ' ');
+        }
         files.push_back({historyFile(appDir, id), std::move(bytes)});
     }
     std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
@@ -246,7 +261,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         files.size(), threads,
         [&](std::size_t i) {
             const FileToWrite& f = files[i];
-            if (fileHolds(f.file, dayBeforeFixed(f.bytes)) || fileHolds(f.file, f.bytes))
+            if (holdsHistory(f.file, f.bytes))
                 outcome[i] = FileWrite::Unchanged;
             else
                 outcome[i] = writeFileAtomic(f.file, f.bytes) ? FileWrite::Written : FileWrite::Failed;
@@ -340,7 +355,19 @@ void sortRaces(StructureBuild& b, const RecordSet& races) {
     // The sorted file and the working copy are written from one buffer.
     const RecordSet sorted = recordSetOf(races, SortedDistinctRecords(races, RaceSortKey));
     b.result.races = sorted.count();
-    if (!writeFileIfChanged(b.path(kSortedRaceFile), sorted.bytes())) b.failed(kSortedRaceFile);
+    // A sorted race file that holds these races as the day-before fix leaves them (what
+    // it holds after a first run of the week) is left as it is, as the histories are:
+    // the fix would make the same bytes of the new file again.
+    const fs::path sortedFile = b.path(kSortedRaceFile);
+    bool unchanged = fileHolds(sortedFile, sorted.bytes());
+    if (!unchanged) {
+        std::error_code ec;
+        if (fs::file_size(sortedFile, ec) == sorted.bytes().size() && !ec) {
+            const std::optional<std::string> fixed = dayBeforeFixedRaces(b.appDir, sorted.bytes());
+            unchanged = fixed && fileHolds(sortedFile, *fixed);
+        }
+    }
+    if (!unchanged && !writeFileAtomic(sortedFile, sorted.bytes())) b.failed(kSortedRaceFile);
     if (!writeFileIfChanged(b.path(kRaceWorkingCopy), sorted.bytes())) b.failed(kRaceWorkingCopy);
 }
 
@@ -375,8 +402,10 @@ std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& h
     b.result.horseMasterCount = horses.count();
     std::vector<std::string> horseIds;
     RecordFileWriter sorted(b.path(kSortedHorseFile), kLenUM);
+    const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
+    sorted.reserve(distinct.size() * kLenUM);
     std::string list;
-    for (std::size_t n : SortedDistinctRecords(horses, HorseIdOfMaster)) {
+    for (std::size_t n : distinct) {
         std::string id = HorseIdOfMaster(horses.record(n));
         list += ItemLine().text(id).str();
         sorted.add(horses.record(n));

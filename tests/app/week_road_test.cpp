@@ -375,11 +375,15 @@ TEST(WeekRoadRerun, GivesTheSameFilesAndReplacesNoHistory) {
             demo::layOutDemoWeek(dir.path(), {demo::DemoSize::Tiny, 7, results});
             Settings settings = Settings::load(dir.path());
             settings.jvFetchMilliseconds = "0";
+            std::map<std::string, std::uint64_t> written;  // bytes each stage wrote, by the I/O counters
             auto run = [&](const std::vector<std::string>& stages) {
+                written.clear();
                 for (const std::string& name : stages) {
                     RecordingStageHost h;
                     StageContext ctx{dir.path(), settings, h};
+                    const std::uint64_t before = ioCounters().bytesWritten;
                     ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+                    written[name] += ioCounters().bytesWritten - before;
                 }
             };
             run(road);
@@ -411,6 +415,11 @@ TEST(WeekRoadRerun, GivesTheSameFilesAndReplacesNoHistory) {
             }
             if (cancellation) continue;
             EXPECT_TRUE(replaced.empty()) << replaced.size() << " histories replaced, " << replaced.front();
+            // Nor does the download, the structure build or the fix write a byte: the
+            // runner file holds what the build filters it to, the sorted race file what
+            // the fix makes of it.
+            for (const char* stage : {"download", "structure", "day-before"})
+                EXPECT_EQ(written[stage], 0u) << stage;
             for (const auto& [name, inode] : inodes) {
                 struct stat st {};
                 ASSERT_EQ(::stat((histories / name).c_str(), &st), 0);

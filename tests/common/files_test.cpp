@@ -309,6 +309,52 @@ TEST(AtomicFile, ASetIsReplacedWholeOrNotAtAll) {
 
 // What a killed run left: "<name>.<process>-<write>.tmp~". Only those of the files
 // named go (or all when none is named); other files, whatever their names, stay.
+// A patch overwrites its bytes where they stand, in the same file; one that cannot be
+// made (no such file, bytes that do not replace as many, or that reach past the end, a
+// failing write) returns false and leaves the file as it was, creating nothing.
+TEST(PatchFileInPlace, OverwritesOnlyItsBytesOrNothing) {
+    struct Case {
+        const char* what;
+        bool present;
+        std::uintmax_t at;
+        const char* bytes;
+        const char* before;
+        bool failing;
+        bool ok;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"the last record", true, 5, "XYZ\r\n", "ghi\r\n", false, true, "abc\r\nXYZ\r\n"},
+        {"the first record", true, 0, "XYZ\r\n", "abc\r\n", false, true, "XYZ\r\nghi\r\n"},
+        {"past the end", true, 8, "XYZ\r\n", "i\r\n...", false, false, "abc\r\nghi\r\n"},
+        {"not as many bytes", true, 5, "XYZW\r\n", "ghi\r\n", false, false, "abc\r\nghi\r\n"},
+        {"a failing write", true, 5, "XYZ\r\n", "ghi\r\n", true, false, "abc\r\nghi\r\n"},
+        {"no file", false, 0, "XYZ\r\n", "abc\r\n", false, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path file = dir / "H.dat";
+        if (c.present) test::writeBytes(file, "abc\r\nghi\r\n");
+        struct stat before {};
+        if (c.present) {
+            ASSERT_EQ(::stat(file.c_str(), &before), 0);
+        }
+        AtomicFile::failureInjector() = [&](const fs::path&) { return c.failing; };
+        const bool ok = patchFileInPlace(file, c.at, c.bytes, c.before);
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_EQ(ok, c.ok);
+        if (!c.after) {
+            EXPECT_FALSE(fs::exists(file));
+            continue;
+        }
+        EXPECT_EQ(test::readBytes(file), c.after);
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+}
+
 TEST(StrayTemporaries, OnlyTheNamedFilesTemporariesGo) {
     TempDir dir;
     const std::vector<std::string> names = {

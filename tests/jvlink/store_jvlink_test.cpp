@@ -52,6 +52,7 @@ TEST(StoreJvLink, ServesTheDataIdsFilesInNameOrderOneRecordALine) {
     Store s;
     s.put("TOKURACETCVNRCVN/b.jvd", "RA2\r\n\r\nRA3");  // blank line skipped, last line given its CR LF
     s.put("TOKURACETCVNRCVN/a.jvd", "SE1\r\nUM1\r\n");
+    s.put("TOKURACETCVNRCVN/c.jvd", "KS4");  // shorter than the file before it: nothing of that one shows
     s.put("TOKURACETCVNRCVN/empty.jvd", "");
     s.put("TOKURACETCOVRCOV/o.jvd", "O2\r\n");
     StoreJvLink jv = s.link();
@@ -59,10 +60,11 @@ TEST(StoreJvLink, ServesTheDataIdsFilesInNameOrderOneRecordALine) {
     EXPECT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), kJvNotInitialised);
     ASSERT_EQ(jv.JVInit("id"), 0);
     ASSERT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0);
-    EXPECT_EQ(readCount, 2);
+    EXPECT_EQ(readCount, 3);
     EXPECT_EQ(downloadCount, 0);
     EXPECT_EQ(readAll(jv), (std::vector<std::string>{"a.jvd:SE1\r\n", "a.jvd:UM1\r\n", "a.jvd:-1", "b.jvd:RA2\r\n",
-                                                     "b.jvd:RA3\r\n", "b.jvd:-1", "b.jvd:0"}));
+                                                     "b.jvd:RA3\r\n", "b.jvd:-1", "c.jvd:KS4\r\n", "c.jvd:-1",
+                                                     "c.jvd:0"}));
     EXPECT_EQ(open(jv, "TOKURACETCOVRCOV", readCount, downloadCount), kJvAlreadyOpen);
     jv.CloseData();
     EXPECT_EQ(open(jv, "TOKURACETCOVRCOV", readCount, downloadCount), 0);

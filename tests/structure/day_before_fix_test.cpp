@@ -126,6 +126,40 @@ TEST(DayBeforeFix, EmptyMissingAndBadHistories) {
     EXPECT_FALSE(fileExists(w.dir / "UMAGOTOTHISWEEKN\\2019100002.dat"));
 }
 
+// A history whose size is not a whole number of records is taken as its rounded
+// record count: cut or blank-padded to it, the last of them fixed.
+TEST(DayBeforeFix, AHistoryOfPartRecordsIsCutOrPaddedToItsCount) {
+    struct Case {
+        const char* what;
+        std::size_t tail;     // bytes of the second record kept in the file
+        std::size_t records;  // afterwards
+    };
+    const Case cases[] = {
+        {"a short tail is cut", 100, 1},
+        {"a long tail is padded", 400, 2},
+    };
+    const std::string first = runner({{"body_weight", "470"}, {"time_diff", "0012"}});
+    const std::string second = runner({{"body_weight", "478"}, {"time_diff", "0099"}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Week w;
+        test::writeBytes(w.history(), first + second.substr(0, c.tail));
+        EntryFixResult r = FixEntriesDayBefore(w.dir.path(), {"2019100001"});
+        EXPECT_EQ(r.fixed, 1u);
+        const std::string after = test::readBytes(w.history());
+        ASSERT_EQ(after.size(), c.records * kLenSE);
+        const std::string last = after.substr(after.size() - kLenSE);
+        EXPECT_EQ(field(last, JvKind::SE, "time_diff"), "0000");
+        if (c.records == 1) {
+            EXPECT_EQ(field(last, JvKind::SE, "body_weight"), "440");
+        } else {
+            EXPECT_EQ(after.substr(0, kLenSE), first);
+            EXPECT_EQ(last.substr(0, 100), second.substr(0, 100));
+            EXPECT_EQ(field(last, JvKind::SE, "body_weight"), "470");
+        }
+    }
+}
+
 TEST(DayBeforeFix, PredictionModeFixesOnlyEntryListRaces) {
     Week w;
     const std::vector<std::string> before = {race("1", "202409070101"), race("2", "202409070102"),
