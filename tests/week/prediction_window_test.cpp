@@ -52,6 +52,15 @@ public:
     }
 };
 
+// Two races, the second with three runners, one of them with a past run.
+void layOutTwoRacesWithRunners(Week& w) {
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    w.runners({test::runnerEntry("2025010506010202", "01", "2021100001"),
+               test::runnerEntry("2025010506010202", "02", "2021100002"),
+               test::runnerEntry("2025010506010202", "03", "2021100003")});
+    w.expanded("2021100001", {test::expandedRun("2024120106050201")});
+}
+
 TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     Week w;
     w.races({race("2025010506010201"), race("2025010506010202")});
@@ -100,11 +109,7 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
 
 TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
     Week w;
-    w.races({race("2025010506010201"), race("2025010506010202")});
-    w.runners({test::runnerEntry("2025010506010202", "01", "2021100001"),
-               test::runnerEntry("2025010506010202", "02", "2021100002"),
-               test::runnerEntry("2025010506010202", "03", "2021100003")});
-    w.expanded("2021100001", {test::expandedRun("2024120106050201")});
+    layOutTwoRacesWithRunners(w);
     RecordingStageHost host;
     PredictionWindow window(w.dir.path());
     window.Form_Load(host);
@@ -210,11 +215,7 @@ TEST(PredictionWindow, NoRaceShowsUntilTheUserSelectsOne) {
 // as wide as the screen allows.
 TEST(PredictionWindow, ItsGridsShowEveryColumnUpToTheScreen) {
     Week w;
-    w.races({race("2025010506010201"), race("2025010506010202")});
-    w.runners({test::runnerEntry("2025010506010202", "01", "2021100001"),
-               test::runnerEntry("2025010506010202", "02", "2021100002"),
-               test::runnerEntry("2025010506010202", "03", "2021100003")});
-    w.expanded("2021100001", {test::expandedRun("2024120106050201")});
+    layOutTwoRacesWithRunners(w);
     RecordingStageHost host;
     PredictionWindow window(w.dir.path());
     window.Form_Load(host);
