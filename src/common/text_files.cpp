@@ -1,9 +1,11 @@
 #include "common/text_files.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/cp932.h"
 
@@ -125,9 +127,18 @@ std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     const std::size_t n = text.size();
+    // The next CR and the next LF at or after `from` (n when there is none), each looked
+    // for again only once the lines have passed it.
+    auto next = [&](char c, std::size_t from) {
+        const void* at = std::memchr(text.data() + from, c, n - from);
+        return at ? static_cast<std::size_t>(static_cast<const char*>(at) - text.data()) : n;
+    };
+    if (n == 0) return lines;
+    std::size_t cr = next('\r', 0), lf = next('\n', 0);
     while (start < n) {
-        std::size_t end = start;
-        while (end < n && text[end] != '\r' && text[end] != '\n') ++end;
+        if (cr < start) cr = next('\r', start);
+        if (lf < start) lf = next('\n', start);
+        std::size_t end = std::min(cr, lf);
         lines.push_back(text.substr(start, end - start));
         if (end < n && text[end] == '\r') ++end;
         if (end < n && text[end] == '\n') ++end;

@@ -1,6 +1,9 @@
 #include "jvlink/odds_set.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -36,6 +39,117 @@ std::string_view part(std::string_view s, std::size_t from, std::size_t n) {
     return from < s.size() ? s.substr(from, n) : std::string_view();
 }
 
+// A cell's line in a table file: its number text and CR LF.
+struct CellLine {
+    char bytes[15];
+    unsigned char size;
+};
+
+CellLine cellLine(std::string_view text) {
+    CellLine line{};
+    text.copy(line.bytes, sizeof line.bytes - 2);  // formatSingle gives at most 13 characters
+    line.size = static_cast<unsigned char>(std::min(text.size(), sizeof line.bytes - 2));
+    line.bytes[line.size++] = '\r';
+    line.bytes[line.size++] = '\n';
+    return line;
+}
+
+// The line of a cell whose value is `tenths` / 10, as formatSingle writes that float:
+// below ten million tenths a float of tenths prints at seven digits as its decimal
+// number exactly ("0", "0.5", "12", "1234.5", "-7.3", "999999.9"), so the text is made
+// from the integer; larger values go through formatSingle.
+CellLine tenthsLine(long tenths) {
+    if (tenths <= -10000000 || tenths >= 10000000)
+        return cellLine(formatSingle(static_cast<float>(static_cast<double>(tenths) / 10.0)));
+    CellLine line{};
+    char digits[8];
+    unsigned long v = static_cast<unsigned long>(tenths < 0 ? -tenths : tenths);
+    const unsigned fraction = static_cast<unsigned>(v % 10);
+    v /= 10;
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    unsigned char at = 0;
+    if (tenths < 0) line.bytes[at++] = '-';
+    while (n > 0) line.bytes[at++] = digits[--n];
+    if (fraction != 0) {
+        line.bytes[at++] = '.';
+        line.bytes[at++] = static_cast<char>('0' + fraction);
+    }
+    line.bytes[at++] = '\r';
+    line.bytes[at++] = '\n';
+    line.size = at;
+    return line;
+}
+
+float tenthsValue(long tenths) { return static_cast<float>(static_cast<double>(tenths) / 10.0); }
+
+// The lines of a table's cells kept beside its values, so that a table file is made by
+// copying lines rather than formatting every cell for every race.
+class TableLines {
+public:
+    explicit TableLines(const std::vector<float>& values) : lines_(values.size()) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            lines_[i] = values[i] == 0 ? cellLine("0") : cellLine(formatSingle(values[i]));
+            size_ += lines_[i].size;
+        }
+    }
+    void set(std::size_t cell, const CellLine& line) {
+        size_ += line.size;
+        size_ -= lines_[cell].size;
+        lines_[cell] = line;
+    }
+    // The file's bytes into `out`: every cell's line in cell order.
+    void text(std::string& out) const {
+        out.resize(size_ + sizeof(CellLine));  // room for a whole line copied past the end
+        char* at = out.data();
+        for (const CellLine& line : lines_) {
+            std::memcpy(at, line.bytes, sizeof line.bytes);
+            at += line.size;
+        }
+        out.resize(size_);
+    }
+
+private:
+    std::vector<CellLine> lines_;
+    std::size_t size_ = 0;
+};
+
+// The table files handed over to be written behind the parsing, each built in one of a
+// few buffers that are used again once their file is written, so that no more memory is
+// taken than the writes in flight need.
+class TableWrites {
+public:
+    explicit TableWrites(unsigned threads) : writes_(threads), slots_(std::max(1u, threads) * 4) {}
+    // The buffer for the next file's bytes, free once the file last built in it is written.
+    std::string& buffer() {
+        Slot& slot = slots_[count_ % slots_.size()];
+        if (slot.number) writes_.wait(*slot.number);
+        slot.number.reset();
+        if (!slot.bytes) slot.bytes = std::make_shared<std::string>();
+        return *slot.bytes;
+    }
+    // Writes the buffer last handed out as `file`; the file's number (0, 1, 2, ...).
+    std::size_t write(fs::path file) {
+        Slot& slot = slots_[count_++ % slots_.size()];
+        slot.number = writes_.write(std::move(file), std::shared_ptr<const std::string>(slot.bytes));
+        return *slot.number;
+    }
+    // What became of each file, by number, once all are written.
+    const std::vector<FileWrite>& finish() { return writes_.finish(); }
+
+private:
+    struct Slot {
+        std::shared_ptr<std::string> bytes;
+        std::optional<std::size_t> number;  // the file being written from it
+    };
+    BackgroundWrites writes_;
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 } // namespace
 
 const char* oddsFileName(JvKind kind, int sourceFlag) {
@@ -47,7 +161,7 @@ const char* oddsFileName(JvKind kind, int sourceFlag) {
 float oddsCellValue(std::string_view field) {
     // Odds are in tenths: "0012345" is 1234.5. Fields of only "0", "-", "*" or blanks
     // have no leading digits and read as 0.
-    return static_cast<float>(static_cast<double>(blankFreeSignedNumber(field)) / 10.0);
+    return tenthsValue(blankFreeSignedNumber(field));
 }
 
 bool isOddsTableFile(std::string_view name) {
@@ -73,10 +187,12 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     }
     ensureFolder(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
-    // sets it), then written on the pool; a race whose records come twice in a pass gets
-    // the table of its last record, as a write per record would leave it, and only that
-    // table is made.
-    std::vector<FileToWrite> files;
+    // sets it) and written on the pool as they are made; a race whose records come twice
+    // in a pass gets the table of its last record, as a write per record would leave it,
+    // and only that table is made.
+    TableLines tripleLines(tables.triple);
+    TableLines pairLines(tables.pair);
+    TableWrites writes(threads);
     std::vector<std::string> names;                            // by file
     std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and file of each record
     for (std::size_t p = 0; p < 4; ++p) {
@@ -120,11 +236,11 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                     ++result.badEntries;
                     continue;
                 }
-                const float value = oddsCellValue(odds);
-                if (pass.triple)
-                    tables.tripleCell(first, second, third) = value;
-                else
-                    tables.pairCell(first, second) = value;
+                const long tenths = blankFreeSignedNumber(odds);
+                const std::size_t cell = pass.triple ? (first * kHorseSlots + second) * kHorseSlots + third
+                                                     : first * kHorseSlots + second;
+                (pass.triple ? tables.triple : tables.pair)[cell] = tenthsValue(tenths);
+                (pass.triple ? tripleLines : pairLines).set(cell, tenthsLine(tenths));
             }
 
             std::string key = raceKey(rec);
@@ -134,22 +250,15 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             }
             recordKeys.push_back(key);
             if (lastLineOfKey.at(key) != l) continue;  // a later record of the race gives its table
-            const std::vector<float>& cells = pass.triple ? tables.triple : tables.pair;
-            std::string out;
-            out.reserve(cells.size() * 8);
-            for (float v : cells) {
-                out += formatSingle(v);
-                out += "\r\n";
-            }
+            (pass.triple ? tripleLines : pairLines).text(writes.buffer());
             std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
-            fileOfKey[std::move(key)] = files.size();
-            files.push_back({appFile(appDir, name), std::move(out)});
+            fileOfKey[std::move(key)] = writes.write(appFile(appDir, name));
             names.push_back(std::move(name));
         }
         // Each record counts by its race's file.
         for (const std::string& key : recordKeys) records.emplace_back(p, fileOfKey.at(key));
     }
-    const std::vector<FileWrite> outcome = writeFilesOnThreads(files, threads, true);
+    const std::vector<FileWrite>& outcome = writes.finish();
     for (const auto& [p, file] : records) {
         if (outcome[file] != FileWrite::Failed)
             ++result.written[p];

@@ -22,6 +22,23 @@ std::string printfG(double value, int digits) {
     return buf;
 }
 
+// CR LF, LF and CR each end a line; a final line end starts no line after it.
+TEST(SplitLines, EveryKindOfLineEnd) {
+    struct Case { std::string_view text; std::vector<std::string_view> lines; };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nbc\r\n", {"a", "bc"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\r\r\nb", {"a", "", "b"}},   // CR, then CR LF
+        {"a\n\rb", {"a", "", "b"}},       // LF, then CR
+        {"a\n\nb\n", {"a", "", "b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
+}
+
 TEST(NumberText, SinglesAndDoublesPrintAsTheItemFilesHoldThem) {
     struct Case {
         double value;

@@ -48,6 +48,54 @@ TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
     EXPECT_EQ(race2[6838 - 1], "1234.5");  // not listed: what race 1 left
 }
 
+// Each odds field lands in its cell's line as the decimal number of its tenths.
+TEST(OddsSet, OddsFieldsBecomeTheirNumberTexts) {
+    struct Case { const char* field; const char* line; };
+    const Case cases[] = {
+        {"000000", "0"},       {"000010", "1"},      {"000005", "0.5"},     {"000123", "12.3"},
+        {"009999", "999.9"},   {"012345", "1234.5"}, {"100000", "10000"},   {"999999", "99999.9"},
+        {"------", "0"},       {"******", "0"},      {"      ", "0"},       {"   123", "12.3"},
+        {"1 2 3 ", "12.3"},    {"-00012", "-1.2"},   {"12-345", "1.2"},     {"00012*", "1.2"},
+    };
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        entries.emplace_back("01" + std::string(i + 2 < 10 ? "0" : "") + std::to_string(i + 2), cases[i].field);
+    TempDir dir;
+    test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 1, {{"010203", "9999999"}, {"030201", "0000001"}}));
+    test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 1, entries));
+    OddsTables tables;
+    EXPECT_TRUE(runOddsSet(dir.path(), tables, 0, test::kStageThreads).badEntries == 0);
+    const auto exacta = table(dir, "202412010501UMATANODDS.dat");
+    ASSERT_EQ(exacta.size(), 361u);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(exacta[19 * 1 + i + 2], cases[i].line) << cases[i].field;
+    const auto trifecta = table(dir, "202412010501SANRENTANODDS.dat");
+    EXPECT_EQ(trifecta[403 - 1], "999999.9");  // the largest a trifecta field holds
+    EXPECT_EQ(trifecta[361 * 3 + 19 * 2 + 1], "0.1");
+}
+
+// Cells that earlier loads left with values the fields never give still print as
+// numbers of the item files do.
+TEST(OddsSet, CellsLeftByEarlierLoadsKeepTheirTexts) {
+    TempDir dir;
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}));
+    OddsTables tables;
+    tables.pairCell(0, 1) = 1.0e7f;
+    tables.pairCell(0, 2) = 2.0f / 3.0f;
+    tables.pairCell(0, 3) = -0.0f;
+    tables.pairCell(0, 4) = 123456789.0f;
+    tables.pairCell(1, 2) = 5.5f;  // set again by the record
+    runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    const auto quinella = table(dir, "202412010501UMARENODDS.dat");
+    ASSERT_EQ(quinella.size(), 361u);
+    EXPECT_EQ(quinella[1], "1E+07");
+    EXPECT_EQ(quinella[2], "0.6666667");
+    EXPECT_EQ(quinella[3], "0");
+    EXPECT_EQ(quinella[4], "1.234568E+08");
+    EXPECT_EQ(quinella[19 * 1 + 2], "1.1");
+    EXPECT_FLOAT_EQ(tables.pairCell(1, 2), 1.1f);
+}
+
 TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     TempDir dir;
     test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 3, {{"030201", "0000990"}}));
