@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -45,23 +46,22 @@ struct CellLine {
     unsigned char size;
 };
 
-CellLine cellLine(std::string_view text) {
-    CellLine line{};
+void setLine(CellLine& line, std::string_view text) {
     text.copy(line.bytes, sizeof line.bytes - 2);  // formatSingle gives at most 13 characters
     line.size = static_cast<unsigned char>(std::min(text.size(), sizeof line.bytes - 2));
     line.bytes[line.size++] = '\r';
     line.bytes[line.size++] = '\n';
-    return line;
 }
 
 // The line of a cell whose value is `tenths` / 10, as formatSingle writes that float:
 // below ten million tenths a float of tenths prints at seven digits as its decimal
 // number exactly ("0", "0.5", "12", "1234.5", "-7.3", "999999.9"), so the text is made
 // from the integer; larger values go through formatSingle.
-CellLine tenthsLine(long tenths) {
-    if (tenths <= -10000000 || tenths >= 10000000)
-        return cellLine(formatSingle(static_cast<float>(static_cast<double>(tenths) / 10.0)));
-    CellLine line{};
+void setTenthsLine(CellLine& line, long tenths) {
+    if (tenths <= -10000000 || tenths >= 10000000) {
+        setLine(line, formatSingle(static_cast<float>(static_cast<double>(tenths) / 10.0)));
+        return;
+    }
     char digits[8];
     unsigned long v = static_cast<unsigned long>(tenths < 0 ? -tenths : tenths);
     const unsigned fraction = static_cast<unsigned>(v % 10);
@@ -81,25 +81,53 @@ CellLine tenthsLine(long tenths) {
     line.bytes[at++] = '\r';
     line.bytes[at++] = '\n';
     line.size = at;
-    return line;
+}
+
+// The value of two digits; false when they are not both digits.
+bool twoDigits(const char* at, long& value) {
+    const unsigned a = static_cast<unsigned char>(at[0]) - '0', b = static_cast<unsigned char>(at[1]) - '0';
+    value = static_cast<long>(a * 10 + b);
+    return a < 10 && b < 10;
+}
+
+// The value of a field of at most eight digits and nothing else (as blankFreeSignedNumber
+// reads it); false for any other field.
+bool plainDigits(std::string_view field, long& value) {
+    if (field.empty() || field.size() > 8) return false;
+    value = 0;
+    for (char c : field) {
+        const unsigned d = static_cast<unsigned char>(c) - '0';
+        if (d >= 10) return false;
+        value = value * 10 + static_cast<long>(d);
+    }
+    return true;
 }
 
 float tenthsValue(long tenths) { return static_cast<float>(static_cast<double>(tenths) / 10.0); }
 
-// The lines of a table's cells kept beside its values, so that a table file is made by
-// copying lines rather than formatting every cell for every race.
+// A table's cells as lines of its file, so that a table file is made by copying lines
+// rather than formatting every cell for every race. The cells' values are stored into the
+// table at the end, once each: within a run the odds set only sets them.
 class TableLines {
 public:
-    explicit TableLines(const std::vector<float>& values) : lines_(values.size()) {
+    explicit TableLines(std::vector<float>& values) : values_(values), lines_(values.size()), tenths_(values.size(), kKept) {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            lines_[i] = values[i] == 0 ? cellLine("0") : cellLine(formatSingle(values[i]));
+            setLine(lines_[i], values[i] == 0 ? "0" : formatSingle(values[i]));
             size_ += lines_[i].size;
         }
     }
-    void set(std::size_t cell, const CellLine& line) {
+    // Cell `cell` now holds `tenths` / 10.
+    void set(std::size_t cell, long tenths) {
+        CellLine& line = lines_[cell];  // filled where it stands
+        size_ -= line.size;
+        setTenthsLine(line, tenths);
         size_ += line.size;
-        size_ -= lines_[cell].size;
-        lines_[cell] = line;
+        tenths_[cell] = tenths;
+    }
+    // The values of the cells set since the start into the table.
+    void storeValues() const {
+        for (std::size_t i = 0; i < tenths_.size(); ++i)
+            if (tenths_[i] != kKept) values_[i] = tenthsValue(tenths_[i]);
     }
     // The file's bytes into `out`: every cell's line in cell order.
     void text(std::string& out) const {
@@ -113,7 +141,10 @@ public:
     }
 
 private:
+    static constexpr long kKept = std::numeric_limits<long>::min();  // not set: the table's value stands
+    std::vector<float>& values_;
     std::vector<CellLine> lines_;
+    std::vector<long> tenths_;  // of each cell set, kKept for the others
     std::size_t size_ = 0;
 };
 
@@ -207,6 +238,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         const Field& comb0 = layout.element("entries", 0, "combination");
         const Field& odds0 = layout.element("entries", 0, "odds");
         const std::size_t stride = layout.element("entries", 1, "combination").pos - comb0.pos;
+        const std::size_t lastEntryEnd =
+            std::max(comb0.pos - 1 + (entries - 1) * stride + comb0.width, odds0.pos - 1 + (entries - 1) * stride + odds0.width);
         const Field& year = layout.field("year");
         const Field& raceNumber = layout.field("race_number");
         // RaceKey: year, month-day and racecourse (12-21), race number (26-27).
@@ -225,22 +258,31 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         std::vector<std::string> recordKeys;  // of this pass's records
         for (std::size_t l = 0; l < lines.size(); ++l) {
             const std::string_view rec = lines[l];
+            // Entries of plain digits are read where they stand; any other (blanks, signs,
+            // "-", "*", a line cut short) by the general reader.
+            const bool whole = rec.size() >= lastEntryEnd;
             for (std::size_t e = 0; e < entries; ++e) {
-                std::string_view comb = part(rec, comb0.pos - 1 + e * stride, comb0.width);
-                std::string_view odds = part(rec, odds0.pos - 1 + e * stride, odds0.width);
-                const long first = blankFreeSignedNumber(part(comb, 0, 2));
-                const long second = blankFreeSignedNumber(part(comb, 2, 2));
-                const long third = pass.triple ? blankFreeSignedNumber(part(comb, 4, 2)) : 0;
+                const std::size_t combAt = comb0.pos - 1 + e * stride;
+                const std::size_t oddsAt = odds0.pos - 1 + e * stride;
+                long first, second, third = 0;
+                if (!whole || !twoDigits(rec.data() + combAt, first) || !twoDigits(rec.data() + combAt + 2, second) ||
+                    (pass.triple && !twoDigits(rec.data() + combAt + 4, third))) {
+                    const std::string_view comb = part(rec, combAt, comb0.width);
+                    first = blankFreeSignedNumber(part(comb, 0, 2));
+                    second = blankFreeSignedNumber(part(comb, 2, 2));
+                    third = pass.triple ? blankFreeSignedNumber(part(comb, 4, 2)) : 0;
+                }
                 if (first < 0 || first >= kHorseSlots || second < 0 || second >= kHorseSlots || third < 0 ||
                     third >= kHorseSlots) {
                     ++result.badEntries;
                     continue;
                 }
-                const long tenths = blankFreeSignedNumber(odds);
+                long tenths;
+                if (!whole || !plainDigits(rec.substr(oddsAt, odds0.width), tenths))
+                    tenths = blankFreeSignedNumber(part(rec, oddsAt, odds0.width));
                 const std::size_t cell = pass.triple ? (first * kHorseSlots + second) * kHorseSlots + third
                                                      : first * kHorseSlots + second;
-                (pass.triple ? tables.triple : tables.pair)[cell] = tenthsValue(tenths);
-                (pass.triple ? tripleLines : pairLines).set(cell, tenthsLine(tenths));
+                (pass.triple ? tripleLines : pairLines).set(cell, tenths);
             }
 
             std::string key = raceKey(rec);
@@ -258,6 +300,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         // Each record counts by its race's file.
         for (const std::string& key : recordKeys) records.emplace_back(p, fileOfKey.at(key));
     }
+    tripleLines.storeValues();
+    pairLines.storeValues();
     const std::vector<FileWrite>& outcome = writes.finish();
     for (const auto& [p, file] : records) {
         if (outcome[file] != FileWrite::Failed)

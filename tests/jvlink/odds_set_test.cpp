@@ -142,18 +142,22 @@ TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
     std::string bad = oddsRecord(JvKind::O2, 1, {{"0102", "000011"}});
     bad.replace(11, 4, "20x4");  // year no longer digits: no file can be named for it
     test::writeBytes(dir / "O2THISWEEKN.dat",
-                     bad + oddsRecord(JvKind::O2, 2, {{"1920", "000033"}, {"0203", "000044"}}) + "O2\r\n");
+                     bad +
+                         oddsRecord(JvKind::O2, 2,
+                                    {{"1920", "000033"}, {"0203", "000044"}, {"-102", "000055"}, {" 3 4", "000066"}}) +
+                         "O2\r\n");
     OddsTables tables;
     OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
     EXPECT_EQ(r.badKeys, 2);     // the damaged year and the two-byte line
-    EXPECT_EQ(r.badEntries, 1);  // horse 19 has no cell
+    EXPECT_EQ(r.badEntries, 2);  // horses 19 and -1 have no cell
     EXPECT_EQ(r.written[3], 1);
     auto race2 = table(dir, "202412010502UMARENODDS.dat");
     EXPECT_EQ(race2[19 * 2 + 3], "4.4");
+    EXPECT_EQ(race2[19 * 3 + 4], "6.6");  // blanks before the digits are allowed
     EXPECT_EQ(race2[19 * 1 + 2], "1.1");  // the keyless line still filled its cells
     const std::string report = oddsSetReportText(r);
-    EXPECT_NE(report.find("2件"), std::string::npos) << report;
-    EXPECT_NE(report.find("1件"), std::string::npos) << report;
+    EXPECT_NE(report.find("レースの分からないオッズ 2件を飛ばしました。"), std::string::npos) << report;
+    EXPECT_NE(report.find("馬番が0～18でない組番 2件を飛ばしました。"), std::string::npos) << report;
 }
 
 // A race whose records come twice keeps the table of its last record, and a table that
