@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -14,7 +13,6 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "common/text_numbers.h"
-#include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
@@ -148,38 +146,14 @@ private:
     std::size_t size_ = 0;
 };
 
-// The table files handed over to be written behind the parsing, each built in one of a
-// few buffers that are used again once their file is written, so that no more memory is
-// taken than the writes in flight need.
-class TableWrites {
-public:
-    explicit TableWrites(unsigned threads) : writes_(threads), slots_(std::max(1u, threads) * 4) {}
-    // The buffer for the next file's bytes, free once the file last built in it is written.
-    std::string& buffer() {
-        Slot& slot = slots_[count_ % slots_.size()];
-        if (slot.number) writes_.wait(*slot.number);
-        slot.number.reset();
-        if (!slot.bytes) slot.bytes = std::make_shared<std::string>();
-        return *slot.bytes;
+// Whether a table file now holds `bytes`: one that already does is left as it is.
+bool writeTable(const fs::path& file, const std::string& bytes) {
+    try {
+        return writeFileIfChanged(file, bytes);
+    } catch (...) {
+        return false;
     }
-    // Writes the buffer last handed out as `file`; the file's number (0, 1, 2, ...).
-    std::size_t write(fs::path file) {
-        Slot& slot = slots_[count_++ % slots_.size()];
-        slot.number = writes_.write(std::move(file), std::shared_ptr<const std::string>(slot.bytes));
-        return *slot.number;
-    }
-    // What became of each file, by number, once all are written.
-    const std::vector<FileWrite>& finish() { return writes_.finish(); }
-
-private:
-    struct Slot {
-        std::shared_ptr<std::string> bytes;
-        std::optional<std::size_t> number;  // the file being written from it
-    };
-    BackgroundWrites writes_;
-    std::vector<Slot> slots_;
-    std::size_t count_ = 0;
-};
+}
 
 } // namespace
 
@@ -201,7 +175,7 @@ bool isOddsTableFile(std::string_view name) {
     return false;
 }
 
-OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads) {
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
@@ -218,12 +192,16 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     }
     ensureFolder(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
-    // sets it) and written on the pool as they are made; a race whose records come twice
-    // in a pass gets the table of its last record, as a write per record would leave it,
-    // and only that table is made.
+    // sets it) and each is written as it is made, from one buffer used for them all; a
+    // race whose records come twice in a pass gets the table of its last record, as a
+    // write per record would leave it, and only that table is made. They are written on
+    // this thread: they all go into one folder, where writers on several threads only
+    // queue on it, and with the tables made this fast the pool's threads cost more than
+    // they save.
     TableLines tripleLines(tables.triple);
     TableLines pairLines(tables.pair);
-    TableWrites writes(threads);
+    std::string bytes;
+    std::vector<char> written;                                 // by file: whether it holds its table
     std::vector<std::string> names;                            // by file
     std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and file of each record
     for (std::size_t p = 0; p < 4; ++p) {
@@ -292,9 +270,10 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             }
             recordKeys.push_back(key);
             if (lastLineOfKey.at(key) != l) continue;  // a later record of the race gives its table
-            (pass.triple ? tripleLines : pairLines).text(writes.buffer());
+            (pass.triple ? tripleLines : pairLines).text(bytes);
             std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
-            fileOfKey[std::move(key)] = writes.write(appFile(appDir, name));
+            fileOfKey[std::move(key)] = written.size();
+            written.push_back(writeTable(appFile(appDir, name), bytes));
             names.push_back(std::move(name));
         }
         // Each record counts by its race's file.
@@ -302,9 +281,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     }
     tripleLines.storeValues();
     pairLines.storeValues();
-    const std::vector<FileWrite>& outcome = writes.finish();
     for (const auto& [p, file] : records) {
-        if (outcome[file] != FileWrite::Failed)
+        if (written[file])
             ++result.written[p];
         else
             result.writeFailures.push_back(names[file]);

@@ -33,7 +33,7 @@ TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
                         oddsRecord(JvKind::O6, 2, {{"010203", "-------"}});
     test::writeBytes(dir / "O6THISWEEKN.dat", lines);
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(r.written[0], 2);
 
     auto race1 = table(dir, "202412010501SANRENTANODDS.dat");
@@ -64,7 +64,7 @@ TEST(OddsSet, OddsFieldsBecomeTheirNumberTexts) {
     test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 1, {{"010203", "9999999"}, {"030201", "0000001"}}));
     test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 1, entries));
     OddsTables tables;
-    EXPECT_TRUE(runOddsSet(dir.path(), tables, 0, test::kStageThreads).badEntries == 0);
+    EXPECT_TRUE(runOddsSet(dir.path(), tables, 0).badEntries == 0);
     const auto exacta = table(dir, "202412010501UMATANODDS.dat");
     ASSERT_EQ(exacta.size(), 361u);
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -85,7 +85,7 @@ TEST(OddsSet, CellsLeftByEarlierLoadsKeepTheirTexts) {
     tables.pairCell(0, 3) = -0.0f;
     tables.pairCell(0, 4) = 123456789.0f;
     tables.pairCell(1, 2) = 5.5f;  // set again by the record
-    runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    runOddsSet(dir.path(), tables, 0);
     const auto quinella = table(dir, "202412010501UMARENODDS.dat");
     ASSERT_EQ(quinella.size(), 361u);
     EXPECT_EQ(quinella[1], "1E+07");
@@ -103,7 +103,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 5, {{"0201", "000155"}}));
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 5, {{"0102", "000088"}}));
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_TRUE(r.ok());
 
     auto trio = table(dir, "202412010504SANRENODDS.dat");
@@ -119,7 +119,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
 
     // The tables live on: a later run over an empty week keeps what this one left.
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 6, {}));
-    runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(table(dir, "202412010506UMARENODDS.dat")[19 * 1 + 2], "8.8");
 }
 
@@ -128,7 +128,7 @@ TEST(OddsSet, FlashFlagReadsTheFlashFiles) {
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}));
     test::writeBytes(dir / "O2RIALTIME.dat", oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}));
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 1, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 1);
     EXPECT_EQ(r.missingSources,
               (std::vector<std::string>{"O6RIALTIME.dat", "O5RIALTIME.dat", "O4RIALTIME.dat"}));
     EXPECT_FALSE(r.ok());
@@ -147,7 +147,7 @@ TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
                                     {{"1920", "000033"}, {"0203", "000044"}, {"-102", "000055"}, {" 3 4", "000066"}}) +
                          "O2\r\n");
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(r.badKeys, 2);     // the damaged year and the two-byte line
     EXPECT_EQ(r.badEntries, 2);  // horses 19 and -1 have no cell
     EXPECT_EQ(r.written[3], 1);
@@ -176,7 +176,7 @@ TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
         return target == failing;
     };
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     AtomicFile::failureInjector() = nullptr;
     EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
     EXPECT_EQ(writes[dir / "KAIME\\202412010501UMARENODDS.dat"], 1);  // once, with its last table
