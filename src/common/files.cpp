@@ -172,17 +172,17 @@ bool fileHolds(const fs::path& file, std::string_view bytes) {
     if (fd < 0) return false;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == bytes.size();
-    // Compared a piece at a time, so that the file's bytes need no buffer of their size.
+    // Compared a piece at a time, so that the file's bytes need no buffer of their size;
+    // its size is known, so no read looks for its end.
     char piece[1 << 16];
     std::size_t at = 0;
-    while (same) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
+    while (same && at < bytes.size()) {
+        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, bytes.size() - at));
         if (n < 0) {
             if (errno == EINTR) continue;
             same = false;
         } else if (n == 0) {
-            same = at == bytes.size();
-            break;
+            same = false;  // shorter than it was a moment ago
         } else {
             const auto got = static_cast<std::size_t>(n);
             same = got <= bytes.size() - at && std::memcmp(piece, bytes.data() + at, got) == 0;
