@@ -1,8 +1,12 @@
 #include "week/weekly_run.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -429,6 +433,83 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     return true;
 }
 
+// Pass 1 ahead of pass 2. With more than one thread the races are filled in list order
+// on a thread of their own, at most kAhead races beyond the last one taken, so that
+// reading the horses' expanded files overlaps pass 2 of the races before; with one
+// thread each race is filled when it is taken. The run takes the races in list order
+// and gives their state to the run itself (TakeFilledRunnerFile), so the run sees what
+// filling each race on its own thread at that moment would have given it.
+class FillAhead {
+public:
+    FillAhead(const WeeklyRun& run, std::int32_t races) : run_(run), races_(races) {
+        if (run.threads > 1 && races > 1) thread_ = std::jthread([this] { fillAll(); });
+    }
+    ~FillAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+    FillAhead(const FillAhead&) = delete;
+    FillAhead& operator=(const FillAhead&) = delete;
+
+    // The next race's filling, races 1, 2, ... in turn. Rethrows what the filling threw
+    // beyond the failures it notes itself.
+    FilledRunnerFile take() {
+        ++taken_;
+        if (!thread_.joinable()) return FillRunnerFile(run_, static_cast<std::size_t>(taken_));
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty(); });
+        Ready next = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        if (next.error) std::rethrow_exception(next.error);
+        return std::move(next.filled);
+    }
+
+private:
+    static constexpr std::int32_t kAhead = 2;
+    struct Ready {
+        FilledRunnerFile filled;
+        std::exception_ptr error;
+    };
+    void fillAll() {
+        for (std::int32_t race = 1; race <= races_; ++race) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || race - takenByRun() <= kAhead; });
+                if (stop_) return;
+            }
+            Ready next;
+            try {
+                next.filled = FillRunnerFile(run_, static_cast<std::size_t>(race));
+            } catch (...) {
+                next.error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(next));
+                ++made_;
+            }
+            changed_.notify_all();
+        }
+    }
+    // The races the run has taken (the mutex held): those made and no longer ready.
+    std::int32_t takenByRun() const { return made_ - static_cast<std::int32_t>(ready_.size()); }
+
+    const WeeklyRun& run_;
+    const std::int32_t races_;
+    std::int32_t taken_ = 0;  // the run's thread only
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Ready> ready_;
+    std::int32_t made_ = 0;
+    bool stop_ = false;
+    std::jthread thread_;  // last: joined before the members it uses go
+};
+
 } // namespace
 
 // ---- The frame's own parts of pass 2 ---------------------------------------------
@@ -481,9 +562,10 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // every complete chunk the run made before it stopped, and the runner files are all
     // the full run's.
     std::int32_t filled = 0;
+    FillAhead ahead(run, s.RaceCount);
     auto fillNext = [&] {
         ++filled;
-        if (auto bytes = FillRunnerRecords(run, static_cast<std::size_t>(filled)))
+        if (auto bytes = TakeFilledRunnerFile(run, static_cast<std::size_t>(filled), ahead.take()))
             run.writeRunnerFile(filled, std::move(*bytes));
     };
     try {
