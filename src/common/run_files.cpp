@@ -20,13 +20,27 @@ std::vector<std::string> RunFiles::flush(unsigned threads) {
     std::vector<File*> dirty;
     std::vector<const std::string*> names;
     std::vector<FileToWrite> writes;
-    for (auto& [name, file] : files_) {
-        if (!file.dirty) continue;
-        dirty.push_back(&file);
-        names.push_back(&name);
-        writes.push_back({appFile(appDir_, name), file.bytes});
+    std::vector<FileWrite> outcome;
+    {
+        // The bytes go to the writers and come back after, uncopied, whatever happens.
+        struct GiveBack {
+            std::vector<File*>& dirty;
+            std::vector<FileToWrite>& writes;
+            ~GiveBack() {
+                for (std::size_t i = 0; i < writes.size(); ++i) dirty[i]->bytes = std::move(writes[i].bytes);
+            }
+        } giveBack{dirty, writes};
+        dirty.reserve(files_.size());
+        names.reserve(files_.size());
+        writes.reserve(files_.size());
+        for (auto& [name, file] : files_) {
+            if (!file.dirty) continue;
+            dirty.push_back(&file);
+            names.push_back(&name);
+            writes.push_back({appFile(appDir_, name), std::move(file.bytes)});
+        }
+        outcome = writeFilesOnThreads(writes, threads, true);
     }
-    const std::vector<FileWrite> outcome = writeFilesOnThreads(writes, threads, true);
     for (std::size_t i = 0; i < dirty.size(); ++i) {
         if (outcome[i] != FileWrite::Failed)
             dirty[i]->dirty = false;

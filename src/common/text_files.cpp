@@ -12,23 +12,36 @@ namespace tq {
 namespace {
 // The number as "%.*G" prints it (the shortest form with at most `digits` significant
 // digits, exponents as "E+08", "INF" and "NAN" upper-case), with 0 and -0 as "0".
-// std::to_chars with a precision gives printf's "%.*g" bytes without its cost.
-std::string formatG(double value, int digits) {
-    if (value == 0) return "0";  // also -0
+// std::to_chars with a precision gives printf's "%.*g" bytes without its cost. Added at
+// the end of `out`, so that a line needs no string of its own for each number.
+void appendG(std::string& out, double value, int digits) {
+    if (value == 0) {  // also -0
+        out += '0';
+        return;
+    }
     char buf[64];
     const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, digits);
     if (ec != std::errc()) {
         std::snprintf(buf, sizeof buf, "%.*G", digits, value);
-        return buf;
+        out += buf;
+        return;
     }
     for (char* p = buf; p != end; ++p)
         if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
-    return std::string(buf, end);
+    out.append(buf, end);
 }
 } // namespace
 
-std::string formatSingle(float value) { return formatG(static_cast<double>(value), 7); }
-std::string formatDouble(double value) { return formatG(value, 15); }
+std::string formatSingle(float value) {
+    std::string out;
+    appendG(out, static_cast<double>(value), 7);
+    return out;
+}
+std::string formatDouble(double value) {
+    std::string out;
+    appendG(out, value, 15);
+    return out;
+}
 
 void ItemLine::separate() {
     if (!first_) line_ += ',';
@@ -47,19 +60,32 @@ ItemLine& ItemLine::textUtf8(std::string_view utf8) { return text(cp932::encode(
 
 ItemLine& ItemLine::integer(std::int64_t value) {
     separate();
-    line_ += std::to_string(value);
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    line_.append(buf, end);
     return *this;
 }
 
 ItemLine& ItemLine::single(float value) {
     separate();
-    line_ += formatSingle(value);
+    appendG(line_, static_cast<double>(value), 7);
     return *this;
 }
 
 ItemLine& ItemLine::dbl(double value) {
     separate();
-    line_ += formatDouble(value);
+    appendG(line_, value, 15);
+    return *this;
+}
+
+void ItemLine::appendTo(std::string& out) const {
+    out += line_;
+    out += "\r\n";
+}
+
+ItemLine& ItemLine::clear() {
+    line_.clear();
+    first_ = true;
     return *this;
 }
 

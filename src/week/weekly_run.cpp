@@ -15,6 +15,7 @@
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "common/work_pool.h"
 #include "exports/hit_check.h"
 #include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
@@ -317,23 +318,33 @@ ExpandedFilesLook lookAtExpandedFiles(const WeeklyRun& run, const RecordSet& se)
     ExpandedFilesLook look;
     std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
     std::unordered_set<std::string> looked;
+    std::vector<fs::path> files;  // in the order of their runners' first records
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
         if (!listed.count(recordRaceKey(week().ra, record))) continue;
         const std::string horseId(cut(record, week().horseId));
         if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
-        look.anyRunner = true;
-        const fs::path file = expandedFile(run.appDir, horseId);
+        files.push_back(expandedFile(run.appDir, horseId));
+    }
+    look.anyRunner = !files.empty();
+    // Each file is looked at on the pool; what is learnt is taken in file order.
+    enum class Seen : char { NoRecord, Record, Unreadable, UnreadableWithRecord };
+    std::vector<Seen> seen(files.size(), Seen::NoRecord);
+    runOnThreads(files.size(), run.threads, [&](std::size_t k) {
         try {
-            const auto size = readableFileSize(file);
-            if (size && *size >= ExpandedRunRecord::kLength) look.anyRecord = true;
+            const auto size = readableFileSize(files[k]);
+            if (size && *size >= ExpandedRunRecord::kLength) seen[k] = Seen::Record;
         } catch (const FileReadError&) {
-            if (!look.unreadable) look.unreadable = file;
             // A file that may not be read still shows whether it holds records.
             std::error_code ec;
-            const auto size = fs::file_size(file, ec);
-            if (!ec && size >= ExpandedRunRecord::kLength) look.anyRecord = true;
+            const auto size = fs::file_size(files[k], ec);
+            seen[k] = !ec && size >= ExpandedRunRecord::kLength ? Seen::UnreadableWithRecord : Seen::Unreadable;
         }
+    });
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (seen[k] == Seen::Record || seen[k] == Seen::UnreadableWithRecord) look.anyRecord = true;
+        if ((seen[k] == Seen::Unreadable || seen[k] == Seen::UnreadableWithRecord) && !look.unreadable)
+            look.unreadable = files[k];
     }
     return look;
 }
