@@ -114,6 +114,16 @@ const WeekFields& week() {
 
 std::string_view cut(std::string_view record, const Field& f) { return RecordLayout::cut(record, f); }
 
+// The RaceKey of a RA, SE or HR record (recordRaceKey), from the fields looked up once.
+std::string raceKeyOf(std::string_view record) {
+    const WeekFields& w = week();
+    std::string key(cut(record, w.year));
+    key += cut(record, w.monthDay);
+    key += cut(record, w.course);
+    key += cut(record, w.raceNumber);
+    return key;
+}
+
 // RaceId of a record: characters 12-27.
 std::string_view raceIdOf(std::string_view record) {
     return record.size() >= 27 ? record.substr(11, 16) : std::string_view();
@@ -139,7 +149,7 @@ ItemLine raceInfoLine(const CodeTable& codes, std::string_view ra) {
     std::string weatherAndGoing = codes.LookupCodeTable("2011", cut(ra, w.weather), 2);
     weatherAndGoing += codes.LookupCodeTable("2010", cut(ra, dirt ? w.dirtGoing : w.turfGoing), 2);
     ItemLine line;
-    line.text(recordRaceKey(week().ra, ra))
+    line.text(raceKeyOf(ra))
         .text(withoutLeadingZeros(raceNumber))
         .text(cut(ra, w.startTime))
         .text(raceNumber)
@@ -186,7 +196,7 @@ std::string raceListItem(const CodeTable& codes, std::string_view record, bool r
     item += cut(record, w.raceNumber);
     item += 'R';
     item.append(resultsMode ? 10 : 9, ' ');
-    item += recordRaceKey(week().ra, record);
+    item += raceKeyOf(record);
     return cp932::decode(item);
 }
 
@@ -211,7 +221,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
         const std::string_view record = ra.record(n);
         const std::string_view kind = cut(record, w.dataKind);
         if (kind < "2" || kind > "6") continue;
-        const std::string key = recordRaceKey(week().ra, record);
+        const std::string key = raceKeyOf(record);
         if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
@@ -228,7 +238,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
 void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
     for (std::size_t n = 1; n <= run.payouts.count(); ++n) {
         const std::string_view record = run.payouts.record(n);
-        const std::string key = recordRaceKey(week().ra, record);
+        const std::string key = raceKeyOf(record);
         if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
@@ -238,7 +248,7 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
         run.state.CurrentPayout = std::string(record);
     }
     std::unordered_map<std::string, std::size_t> detailOfKey;
-    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[recordRaceKey(week().ra, ra.record(n))] = n;
+    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[raceKeyOf(ra.record(n))] = n;
     for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) {
         const std::string& key = run.state.RaceKeys[i];
         auto it = detailOfKey.find(key);
@@ -272,7 +282,7 @@ void seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
     std::size_t last = 0;  // the last record seeded
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        auto it = slotOfKey.find(recordRaceKey(week().ra, record));
+        auto it = slotOfKey.find(raceKeyOf(record));
         if (it == slotOfKey.end()) continue;
         const std::string_view number = cut(record, w.horseNumber);
         if (!isRunnerHorseNumber(number)) {
@@ -321,7 +331,7 @@ ExpandedFilesLook lookAtExpandedFiles(const WeeklyRun& run, const RecordSet& se)
     std::vector<fs::path> files;  // in the order of their runners' first records
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        if (!listed.count(recordRaceKey(week().ra, record))) continue;
+        if (!listed.count(raceKeyOf(record))) continue;
         const std::string horseId(cut(record, week().horseId));
         if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
         files.push_back(expandedFile(run.appDir, horseId));
@@ -330,7 +340,9 @@ ExpandedFilesLook lookAtExpandedFiles(const WeeklyRun& run, const RecordSet& se)
     // Each file is looked at on the pool; what is learnt is taken in file order.
     enum class Seen : char { NoRecord, Record, Unreadable, UnreadableWithRecord };
     std::vector<Seen> seen(files.size(), Seen::NoRecord);
-    runOnThreads(files.size(), run.threads, [&](std::size_t k) {
+    // A thread is worth starting for some tens of files, not for each.
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(run.threads, std::max<std::size_t>(1, files.size() / 64)));
+    runOnThreads(files.size(), threads, [&](std::size_t k) {
         try {
             const auto size = readableFileSize(files[k]);
             if (size && *size >= ExpandedRunRecord::kLength) seen[k] = Seen::Record;
@@ -363,12 +375,12 @@ void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
 // (results mode). `last` becomes the file's last record, which decides the mode.
 RecordSet weekRaceDetails(RecordStream& file, const RecordSet& payouts, std::string& last) {
     std::unordered_set<std::string> payoutKeys;
-    for (std::size_t n = 1; n <= payouts.count(); ++n) payoutKeys.insert(recordRaceKey(week().ra, payouts.record(n)));
+    for (std::size_t n = 1; n <= payouts.count(); ++n) payoutKeys.insert(raceKeyOf(payouts.record(n)));
     std::string kept;
     std::size_t n = 0;
     while (const auto record = file.next()) {
         const std::string_view kind = cut(*record, week().dataKind);
-        if ((kind >= "2" && kind <= "6") || (!payoutKeys.empty() && payoutKeys.count(recordRaceKey(week().ra, *record))))
+        if ((kind >= "2" && kind <= "6") || (!payoutKeys.empty() && payoutKeys.count(raceKeyOf(*record))))
             kept.append(*record);
         if (++n == file.count()) last.assign(*record);
     }
@@ -380,7 +392,7 @@ RecordSet listedRunners(const WeeklyRun& run, RecordStream& file) {
     const std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
     std::string kept;
     while (const auto record = file.next())
-        if (listed.count(recordRaceKey(week().ra, *record))) kept.append(*record);
+        if (listed.count(raceKeyOf(*record))) kept.append(*record);
     return RecordSet(std::move(kept), kLenSE);
 }
 
