@@ -1,7 +1,6 @@
 #include "jvlink/store_jvlink.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,38 +118,55 @@ void StoreJvLink::reserveContent(std::size_t bytes, std::size_t keep) {
     contentCapacity_ = bytes;
 }
 
+namespace {
+// The piece of a store file read at a time: files of several megabytes are served
+// without a buffer of their size.
+constexpr std::size_t kReadPiece = std::size_t(1) << 20;
+} // namespace
+
+StoreJvLink::~StoreJvLink() { closeFile(); }
+
+void StoreJvLink::closeFile() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
 void StoreJvLink::loadFile(std::size_t index) {
     const fs::path& path = files_[index].path;
+    closeFile();
     offset_ = 0;
     contentSize_ = 0;
     contentLoaded_ = true;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return;  // gone meanwhile: nothing to serve
         throw FileReadError(path);
     }
-    // Read straight into the buffer, sized by the file (one byte more, so that the end
-    // shows as a short read); a file that is not a regular one, or grew meanwhile, is
-    // read on until its end.
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (ok) reserveContent(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 1 << 16, 0);
-    while (ok) {
-        if (contentSize_ == contentCapacity_) reserveContent(contentCapacity_ * 2, contentSize_);
-        const ssize_t n = ::read(fd, content_.get() + contentSize_, contentCapacity_ - contentSize_);
-        if (n < 0) {
-            if (errno != EINTR) ok = false;
-            continue;
+    reserveContent(kReadPiece, 0);
+}
+
+void StoreJvLink::readMore() {
+    const std::size_t left = contentSize_ - offset_;
+    if (left > 0 && offset_ > 0) std::memmove(content_.get(), content_.get() + offset_, left);
+    offset_ = 0;
+    contentSize_ = left;
+    if (contentSize_ == contentCapacity_) reserveContent(contentCapacity_ * 2, contentSize_);
+    for (;;) {
+        const ssize_t n = ::read(fd_, content_.get() + contentSize_, contentCapacity_ - contentSize_);
+        if (n > 0) {
+            contentSize_ += static_cast<std::size_t>(n);
+            ioCounters().bytesRead += static_cast<std::size_t>(n);
+            return;
         }
-        if (n == 0) break;
-        contentSize_ += static_cast<std::size_t>(n);
+        if (n == 0) {
+            closeFile();
+            return;
+        }
+        if (errno == EINTR) continue;
+        closeFile();
+        contentSize_ = offset_ = 0;
+        throw FileReadError(files_[fileIndex_].path);
     }
-    ::close(fd);
-    if (!ok) {
-        contentSize_ = 0;
-        throw FileReadError(path);
-    }
-    ioCounters().bytesRead += contentSize_;
 }
 
 int StoreJvLink::JVRead(std::string& record, int bufferSize, std::string& fileName) {
@@ -172,11 +188,16 @@ int StoreJvLink::JVRead(std::string& record, int bufferSize, std::string& fileNa
             loadFile(fileIndex_);
         }
         // Next record: the bytes up to and including the next LF; blank lines are skipped.
-        const std::string_view content(content_.get(), contentSize_);
-        while (offset_ < content.size()) {
-            std::size_t lf = content.find('\n', offset_);
-            std::size_t end = lf == std::string_view::npos ? content.size() : lf + 1;
-            std::string_view line = content.substr(offset_, end - offset_);
+        for (;;) {
+            const std::string_view content(content_.get(), contentSize_);
+            const std::size_t lf = content.find('\n', offset_);
+            if (lf == std::string_view::npos && fd_ >= 0) {
+                readMore();
+                continue;
+            }
+            if (offset_ >= content.size()) break;
+            const std::size_t end = lf == std::string_view::npos ? content.size() : lf + 1;
+            const std::string_view line = content.substr(offset_, end - offset_);
             offset_ = end;
             if (line == "\r\n" || line == "\n") continue;
             record.assign(line);
@@ -218,6 +239,7 @@ int StoreJvLink::CloseData() {
     realtime_ = false;
     realtimeNoData_ = false;
     files_.clear();
+    closeFile();
     content_.reset();
     contentCapacity_ = contentSize_ = 0;
     contentLoaded_ = false;

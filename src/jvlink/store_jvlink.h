@@ -50,6 +50,9 @@ public:
     using FolderChooser = std::function<std::optional<std::string>(const std::string& current)>;
 
     explicit StoreJvLink(Options options, Clock clock = std::chrono::steady_clock::now);
+    ~StoreJvLink() override;
+    StoreJvLink(const StoreJvLink&) = delete;
+    StoreJvLink& operator=(const StoreJvLink&) = delete;
 
     // The options the settings of an application folder give.
     static Options optionsFrom(const fs::path& appDir, const Settings& settings);
@@ -79,10 +82,15 @@ private:
         fs::path path;
         std::string name;
     };
-    // Loads a store file into content_; one that is there but cannot be read throws
-    // FileReadError, which the download reports naming the file (a real JV-Link has no
-    // such file). A missing one loads as empty.
+    // Opens a store file for reading through content_; one that is there but cannot be
+    // read throws FileReadError, which the download reports naming the file (a real
+    // JV-Link has no such file). A missing one reads as empty.
     void loadFile(std::size_t index);
+    // Reads the next piece of the open file into content_ after the bytes not yet served,
+    // which move to its front (content_ grows only for a line longer than it). At the
+    // file's end the file is closed; a read that fails throws FileReadError.
+    void readMore();
+    void closeFile();
     // Makes room for `bytes` bytes in content_, keeping the first `keep`.
     void reserveContent(std::size_t bytes, std::size_t keep);
 
@@ -97,8 +105,10 @@ private:
     std::string dataId_;               // of the open read: the store folder its files are in
     std::vector<SourceFile> files_;
     std::size_t fileIndex_ = 0;        // file being read
-    // Its bytes: the first contentSize_ of a buffer reused from file to file, read into
-    // as it stands (not cleared first).
+    // Its bytes, read piece by piece: the first contentSize_ of a buffer reused from file
+    // to file, read into as it stands (not cleared first). fd_ is the file while it has
+    // bytes left to read.
+    int fd_ = -1;
     std::unique_ptr<char[]> content_;
     std::size_t contentCapacity_ = 0;
     std::size_t contentSize_ = 0;

@@ -71,6 +71,31 @@ TEST(StoreJvLink, ServesTheDataIdsFilesInNameOrderOneRecordALine) {
     EXPECT_EQ(readCount, 1);
 }
 
+// A file of several megabytes is read piece by piece: lines that cross from one piece
+// into the next, and a line longer than a piece, still come whole.
+TEST(StoreJvLink, LinesOfALargeFileComeWholeAcrossItsPieces) {
+    Store s;
+    const std::vector<std::string> lines = {std::string(700000, 'A') + "\r\n", std::string(900000, 'B') + "\r\n",
+                                            std::string(2500000, 'C') + "\r\n", std::string(5, 'D') + "\r\n",
+                                            std::string(1048574, 'E') + "\r\n"};
+    std::string file;
+    for (const auto& line : lines) file += line;
+    s.put("TOKURACETCVNRCVN/big.jvd", file + "\r\nF");
+    StoreJvLink jv = s.link();
+    ASSERT_EQ(jv.JVInit("id"), 0);
+    int readCount = 0, downloadCount = 0;
+    ASSERT_EQ(open(jv, "TOKURACETCVNRCVN", readCount, downloadCount), 0);
+    std::string rec, name;
+    for (const auto& line : lines) {
+        ASSERT_EQ(jv.JVRead(rec, 0, name), static_cast<int>(line.size()));
+        EXPECT_TRUE(rec == line) << line.substr(0, 1);
+    }
+    EXPECT_EQ(jv.JVRead(rec, 0, name), 3);
+    EXPECT_EQ(rec, "F\r\n");
+    EXPECT_EQ(jv.JVRead(rec, 0, name), kJvReadFileEnd);
+    EXPECT_EQ(jv.JVRead(rec, 0, name), kJvReadEnd);
+}
+
 TEST(StoreJvLink, MissingOrEmptyStoreGivesAnErrorOrNoData) {
     Store s;
     StoreJvLink jv = s.link();
