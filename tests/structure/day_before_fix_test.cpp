@@ -258,6 +258,28 @@ TEST(DayBeforeFix, ButtonBeforeTheStructureBuildChangesNothing) {
     }
 }
 
+TEST(DayBeforeFix, AnUnreadableHistoryStopsTheFixBeforeAnyIsWritten) {
+    Week w;
+    w.horses("\"2019100001\"\r\n\"2019100002\"\r\n\"2019100003\"\r\n\"2019100004\"\r\n");
+    const std::string history = runner({{"time_diff", "0012"}});
+    test::writeBytes(w.history(), history);
+    test::writeBytes(w.dir / "UMAGOTOTHISWEEKN\\2019100004.dat", history);
+    // Folders in the places of the second and third histories: they cannot be read.
+    fs::create_directories(appFile(w.dir.path(), "UMAGOTOTHISWEEKN\\2019100002.dat"));
+    fs::create_directories(appFile(w.dir.path(), "UMAGOTOTHISWEEKN\\2019100003.dat"));
+    w.races({race("1", "202409070101")});
+    const std::string racesBefore = test::readBytes(w.dir / "RATHISWEEKNNEW.dat");
+    RecordingStageHost host;
+    EXPECT_FALSE(RunDayBeforeFix(w.dir.path(), host, test::kStageThreads));
+    const std::string text = host.lastStatus("Text1");
+    EXPECT_EQ(text.rfind("前日固定に失敗しました。", 0), 0u) << text;
+    EXPECT_NE(text.find("2019100002.dat"), std::string::npos) << text;  // the first in the list
+    EXPECT_EQ(text.find("2019100003.dat"), std::string::npos) << text;
+    EXPECT_EQ(test::readBytes(w.history()), history);
+    EXPECT_EQ(test::readBytes(w.dir / "UMAGOTOTHISWEEKN\\2019100004.dat"), history);
+    EXPECT_EQ(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), racesBefore);
+}
+
 TEST(DayBeforeFix, AFailedWriteIsReportedNotEnded) {
     Week w;
     w.horses("\"2019100001\"\r\n\"2019100002\"\r\n");
