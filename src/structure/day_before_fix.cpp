@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <unordered_set>
@@ -139,23 +138,14 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
     EntryFixResult result;
     // Every history is read before the first is written back: one that cannot be read
     // (FileReadError) stops the fix with no history changed. Only the last two records
-    // of a history are read: the fix changes the last one after the one before it. The
-    // histories are read on the pool; the first one in the list that failed is reported.
-    std::vector<const std::string*> ids;
-    ids.reserve(horseIds.size());
-    for (const std::string& id : horseIds) {
-        if (isHorseId(id))
-            ids.push_back(&id);
-        else
-            ++result.skippedIds;
-    }
-    std::vector<std::optional<EntryFix>> fixes(ids.size());
-    const std::vector<std::exception_ptr> errors =
-        runOnThreads(ids.size(), threads, [&](std::size_t i) { fixes[i] = readEntryFix(historyFile(appDir, *ids[i])); });
-    for (const std::exception_ptr& error : errors)
-        if (error) std::rethrow_exception(error);
+    // of a history are read: the fix changes the last one after the one before it.
     std::vector<EntryFix> changed;
-    for (std::optional<EntryFix>& fix : fixes) {
+    for (const std::string& id : horseIds) {
+        if (!isHorseId(id)) {
+            ++result.skippedIds;
+            continue;
+        }
+        std::optional<EntryFix> fix = readEntryFix(historyFile(appDir, id));
         if (!fix) continue;  // no history: nothing to fix, and nothing is created
         if (fix->before == fix->after)
             ++result.fixed;
