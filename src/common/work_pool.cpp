@@ -62,17 +62,24 @@ public:
     }
 
     // Hands `job` to up to `helpers` workers, starting threads where there are fewer.
+    // One idle worker is woken here; each worker that takes a job wakes the next while
+    // work is waiting, so the caller pays for one wake-up, not one per helper.
     void offer(Job& job, std::size_t helpers) {
-        std::size_t wake = 0;
+        bool wake = false;
         {
             std::lock_guard lock(mutex_);
-            while (threads_ < helpers && start()) {
-            }
+            grow(helpers);
             helpers = std::min(helpers, threads_);
             for (std::size_t h = 0; h < helpers; ++h) waiting_.push_back(&job);
-            wake = std::min(helpers, idle_);
+            wake = helpers > 0 && idle_ > 0;
         }
-        for (std::size_t h = 0; h < wake; ++h) offered_.notify_one();
+        if (wake) offered_.notify_one();
+    }
+
+    // Starts threads until there are `threads` (where the system gives them).
+    void reserve(std::size_t threads) {
+        std::lock_guard lock(mutex_);
+        grow(threads);
     }
 
     // Takes back what of `job` no worker has taken yet, and waits until no worker is
@@ -86,15 +93,13 @@ public:
 private:
     Workers() = default;
 
-    // Starts one more thread (the mutex held); false where the system gives none.
-    bool start() {
+    // Starts threads until there are `threads` or the system gives no more (the mutex held).
+    void grow(std::size_t threads) {
         try {
-            std::thread([this] { work(); }).detach();
+            for (; threads_ < threads; ++threads_) std::thread([this] { work(); }).detach();
         } catch (const std::system_error&) {
-            return false;
+            // the work runs on the threads there are, and always on its caller
         }
-        ++threads_;
-        return true;
     }
 
     void work() {
@@ -106,7 +111,9 @@ private:
             Job& job = *waiting_.front();
             waiting_.pop_front();
             ++job.users;
+            const bool wakeNext = !waiting_.empty() && idle_ > 0;
             lock.unlock();
+            if (wakeNext) offered_.notify_one();
             job.help();
             lock.lock();
             if (--job.users == 0) left_.notify_all();
@@ -281,6 +288,7 @@ struct BackgroundWrites::Lane final : Job {
 BackgroundWrites::BackgroundWrites(unsigned threads) {
     if (threads <= 1) return;
     for (unsigned t = 0; t < threads; ++t) lanes_.push_back(std::make_unique<Lane>());
+    Workers::get().reserve(threads);  // a worker for each lane, the caller goes on computing
 }
 
 BackgroundWrites::~BackgroundWrites() {
