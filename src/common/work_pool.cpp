@@ -67,19 +67,18 @@ public:
     void offer(Job& job, std::size_t helpers) {
         bool wake = false;
         {
-            std::lock_guard lock(mutex_);
-            grow(helpers);
-            helpers = std::min(helpers, threads_);
+            std::unique_lock lock(mutex_);
             for (std::size_t h = 0; h < helpers; ++h) waiting_.push_back(&job);
             wake = helpers > 0 && idle_ > 0;
+            grow(lock, helpers);
         }
         if (wake) offered_.notify_one();
     }
 
-    // Starts threads until there are `threads` (where the system gives them).
+    // Has threads started until there are `threads` (where the system gives them).
     void reserve(std::size_t threads) {
-        std::lock_guard lock(mutex_);
-        grow(threads);
+        std::unique_lock lock(mutex_);
+        grow(lock, threads);
     }
 
     // Takes back what of `job` no worker has taken yet, and waits until no worker is
@@ -93,17 +92,39 @@ public:
 private:
     Workers() = default;
 
-    // Starts threads until there are `threads` or the system gives no more (the mutex held).
-    void grow(std::size_t threads) {
+    // Asks for `threads` threads. The caller starts one thread at most, and each new
+    // thread the next, so that the caller does not wait for the system to start them
+    // all; they take work as they come up.
+    void grow(std::unique_lock<std::mutex>& lock, std::size_t threads) {
+        wanted_ = std::max(wanted_, threads);
+        startNext(lock);
+    }
+
+    // Starts one more thread where fewer than wanted are there and none is starting
+    // (the mutex held, released while the system starts it).
+    void startNext(std::unique_lock<std::mutex>& lock) {
+        if (starting_ || threads_ >= wanted_) return;
+        starting_ = true;
+        lock.unlock();
+        bool started = true;
         try {
-            for (; threads_ < threads; ++threads_) std::thread([this] { work(); }).detach();
+            std::thread([this] { work(); }).detach();
         } catch (const std::system_error&) {
-            // the work runs on the threads there are, and always on its caller
+            started = false;  // the work runs on the threads there are, and on its caller
+        }
+        lock.lock();
+        if (started) {
+            ++threads_;
+        } else {
+            starting_ = false;
+            wanted_ = threads_;
         }
     }
 
     void work() {
         std::unique_lock lock(mutex_);
+        starting_ = false;
+        startNext(lock);
         for (;;) {
             ++idle_;
             offered_.wait(lock, [&] { return !waiting_.empty(); });
@@ -125,6 +146,8 @@ private:
     std::condition_variable offered_, left_;
     std::deque<Job*> waiting_;  // a job once for each helper it asked for
     std::size_t threads_ = 0, idle_ = 0;
+    std::size_t wanted_ = 0;  // the most threads any work asked for
+    bool starting_ = false;   // a thread is being started and has not come up yet
 };
 
 // One call of runOnThreads with several threads: the items are taken in order by
