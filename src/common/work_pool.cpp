@@ -213,8 +213,8 @@ std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads
     }
     Batch batch(count, work, errors);
     Workers& pool = Workers::get();
-    pool.offer(batch, workers - 1);
     try {
+        pool.offer(batch, workers - 1);
         // The caller runs items too, and tells what is done between its items and
         // while the last items end on the helpers.
         std::size_t reported = 0;
@@ -233,8 +233,8 @@ std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads
             if (finished) finished(reported);
         }
     } catch (...) {
-        // `finished` threw: every item still runs, as it would had it not, before the
-        // batch goes.
+        // `finished` threw (or the work could not be handed out): every item still
+        // runs, as it would had it not, and no worker is left inside the batch.
         batch.help();
         pool.withdraw(batch);
         throw;
