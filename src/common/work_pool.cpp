@@ -378,6 +378,11 @@ FileWrite BackgroundWrites::wait(std::size_t number) {
 }
 
 const std::vector<FileWrite>& BackgroundWrites::finish() {
+    // First the lanes no worker is writing are written here, then each lane waited for.
+    for (auto& lane : lanes_) {
+        std::unique_lock lock(lane->mutex);
+        if (!lane->writing) lane->writeQueued(lock, nullptr);
+    }
     for (auto& lane : lanes_) {
         std::unique_lock lock(lane->mutex);
         while (!lane->queue.empty() || lane->writing) {
