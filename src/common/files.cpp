@@ -360,6 +360,73 @@ std::optional<fs::path> keepReplaced(const fs::path& target) {
 }
 } // namespace
 
+namespace {
+// While a set's files are renamed in, a journal in each folder of the set names every
+// replaced target with the name its last content is kept under ("" where there was no
+// file) and the temporary file of its new content, so that a run killed part-way can be
+// undone by the next one (see undoInterruptedSets). Fields end with a NUL: the mark, the
+// journals, then target, kept and temporary name by threes, then "end"; a journal
+// without its end was cut short before any rename.
+constexpr std::string_view kSetJournalMark = "torqave set journal";
+constexpr std::string_view kSetJournalSuffix = ".set~";
+
+std::vector<fs::path> writeSetJournals(const std::vector<AtomicFile*>& changed, const std::vector<fs::path>& kept,
+                                       const std::vector<fs::path>& temporaries, bool& ok) {
+    std::vector<fs::path> folders;
+    for (const AtomicFile* f : changed) {
+        fs::path folder = f->target().has_parent_path() ? f->target().parent_path() : fs::path(".");
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    }
+    std::vector<fs::path> journals;
+    for (const fs::path& folder : folders)
+        journals.push_back(folder / ("set." + std::to_string(::getpid()) + "-" + std::to_string(++temporarySerial) +
+                                     std::string(kSetJournalSuffix)));
+    // Names are kept relative to the journal's folder, so a folder moved as a whole
+    // keeps its journals true.
+    ok = true;
+    for (std::size_t j = 0; j < journals.size() && ok; ++j) {
+        const fs::path base = fs::absolute(folders[j]);
+        auto relative = [&](const fs::path& p) { return fs::absolute(p).lexically_relative(base).string(); };
+        std::string text;
+        auto field = [&](std::string_view f) {
+            text.append(f);
+            text += '\0';
+        };
+        field(kSetJournalMark);
+        field(std::to_string(journals.size()));
+        for (const fs::path& other : journals) field(relative(other));
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            field(relative(changed[i]->target()));
+            field(kept[i].empty() ? std::string() : relative(kept[i]));
+            field(relative(temporaries[i]));
+        }
+        field("end");
+        if (!writeWhole(journals[j], text, "wb")) ok = false;
+    }
+    if (!ok)
+        for (const fs::path& j : journals) deleteIfExists(j);
+    return journals;
+}
+
+// The fields of a journal; empty when it is no whole journal.
+std::vector<std::string> setJournalFields(const fs::path& journal) {
+    std::optional<std::string> text;
+    try {
+        text = readFile(journal);
+    } catch (const FileReadError&) {
+        return {};
+    }
+    if (!text) return {};
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text->find('\0', from)) != std::string::npos; from = end + 1)
+        fields.emplace_back(text->substr(from, end - from));
+    if (from != text->size() || fields.size() < 3 || fields.front() != kSetJournalMark || fields.back() != "end")
+        return {};
+    return fields;
+}
+} // namespace
+
 AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     std::vector<AtomicFile*> changed;
     for (AtomicFile* f : files)
@@ -379,19 +446,83 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
         }
         kept.push_back(std::move(*k));
     }
+    // One file alone is replaced by one rename: there is nothing to undo after a kill.
+    std::vector<fs::path> journals;
+    if (changed.size() > 1) {
+        bool written = false;
+        std::vector<fs::path> temporaries;
+        for (const AtomicFile* f : changed) temporaries.push_back(f->temp_);
+        journals = writeSetJournals(changed, kept, temporaries, written);
+        if (!written) {
+            dropKept();
+            return changed.front();
+        }
+    }
+    auto dropJournals = [&] {
+        for (const fs::path& j : journals) deleteIfExists(j);
+    };
     for (std::size_t i = 0; i < changed.size(); ++i) {
-        if (changed[i]->renameOverTarget()) continue;
+        if (changed[i]->renameOverTarget()) {
+            if (setRenameHook()) setRenameHook()(i + 1);
+            continue;
+        }
         // Puts back every file replaced so far: its kept content, or no file where there was none.
         for (std::size_t j = 0; j < i; ++j) {
             std::error_code ec;
             if (kept[j].empty()) fs::remove(changed[j]->target_, ec);
             else fs::rename(kept[j], changed[j]->target_, ec);
         }
+        dropJournals();
         dropKept();
         return changed[i];
     }
+    dropJournals();
     dropKept();
     return nullptr;
+}
+
+std::function<void(std::size_t)>& AtomicFile::setRenameHook() {
+    static std::function<void(std::size_t)> hook;
+    return hook;
+}
+
+void undoInterruptedSets(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> found;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().filename().string().ends_with(kSetJournalSuffix)) found.push_back(it->path());
+    for (const fs::path& journal : found) {
+        if (!fs::exists(journal, ec)) continue;  // undone with a journal of another folder
+        const std::vector<std::string> fields = setJournalFields(journal);
+        if (fields.empty()) {  // cut short while it was written: no file of its set was renamed
+            deleteIfExists(journal);
+            continue;
+        }
+        const std::size_t journals = static_cast<std::size_t>(std::strtoul(fields[1].c_str(), nullptr, 10));
+        const std::size_t filesFrom = 2 + journals;
+        if (filesFrom > fields.size() - 1 || (fields.size() - 1 - filesFrom) % 3 != 0) {
+            deleteIfExists(journal);
+            continue;
+        }
+        bool undone = true;
+        for (std::size_t f = filesFrom; f + 2 < fields.size(); f += 3) {
+            const fs::path target = folder / fields[f];
+            std::error_code step;
+            if (!fields[f + 2].empty()) fs::remove(folder / fields[f + 2], step);  // new content not renamed in
+            if (fields[f + 1].empty()) {
+                fs::remove(target, step);  // there was no file before the set
+            } else if (const fs::path kept = folder / fields[f + 1]; fs::exists(kept, step)) {
+                fs::rename(kept, target, step);
+                // A target not yet replaced is the kept file itself: the rename leaves both names.
+                if (!step && fs::exists(kept)) fs::remove(kept, step);
+            }
+            if (step) undone = false;
+        }
+        // A journal stays while a file could not be put back, so the next run tries again.
+        if (!undone) continue;
+        for (std::size_t j = 2; j < filesFrom; ++j) deleteIfExists(folder / fields[j]);
+        deleteIfExists(journal);
+    }
 }
 
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
@@ -401,6 +532,9 @@ void removeStrayTemporaries(const fs::path& folder, const std::vector<std::strin
 }
 
 void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
+    // A set of files that a killed run left half replaced gets its last content back
+    // first: its kept files are temporary files too.
+    undoInterruptedSets(folder);
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         // "<name>.<process>-<write>.tmp~", as temporaryName makes them.

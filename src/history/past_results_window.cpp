@@ -187,6 +187,9 @@ void PastResultsWindow::List1_Click() {
         showGrid(RACEFG[r], std::move(view.RACEFG[r]));
         showGrid(TKFG[r], std::move(view.TKFG[r]));
     }
+    // A file of the day that is there but cannot be read shows as a missing one; the
+    // user is told which, or the empty cells would look like a day without results.
+    if (!view.unreadableFiles.empty()) status_.warning(fileFailuresReport({}, view.unreadableFiles));
 }
 
 } // namespace tq

@@ -307,6 +307,58 @@ TEST(AtomicFile, ASetIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(everything().size(), 3u) << "a temporary file was left behind";
 }
 
+// A run killed while it renames a set in (after the first, the second or every file)
+// leaves the set half replaced; the next run's clean-up of either folder of the set puts
+// every file back as it was before the set, a file that was not there included, and
+// leaves nothing of its own behind.
+TEST(AtomicFileDeathTest, ASetCutShortByAKillIsPutBackByTheNextRun) {
+    auto listing = [](const fs::path& folder) {
+        std::map<std::string, std::string> out;
+        for (const auto& e : fs::directory_iterator(folder))
+            out[e.path().filename().string()] = e.is_regular_file() ? test::readBytes(e.path()) : "(folder)";
+        return out;
+    };
+    for (std::size_t killedAfter : {1u, 2u, 3u}) {
+        for (bool cleanTheHistories : {false, true}) {
+            SCOPED_TRACE(std::to_string(killedAfter) + (cleanTheHistories ? " RACEHIST" : " app"));
+            TempDir dir;
+            const fs::path hist = dir / "RACEHIST";
+            fs::create_directories(hist);
+            const fs::path ra = dir / "RATHISWEEKN.dat", se = dir / "SETHISWEEKN.dat", um = hist / "2021100001.dat";
+            test::writeBytes(ra, "old RA");
+            test::writeBytes(um, "old history");
+            const auto appBefore = listing(dir.path());
+            const auto histBefore = listing(hist);
+
+            auto killedRun = [&] {
+                AtomicFile::setRenameHook() = [&](std::size_t renamed) {
+                    if (renamed == killedAfter) std::_Exit(9);  // as a kill would end it
+                };
+                AtomicFile a(ra), b(se), c(um);
+                a.write("new RA");
+                b.write("new SE");
+                c.write("new history");
+                AtomicFile::commitTogether({&a, &b, &c});
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");
+            EXPECT_EQ(test::readBytes(ra), "new RA") << "the kill came before the set was half in";
+
+            removeStrayTemporaries(cleanTheHistories ? hist : dir.path(), std::vector<std::string>{"nothing of the set"});
+            EXPECT_EQ(listing(dir.path()), appBefore);
+            EXPECT_EQ(listing(hist), histBefore);
+        }
+    }
+    // A set that went in whole leaves no journal for a next run to undo.
+    TempDir dir;
+    AtomicFile a(dir / "A.dat"), b(dir / "B.dat");
+    a.write("a");
+    b.write("b");
+    EXPECT_EQ(AtomicFile::commitTogether({&a, &b}), nullptr);
+    removeStrayTemporaries(dir.path());
+    EXPECT_EQ(listing(dir.path()), (std::map<std::string, std::string>{{"A.dat", "a"}, {"B.dat", "b"}}));
+}
+
 // What a killed run left: "<name>.<process>-<write>.tmp~". Only those of the files
 // named go (or all when none is named); other files, whatever their names, stay.
 // A patch overwrites its bytes where they stand, in the same file; one that cannot be

@@ -103,6 +103,31 @@ TEST_F(PastResultsWindowTest, TheButtonLoadsTheWindowWhichShowsTheClickedDay) {
     EXPECT_EQ(w->RACEFG[0]->columnWidth(6), 1700 / 15);
 }
 
+// A day's file that is there but cannot be read (a folder in its place) leaves its own
+// cells empty, and the click says which file it was; a day whose files read says nothing.
+TEST_F(PastResultsWindowTest, AClickedDayWithAnUnreadableFileNamesIt) {
+    writeDays(dir);
+    fs::remove(dir / "TEKICHU\\20250105060101lupRCM.txt");
+    fs::create_directories(dir / "TEKICHU\\20250105060101lupRCM.txt");
+    std::vector<std::string> warnings;
+    WidgetStageHost::messageHook() = [&](const QString& m) { warnings.push_back(str(m)); };
+    MainWindow& m = make();
+    m.Command11->click();
+    PastResultsWindow* w = window();
+    ASSERT_NE(w, nullptr);
+    warnings.clear();
+
+    w->List1->setCurrentRow(1);
+    EXPECT_EQ(warnings, std::vector<std::string>{"読み込めなかったファイル: TEKICHU\\20250105060101lupRCM.txt"});
+    EXPECT_EQ(shown(w->KakoSeiFG).at(2, 1).back, "yellow");  // the readable files still show
+    EXPECT_EQ(str(w->Text2[0]->toPlainText()), "2025年01月05日1回中山1日目  ");  // without the race of lupRCM
+
+    warnings.clear();
+    w->List1->setCurrentRow(0);
+    EXPECT_TRUE(warnings.empty());
+    WidgetStageHost::messageHook() = nullptr;
+}
+
 TEST_F(PastResultsWindowTest, OpenItComesForwardClosedItLoadsAnew) {
     writeDays(dir);
     MainWindow& m = make();
