@@ -310,8 +310,10 @@ struct BackgroundWrites::Lane final : Job {
 
 BackgroundWrites::BackgroundWrites(unsigned threads) {
     if (threads <= 1) return;
-    for (unsigned t = 0; t < threads; ++t) lanes_.push_back(std::make_unique<Lane>());
-    Workers::get().reserve(threads);  // a worker for each lane, the caller goes on computing
+    // The caller goes on computing on its own thread; with a worker for each lane,
+    // that makes `threads` in all.
+    for (unsigned t = 1; t < threads; ++t) lanes_.push_back(std::make_unique<Lane>());
+    Workers::get().reserve(lanes_.size());
 }
 
 BackgroundWrites::~BackgroundWrites() {

@@ -41,8 +41,8 @@ struct FileToWrite {
 std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
                                            const std::function<void(std::size_t)>& finished = {});
 
-// Whole files handed over one by one and written behind the caller's back on up to
-// `threads` of the process's worker threads, so that the caller goes on computing
+// Whole files handed over one by one and written behind the caller's back on
+// `threads` - 1 of the process's worker threads, so that the caller goes on computing
 // while the system creates them. Writes of one file run in the order they were handed
 // over (each name belongs to one lane, written by one thread at a time), so the last
 // bytes handed over are the ones the file ends with. A caller that waits for a file no
