@@ -172,17 +172,17 @@ bool fileHolds(const fs::path& file, std::string_view bytes) {
     if (fd < 0) return false;
     struct stat st {};
     bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == bytes.size();
-    // Compared a piece at a time, so that the file's bytes need no buffer of their size.
+    // Compared a piece at a time, so that the file's bytes need no buffer of their size;
+    // its size is known, so no read looks for its end.
     char piece[1 << 16];
     std::size_t at = 0;
-    while (same) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
+    while (same && at < bytes.size()) {
+        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, bytes.size() - at));
         if (n < 0) {
             if (errno == EINTR) continue;
             same = false;
         } else if (n == 0) {
-            same = at == bytes.size();
-            break;
+            same = false;  // shorter than it was a moment ago
         } else {
             const auto got = static_cast<std::size_t>(n);
             same = got <= bytes.size() - at && std::memcmp(piece, bytes.data() + at, got) == 0;
@@ -486,11 +486,12 @@ std::function<void(std::size_t)>& AtomicFile::setRenameHook() {
     return hook;
 }
 
-void undoInterruptedSets(const fs::path& folder) {
+namespace {
+// Puts back the last content of every set of files whose run was killed while it renamed
+// the set in, as the journals found in `folder` name them: a set is replaced whole or
+// not at all, also across a kill.
+void undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& found) {
     std::error_code ec;
-    std::vector<fs::path> found;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().ends_with(kSetJournalSuffix)) found.push_back(it->path());
     for (const fs::path& journal : found) {
         if (!fs::exists(journal, ec)) continue;  // undone with a journal of another folder
         const std::vector<std::string> fields = setJournalFields(journal);
@@ -524,6 +525,7 @@ void undoInterruptedSets(const fs::path& folder) {
         deleteIfExists(journal);
     }
 }
+} // namespace
 
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
     removeStrayTemporaries(folder, [&](std::string_view of) {
@@ -532,14 +534,16 @@ void removeStrayTemporaries(const fs::path& folder, const std::vector<std::strin
 }
 
 void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
-    // A set of files that a killed run left half replaced gets its last content back
-    // first: its kept files are temporary files too.
-    undoInterruptedSets(folder);
+    std::vector<fs::path> journals, strays;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
         const std::string file = it->path().filename().string();
         std::string_view name = file;
+        if (name.ends_with(kSetJournalSuffix)) {
+            journals.push_back(it->path());
+            continue;
+        }
+        // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
         if (!name.ends_with(".tmp~")) continue;
         name.remove_suffix(5);
         const std::size_t dot = name.rfind('.');
@@ -551,10 +555,14 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
         };
         if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
             continue;
-        const std::string_view of = name.substr(0, dot);
-        if (!isOwn(of)) continue;
+        if (isOwn(name.substr(0, dot))) strays.push_back(it->path());
+    }
+    // A set of files that a killed run left half replaced gets its last content back
+    // first: its kept files are temporary files too.
+    if (!journals.empty()) undoInterruptedSets(folder, journals);
+    for (const fs::path& stray : strays) {
         std::error_code removed;
-        fs::remove(it->path(), removed);
+        fs::remove(stray, removed);
     }
 }
 

@@ -109,7 +109,8 @@ public:
     // the files replaced so far are put back: every target holds its last content again.
     // Returns the first file that failed, or nullptr when all were replaced.
     // A run killed while it renames a set in leaves a journal of it in each folder of the
-    // set; the next run's undoInterruptedSets puts every file of the set back.
+    // set; the next run's removeStrayTemporaries in any of them puts every file of the
+    // set back.
     static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
     // Tests only: when set, called after each rename of a set's commit with the number
     // of files renamed in so far (a test can end its process there, as a kill would).
@@ -132,16 +133,12 @@ private:
 // it wrote) left there, "<name>.<process>-<write>.tmp~": those of the files named in
 // `names`, or of every file when `names` is empty. A stage calls it at its start, while
 // it holds the folder's lock, for the files it writes, so that no later run keeps them.
-// It first undoes the sets of files a killed run left half replaced there.
+// It first puts back the sets of files (AtomicFile::commitTogether) that a killed run
+// left half replaced there, whatever their names.
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
 // The same for the files of `folder` whose names `isOwn` holds true, where a stage shares
 // the folder with another one (each of them with files of its own names).
 void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn);
-
-// Puts back the last content of every set of files (AtomicFile::commitTogether) whose
-// run was killed while it renamed the set in, as the journals in `folder` name them: a
-// set is replaced whole or not at all, also across a kill.
-void undoInterruptedSets(const fs::path& folder);
 
 // Overwrites the bytes at `offset` of an existing file in place with `bytes`, which
 // replace `before` there (bytes of the same length, lying within the file): for a

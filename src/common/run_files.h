@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/work_pool.h"
 
 namespace tq {
 
@@ -52,6 +53,9 @@ public:
     // failed for the first time in this run. The files are written on up to `threads`
     // threads.
     std::vector<std::string> flush(unsigned threads = 1);
+    // The same, the files handed to `writes` (next to what they are writing already),
+    // waiting for every file they were handed.
+    std::vector<std::string> flush(BackgroundWrites& writes);
 
     // Every name that failed to be written at least once in this run.
     const std::set<std::string>& failedFiles() const { return failed_; }
@@ -66,6 +70,9 @@ private:
     };
     // The file of a name, taken into the run when new, marked as changed.
     File& touch(std::string_view name);
+    // What a flush does with the outcome of writing the files that changed.
+    std::vector<std::string> settle(const std::vector<File*>& dirty, const std::vector<const std::string*>& names,
+                                    const std::vector<FileWrite>& outcome);
     fs::path appDir_;
     std::map<std::string, File, std::less<>> files_;
     std::set<std::string> failed_;

@@ -23,6 +23,11 @@ public:
     ItemLine& none();
     // The line with its CR LF.
     std::string str() const { return line_ + "\r\n"; }
+    // Adds the line with its CR LF at the end of `out`.
+    void appendTo(std::string& out) const;
+    // Empties the line for the next one, keeping its room: a writer of many lines
+    // builds them all in one ItemLine.
+    ItemLine& clear();
 
 private:
     void separate();

@@ -22,14 +22,21 @@ inline std::int64_t leadingDigitsValue(std::string_view text) {
 // ignored wherever they are, then an optional sign and the leading digits (no more
 // once the value reaches 100000000); no digits give 0.
 inline long blankFreeSignedNumber(std::string_view s) {
-    std::string t;
-    for (char c : s)
-        if (c != ' ') t += c;
-    std::size_t i = 0;
+    bool started = false;  // a character other than a blank was seen: no sign after it
     bool negative = false;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
     long v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 100000000; ++i) v = v * 10 + (t[i] - '0');
+    for (char c : s) {
+        if (c == ' ') continue;
+        if (!started) {
+            started = true;
+            if (c == '-' || c == '+') {
+                negative = c == '-';
+                continue;
+            }
+        }
+        if (c < '0' || c > '9' || v >= 100000000) break;
+        v = v * 10 + (c - '0');
+    }
     return negative ? -v : v;
 }
 

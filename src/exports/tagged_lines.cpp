@@ -42,7 +42,7 @@ void WriteTaggedLine(std::string& out, std::string_view tag, const std::vector<L
             line.none();
         }
     }
-    out += line.str();
+    line.appendTo(out);
 }
 
 void WriteDayHeadLines(std::string& out, std::string_view raceId, const CodeTable& codes) {

@@ -37,7 +37,7 @@ void fetchRaceOdds(const RecordSet& races, JvLink& jv, const std::string& softwa
     const RecordLayout& ra = storedLayout(JvKind::RA);
     const std::size_t n = races.count();
     const std::size_t last = n > kFlashOddsRaces ? n - kFlashOddsRaces + 1 : 1;
-    std::string buffer;
+    std::string buffer(static_cast<std::size_t>(kJvBufferSize), '\0');  // each read leaves its record in it
     std::string fileName;
     for (std::size_t i = n; i >= last && i >= 1; --i) {
         const std::string_view record = races.record(i);
@@ -51,7 +51,6 @@ void fetchRaceOdds(const RecordSet& races, JvLink& jv, const std::string& softwa
         }
         jv.OpenRealtime("0B30", raceId);
         ++result.races;
-        buffer.assign(static_cast<std::size_t>(kJvBufferSize), '\0');
         try {
             for (int read = 0; read < kFlashOddsReads; ++read) {
                 const int rc = jv.JVRead(buffer, kJvBufferSize, fileName);
@@ -79,9 +78,10 @@ void fetchRaceOdds(const RecordSet& races, JvLink& jv, const std::string& softwa
 // reports name them.
 class FileSet {
 public:
-    void add(const fs::path& appDir, std::string name, std::string_view bytes) {
+    // The file's bytes are taken over, not copied.
+    void add(const fs::path& appDir, std::string name, std::string&& bytes) {
         files_.push_back(std::make_unique<AtomicFile>(appFile(appDir, name)));
-        files_.back()->write(bytes);
+        files_.back()->buffer() = std::move(bytes);
         names_.push_back(std::move(name));
     }
     void add(std::unique_ptr<AtomicFile> file) {
@@ -131,7 +131,7 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
         fetchRaceOdds(races, jv, softwareId, host, outputs, result);
         // The fetch has ended: the four files are replaced by its records together.
         FileSet files;
-        for (const OddsOutput& o : outputs) files.add(appDir, std::string(o.file), o.lines);
+        for (OddsOutput& o : outputs) files.add(appDir, std::string(o.file), std::move(o.lines));
         if (std::string failed = files.commit(); !failed.empty()) result.failedFiles.push_back(std::move(failed));
     } catch (const FileReadError& e) {
         result.unreadable = e.what();
@@ -271,8 +271,9 @@ FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settin
         // Then every file at once: the win odds, the patched race files and, last, the
         // appended flash record files. A write that fails replaces none of them.
         FileSet files;
-        files.add(appDir, std::string(kFlashWinOddsFile), winOdds);
-        for (std::size_t k = 0; k < raceFiles.size(); ++k) files.add(appDir, load.patch.files[k], raceFiles[k]);
+        files.add(appDir, std::string(kFlashWinOddsFile), std::move(winOdds));
+        for (std::size_t k = 0; k < raceFiles.size(); ++k)
+            files.add(appDir, load.patch.files[k], std::move(raceFiles[k]));
         for (std::unique_ptr<AtomicFile>& f : flash.changedFiles()) files.add(std::move(f));
         if (std::string failed = files.commit(); !failed.empty()) load.failedFiles.push_back(std::move(failed));
     } catch (const FileReadError& e) {

@@ -1,41 +1,42 @@
 #include "jvlink/record_layout.h"
 
+#include <algorithm>
+#include <charconv>
 #include <stdexcept>
 
 namespace tq {
 
 RecordLayout::Builder& RecordLayout::Builder::add(std::string name, std::size_t width) {
-    fields_.push_back({std::move(name), next_, width});
+    rows_.push_back({std::move(name), Shape::Single, 1, width, {}});
     next_ += width;
     return *this;
 }
 
 RecordLayout::Builder& RecordLayout::Builder::repeat(const std::string& name, std::size_t count, std::size_t width) {
-    groups_[name] = {fields_.size(), count, 1, width};
-    for (std::size_t i = 0; i < count; ++i) add(name + "[" + std::to_string(i) + "]", width);
+    rows_.push_back({name, Shape::Repeated, count, width, {}});
+    next_ += count * width;
     return *this;
 }
 
 RecordLayout::Builder& RecordLayout::Builder::group(const std::string& name, std::size_t count,
                                                     std::initializer_list<Sub> subs) {
-    std::size_t perElement = 0, stride = 0;
-    for (const auto& s : subs) {
-        perElement += s.count;
-        stride += s.width * s.count;
-    }
-    groups_[name] = {fields_.size(), count, perElement, stride};
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string prefix = name + "[" + std::to_string(i) + "].";
-        for (const auto& s : subs) {
-            if (s.count == 1) {
-                add(prefix + s.name, s.width);
-            } else {
-                for (std::size_t j = 0; j < s.count; ++j) add(prefix + s.name + "[" + std::to_string(j) + "]", s.width);
-            }
-        }
-    }
+    std::size_t stride = 0;
+    for (const auto& s : subs) stride += s.width * s.count;
+    rows_.push_back({name, Shape::Group, count, 0, subs});
+    next_ += count * stride;
     return *this;
 }
+
+namespace {
+std::size_t digitCount(std::size_t v) {
+    std::size_t n = 1;
+    while (v >= 10) {
+        v /= 10;
+        ++n;
+    }
+    return n;
+}
+} // namespace
 
 RecordLayout RecordLayout::Builder::build() const {
     if (next_ - 1 != length_)
@@ -44,15 +45,153 @@ RecordLayout RecordLayout::Builder::build() const {
     RecordLayout l;
     l.kind_ = kind_;
     l.length_ = length_;
-    l.fields_ = fields_;
-    l.groups_ = groups_;
-    for (std::size_t i = 0; i < l.fields_.size(); ++i) l.index_.emplace(l.fields_[i].name, i);
+    // Every name goes into one text, sized first so that it never moves: the fields'
+    // and rows' names are views into it.
+    std::size_t fieldCount = 0, nameBytes = 0;
+    for (const Row& r : rows_) {
+        nameBytes += r.name.size();
+        switch (r.shape) {
+        case Shape::Single: ++fieldCount; break;
+        case Shape::Repeated:
+            for (std::size_t i = 0; i < r.count; ++i) nameBytes += r.name.size() + digitCount(i) + 2;
+            fieldCount += r.count;
+            break;
+        case Shape::Group:
+            for (const Sub& s : r.subs) {
+                nameBytes += s.name.size();
+                for (std::size_t i = 0; i < r.count; ++i)
+                    for (std::size_t j = 0; j < s.count; ++j)
+                        nameBytes += r.name.size() + digitCount(i) + 3 + s.name.size() +
+                                     (s.count > 1 ? digitCount(j) + 2 : 0);
+                fieldCount += r.count * s.count;
+            }
+            break;
+        }
+    }
+    auto names = std::make_shared<std::string>();
+    names->reserve(nameBytes);
+    l.fields_.reserve(fieldCount);
+    l.rows_.reserve(rows_.size());
+    auto append = [&](std::string_view text) { names->append(text); };
+    auto number = [&](std::size_t v) {
+        char digits[24];
+        names->append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
+    };
+    auto since = [&](std::size_t at) { return std::string_view(names->data() + at, names->size() - at); };
+    std::size_t pos = 1;
+    auto addField = [&](std::string_view name, std::size_t width) {
+        l.fields_.push_back({name, pos, width});
+        pos += width;
+    };
+    for (const Row& r : rows_) {
+        const std::size_t rowAt = names->size();
+        append(r.name);
+        const std::string_view rowName = since(rowAt);
+        l.rowIndex_.push_back({rowName, l.rows_.size()});
+        RecordLayout::Row out{r.shape, l.fields_.size(), r.count, 1, {}};
+        switch (r.shape) {
+        case Shape::Single:
+            addField(rowName, r.width);
+            break;
+        case Shape::Repeated:
+            for (std::size_t i = 0; i < r.count; ++i) {
+                const std::size_t at = names->size();
+                append(r.name);
+                append("[");
+                number(i);
+                append("]");
+                addField(since(at), r.width);
+            }
+            break;
+        case Shape::Group:
+            out.fieldsPerElement = 0;
+            for (const Sub& s : r.subs) {
+                const std::size_t at = names->size();
+                append(s.name);
+                out.subs.push_back({since(at), out.fieldsPerElement, s.count});
+                out.fieldsPerElement += s.count;
+            }
+            for (std::size_t i = 0; i < r.count; ++i)
+                for (const Sub& s : r.subs)
+                    for (std::size_t j = 0; j < s.count; ++j) {
+                        const std::size_t at = names->size();
+                        append(r.name);
+                        append("[");
+                        number(i);
+                        append("].");
+                        append(s.name);
+                        if (s.count > 1) {
+                            append("[");
+                            number(j);
+                            append("]");
+                        }
+                        addField(since(at), s.width);
+                    }
+            break;
+        }
+        l.rows_.push_back(std::move(out));
+    }
+    if (names->size() != nameBytes) throw std::logic_error("layout " + kind_ + ": names not sized right");
+    // By name, and of rows of the same name the first.
+    std::sort(l.rowIndex_.begin(), l.rowIndex_.end());
+    l.names_ = std::move(names);
     return l;
 }
 
+namespace {
+// An element number as the names write it: decimal digits, no leading zero. Takes the
+// number and the closing bracket from the front of `text`; false when they are not there.
+bool takeIndex(std::string_view& text, std::size_t& value) {
+    const std::size_t close = text.find(']');
+    if (close == std::string_view::npos || close == 0 || close > 9 || (close > 1 && text[0] == '0')) return false;
+    value = 0;
+    for (std::size_t k = 0; k < close; ++k) {
+        if (text[k] < '0' || text[k] > '9') return false;
+        value = value * 10 + static_cast<std::size_t>(text[k] - '0');
+    }
+    text.remove_prefix(close + 1);
+    return true;
+}
+} // namespace
+
+const RecordLayout::Row* RecordLayout::row(std::string_view name) const {
+    auto it = std::lower_bound(rowIndex_.begin(), rowIndex_.end(), name,
+                               [](const auto& entry, std::string_view n) { return entry.first < n; });
+    return it != rowIndex_.end() && it->first == name ? &rows_[it->second] : nullptr;
+}
+
+std::size_t RecordLayout::subIndex(const Row& r, std::size_t i, std::string_view sub) const {
+    if (r.shape != Builder::Shape::Group || i >= r.count) return npos;
+    std::size_t j = 0;
+    bool numbered = false;
+    if (const std::size_t open = sub.find('['); open != std::string_view::npos) {
+        std::string_view rest = sub.substr(open + 1);
+        if (!takeIndex(rest, j) || !rest.empty()) return npos;
+        sub = sub.substr(0, open);
+        numbered = true;
+    }
+    for (const auto& s : r.subs) {
+        if (s.name != sub) continue;
+        if (numbered != (s.count > 1) || j >= s.count) return npos;
+        return r.firstField + i * r.fieldsPerElement + s.offset + j;
+    }
+    return npos;
+}
+
 std::size_t RecordLayout::indexOf(std::string_view name) const {
-    auto it = index_.find(std::string(name));
-    return it == index_.end() ? npos : it->second;
+    if (const Row* r = row(name)) return r->shape == Builder::Shape::Single ? r->firstField : npos;
+    const std::size_t open = name.find('[');
+    if (open == std::string_view::npos) return npos;
+    const Row* r = row(name.substr(0, open));
+    std::string_view rest = name.substr(open + 1);
+    std::size_t i = 0;
+    if (!r || !takeIndex(rest, i) || i >= r->count) return npos;
+    switch (r->shape) {
+    case Builder::Shape::Single: return npos;
+    case Builder::Shape::Repeated: return rest.empty() ? r->firstField + i : npos;
+    case Builder::Shape::Group: return rest.size() > 1 && rest[0] == '.' ? subIndex(*r, i, rest.substr(1)) : npos;
+    }
+    return npos;
 }
 
 const Field& RecordLayout::field(std::string_view name) const {
@@ -62,24 +201,19 @@ const Field& RecordLayout::field(std::string_view name) const {
 }
 
 const Field& RecordLayout::element(std::string_view group, std::size_t i, std::string_view sub) const {
-    auto it = groups_.find(std::string(group));
-    if (it == groups_.end() || i >= it->second.count)
+    const Row* r = row(group);
+    if (!r || r->shape == Builder::Shape::Single || i >= r->count)
         throw std::out_of_range("no element " + std::to_string(i) + " of " + std::string(group) + " in " + kind_);
-    const auto& g = it->second;
-    std::size_t first = g.firstField + i * g.fieldsPerElement;
-    if (sub.empty()) return fields_[first];
-    for (std::size_t k = 0; k < g.fieldsPerElement; ++k) {
-        const std::string& n = fields_[first + k].name;
-        std::size_t dot = n.find("].");
-        std::string_view tail = std::string_view(n).substr(dot == std::string::npos ? 0 : dot + 2);
-        if (tail == sub) return fields_[first + k];
-    }
-    throw std::out_of_range("no sub-field " + std::string(sub) + " of " + std::string(group) + " in " + kind_);
+    if (sub.empty()) return fields_[r->firstField + i * r->fieldsPerElement];
+    const std::size_t k = subIndex(*r, i, sub);
+    if (k == npos)
+        throw std::out_of_range("no sub-field " + std::string(sub) + " of " + std::string(group) + " in " + kind_);
+    return fields_[k];
 }
 
 std::size_t RecordLayout::groupCount(std::string_view group) const {
-    auto it = groups_.find(std::string(group));
-    return it == groups_.end() ? 0 : it->second.count;
+    const Row* r = row(group);
+    return r && r->shape != Builder::Shape::Single ? r->count : 0;
 }
 
 std::string_view RecordLayout::cut(std::string_view record, const Field& f) {

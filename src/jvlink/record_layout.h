@@ -1,22 +1,27 @@
 #pragma once
-// Byte layouts of record kinds: tables of (name, 1-based position, width) rows.
+// Byte layouts of record kinds: tables of (name, 1-based position, width) fields.
 // The parsers, the copies to stored records, the test builders and the demo-week
 // generator all read the same tables.
 #include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
+#include <memory>
 #include <vector>
 
 namespace tq {
 
 struct Field {
-    std::string name;   // "horse_name", "lap[3]", "win[0].payout", "periods[2].flat_placing[5]"
-    std::size_t pos;    // 1-based byte position
-    std::size_t width;  // bytes
+    std::string_view name;  // "horse_name", "lap[3]", "win[0].payout", "periods[2].flat_placing[5]"
+    std::size_t pos;        // 1-based byte position
+    std::size_t width;      // bytes
 };
 
+// A layout is described by its rows (a field, a repeated field or a group of repeated
+// sub-fields) and built once; its fields and their names are made in one go, and a
+// field is found by name through its row (a row is looked up by name, the element and
+// sub-field follow from the name), so no table of every field name is kept.
 class RecordLayout {
 public:
     struct Sub {
@@ -38,17 +43,18 @@ public:
 
     private:
         friend class RecordLayout;
-        struct GroupInfo {
-            std::size_t firstField;
-            std::size_t count;
-            std::size_t fieldsPerElement;
-            std::size_t stride;
+        enum class Shape { Single, Repeated, Group };
+        struct Row {
+            std::string name;
+            Shape shape;
+            std::size_t count;      // elements (1 for a single field)
+            std::size_t width;      // bytes of a single or repeated field
+            std::vector<Sub> subs;  // a group's sub-fields
         };
         std::string kind_;
         std::size_t length_;
         std::size_t next_ = 1;
-        std::vector<Field> fields_;
-        std::unordered_map<std::string, GroupInfo> groups_;
+        std::vector<Row> rows_;
     };
 
     const std::string& kind() const { return kind_; }
@@ -71,11 +77,29 @@ public:
     std::string_view cut(std::string_view record, std::string_view name) const { return cut(record, field(name)); }
 
 private:
+    struct Row {
+        Builder::Shape shape;
+        std::size_t firstField;
+        std::size_t count;
+        std::size_t fieldsPerElement;
+        // A group's sub-fields: name, index of its first field within an element, repetitions.
+        struct Sub {
+            std::string_view name;
+            std::size_t offset;
+            std::size_t count;
+        };
+        std::vector<Sub> subs;
+    };
+    const Row* row(std::string_view name) const;
+    // Index of sub-field `sub` ("name" or "name[j]") of element i of a group row; npos when none.
+    std::size_t subIndex(const Row& r, std::size_t i, std::string_view sub) const;
+
     std::string kind_;
     std::size_t length_ = 0;
+    std::shared_ptr<const std::string> names_;  // every field's and row's name, one after another
     std::vector<Field> fields_;
-    std::unordered_map<std::string, std::size_t> index_;
-    std::unordered_map<std::string, Builder::GroupInfo> groups_;
+    std::vector<Row> rows_;
+    std::vector<std::pair<std::string_view, std::size_t>> rowIndex_;  // row names, sorted, with their row
 };
 
 // Cuts `width` bytes at 1-based position `pos` from `bytes`, as far as they reach,

@@ -38,13 +38,16 @@ std::string dashed(std::string_view combination) {
     return out;
 }
 
-std::string sortLine(const std::string& key, const char* word, const std::string& combination, float sum) {
-    return ItemLine().text(key).text(word).text(combination).single(sum).str();
+// The lines of the sort and score files, added to `out`; `line` is the room they are
+// built in, kept from one line to the next.
+void addSortLine(std::string& out, ItemLine& line, const std::string& key, const char* word,
+                 const std::string& combination, float sum) {
+    line.clear().text(key).text(word).text(combination).single(sum).appendTo(out);
 }
 
-std::string comboLine(const std::string& key, const char* word, const std::string& combination, float sum, float base,
-                      float bonus) {
-    return ItemLine().text(key).text(word).text(combination).single(sum).single(base).single(bonus).str();
+void addComboLine(std::string& out, ItemLine& line, const std::string& key, const char* word,
+                  const std::string& combination, float sum, float base, float bonus) {
+    line.clear().text(key).text(word).text(combination).single(sum).single(base).single(bonus).appendTo(out);
 }
 
 // Makes sure a table reaches index `last`, for a race whose tables the scoring step
@@ -72,11 +75,11 @@ struct CombinationTables {
 
     // Ranks the first `count` combinations by score, highest first, keeps their text
     // copies and gives their sort file's lines, each with `word`.
-    std::string rank(std::size_t count, const std::string& key, const char* word) {
+    std::string rank(std::size_t count, const std::string& key, const char* word, ItemLine& line) {
         QuickSortPairDescending(score, list, 1, static_cast<long>(count));
         for (std::size_t i = 1; i <= count; ++i) text[i] = *list[i];
         std::string lines;
-        for (std::size_t i = 1; i <= count; ++i) lines += sortLine(key, word, *list[i], *score[i]);
+        for (std::size_t i = 1; i <= count; ++i) addSortLine(lines, line, key, word, *list[i], *score[i]);
         return lines;
     }
 };
@@ -123,6 +126,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
     auto bonus = [&](std::size_t h) { return valueAt(s.Bonus, h); };
 
     std::string scoreLines = raceScoreRunnerLines(s, key);
+    ItemLine line;
 
     // Pairs in generation order, then ranked.
     CombinationTables pairTables{s.PairList, s.PairListText, s.PairScore, s.PairBaseSum, s.PairBonusSum};
@@ -135,12 +139,12 @@ void RankPairsAndTrios(WeeklyRun& run) {
             s.PairBaseSum[p] = base(a) + base(b);
             s.PairBonusSum[p] = bonus(a) + bonus(b);
             s.PairScore[p] = ((base(a) + bonus(a)) + base(b)) + bonus(b);
-            scoreLines += comboLine(key, "Umaren", *s.PairList[p], *s.PairScore[p], *s.PairBaseSum[p],
-                                    *s.PairBonusSum[p]);
+            addComboLine(scoreLines, line, key, "Umaren", *s.PairList[p], *s.PairScore[p], *s.PairBaseSum[p],
+                         *s.PairBonusSum[p]);
         }
     }
     const auto pairs = static_cast<std::size_t>(s.PairCount);
-    write(kaime + "UMARENSORT.dat", pairTables.rank(pairs, key, "Umaren"));
+    write(kaime + "UMARENSORT.dat", pairTables.rank(pairs, key, "Umaren", line));
 
     ShowRaceProgress(run);
 
@@ -154,7 +158,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
         const std::string first = pair.substr(0, 2);
         const std::string second = pair.substr(2, 2);
         if (scoreOf(s, second) > scoreOf(s, first)) pair = second + first;
-        lines += sortLine(key, "Umatan", pair, *s.PairScore[i]);
+        addSortLine(lines, line, key, "Umatan", pair, *s.PairScore[i]);
     }
     write(kaime + "UMATANSORT.dat", lines);
 
@@ -180,19 +184,19 @@ void RankPairsAndTrios(WeeklyRun& run) {
                 s.TrioBaseSum[t] = baseSum;
                 s.TrioBonusSum[t] = bonusSum;
                 s.TrioScore[t] = baseSum + bonusSum;
-                scoreLines += comboLine(key, "Sanrenpuku", *s.TrioList[t], *s.TrioScore[t], baseSum, bonusSum);
+                addComboLine(scoreLines, line, key, "Sanrenpuku", *s.TrioList[t], *s.TrioScore[t], baseSum, bonusSum);
             }
         }
     }
     const auto trios = static_cast<std::size_t>(s.TrioCount);
-    write(kaime + "SANRENSORT.dat", trioTables.rank(trios, key, "Sanrenpuke"));
+    write(kaime + "SANRENSORT.dat", trioTables.rank(trios, key, "Sanrenpuke", line));
     write(betTicketFileName("SANRENPUKU", key, venue), topTickets(s.TrioList, trios, 10, key, "07"));
 
     lines.clear();
     for (std::size_t i = 1; i <= trios; ++i) {
         OrderTrioByScore(s, i);
         s.TrioList[i] = s.TrioA + s.TrioB + s.TrioC;
-        lines += sortLine(key, "sanrentan", *s.TrioList[i], *s.TrioScore[i]);
+        addSortLine(lines, line, key, "sanrentan", *s.TrioList[i], *s.TrioScore[i]);
     }
     write(kaime + "SANRENTANSORT.dat", lines);
 

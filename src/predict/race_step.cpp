@@ -44,8 +44,8 @@ void WeeklyRun::failed(std::string_view step, std::string_view what) {
 
 void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string bytes) {
     if (writes) {
-        writes->write(file(relativeName), std::move(bytes));
-        writeNames.emplace_back(step, relativeName);
+        writeNames.push_back({writes->write(file(relativeName), std::move(bytes)), std::string(step),
+                              std::string(relativeName)});
         return;
     }
     if (!writeFileIfChanged(file(relativeName), bytes)) {
@@ -57,13 +57,14 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
 void WeeklyRun::finishWrites() {
     if (!writes) return;
     const std::vector<FileWrite>& outcome = writes->finish();
-    for (std::size_t i = writesReported; i < outcome.size(); ++i)
-        if (outcome[i] == FileWrite::Failed) {
-            noteFailure(writePart(writeNames[i].first),
-                        writeNames[i].first + ": " + writeNames[i].second + " could not be written");
-            unwritten.insert(writeNames[i].second);
+    for (std::size_t i = writesReported; i < writeNames.size(); ++i) {
+        const HandedWrite& w = writeNames[i];
+        if (outcome[w.number] == FileWrite::Failed) {
+            noteFailure(writePart(w.step), w.step + ": " + w.name + " could not be written");
+            unwritten.insert(w.name);
         }
-    writesReported = outcome.size();
+    }
+    writesReported = writeNames.size();
 }
 
 const std::string* WeeklyRun::heldRunnerFile(std::string_view relativeName) const {
@@ -84,7 +85,7 @@ void WeeklyRun::writeRunnerFile(std::int32_t race, std::string bytes) {
         return;
     }
     runnerFileWrite_[f] = writes->write(file(name), std::move(shared));
-    writeNames.emplace_back("runner files", name);
+    writeNames.push_back({runnerFileWrite_[f], "runner files", name});
 }
 
 bool WeeklyRun::runnerFileWritten(std::int32_t race) {
@@ -97,8 +98,9 @@ bool WeeklyRun::runnerFileWritten(std::int32_t race) {
 }
 
 void WeeklyRun::flushFiles() {
+    const std::vector<std::string> failedNames = writes ? files.flush(*writes) : files.flush(threads);
     finishWrites();
-    for (const std::string& name : files.flush(threads))
+    for (const std::string& name : failedNames)
         noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +
                                     " could not be written");
 }

@@ -106,10 +106,16 @@ struct WeeklyRun {
     // file and hands it to the writers) to the end of its pass 2 (which reads it here):
     // race i's relative name and bytes.
     std::map<std::int32_t, std::pair<std::string, std::shared_ptr<const std::string>>> filledRunnerFiles;
-    // The run's writers (set by RunWeeklyPrediction), each write's step and relative
-    // name, and how many of them finishWrites() has looked at.
+    // The run's writers (set by RunWeeklyPrediction), the files the steps handed them
+    // (each write's number, step and relative name), and how many of those
+    // finishWrites() has looked at.
     std::unique_ptr<BackgroundWrites> writes;
-    std::vector<std::pair<std::string, std::string>> writeNames;
+    struct HandedWrite {
+        std::size_t number;
+        std::string step;
+        std::string name;
+    };
+    std::vector<HandedWrite> writeNames;
     std::size_t writesReported = 0;
     // The relative names of the files handed to writeOutput that could not be written.
     std::set<std::string, std::less<>> unwritten;
@@ -142,10 +148,11 @@ struct WeeklyRun {
     // Whether race i's runner file was written (or already held its bytes); waits for
     // its write. A race without a runner file counts as written.
     bool runnerFileWritten(std::int32_t race);
-    // Finishes the writes, then writes what `files` holds that changed, on the pool; a
-    // file that cannot be written is noted
-    // as a failure of the step whose file it is ("day statistics" for the day's
-    // recovery tables, "race writers" for every other).
+    // Writes what `files` holds that changed (with `writes`, on their threads, next to
+    // the files still being written) and finishes the writes; a file of `files` that
+    // cannot be written is noted, after the failures of the other writes, as a failure
+    // of the step whose file it is ("day statistics" for the day's recovery tables,
+    // "race writers" for every other).
     void flushFiles();
     // Puts counters.failures in the order of the run's parts, as a run that filled every
     // runner file before it handled the first race notes them: the set-up's and the

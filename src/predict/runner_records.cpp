@@ -106,12 +106,13 @@ bool copyRun(RaceRunnerRecord& runner, std::string_view ex, std::size_t e) {
     return true;
 }
 
-// Fills one runner record from its horse's expanded records; true when entry 0 was filled.
-bool fillRunner(WeeklyRun& run, RaceRunnerRecord& runner) {
+// Fills one runner record from its horse's expanded records; true when entry 0 was
+// filled. `lastLooked` becomes the last expanded record the walk looked at (left as it
+// was when the walk looked at none).
+bool fillRunner(const fs::path& appDir, RaceRunnerRecord& runner, std::string& lastLooked) {
     const std::string horseId(runner.entry(EF::HorseId, 0));
     if (!isHorseId(horseId)) return false;
-    const RecordSet ex =
-        RecordSet::load(expandedFile(run.appDir, horseId), ExpandedRunRecord::kLength);
+    const RecordSet ex = RecordSet::load(expandedFile(appDir, horseId), ExpandedRunRecord::kLength);
     const std::size_t n = ex.count();
     bool filled = false;
     std::string_view last;
@@ -122,8 +123,7 @@ bool fillRunner(WeeklyRun& run, RaceRunnerRecord& runner) {
         if (!copyRun(runner, last, e)) break;
         if (e == 0) filled = true;
     }
-    // The state shows the last expanded record the walk looked at.
-    if (!last.empty()) run.state.CurrentExpandedRun.assign(last);
+    if (!last.empty()) lastLooked.assign(last);
     return filled;
 }
 
@@ -152,51 +152,70 @@ RaceRunnerRecord seededRecord(const std::optional<RunnerSeed>& seed) {
     return runner;
 }
 
-std::string fillRace(WeeklyRun& run, std::size_t i, const std::vector<std::optional<RunnerSeed>>& seeds) {
-    PredictionFormState& s = run.state;
-    std::string out;
-    out.reserve(seeds.size() * RaceRunnerRecord::kLength);
+// Fills the race's records into filled.bytes, noting in `filled` what the run's state
+// and counters take from them. Throws (what it noted so far kept) when an expanded file
+// cannot be read.
+void fillRace(const WeeklyRun& run, const std::vector<std::optional<RunnerSeed>>& seeds, FilledRunnerFile& filled) {
+    filled.bytes.reserve(seeds.size() * RaceRunnerRecord::kLength);
     bool predicted = false;
     for (const std::optional<RunnerSeed>& seed : seeds) {
         RaceRunnerRecord runner = seededRecord(seed);
         const bool seeded = isRunnerHorseNumber(runner.entry(EF::HorseNumber, 0));
-        const bool filled = fillRunner(run, runner);
+        std::string lastLooked;
+        const bool filledFromRuns = fillRunner(run.appDir, runner, lastLooked);
+        if (!lastLooked.empty()) filled.lastExpandedRun = std::move(lastLooked);
         if (seeded) {
-            ++run.counters.runners;
-            if (!filled) ++run.counters.runnersWithoutPastRuns;
+            ++filled.runners;
+            if (!filledFromRuns) ++filled.runnersWithoutPastRuns;
         }
-        predicted = predicted || filled;
-        s.RaceInfo.at(i)[11] = weatherAndGoing(s.CodeTable, runner);
+        predicted = predicted || filledFromRuns;
+        filled.weatherAndGoing = weatherAndGoing(run.codes(), runner);
         runner.setAdjustment(0.0f);
-        out += runner.bytes();
-        s.CurrentRunner = std::move(runner);
+        filled.bytes += runner.bytes();
+        filled.lastRunner = std::move(runner);
     }
-    if (predicted) ++run.counters.racesPredicted;
-    return out;
+    filled.predicted = predicted;
 }
 
 } // namespace
 
-std::optional<std::string> FillRunnerRecords(WeeklyRun& run, std::size_t i) {
-    PredictionFormState& s = run.state;
-    s.CurrentRace = static_cast<std::int32_t>(i);
+FilledRunnerFile FillRunnerFile(const WeeklyRun& run, std::size_t i) {
+    FilledRunnerFile filled;
     const std::size_t f = i < run.runnerFileOfRace.size() ? run.runnerFileOfRace[i] : WeeklyRun::kNoRunnerFile;
-    if (f == WeeklyRun::kNoRunnerFile) {
-        s.RunnerCount = 0;
-        return std::nullopt;
-    }
+    if (f == WeeklyRun::kNoRunnerFile) return filled;
     const std::vector<std::optional<RunnerSeed>>& seeds = run.runnerFiles.at(f).runners;
-    s.RunnerCount = static_cast<std::int32_t>(seeds.size());
+    filled.held = true;
+    filled.runnerCount = static_cast<std::int32_t>(seeds.size());
     try {
-        return fillRace(run, i, seeds);
+        fillRace(run, seeds, filled);
+        return filled;
     } catch (const std::exception& e) {
-        run.failed("runner records", s.RaceKeys.at(i) + ": " + e.what());
+        filled.failure = e.what();
     }
     // The race keeps its seeded records.
-    std::string out;
-    out.reserve(seeds.size() * RaceRunnerRecord::kLength);
-    for (const std::optional<RunnerSeed>& seed : seeds) out += seededRecord(seed).bytes();
-    return out;
+    filled.bytes.clear();
+    filled.bytes.reserve(seeds.size() * RaceRunnerRecord::kLength);
+    for (const std::optional<RunnerSeed>& seed : seeds) filled.bytes += seededRecord(seed).bytes();
+    return filled;
+}
+
+std::optional<std::string> TakeFilledRunnerFile(WeeklyRun& run, std::size_t i, FilledRunnerFile filled) {
+    PredictionFormState& s = run.state;
+    s.CurrentRace = static_cast<std::int32_t>(i);
+    s.RunnerCount = filled.runnerCount;
+    if (!filled.held) return std::nullopt;
+    run.counters.runners += filled.runners;
+    run.counters.runnersWithoutPastRuns += filled.runnersWithoutPastRuns;
+    if (filled.lastExpandedRun) s.CurrentExpandedRun = std::move(*filled.lastExpandedRun);
+    if (filled.weatherAndGoing) s.RaceInfo.at(i)[11] = std::move(*filled.weatherAndGoing);
+    if (filled.lastRunner) s.CurrentRunner = std::move(*filled.lastRunner);
+    if (filled.failure) run.failed("runner records", s.RaceKeys.at(i) + ": " + *filled.failure);
+    else if (filled.predicted) ++run.counters.racesPredicted;
+    return std::move(filled.bytes);
+}
+
+std::optional<std::string> FillRunnerRecords(WeeklyRun& run, std::size_t i) {
+    return TakeFilledRunnerFile(run, i, FillRunnerFile(run, i));
 }
 
 } // namespace tq

@@ -14,10 +14,21 @@ namespace tq {
 
 namespace {
 
-void append(std::string& out, std::string_view record, std::string_view name) {
-    // Race and runner records share these positions.
-    factors::appendField(out, record, storedLayout(JvKind::SE).field(name));
+// The fields of the keys, found once. Race and runner records share their positions.
+struct KeyFields {
+    const Field *course, *year, *kai, *nichi, *race, *horseNumber, *monthday;
+};
+
+const KeyFields& keyFields() {
+    static const KeyFields f = [] {
+        const RecordLayout& se = storedLayout(JvKind::SE);
+        return KeyFields{&se.field("course"), &se.field("year"),        &se.field("kai"),     &se.field("nichi"),
+                         &se.field("race_number"), &se.field("horse_number"), &se.field("monthday")};
+    }();
+    return f;
 }
+
+void append(std::string& out, std::string_view record, const Field* f) { factors::appendField(out, record, *f); }
 
 // Marks the cancelled records of a working copy and rebuilds its sorted file from it.
 struct Rebuild {
@@ -94,20 +105,21 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, cons
 std::string CancelRaceKey(std::string_view r) {
     std::string k;
     k.reserve(12);
-    for (auto name : {"course", "year", "kai", "nichi", "race_number"}) append(k, r, name);
+    const KeyFields& f = keyFields();
+    for (const Field* field : {f.course, f.year, f.kai, f.nichi, f.race}) append(k, r, field);
     return k;
 }
 
 std::string CancelRunnerKey(std::string_view r) {
     std::string k = CancelRaceKey(r);
-    append(k, r, "horse_number");
+    append(k, r, keyFields().horseNumber);
     return k;
 }
 
 std::string RaceDate(std::string_view r) {
     std::string k;
-    append(k, r, "year");
-    append(k, r, "monthday");
+    append(k, r, keyFields().year);
+    append(k, r, keyFields().monthday);
     return k;
 }
 

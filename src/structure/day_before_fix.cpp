@@ -37,17 +37,25 @@ void put(std::string& record, const Field& f, std::string_view bytes) {
 } // namespace
 
 void fixLatestEntry(std::string& last, const std::string* previous) {
+    // The fields it changes, found once.
+    struct Fields {
+        const Field &jockeyCode, &jockeyCodeBefore, &jockeyName, &jockeyNameBefore, &weight, &weightBefore, &timeDiff,
+            &bodyWeight;
+    };
+    static const Fields f{se().field("jockey_code"),    se().field("jockey_code_before"),
+                          se().field("jockey_name"),    se().field("jockey_name_before"),
+                          se().field("weight_carried"), se().field("weight_carried_before"),
+                          se().field("time_diff"),      se().field("body_weight")};
     // Restore an announced change: jockey (code and short name) and carried weight.
-    if (leadingDigitsValue(RecordLayout::cut(last, se().field("jockey_code_before"))) != 0) {
-        put(last, se().field("jockey_code"), RecordLayout::cut(last, se().field("jockey_code_before")));
-        put(last, se().field("jockey_name"), RecordLayout::cut(last, se().field("jockey_name_before")));
+    if (leadingDigitsValue(RecordLayout::cut(last, f.jockeyCodeBefore)) != 0) {
+        put(last, f.jockeyCode, RecordLayout::cut(last, f.jockeyCodeBefore));
+        put(last, f.jockeyName, RecordLayout::cut(last, f.jockeyNameBefore));
     }
-    if (leadingDigitsValue(RecordLayout::cut(last, se().field("weight_carried_before"))) != 0)
-        put(last, se().field("weight_carried"), RecordLayout::cut(last, se().field("weight_carried_before")));
-    put(last, se().field("time_diff"), "0000");
+    if (leadingDigitsValue(RecordLayout::cut(last, f.weightBefore)) != 0)
+        put(last, f.weight, RecordLayout::cut(last, f.weightBefore));
+    put(last, f.timeDiff, "0000");
     // The previous run's body weight as it stands, blanks included; 440 for a first run.
-    put(last, se().field("body_weight"),
-        previous ? std::string(RecordLayout::cut(*previous, se().field("body_weight"))) : std::string("440"));
+    put(last, f.bodyWeight, previous ? std::string(RecordLayout::cut(*previous, f.bodyWeight)) : std::string("440"));
 }
 
 namespace {

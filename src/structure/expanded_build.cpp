@@ -1,5 +1,6 @@
 #include "structure/expanded_build.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "structure/factor_fields.h"
 #include "structure/week_files.h"
 #include "common/app_files.h"
+#include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_numbers.h"
 #include "common/record_file.h"
@@ -100,15 +102,42 @@ const std::vector<Copy>& copyPlan() {
     return plan;
 }
 
-std::string cutString(std::string_view record, JvKind kind, const char* name, bool stored = false) {
-    const RecordLayout& l = stored ? storedLayout(kind) : deliveredLayout(kind);
-    return factors::fieldText(record, l.field(name));
+// The fields the build reads by name, found once.
+struct KeyFields {
+    const Field *horseId, *damId;                   // horse master
+    const Field *jockeyCode;                        // stored jockey master
+    const Field *course, *runnerHorseId, *runnerJockeyCode;  // runner
+    // The race key's fields, of runner and race records alike.
+    const Field *year, *monthday, *race;
+};
+
+const KeyFields& keyFields() {
+    static const KeyFields f = [] {
+        const RecordLayout& um = deliveredLayout(JvKind::UM);
+        const RecordLayout& se = deliveredLayout(JvKind::SE);
+        const RecordLayout& ra = deliveredLayout(JvKind::RA);
+        for (const char* name : {"year", "course", "monthday", "race_number"})
+            if (se.field(name).pos != ra.field(name).pos) throw std::logic_error(std::string("race key field ") + name);
+        return KeyFields{&um.field("horse_id"),       &um.field("pedigree[1].id"),
+                         &storedLayout(JvKind::KS).field("jockey_code"), &se.field("course"),
+                         &se.field("horse_id"),       &se.field("jockey_code"),
+                         &se.field("year"),           &se.field("monthday"),
+                         &se.field("race_number")};
+    }();
+    return f;
 }
 
-// The race key by which runs find their race: year, racecourse code, month-day, race number.
-std::string raceKey(std::string_view record, JvKind kind) {
-    return cutString(record, kind, "year") + cutString(record, kind, "course") + cutString(record, kind, "monthday") +
-           cutString(record, kind, "race_number");
+// The race key by which runs find their race: year, racecourse code, month-day, race
+// number (runner and race records hold them at the same places).
+std::string raceKey(std::string_view record) {
+    const KeyFields& f = keyFields();
+    std::string key;
+    key.reserve(f.year->width + f.course->width + f.monthday->width + f.race->width);
+    factors::appendField(key, record, *f.year);
+    factors::appendField(key, record, *f.course);
+    factors::appendField(key, record, *f.monthday);
+    factors::appendField(key, record, *f.race);
+    return key;
 }
 
 struct HorseRow {
@@ -137,8 +166,8 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
     long shown = -1;
     for (std::size_t i = 1; i <= t.horses.count(); ++i) {
         std::string_view rec = t.horses.record(i);
-        std::string id = cutString(rec, JvKind::UM, "horse_id");
-        HorseRow row{rec, GetFoalOrderCode(foals, cutString(rec, JvKind::UM, "pedigree[1].id"), id)};
+        std::string id = factors::fieldText(rec, *keyFields().horseId);
+        HorseRow row{rec, GetFoalOrderCode(foals, factors::fieldText(rec, *keyFields().damId), id)};
         t.horseById.insert_or_assign(std::move(id), std::move(row));
         setProgress(host, shown, i, t.horses.count());
     }
@@ -146,14 +175,19 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
     t.packageJockeys = loadJockeySnapshot(appDir).records;
     for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
         for (std::size_t i = 1; i <= set->count(); ++i)
-            t.jockeyByCode.insert_or_assign(cutString(set->record(i), JvKind::KS, "jockey_code", true), set->record(i));
+            t.jockeyByCode.insert_or_assign(factors::fieldText(set->record(i), *keyFields().jockeyCode), set->record(i));
     t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
     for (std::size_t i = 1; i <= t.races.count(); ++i)
-        t.raceByKey.insert_or_assign(raceKey(t.races.record(i), JvKind::RA), t.races.record(i));
+        t.raceByKey.insert_or_assign(raceKey(t.races.record(i)), t.races.record(i));
 }
 
-std::string assemble(std::string_view run, std::string_view race, const HorseRow* horse, std::string_view jockey) {
-    ExpandedRunRecord r;
+// Appends the expanded record of one run to `out`.
+void appendExpanded(std::string& out, std::string_view run, std::string_view race, const HorseRow* horse,
+                    std::string_view jockey) {
+    static const Field& foalOrder = ExpandedRunRecord::layout().field("foal_order");
+    static const ExpandedRunRecord blank;
+    const std::size_t at = out.size();
+    out += blank.bytes();
     for (const Copy& c : copyPlan()) {
         std::string_view from;
         switch (c.from) {
@@ -162,10 +196,15 @@ std::string assemble(std::string_view run, std::string_view race, const HorseRow
         case Source::Horse: from = horse ? horse->record : std::string_view(); break;
         case Source::Jockey: from = jockey; break;
         }
-        if (!from.empty()) r.copy(*c.to, RecordLayout::cut(from, *c.src));
+        if (from.empty()) continue;
+        // Carried over as the bytes stand, blank-padded or cut at the width.
+        const std::string_view v = RecordLayout::cut(from, *c.src);
+        const std::size_t n = v.size() < c.to->width ? v.size() : c.to->width;
+        char* field = out.data() + at + c.to->pos - 1;
+        v.copy(field, n);
+        std::fill(field + n, field + c.to->width, ' ');
     }
-    if (horse) r.set("foal_order", horse->foalOrder);
-    return r.bytes();
+    if (horse) out.replace(at + foalOrder.pos - 1, foalOrder.width, cp932::fitField(horse->foalOrder, foalOrder.width));
 }
 
 // The expanded records of one horse's history, in history order.
@@ -174,37 +213,39 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
     std::size_t first = 1;
     // Leading runs outside the JRA racecourses "01" to "10" are skipped.
     while (first <= h) {
-        const std::string course = cutString(history.record(first), JvKind::SE, "course");
+        const std::string course = factors::fieldText(history.record(first), *keyFields().course);
         if (course >= "01" && course <= "10") break;
         ++first;
     }
     if (first > h) return {};
     const HorseRow* horse = nullptr;
-    if (auto it = t.horseById.find(cutString(history.record(first), JvKind::SE, "horse_id"));
+    if (auto it = t.horseById.find(factors::fieldText(history.record(first), *keyFields().runnerHorseId));
         it != t.horseById.end())
         horse = &it->second;
 
-    std::vector<std::string> records;
+    constexpr std::size_t L = ExpandedRunRecord::kLength;
+    std::string out;
+    out.reserve((h - first + 1) * L);
     for (std::size_t i = first; i <= h; ++i) {
         std::string_view run = history.record(i);
         std::string_view race, jockey;
-        if (auto r = t.raceByKey.find(raceKey(run, JvKind::SE)); r != t.raceByKey.end()) {
+        if (auto r = t.raceByKey.find(raceKey(run)); r != t.raceByKey.end()) {
             race = r->second;
-            if (auto j = t.jockeyByCode.find(cutString(run, JvKind::SE, "jockey_code")); j != t.jockeyByCode.end())
+            if (auto j = t.jockeyByCode.find(factors::fieldText(run, *keyFields().runnerJockeyCode));
+                j != t.jockeyByCode.end())
                 jockey = j->second;
         }
-        records.push_back(assemble(run, race, horse, jockey));
+        appendExpanded(out, run, race, horse, jockey);
     }
     // A last record older than the one before it is dropped; an equal date stays.
-    if (records.size() >= 2) {
+    if (out.size() >= 2 * L) {
         // The creation date: created_year, created_month and created_day, 8 bytes.
         static const Field date{"created", ExpandedRunRecord::layout().field("created_year").pos, 8};
-        auto created = [](const std::string& rec) { return leadingDigitsValue(RecordLayout::cut(rec, date)); };
-        if (created(records.back()) < created(records[records.size() - 2])) records.pop_back();
+        auto created = [&](std::size_t at) {
+            return leadingDigitsValue(RecordLayout::cut(std::string_view(out).substr(at, L), date));
+        };
+        if (created(out.size() - L) < created(out.size() - 2 * L)) out.resize(out.size() - L);
     }
-    std::string out;
-    out.reserve(records.size() * ExpandedRunRecord::kLength);
-    for (const auto& r : records) out += r;
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "structure/cancellation.h"
 #include "structure/day_before_fix.h"
 #include "structure/factor_fields.h"
 #include "common/keys.h"
@@ -189,26 +190,44 @@ bool HistoryBuilder::add(std::string_view runnerRecord) {
 }
 
 namespace {
-// Whether `file` holds `history` (whole records), or the bytes the day-before fix makes
-// of it: its last record fixed. The file is read once; a file that is missing or
-// cannot be read holds neither.
-bool holdsHistory(const fs::path& file, const std::string& history) {
+// Whether `bytes` are `history` (whole records), or the bytes the day-before fix makes
+// of it: its last record fixed.
+bool isHistory(std::string_view bytes, std::string_view history) {
+    if (bytes.size() != history.size()) return false;
+    if (bytes == history) return true;
+    const std::size_t h = history.size() / kLenSE;
+    if (h == 0) return false;
+    const std::size_t at = (h - 1) * kLenSE;
+    if (bytes.substr(0, at) != history.substr(0, at)) return false;
+    std::string last(history.substr(at, kLenSE));
+    const std::string previous = h >= 2 ? std::string(history.substr(at - kLenSE, kLenSE)) : std::string();
+    fixLatestEntry(last, h >= 2 ? &previous : nullptr);
+    return bytes.substr(at) == last;
+}
+
+// Whether `file` holds `history` or `other` (when given), each as built or as the
+// day-before fix leaves it. The file is read once; a file that is missing or cannot
+// be read holds neither.
+bool holdsHistory(const fs::path& file, const std::string& history, const std::string* other) {
     std::optional<std::string> bytes;
     try {
         bytes = readFile(file);
     } catch (const FileReadError&) {
         return false;
     }
-    if (!bytes || bytes->size() != history.size()) return false;
-    if (*bytes == history) return true;
-    const std::size_t h = history.size() / kLenSE;
-    if (h == 0) return false;
-    const std::size_t at = (h - 1) * kLenSE;
-    if (std::string_view(*bytes).substr(0, at) != std::string_view(history).substr(0, at)) return false;
-    std::string last = history.substr(at, kLenSE);
-    const std::string previous = h >= 2 ? history.substr(at - kLenSE, kLenSE) : std::string();
-    fixLatestEntry(last, h >= 2 ? &previous : nullptr);
-    return std::string_view(*bytes).substr(at) == last;
+    return bytes && (isHistory(*bytes, history) || (other && isHistory(*bytes, *other)));
+}
+
+// A history's bytes: its records, each blank-padded or cut to the runner length.
+std::string historyBytes(const std::vector<std::string>& records) {
+    std::string bytes;
+    bytes.reserve(records.size() * kLenSE);
+    for (const std::string& rec : records) {
+        const std::size_t n = std::min(rec.size(), kLenSE);
+        bytes.append(rec, 0, n);
+        bytes.append(kLenSE - n, ' ');
+    }
+    return bytes;
 }
 } // namespace
 
@@ -219,7 +238,8 @@ const std::vector<std::string>& HistoryBuilder::history(const std::string& horse
 }
 
 HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                    const RecordSet& runners, StageHost& host, unsigned threads) {
+                                    const RecordSet& runners, StageHost& host, unsigned threads,
+                                    const OtherHistories* alsoHeld) {
     HistoryWriteResult result;
     HistoryBuilder builder;
     for (const std::string& id : horseIds) {
@@ -231,6 +251,12 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
     for (std::size_t r = 1; r <= runners.count(); ++r) {
         builder.add(runners.record(r));
         if (r % 256 == 0) host.yield();
+    }
+    HistoryBuilder others;
+    if (alsoHeld) {
+        for (const std::string& id : builder.horses())
+            if (alsoHeld->horses.count(id)) others.listHorse(id);
+        for (std::size_t r = 1; r <= alsoHeld->runners.count(); ++r) others.add(alsoHeld->runners.record(r));
     }
     const fs::path folder = appFile(appDir, kHistoryFolder);
     if (!ensureFolder(folder)) {
@@ -244,16 +270,10 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
     // same bytes of the new history again, and a re-run of the week replaces no history.
     std::vector<FileToWrite> files;
     files.reserve(builder.horses().size());
+    std::unordered_map<std::size_t, std::string> other;  // by file: the other history it may hold
     for (const std::string& id : builder.horses()) {
-        const std::vector<std::string>& records = builder.history(id);
-        std::string bytes;
-        bytes.reserve(records.size() * kLenSE);
-        for (const std::string& rec : records) {
-            const std::size_t n = std::min(rec.size(), kLenSE);
-            bytes.append(rec, 0, n);
-            bytes.append(kLenSE - n, ' ');
-        }
-        files.push_back({historyFile(appDir, id), std::move(bytes)});
+        if (alsoHeld && alsoHeld->horses.count(id)) other.emplace(files.size(), historyBytes(others.history(id)));
+        files.push_back({historyFile(appDir, id), historyBytes(builder.history(id))});
     }
     std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
     std::size_t yielded = 0;
@@ -261,7 +281,8 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         files.size(), threads,
         [&](std::size_t i) {
             const FileToWrite& f = files[i];
-            if (holdsHistory(f.file, f.bytes))
+            const auto o = other.find(i);
+            if (holdsHistory(f.file, f.bytes, o == other.end() ? nullptr : &o->second))
                 outcome[i] = FileWrite::Unchanged;
             else
                 outcome[i] = writeFileAtomic(f.file, f.bytes) ? FileWrite::Written : FileWrite::Failed;
@@ -302,6 +323,9 @@ struct StructureBuild {
     StageHost& host;
     StructureBuildResult& result;
     unsigned threads;
+    // Runner keys (CancelRunnerKey) that the cancellation processing marked in the runner
+    // working copy this build replaces: the calling-offs and scratchings it last found.
+    std::unordered_set<std::string> markedRunners = {};
 
     fs::path path(std::string_view name) const { return appFile(appDir, name); }
     void failed(std::string_view file) { result.failedFiles.emplace_back(file); }
@@ -393,7 +417,20 @@ RecordSet sortRunners(StructureBuild& b, const RecordSet& runners) {
     RecordSet sortedRunners = recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey));
     b.result.runners = sortedRunners.count();
     if (!writeFileIfChanged(b.path(kSortedRunnerFile), sortedRunners.bytes())) b.failed(kSortedRunnerFile);
-    if (!writeFileIfChanged(b.path(kRunnerWorkingCopy), sortedRunners.bytes())) b.failed(kRunnerWorkingCopy);
+    const fs::path workingCopy = b.path(kRunnerWorkingCopy);
+    if (!fileHolds(workingCopy, sortedRunners.bytes())) {
+        // The copy the cancellation processing marked, read before it is replaced: an
+        // unreadable one has no marks to keep.
+        try {
+            if (const std::optional<std::string> marked = readFile(workingCopy)) {
+                const RecordSet copy(*marked, kLenSE);
+                for (std::size_t i = 1; i <= copy.count(); ++i)
+                    if (DataKind(copy.record(i)) == '9') b.markedRunners.insert(CancelRunnerKey(copy.record(i)));
+            }
+        } catch (const FileReadError&) {
+        }
+        if (!writeFileAtomic(workingCopy, sortedRunners.bytes())) b.failed(kRunnerWorkingCopy);
+    }
     return sortedRunners;
 }
 
@@ -425,8 +462,30 @@ std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& h
 }
 
 // Step 6, run histories of the listed horses.
+//
+// A history file may hold what the cancellation processing made of it instead (the
+// runs of its called-off races and scratched runners taken out), as a first run of
+// the week with the cancellation leaves it: that file is left as it is, so that a
+// re-run of the build and the cancellation does not replace the history twice. The
+// runs taken out are those of the runner keys the last processing marked and of this
+// week's own calling-offs, which the processing marks on every run.
 void buildHistories(StructureBuild& b, const std::vector<std::string>& horseIds, const RecordSet& sortedRunners) {
-    HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, b.threads);
+    std::unordered_set<std::string>& marked = b.markedRunners;
+    for (std::size_t i = 1; i <= sortedRunners.count(); ++i)
+        if (DataKind(sortedRunners.record(i)) == '9') marked.insert(CancelRunnerKey(sortedRunners.record(i)));
+    OtherHistories cancelled;
+    if (!marked.empty()) {
+        std::string kept;
+        kept.reserve(sortedRunners.bytes().size());
+        for (std::size_t i = 1; i <= sortedRunners.count(); ++i) {
+            const std::string_view r = sortedRunners.record(i);
+            if (marked.count(CancelRunnerKey(r))) cancelled.horses.insert(HorseIdOfRunner(r));
+            else kept.append(r);
+        }
+        cancelled.runners = RecordSet(std::move(kept), kLenSE);
+    }
+    HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, b.threads,
+                                            cancelled.horses.empty() ? nullptr : &cancelled);
     b.result.skippedHorseIds = h.skippedIds;
     for (auto& f : h.failedFiles) b.result.failedFiles.push_back(std::move(f));
 }

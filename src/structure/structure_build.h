@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "structure/week_files.h"
@@ -77,8 +78,16 @@ struct HistoryWriteResult {
 // already holds those bytes; the files are written on up to `threads` threads). Ids
 // that are not 10 digits get no file and are counted. Histories of horses not listed
 // stay as they are.
+//
+// `alsoHeld`, when given, names the histories a file may hold instead and be left as
+// it is: those of its `horses`, rebuilt the same way from its `runners`.
+struct OtherHistories {
+    RecordSet runners;
+    std::unordered_set<std::string> horses;
+};
 HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<std::string>& horseIds,
-                                    const RecordSet& runners, StageHost& host, unsigned threads = 1);
+                                    const RecordSet& runners, StageHost& host, unsigned threads = 1,
+                                    const OtherHistories* alsoHeld = nullptr);
 
 struct StructureBuildResult {
     bool ok = false;                  // every step ran and every file was written

@@ -1,8 +1,12 @@
 #include "week/weekly_run.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,6 +15,7 @@
 #include "common/files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
+#include "common/work_pool.h"
 #include "exports/hit_check.h"
 #include "exports/pc_hit_check.h"
 #include "exports/race_card.h"
@@ -109,6 +114,16 @@ const WeekFields& week() {
 
 std::string_view cut(std::string_view record, const Field& f) { return RecordLayout::cut(record, f); }
 
+// The RaceKey of a RA, SE or HR record (recordRaceKey), from the fields looked up once.
+std::string raceKeyOf(std::string_view record) {
+    const WeekFields& w = week();
+    std::string key(cut(record, w.year));
+    key += cut(record, w.monthDay);
+    key += cut(record, w.course);
+    key += cut(record, w.raceNumber);
+    return key;
+}
+
 // RaceId of a record: characters 12-27.
 std::string_view raceIdOf(std::string_view record) {
     return record.size() >= 27 ? record.substr(11, 16) : std::string_view();
@@ -134,7 +149,7 @@ ItemLine raceInfoLine(const CodeTable& codes, std::string_view ra) {
     std::string weatherAndGoing = codes.LookupCodeTable("2011", cut(ra, w.weather), 2);
     weatherAndGoing += codes.LookupCodeTable("2010", cut(ra, dirt ? w.dirtGoing : w.turfGoing), 2);
     ItemLine line;
-    line.text(recordRaceKey(week().ra, ra))
+    line.text(raceKeyOf(ra))
         .text(withoutLeadingZeros(raceNumber))
         .text(cut(ra, w.startTime))
         .text(raceNumber)
@@ -181,7 +196,7 @@ std::string raceListItem(const CodeTable& codes, std::string_view record, bool r
     item += cut(record, w.raceNumber);
     item += 'R';
     item.append(resultsMode ? 10 : 9, ' ');
-    item += recordRaceKey(week().ra, record);
+    item += raceKeyOf(record);
     return cp932::decode(item);
 }
 
@@ -206,7 +221,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
         const std::string_view record = ra.record(n);
         const std::string_view kind = cut(record, w.dataKind);
         if (kind < "2" || kind > "6") continue;
-        const std::string key = recordRaceKey(week().ra, record);
+        const std::string key = raceKeyOf(record);
         if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
@@ -223,7 +238,7 @@ void listPredictionRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) 
 void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
     for (std::size_t n = 1; n <= run.payouts.count(); ++n) {
         const std::string_view record = run.payouts.record(n);
-        const std::string key = recordRaceKey(week().ra, record);
+        const std::string key = raceKeyOf(record);
         if (!isRaceKey(key) || !isCalendarDate(std::string_view(key).substr(0, 8))) {
             ++run.counters.skippedRecords;
             continue;
@@ -233,7 +248,7 @@ void listResultsRaces(WeeklyRun& run, const RecordSet& ra, WeekLists& lists) {
         run.state.CurrentPayout = std::string(record);
     }
     std::unordered_map<std::string, std::size_t> detailOfKey;
-    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[recordRaceKey(week().ra, ra.record(n))] = n;
+    for (std::size_t n = 1; n <= ra.count(); ++n) detailOfKey[raceKeyOf(ra.record(n))] = n;
     for (std::size_t i = 1; i < run.state.RaceKeys.size(); ++i) {
         const std::string& key = run.state.RaceKeys[i];
         auto it = detailOfKey.find(key);
@@ -267,7 +282,7 @@ void seedRunnerFiles(WeeklyRun& run, const RecordSet& se) {
     std::size_t last = 0;  // the last record seeded
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        auto it = slotOfKey.find(recordRaceKey(week().ra, record));
+        auto it = slotOfKey.find(raceKeyOf(record));
         if (it == slotOfKey.end()) continue;
         const std::string_view number = cut(record, w.horseNumber);
         if (!isRunnerHorseNumber(number)) {
@@ -313,23 +328,35 @@ ExpandedFilesLook lookAtExpandedFiles(const WeeklyRun& run, const RecordSet& se)
     ExpandedFilesLook look;
     std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
     std::unordered_set<std::string> looked;
+    std::vector<fs::path> files;  // in the order of their runners' first records
     for (std::size_t n = 1; n <= se.count(); ++n) {
         const std::string_view record = se.record(n);
-        if (!listed.count(recordRaceKey(week().ra, record))) continue;
+        if (!listed.count(raceKeyOf(record))) continue;
         const std::string horseId(cut(record, week().horseId));
         if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
-        look.anyRunner = true;
-        const fs::path file = expandedFile(run.appDir, horseId);
+        files.push_back(expandedFile(run.appDir, horseId));
+    }
+    look.anyRunner = !files.empty();
+    // Each file is looked at on the pool; what is learnt is taken in file order.
+    enum class Seen : char { NoRecord, Record, Unreadable, UnreadableWithRecord };
+    std::vector<Seen> seen(files.size(), Seen::NoRecord);
+    // A thread is worth starting for some tens of files, not for each.
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(run.threads, std::max<std::size_t>(1, files.size() / 64)));
+    runOnThreads(files.size(), threads, [&](std::size_t k) {
         try {
-            const auto size = readableFileSize(file);
-            if (size && *size >= ExpandedRunRecord::kLength) look.anyRecord = true;
+            const auto size = readableFileSize(files[k]);
+            if (size && *size >= ExpandedRunRecord::kLength) seen[k] = Seen::Record;
         } catch (const FileReadError&) {
-            if (!look.unreadable) look.unreadable = file;
             // A file that may not be read still shows whether it holds records.
             std::error_code ec;
-            const auto size = fs::file_size(file, ec);
-            if (!ec && size >= ExpandedRunRecord::kLength) look.anyRecord = true;
+            const auto size = fs::file_size(files[k], ec);
+            seen[k] = !ec && size >= ExpandedRunRecord::kLength ? Seen::UnreadableWithRecord : Seen::Unreadable;
         }
+    });
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (seen[k] == Seen::Record || seen[k] == Seen::UnreadableWithRecord) look.anyRecord = true;
+        if ((seen[k] == Seen::Unreadable || seen[k] == Seen::UnreadableWithRecord) && !look.unreadable)
+            look.unreadable = files[k];
     }
     return look;
 }
@@ -348,12 +375,12 @@ void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
 // (results mode). `last` becomes the file's last record, which decides the mode.
 RecordSet weekRaceDetails(RecordStream& file, const RecordSet& payouts, std::string& last) {
     std::unordered_set<std::string> payoutKeys;
-    for (std::size_t n = 1; n <= payouts.count(); ++n) payoutKeys.insert(recordRaceKey(week().ra, payouts.record(n)));
+    for (std::size_t n = 1; n <= payouts.count(); ++n) payoutKeys.insert(raceKeyOf(payouts.record(n)));
     std::string kept;
     std::size_t n = 0;
     while (const auto record = file.next()) {
         const std::string_view kind = cut(*record, week().dataKind);
-        if ((kind >= "2" && kind <= "6") || (!payoutKeys.empty() && payoutKeys.count(recordRaceKey(week().ra, *record))))
+        if ((kind >= "2" && kind <= "6") || (!payoutKeys.empty() && payoutKeys.count(raceKeyOf(*record))))
             kept.append(*record);
         if (++n == file.count()) last.assign(*record);
     }
@@ -365,7 +392,7 @@ RecordSet listedRunners(const WeeklyRun& run, RecordStream& file) {
     const std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
     std::string kept;
     while (const auto record = file.next())
-        if (listed.count(recordRaceKey(week().ra, *record))) kept.append(*record);
+        if (listed.count(raceKeyOf(*record))) kept.append(*record);
     return RecordSet(std::move(kept), kLenSE);
 }
 
@@ -429,6 +456,83 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
     return true;
 }
 
+// Pass 1 ahead of pass 2. With more than one thread the races are filled in list order
+// on a thread of their own, at most kAhead races beyond the last one taken, so that
+// reading the horses' expanded files overlaps pass 2 of the races before; with one
+// thread each race is filled when it is taken. The run takes the races in list order
+// and gives their state to the run itself (TakeFilledRunnerFile), so the run sees what
+// filling each race on its own thread at that moment would have given it.
+class FillAhead {
+public:
+    FillAhead(const WeeklyRun& run, std::int32_t races) : run_(run), races_(races) {
+        if (run.threads > 1 && races > 1) thread_ = std::jthread([this] { fillAll(); });
+    }
+    ~FillAhead() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+    FillAhead(const FillAhead&) = delete;
+    FillAhead& operator=(const FillAhead&) = delete;
+
+    // The next race's filling, races 1, 2, ... in turn. Rethrows what the filling threw
+    // beyond the failures it notes itself.
+    FilledRunnerFile take() {
+        ++taken_;
+        if (!thread_.joinable()) return FillRunnerFile(run_, static_cast<std::size_t>(taken_));
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !ready_.empty(); });
+        Ready next = std::move(ready_.front());
+        ready_.pop_front();
+        lock.unlock();
+        changed_.notify_all();
+        if (next.error) std::rethrow_exception(next.error);
+        return std::move(next.filled);
+    }
+
+private:
+    static constexpr std::int32_t kAhead = 2;
+    struct Ready {
+        FilledRunnerFile filled;
+        std::exception_ptr error;
+    };
+    void fillAll() {
+        for (std::int32_t race = 1; race <= races_; ++race) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || race - takenByRun() <= kAhead; });
+                if (stop_) return;
+            }
+            Ready next;
+            try {
+                next.filled = FillRunnerFile(run_, static_cast<std::size_t>(race));
+            } catch (...) {
+                next.error = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex_);
+                ready_.push_back(std::move(next));
+                ++made_;
+            }
+            changed_.notify_all();
+        }
+    }
+    // The races the run has taken (the mutex held): those made and no longer ready.
+    std::int32_t takenByRun() const { return made_ - static_cast<std::int32_t>(ready_.size()); }
+
+    const WeeklyRun& run_;
+    const std::int32_t races_;
+    std::int32_t taken_ = 0;  // the run's thread only
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Ready> ready_;
+    std::int32_t made_ = 0;
+    bool stop_ = false;
+    std::jthread thread_;  // last: joined before the members it uses go
+};
+
 } // namespace
 
 // ---- The frame's own parts of pass 2 ---------------------------------------------
@@ -481,9 +585,10 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // every complete chunk the run made before it stopped, and the runner files are all
     // the full run's.
     std::int32_t filled = 0;
+    FillAhead ahead(run, s.RaceCount);
     auto fillNext = [&] {
         ++filled;
-        if (auto bytes = FillRunnerRecords(run, static_cast<std::size_t>(filled)))
+        if (auto bytes = TakeFilledRunnerFile(run, static_cast<std::size_t>(filled), ahead.take()))
             run.writeRunnerFile(filled, std::move(*bytes));
     };
     try {

@@ -359,11 +359,12 @@ TEST(WeekRoadThreads, OneThreadAndSeveralGiveTheSameFiles) {
 }
 
 // The whole week run again on the folder its first run left, as a user does when a
-// stage is clicked twice: every file ends with the same bytes. Without the
-// cancellation (which rebuilds histories with its own marks), the structure build and
-// the day-before fix leave each other's histories alone: the build makes the unfixed
-// history and the fix the fixed one, so either writing would replace every history on
-// every re-run. A history the build has to change is still written.
+// stage is clicked twice: every file ends with the same bytes and no history is
+// replaced. The structure build, the cancellation and the day-before fix leave each
+// other's histories alone: the build makes the unfixed history, the cancellation its
+// own with the called-off runs taken out and the fix the fixed one, so any of them
+// writing would replace histories on every re-run. A history the build has to change
+// is still written.
 TEST(WeekRoadRerun, GivesTheSameFilesAndReplacesNoHistory) {
     for (bool results : {false, true})
         for (bool cancellation : {true, false}) {
@@ -413,8 +414,8 @@ TEST(WeekRoadRerun, GivesTheSameFilesAndReplacesNoHistory) {
                 ASSERT_NE(it, again.end()) << name;
                 EXPECT_TRUE(it->second == bytes) << name << " differs after the re-run";
             }
-            if (cancellation) continue;
             EXPECT_TRUE(replaced.empty()) << replaced.size() << " histories replaced, " << replaced.front();
+            if (cancellation) continue;
             // Nor does the download, the structure build or the fix write a byte: the
             // runner file holds what the build filters it to, the sorted race file what
             // the fix makes of it.

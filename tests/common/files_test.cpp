@@ -25,6 +25,32 @@ namespace {
 
 using test::TempDir;
 
+// A file holds bytes only when it has exactly them: no byte more or less, none other,
+// also past the first piece that is compared.
+TEST(FileHolds, OnlyTheSameBytesWholly) {
+    const std::string big(200000, 'x');
+    std::string bigLastOther = big;
+    bigLastOther.back() = 'y';
+    struct Case { const char* what; std::string onDisk; std::string bytes; bool holds; };
+    const Case cases[] = {
+        {"same", "abc\r\n", "abc\r\n", true},
+        {"empty", "", "", true},
+        {"one byte other", "abd\r\n", "abc\r\n", false},
+        {"longer", "abc\r\nd", "abc\r\n", false},
+        {"shorter", "abc", "abc\r\n", false},
+        {"large, same", big, big, true},
+        {"large, last byte other", bigLastOther, big, false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        test::writeBytes(dir / "f.dat", c.onDisk);
+        EXPECT_EQ(fileHolds(dir / "f.dat", c.bytes), c.holds) << c.what;
+    }
+    EXPECT_FALSE(fileHolds(dir / "missing.dat", ""));
+    ASSERT_TRUE(ensureFolder(dir / "folder"));
+    EXPECT_FALSE(fileHolds(dir / "folder", ""));
+}
+
 TEST(AppFile, BackslashNamesAreSubfolders) {
     EXPECT_EQ(appFile("/app", "OPTION1N\\KYOSOBA.dat"), fs::path("/app/OPTION1N/KYOSOBA.dat"));
     EXPECT_EQ(appFile("/app", "RATHISWEEKN.dat"), fs::path("/app/RATHISWEEKN.dat"));

@@ -22,6 +22,23 @@ std::string printfG(double value, int digits) {
     return buf;
 }
 
+// CR LF, LF and CR each end a line; a final line end starts no line after it.
+TEST(SplitLines, EveryKindOfLineEnd) {
+    struct Case { std::string_view text; std::vector<std::string_view> lines; };
+    const Case cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\n", {"a"}},
+        {"a\r\nbc\r\n", {"a", "bc"}},
+        {"a\nb\rc", {"a", "b", "c"}},
+        {"\r\n\r\n", {"", ""}},
+        {"a\r\r\nb", {"a", "", "b"}},   // CR, then CR LF
+        {"a\n\rb", {"a", "", "b"}},       // LF, then CR
+        {"a\n\nb\n", {"a", "", "b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitLines(c.text), c.lines) << c.text;
+}
+
 TEST(NumberText, SinglesAndDoublesPrintAsTheItemFilesHoldThem) {
     struct Case {
         double value;
@@ -43,6 +60,11 @@ TEST(NumberText, SinglesAndDoublesPrintAsTheItemFilesHoldThem) {
         {1.0e15, "1E+15", "1E+15"},
         {0.0001, "0.0001", "0.0001"},
         {0.00001, "1E-05", "1E-05"},
+        // Halfway between two seven-digit texts: the even one.
+        {1048576.5, "1048576", "1048576.5"},
+        {1048577.5, "1048578", "1048577.5"},
+        {-0.0009765625, "-0.0009765625", "-0.0009765625"},
+        {9.99999974737875e-5, "0.0001", "9.99999974737875E-05"},  // rounds up to the next power of ten
         {std::numeric_limits<double>::infinity(), "INF", "INF"},
         {-std::numeric_limits<double>::infinity(), "-INF", "-INF"},
     };
@@ -70,6 +92,29 @@ TEST(NumberText, EveryValuePrintsAsPrintfWould) {
         check(any);
         check(static_cast<double>(random() % 100000000) / std::pow(10.0, static_cast<double>(random() % 9)));
         check(std::ldexp(static_cast<double>(random() % 1000000), -static_cast<int>(random() % 30)));
+    }
+}
+
+// Singles over their whole range, by bit pattern, and those next to every power of ten,
+// where the text's exponent and the rounding up to the next power turn.
+TEST(NumberText, EverySingleBitPatternPrintsAsPrintfWould) {
+    auto check = [](float single) {
+        if (std::isnan(single)) return;
+        ASSERT_EQ(formatSingle(single), printfG(single, 7)) << std::hexfloat << single;
+    };
+    for (std::uint64_t bits = 0; bits < (std::uint64_t{1} << 32); bits += 40503) {
+        const auto b = static_cast<std::uint32_t>(bits);
+        float single;
+        std::memcpy(&single, &b, sizeof single);
+        check(single);
+    }
+    for (int e = -40; e <= 39; ++e) {
+        float single = static_cast<float>(std::pow(10.0, e));
+        for (int k = 0; k < 40; ++k) single = std::nextafter(single, 0.0f);
+        for (int k = 0; k < 80; ++k, single = std::nextafter(single, std::numeric_limits<float>::infinity())) {
+            check(single);
+            check(-single);
+        }
     }
 }
 

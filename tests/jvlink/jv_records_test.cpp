@@ -66,6 +66,35 @@ TEST(RecordLayouts, PositionsOfThePublishedLayout) {
     EXPECT_EQ(deliveredLayout(JvKind::RA).element("lap", 24).pos, 891u + 72u);
 }
 
+// A field is found by its own name, through its row: each name of every table leads
+// back to its field, and a name that is no field's (an element out of range, a number
+// written another way, a group element without its sub-field) to none.
+TEST(RecordLayouts, EveryFieldIsFoundByItsNameAndNoOtherNameIsAField) {
+    for (JvKind k : {JvKind::RA, JvKind::SE, JvKind::UM, JvKind::KS, JvKind::HR, JvKind::O1, JvKind::O2,
+                     JvKind::O4, JvKind::O5, JvKind::O6})
+        for (const RecordLayout* l : {&deliveredLayout(k), &storedLayout(k)})
+            for (std::size_t i = 0; i < l->fields().size(); ++i)
+                ASSERT_EQ(l->indexOf(l->fields()[i].name), i) << l->kind() << " " << l->fields()[i].name;
+
+    struct Case { JvKind kind; const char* name; };
+    const Case none[] = {
+        {JvKind::RA, "lap"},            {JvKind::RA, "lap[25]"},         {JvKind::RA, "lap[03]"},
+        {JvKind::RA, "lap[3"},          {JvKind::RA, "lap[]"},           {JvKind::RA, "lap[-1]"},
+        {JvKind::RA, "lap[3].order"},   {JvKind::RA, "corner[0]"},       {JvKind::RA, "corner[0]."},
+        {JvKind::RA, "corner[4].order"}, {JvKind::RA, "corner[0].order[0]"}, {JvKind::RA, "distance[0]"},
+        {JvKind::RA, "Distance"},       {JvKind::RA, ""},                {JvKind::UM, "placing_track[0].count"},
+        {JvKind::UM, "placing_track[0].count[6]"}, {JvKind::O6, "entries[4896].odds"},
+        {JvKind::O6, "entries[99999999999].odds"},
+    };
+    for (const Case& c : none) EXPECT_EQ(deliveredLayout(c.kind).indexOf(c.name), RecordLayout::npos) << c.name;
+    EXPECT_EQ(deliveredLayout(JvKind::UM).groupCount("placing_track"), 7u);
+    EXPECT_EQ(deliveredLayout(JvKind::RA).groupCount("lap"), 25u);
+    EXPECT_EQ(deliveredLayout(JvKind::RA).groupCount("distance"), 0u);
+    EXPECT_EQ(deliveredLayout(JvKind::UM).element("placing_track", 6, "count[5]").name, "placing_track[6].count[5]");
+    EXPECT_THROW(deliveredLayout(JvKind::UM).element("placing_track", 0, "count"), std::out_of_range);
+    EXPECT_THROW(deliveredLayout(JvKind::RA).element("distance", 0), std::out_of_range);
+}
+
 TEST(RealRecords, RunnerRecordFields) {
     const std::string rec = fixtureRecord("SE.jvd");
     ParsedRecord se = ParseRecordSE(rec);

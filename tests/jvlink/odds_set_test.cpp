@@ -33,7 +33,7 @@ TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
                         oddsRecord(JvKind::O6, 2, {{"010203", "-------"}});
     test::writeBytes(dir / "O6THISWEEKN.dat", lines);
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(r.written[0], 2);
 
     auto race1 = table(dir, "202412010501SANRENTANODDS.dat");
@@ -48,6 +48,54 @@ TEST(OddsSet, TrifectaCellsStandAtTheirLinesAndCarryOverBetweenRaces) {
     EXPECT_EQ(race2[6838 - 1], "1234.5");  // not listed: what race 1 left
 }
 
+// Each odds field lands in its cell's line as the decimal number of its tenths.
+TEST(OddsSet, OddsFieldsBecomeTheirNumberTexts) {
+    struct Case { const char* field; const char* line; };
+    const Case cases[] = {
+        {"000000", "0"},       {"000010", "1"},      {"000005", "0.5"},     {"000123", "12.3"},
+        {"009999", "999.9"},   {"012345", "1234.5"}, {"100000", "10000"},   {"999999", "99999.9"},
+        {"------", "0"},       {"******", "0"},      {"      ", "0"},       {"   123", "12.3"},
+        {"1 2 3 ", "12.3"},    {"-00012", "-1.2"},   {"12-345", "1.2"},     {"00012*", "1.2"},
+    };
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        entries.emplace_back("01" + std::string(i + 2 < 10 ? "0" : "") + std::to_string(i + 2), cases[i].field);
+    TempDir dir;
+    test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 1, {{"010203", "9999999"}, {"030201", "0000001"}}));
+    test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 1, entries));
+    OddsTables tables;
+    EXPECT_TRUE(runOddsSet(dir.path(), tables, 0).badEntries == 0);
+    const auto exacta = table(dir, "202412010501UMATANODDS.dat");
+    ASSERT_EQ(exacta.size(), 361u);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(exacta[19 * 1 + i + 2], cases[i].line) << cases[i].field;
+    const auto trifecta = table(dir, "202412010501SANRENTANODDS.dat");
+    EXPECT_EQ(trifecta[403 - 1], "999999.9");  // the largest a trifecta field holds
+    EXPECT_EQ(trifecta[361 * 3 + 19 * 2 + 1], "0.1");
+}
+
+// Cells that earlier loads left with values the fields never give still print as
+// numbers of the item files do.
+TEST(OddsSet, CellsLeftByEarlierLoadsKeepTheirTexts) {
+    TempDir dir;
+    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}));
+    OddsTables tables;
+    tables.pairCell(0, 1) = 1.0e7f;
+    tables.pairCell(0, 2) = 2.0f / 3.0f;
+    tables.pairCell(0, 3) = -0.0f;
+    tables.pairCell(0, 4) = 123456789.0f;
+    tables.pairCell(1, 2) = 5.5f;  // set again by the record
+    runOddsSet(dir.path(), tables, 0);
+    const auto quinella = table(dir, "202412010501UMARENODDS.dat");
+    ASSERT_EQ(quinella.size(), 361u);
+    EXPECT_EQ(quinella[1], "1E+07");
+    EXPECT_EQ(quinella[2], "0.6666667");
+    EXPECT_EQ(quinella[3], "0");
+    EXPECT_EQ(quinella[4], "1.234568E+08");
+    EXPECT_EQ(quinella[19 * 1 + 2], "1.1");
+    EXPECT_FLOAT_EQ(tables.pairCell(1, 2), 1.1f);
+}
+
 TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     TempDir dir;
     test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 3, {{"030201", "0000990"}}));
@@ -55,7 +103,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
     test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 5, {{"0201", "000155"}}));
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 5, {{"0102", "000088"}}));
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_TRUE(r.ok());
 
     auto trio = table(dir, "202412010504SANRENODDS.dat");
@@ -71,7 +119,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
 
     // The tables live on: a later run over an empty week keeps what this one left.
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 6, {}));
-    runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(table(dir, "202412010506UMARENODDS.dat")[19 * 1 + 2], "8.8");
 }
 
@@ -80,7 +128,7 @@ TEST(OddsSet, FlashFlagReadsTheFlashFiles) {
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}));
     test::writeBytes(dir / "O2RIALTIME.dat", oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}));
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 1, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 1);
     EXPECT_EQ(r.missingSources,
               (std::vector<std::string>{"O6RIALTIME.dat", "O5RIALTIME.dat", "O4RIALTIME.dat"}));
     EXPECT_FALSE(r.ok());
@@ -94,18 +142,22 @@ TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
     std::string bad = oddsRecord(JvKind::O2, 1, {{"0102", "000011"}});
     bad.replace(11, 4, "20x4");  // year no longer digits: no file can be named for it
     test::writeBytes(dir / "O2THISWEEKN.dat",
-                     bad + oddsRecord(JvKind::O2, 2, {{"1920", "000033"}, {"0203", "000044"}}) + "O2\r\n");
+                     bad +
+                         oddsRecord(JvKind::O2, 2,
+                                    {{"1920", "000033"}, {"0203", "000044"}, {"-102", "000055"}, {" 3 4", "000066"}}) +
+                         "O2\r\n");
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     EXPECT_EQ(r.badKeys, 2);     // the damaged year and the two-byte line
-    EXPECT_EQ(r.badEntries, 1);  // horse 19 has no cell
+    EXPECT_EQ(r.badEntries, 2);  // horses 19 and -1 have no cell
     EXPECT_EQ(r.written[3], 1);
     auto race2 = table(dir, "202412010502UMARENODDS.dat");
     EXPECT_EQ(race2[19 * 2 + 3], "4.4");
+    EXPECT_EQ(race2[19 * 3 + 4], "6.6");  // blanks before the digits are allowed
     EXPECT_EQ(race2[19 * 1 + 2], "1.1");  // the keyless line still filled its cells
     const std::string report = oddsSetReportText(r);
-    EXPECT_NE(report.find("2件"), std::string::npos) << report;
-    EXPECT_NE(report.find("1件"), std::string::npos) << report;
+    EXPECT_NE(report.find("レースの分からないオッズ 2件を飛ばしました。"), std::string::npos) << report;
+    EXPECT_NE(report.find("馬番が0～18でない組番 2件を飛ばしました。"), std::string::npos) << report;
 }
 
 // A race whose records come twice keeps the table of its last record, and a table that
@@ -124,7 +176,7 @@ TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
         return target == failing;
     };
     OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0, test::kStageThreads);
+    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
     AtomicFile::failureInjector() = nullptr;
     EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
     EXPECT_EQ(writes[dir / "KAIME\\202412010501UMARENODDS.dat"], 1);  // once, with its last table

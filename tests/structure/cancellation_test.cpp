@@ -1,5 +1,7 @@
 #include "structure/cancellation.h"
 
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include "structure/structure_build.h"
@@ -299,6 +301,52 @@ TEST_F(Cancellation, AFailedWriteKeepsTheLastGoodFilesAndShowsNoEndText) {
     EXPECT_EQ(host.statuses(kCancellationWindowText),
               (std::vector<std::string>{"中止処理中。。",
                                         "中止処理に失敗しました。読み書きできなかったファイル: RATHISWEEKNNEW.dat"}));
+}
+
+// A re-run of the build and the processing on unchanged inputs: the build leaves the
+// histories the last processing made (with the runs it took out) and the processing
+// finds them holding its own, so no history is replaced. A history whose runs change
+// is still replaced, once.
+TEST_F(Cancellation, ARerunOfTheBuildAndTheProcessingReplacesNoHistory) {
+    // C is scratched in the week's own data, A on Sunday in the flash data only.
+    writeBytes(file(kRunnerFile),
+               readBytes(file(kRunnerFile)) +
+                   runnerRecord("20240616", '9', "05", 11, 1, kHorseC, "20240616", "c scratched"));
+    auto road = [&] {
+        RecordingStageHost buildHost;
+        NoProgramLauncher launcher;
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
+        flash("20240616") = {
+            ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a scratched"))};
+        ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
+    };
+    road();
+    ASSERT_EQ(history(kHorseA), (std::vector<std::string>{"a sat"}));
+    ASSERT_TRUE(history(kHorseC).empty());
+    const std::vector<std::string> ids = {kHorseA, kHorseB, kHorseC};
+    std::map<std::string, std::string> first;
+    for (const std::string& id : ids) first[id] = readBytes(app / ("UMAGOTOTHISWEEKN\\" + id + ".dat"));
+
+    std::vector<std::string> replaced;
+    AtomicFile::failureInjector() = [&](const fs::path& target) {
+        if (target.parent_path().filename() == "UMAGOTOTHISWEEKN") replaced.push_back(target.stem().string());
+        return false;
+    };
+    struct Restore {
+        ~Restore() { AtomicFile::failureInjector() = nullptr; }
+    } restore;
+    road();
+    EXPECT_TRUE(replaced.empty()) << replaced.front();
+    for (const std::string& id : ids)
+        EXPECT_EQ(readBytes(app / ("UMAGOTOTHISWEEKN\\" + id + ".dat")), first[id]) << id;
+
+    // B runs again on Sunday: its history changes and is replaced once; A's and C's stay.
+    writeBytes(file(kRunnerFile), readBytes(file(kRunnerFile)) +
+                                      runnerRecord("20240616", '2', "05", 11, 6, kHorseB, "20240614", "b sun 11"));
+    road();
+    EXPECT_EQ(replaced, (std::vector<std::string>{kHorseB}));
+    EXPECT_EQ(history(kHorseB), (std::vector<std::string>{"b sun 11", "b sun"}));
+    EXPECT_EQ(history(kHorseA), (std::vector<std::string>{"a sat"}));
 }
 
 TEST_F(Cancellation, NoFlashDataStillDropsEntryListsAndCancellations) {
