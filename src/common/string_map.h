@@ -9,9 +9,12 @@
 
 namespace tq {
 
+// Not noexcept on purpose: the standard library then keeps each key's hash in its node,
+// as it does for std::hash<std::string>, so a lookup that walks a bucket compares the
+// hashes and does not hash every key it passes again.
 struct StringViewHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
 template <typename Value>
