@@ -15,11 +15,16 @@ namespace tq {
 // machine's cores, 1 the one-thread road, N that many.
 unsigned threadsOfSetting(std::string_view setting);
 
-// Runs work(i) for every i in [0, count) on up to `threads` threads. What an item
-// throws is caught and kept at its index (nullptr for an item that did not throw), so
-// no failure is lost. `finished(n)`, when given, is called on the calling thread only,
-// with the number of items done so far, as they finish; the work itself must not talk
-// to the stage host. With one thread every item runs in order on the calling thread.
+// Runs work(i) for every i in [0, count) on up to `threads` threads: the calling
+// thread and the process's worker threads, which are started at first need and kept
+// for the calls after it. The calling thread takes items too, so a call made from
+// inside pool work ends even while every worker is busy. What an item throws is
+// caught and kept at its index (nullptr for an item that did not throw), so no
+// failure is lost. `finished(n)`, when given, is called on the calling thread only,
+// with the number of items done so far, as they finish (between the items the calling
+// thread runs); the work itself must not talk to the stage host. Should `finished`
+// throw, every item still runs before the exception leaves. With one thread every
+// item runs in order on the calling thread.
 std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads,
                                              const std::function<void(std::size_t)>& work,
                                              const std::function<void(std::size_t)>& finished = {});
@@ -36,12 +41,14 @@ struct FileToWrite {
 std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
                                            const std::function<void(std::size_t)>& finished = {});
 
-// Whole files handed over one by one and written behind the caller's back on up to
-// `threads` threads, so that the caller goes on computing while the system creates
-// them. Writes of one file run in the order they were handed over (each name belongs
-// to one thread), so the last bytes handed over are the ones the file ends with. With
-// one thread every file is written at once, on the caller's thread. A file that already
-// holds its bytes is left as it is. The destructor waits for every write.
+// Whole files handed over one by one and written behind the caller's back on
+// `threads` - 1 of the process's worker threads, so that the caller goes on computing
+// while the system creates them. Writes of one file run in the order they were handed
+// over (each name belongs to one lane, written by one thread at a time), so the last
+// bytes handed over are the ones the file ends with. A caller that waits for a file no
+// worker has come for writes it itself. With one thread every file is written at once,
+// on the caller's thread. A file that already holds its bytes is left as it is. The
+// destructor waits for every write.
 class BackgroundWrites {
 public:
     explicit BackgroundWrites(unsigned threads);
@@ -60,7 +67,6 @@ public:
 
 private:
     struct Lane;
-    void work(Lane& lane);
     // Takes the outcomes of the writes the lane has done (its mutex held).
     void collect(Lane& lane);
     std::vector<std::unique_ptr<Lane>> lanes_;
