@@ -14,6 +14,7 @@
 #include "common/keys.h"
 #include "common/text_numbers.h"
 #include "common/record_file.h"
+#include "common/string_map.h"
 #include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
@@ -150,9 +151,9 @@ struct HorseRow {
 // after this week's), horse by the last match.
 struct Tables {
     RecordSet horses, weekJockeys, packageJockeys, races;
-    std::unordered_map<std::string, HorseRow> horseById;
-    std::unordered_map<std::string, std::string_view> jockeyByCode;
-    std::unordered_map<std::string, std::string_view> raceByKey;
+    StringMap<HorseRow> horseById;
+    StringMap<std::string_view> jockeyByCode;
+    StringMap<std::string_view> raceByKey;
 };
 
 void setProgress(StageHost& host, long& shown, std::size_t done, std::size_t total) {
@@ -207,8 +208,17 @@ void appendExpanded(std::string& out, std::string_view run, std::string_view rac
     if (horse) out.replace(at + foalOrder.pos - 1, foalOrder.width, cp932::fitField(horse->foalOrder, foalOrder.width));
 }
 
-// The expanded records of one horse's history, in history order.
-std::string convertHorse(const Tables& t, const RecordSet& history) {
+// The entry keyed by a field's bytes at their full width (as fieldText gives them),
+// looked up in place when the record holds the whole field.
+template <typename Map>
+auto findByField(const Map& map, std::string_view record, const Field& f) {
+    const std::string_view v = RecordLayout::cut(record, f);
+    return v.size() == f.width ? map.find(v) : map.find(factors::fieldText(record, f));
+}
+
+// The expanded records of one horse's history, in history order, written over `out`.
+void convertHorse(const Tables& t, const RecordSet& history, std::string& out) {
+    out.clear();
     const std::size_t h = history.count();
     std::size_t first = 1;
     // Leading runs outside the JRA racecourses "01" to "10" are skipped.
@@ -217,21 +227,20 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
         if (course >= "01" && course <= "10") break;
         ++first;
     }
-    if (first > h) return {};
+    if (first > h) return;
     const HorseRow* horse = nullptr;
-    if (auto it = t.horseById.find(factors::fieldText(history.record(first), *keyFields().runnerHorseId));
+    if (auto it = findByField(t.horseById, history.record(first), *keyFields().runnerHorseId);
         it != t.horseById.end())
         horse = &it->second;
 
     constexpr std::size_t L = ExpandedRunRecord::kLength;
-    std::string out;
     out.reserve((h - first + 1) * L);
     for (std::size_t i = first; i <= h; ++i) {
         std::string_view run = history.record(i);
         std::string_view race, jockey;
         if (auto r = t.raceByKey.find(raceKey(run)); r != t.raceByKey.end()) {
             race = r->second;
-            if (auto j = t.jockeyByCode.find(factors::fieldText(run, *keyFields().runnerJockeyCode));
+            if (auto j = findByField(t.jockeyByCode, run, *keyFields().runnerJockeyCode);
                 j != t.jockeyByCode.end())
                 jockey = j->second;
         }
@@ -246,7 +255,6 @@ std::string convertHorse(const Tables& t, const RecordSet& history) {
         };
         if (created(out.size() - L) < created(out.size() - 2 * L)) out.resize(out.size() - L);
     }
-    return out;
 }
 
 } // namespace
@@ -286,7 +294,9 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
             const std::string& id = horseIds[j];
             if (!isHorseId(id)) throw std::invalid_argument("not a horse id");
             try {
-                std::string bytes = convertHorse(tables, histories[j]);
+                // The thread's buffer, kept from horse to horse.
+                thread_local std::string bytes;
+                convertHorse(tables, histories[j], bytes);
                 histories[j] = RecordSet();
                 if (complete && !complete(j, bytes)) return;  // not completed: it keeps its last file
                 const fs::path file = expandedFileIn(appDir, folder, id);

@@ -127,6 +127,11 @@ ExpandedRunRecord::ExpandedRunRecord(std::string_view bytes) : bytes_(bytes.subs
     bytes_.resize(kLength, ' ');
 }
 
+void ExpandedRunRecord::assign(std::string_view bytes) {
+    bytes_.assign(bytes.substr(0, kLength));
+    bytes_.resize(kLength, ' ');
+}
+
 void ExpandedRunRecord::set(const Field& f, std::string_view bytes) {
     bytes_.replace(f.pos - 1, f.width, cp932::fitField(bytes, f.width));
 }

@@ -68,6 +68,8 @@ public:
     ExpandedRunRecord();
     // A record from its bytes, blank-padded or cut to the record length.
     explicit ExpandedRunRecord(std::string_view bytes);
+    // Takes these bytes as the constructor does, keeping the record's buffer.
+    void assign(std::string_view bytes);
 
     const std::string& bytes() const { return bytes_; }
 

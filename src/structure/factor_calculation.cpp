@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "structure/factor_codes.h"
 #include "structure/factor_fields.h"
@@ -231,12 +232,10 @@ float measuredValue(std::string_view text) {
     return static_cast<float>(static_cast<double>(*n) / 100000.0);
 }
 
-// A horse's records as its expanded file holds them.
-std::string fileBytes(const std::vector<ExpandedRunRecord>& records) {
-    std::string out;
-    out.reserve(records.size() * ExpandedRunRecord::kLength);
+// A horse's records as its expanded file holds them, written over `out`.
+void putFileBytes(std::string& out, std::span<const ExpandedRunRecord> records) {
+    out.clear();
     for (const ExpandedRunRecord& rec : records) out += rec.bytes();
-    return out;
 }
 
 std::size_t indexOf(std::string_view text) {
@@ -274,7 +273,10 @@ FactorCategoryIndex::FactorCategoryIndex(const FactorWeightTables& tables) : tab
 std::size_t FactorCategoryIndex::find(int k, std::string_view code) const {
     const std::size_t j = tables_->find(k, code);
     if (j != 0 || k != 2) return j;
-    auto it = slotTwoPrefix_.find("6" + std::string(code.substr(1, 4)));
+    const std::string_view tail = code.substr(1, 4);
+    char wanted[5] = {'6'};
+    tail.copy(wanted + 1, tail.size());
+    auto it = slotTwoPrefix_.find(std::string_view(wanted, 1 + tail.size()));
     return it == slotTwoPrefix_.end() ? 0 : it->second;
 }
 
@@ -383,15 +385,17 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
     using R = ExpandedRunRecord;
     using State = HorseCalculation::State;
     HorseCalculation out;
-    const RecordSet set(bytes, R::kLength);
-    const std::size_t count = set.count();
+    const std::size_t count = recordCount(bytes.size(), R::kLength);
     if (count == 0) {
         out.state = State::Done;
         return out;
     }
-    std::vector<R> recs;
-    recs.reserve(count);
-    for (std::size_t n = 1; n <= count; ++n) recs.emplace_back(set.record(n));
+    // The records are worked on in buffers the thread keeps from horse to horse.
+    thread_local std::vector<R> held;
+    if (held.size() < count) held.resize(count);
+    for (std::size_t n = 1; n <= count; ++n)
+        held[n - 1].assign(std::string_view(bytes).substr(std::min((n - 1) * R::kLength, bytes.size()), R::kLength));
+    const std::span<R> recs(held.data(), count);
 
     // Pass 1: measured speeds and factor codes of the last four records.
     const std::size_t first = count <= 3 ? 1 : count - 3;
@@ -425,7 +429,7 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
     if (live) live->yield();
 
     auto stop = [&](std::string error) {
-        bytes = fileBytes(recs);
+        putFileBytes(bytes, recs);
         out.state = State::Stopped;
         out.failure = std::move(error);
         return out;
@@ -469,7 +473,7 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             }
         }
     }
-    bytes = fileBytes(recs);
+    putFileBytes(bytes, recs);
     out.state = State::Done;
     return out;
 }

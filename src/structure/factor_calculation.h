@@ -16,6 +16,7 @@
 #include "structure/expanded_run_record.h"
 #include "structure/weights_package.h"
 #include "common/files.h"
+#include "common/string_map.h"
 #include "common/stage_host.h"
 
 namespace tq {
@@ -41,7 +42,7 @@ public:
 
 private:
     const FactorWeightTables* tables_;
-    std::unordered_map<std::string, std::size_t> slotTwoPrefix_;  // first 5 characters, first category
+    StringMap<std::size_t> slotTwoPrefix_;  // first 5 characters, first category
 };
 
 // The 30 category indices of a record's codes (each code field taken whole, its width

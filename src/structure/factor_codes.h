@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ public:
 
 // One run being coded: record r (1-based) of the horse's records, oldest first.
 struct FactorRun {
-    const std::vector<ExpandedRunRecord>& records;
+    std::span<const ExpandedRunRecord> records;
     std::size_t r;
     FactorMasterRows& masters;
     // Set by a procedure when a field it reads as a number is not one; the code it

@@ -218,16 +218,16 @@ bool holdsHistory(const fs::path& file, const std::string& history, const std::s
     return bytes && (isHistory(*bytes, history) || (other && isHistory(*bytes, *other)));
 }
 
-// A history's bytes: its records, each blank-padded or cut to the runner length.
-std::string historyBytes(const std::vector<std::string>& records) {
-    std::string bytes;
+// A history's bytes, written over `bytes`: its records, each blank-padded or cut to the
+// runner length.
+void putHistoryBytes(std::string& bytes, const std::vector<std::string>& records) {
+    bytes.clear();
     bytes.reserve(records.size() * kLenSE);
     for (const std::string& rec : records) {
         const std::size_t n = std::min(rec.size(), kLenSE);
         bytes.append(rec, 0, n);
         bytes.append(kLenSE - n, ' ');
     }
-    return bytes;
 }
 } // namespace
 
@@ -264,34 +264,33 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
         result.failedFiles.emplace_back(kHistoryFolder);
         return result;
     }
-    // Each history is built in memory, then the histories are written on the pool. A file
-    // that already holds its bytes, or the bytes the day-before fix makes of them (what
-    // it holds after a first run of the week), is left as it is: the fix would make the
-    // same bytes of the new history again, and a re-run of the week replaces no history.
-    std::vector<FileToWrite> files;
-    files.reserve(builder.horses().size());
-    std::unordered_map<std::size_t, std::string> other;  // by file: the other history it may hold
-    for (const std::string& id : builder.horses()) {
-        if (alsoHeld && alsoHeld->horses.count(id)) other.emplace(files.size(), historyBytes(others.history(id)));
-        files.push_back({historyFile(appDir, id), historyBytes(builder.history(id))});
-    }
-    std::vector<FileWrite> outcome(files.size(), FileWrite::Failed);
+    // Each history is built in memory, in a buffer its thread keeps from horse to horse,
+    // and written on the pool. A file that already holds its bytes, or the bytes the
+    // day-before fix makes of them (what it holds after a first run of the week), is left
+    // as it is: the fix would make the same bytes of the new history again, and a re-run
+    // of the week replaces no history.
+    const std::vector<std::string>& ids = builder.horses();
+    std::vector<FileWrite> outcome(ids.size(), FileWrite::Failed);
     std::size_t yielded = 0;
     runOnThreads(
-        files.size(), threads,
+        ids.size(), threads,
         [&](std::size_t i) {
-            const FileToWrite& f = files[i];
-            const auto o = other.find(i);
-            if (holdsHistory(f.file, f.bytes, o == other.end() ? nullptr : &o->second))
+            thread_local std::string bytes, otherBytes;
+            const std::string& id = ids[i];
+            putHistoryBytes(bytes, builder.history(id));
+            const bool hasOther = alsoHeld && alsoHeld->horses.count(id);  // the other history it may hold
+            if (hasOther) putHistoryBytes(otherBytes, others.history(id));
+            const fs::path file = historyFile(appDir, id);
+            if (holdsHistory(file, bytes, hasOther ? &otherBytes : nullptr))
                 outcome[i] = FileWrite::Unchanged;
             else
-                outcome[i] = writeFileAtomic(f.file, f.bytes) ? FileWrite::Written : FileWrite::Failed;
+                outcome[i] = writeFileAtomic(file, bytes) ? FileWrite::Written : FileWrite::Failed;
         },
         [&](std::size_t done) {
             if (done / 256 != yielded / 256) host.yield();
             yielded = done;
         });
-    for (std::size_t i = 0; i < files.size(); ++i) {
+    for (std::size_t i = 0; i < ids.size(); ++i) {
         switch (outcome[i]) {
         case FileWrite::Unchanged:
             ++result.unchanged;

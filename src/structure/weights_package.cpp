@@ -134,7 +134,7 @@ FactorMaster FactorMaster::load(const fs::path& appDir, FactorMasterKind kind) {
 }
 
 std::optional<std::string_view> FactorMaster::find(std::string_view key) const {
-    auto it = first_.find(std::string(key));
+    auto it = first_.find(key);
     if (it == first_.end()) return std::nullopt;
     return data_.records.record(it->second);
 }
@@ -207,7 +207,7 @@ std::size_t factorCodeWidth(int item) {
 
 std::size_t FactorWeightTables::find(int item, std::string_view code) const {
     const auto& index = index_.at(static_cast<std::size_t>(item));
-    auto it = index.find(std::string(code));
+    auto it = index.find(code);
     return it == index.end() ? 0 : it->second;
 }
 

@@ -16,6 +16,7 @@
 
 #include "common/app_files.h"
 #include "common/files.h"
+#include "common/string_map.h"
 #include "common/record_file.h"
 #include "jvlink/record_layout.h"
 
@@ -96,7 +97,7 @@ public:
 private:
     FactorMasterKind kind_ = FactorMasterKind::Horse;
     PackageRecords data_;
-    std::unordered_map<std::string, std::size_t> first_;
+    StringMap<std::size_t> first_;
 };
 
 // True when a key is all blanks, all zeros, or empty: the keys the factor codes do
@@ -175,7 +176,7 @@ public:
 
 private:
     std::array<std::vector<FactorCategory>, kFactorItems + 1> items_{};
-    std::array<std::unordered_map<std::string, std::size_t>, kFactorItems + 1> index_{};
+    std::array<StringMap<std::size_t>, kFactorItems + 1> index_{};
 };
 
 enum class FactorTableDetail {

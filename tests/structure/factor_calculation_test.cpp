@@ -412,6 +412,26 @@ TEST_F(Calculation, AFailingHorseIsNamedAndAStopEndsTheRunAtItsHorseOnAnyThreads
     }
 }
 
+// Horses calculated one after another on one thread: a short horse after a long one
+// gets its own records only, whatever the long one left behind.
+TEST_F(Calculation, AShortHorseAfterALongOneKeepsOnlyItsOwnRecords) {
+    std::vector<R> longRuns;
+    for (int year = 2016; year <= 2024; ++year) longRuns.push_back(run(std::to_string(year) + "0505"));
+    writeHorse(app.path(), "2020100001", longRuns);
+    R shortRun = run("20240303");
+    shortRun.set("horse_name", "SHORT");
+    writeHorse(app.path(), "2020100002", {shortRun});
+
+    const FactorCalculationResult result = calculate({"2020100001", "2020100002"});
+    EXPECT_TRUE(result.completed);
+    EXPECT_EQ(readHorse(app.path(), "2020100001").size(), 9u);
+    const std::vector<R> out = readHorse(app.path(), "2020100002");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(test::readBytes(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100002EX.dat")).size(), R::kLength);
+    EXPECT_EQ(out[0].bytes().substr(0, R::kBuildTextEnd), shortRun.bytes().substr(0, R::kBuildTextEnd));
+    EXPECT_EQ(out[0].categoryIndex(1), "1   ");
+}
+
 TEST_F(Calculation, BrokenTableStops) {
     test::writeBytes(appFile(app.path(), factorTableFileName(Surface::Turf, FactorTableFile::PaceWeights)),
                      "1.5,abc\r\n");
