@@ -78,6 +78,12 @@ RecordLayout RecordLayout::Builder::build() const {
         names->append(digits, std::to_chars(digits, digits + sizeof digits, v).ptr);
     };
     auto since = [&](std::size_t at) { return std::string_view(names->data() + at, names->size() - at); };
+    auto element = [&](std::string_view name, std::size_t i) {  // "name[i]"
+        append(name);
+        append("[");
+        number(i);
+        append("]");
+    };
     std::size_t pos = 1;
     auto addField = [&](std::string_view name, std::size_t width) {
         l.fields_.push_back({name, pos, width});
@@ -96,10 +102,7 @@ RecordLayout RecordLayout::Builder::build() const {
         case Shape::Repeated:
             for (std::size_t i = 0; i < r.count; ++i) {
                 const std::size_t at = names->size();
-                append(r.name);
-                append("[");
-                number(i);
-                append("]");
+                element(r.name, i);
                 addField(since(at), r.width);
             }
             break;
@@ -115,16 +118,12 @@ RecordLayout RecordLayout::Builder::build() const {
                 for (const Sub& s : r.subs)
                     for (std::size_t j = 0; j < s.count; ++j) {
                         const std::size_t at = names->size();
-                        append(r.name);
-                        append("[");
-                        number(i);
-                        append("].");
-                        append(s.name);
-                        if (s.count > 1) {
-                            append("[");
-                            number(j);
-                            append("]");
-                        }
+                        element(r.name, i);
+                        append(".");
+                        if (s.count > 1)
+                            element(s.name, j);
+                        else
+                            append(s.name);
                         addField(since(at), s.width);
                     }
             break;
