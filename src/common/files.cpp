@@ -308,9 +308,71 @@ bool commitBytes(const fs::path& target, std::string_view bytes) {
 
 bool writeFileAtomic(const fs::path& file, std::string_view bytes) { return commitBytes(file, bytes); }
 
+namespace {
+// The piece of a file read at a time to compare it.
+constexpr std::size_t kComparePiece = std::size_t(1) << 16;
+
+// Copies the first `length` bytes of `from` to `to` at its current offset, in the kernel
+// where it can, through a small buffer where it cannot. False when they could not all be copied.
+bool copyFileStart(int from, int to, std::uintmax_t length) {
+    loff_t at = 0;
+    while (length > 0) {
+        const ssize_t n = ::copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(length), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        length -= static_cast<std::uintmax_t>(n);
+        ioCounters().bytesWritten += static_cast<std::uint64_t>(n);
+    }
+    char piece[kComparePiece];
+    while (length > 0) {
+        const ssize_t n = ::pread(from, piece, static_cast<std::size_t>(std::min<std::uintmax_t>(length, sizeof piece)), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || !writeAll(to, std::string_view(piece, static_cast<std::size_t>(n)))) return false;
+        at += n;
+        length -= static_cast<std::uintmax_t>(n);
+        ioCounters().bytesWritten += static_cast<std::uint64_t>(n);
+    }
+    return true;
+}
+} // namespace
+
+struct AtomicFile::Stream {
+    std::unique_ptr<FileComparison> target;  // the target, compared while the bytes are its own
+    std::uintmax_t passed = 0;               // bytes handed on: found in the target, or written
+    int temp = -1;                           // the temporary file, once the bytes differ
+    bool failed = false;                     // a write failed: the commit fails
+    bool held = false;
+    bool comparing() const { return target && target->same(); }
+
+    // Opens the temporary file, without a name where the system can (`named` is set where
+    // it cannot), and copies the bytes handed on so far into it from the target.
+    void startWriting(const fs::path& file, fs::path& named) {
+        const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+#if defined(O_TMPFILE)
+        temp = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+#endif
+        if (temp < 0) {
+            named = temporaryName(file);
+            temp = ::open(named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (temp < 0) named.clear();
+        }
+        failed = temp < 0 || (passed > 0 && !(target && copyFileStart(target->fd(), temp, passed)));
+        target.reset();
+    }
+    void write(std::string& bytes) {
+        if (!failed) {
+            failed = !writeAll(temp, bytes);
+            if (!failed) ioCounters().bytesWritten += bytes.size();
+        }
+        passed += bytes.size();
+        bytes.clear();
+    }
+};
+
 AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() {
+    if (stream_ && stream_->temp >= 0) ::close(stream_->temp);
     if (!temp_.empty()) deleteIfExists(temp_);
 }
 
@@ -319,7 +381,9 @@ std::function<bool(const fs::path&)>& AtomicFile::failureInjector() {
     return injector;
 }
 
-bool AtomicFile::writeTemporary() { return !injectedFailure(target_) && writeNamedTemporary(); }
+bool AtomicFile::writeTemporary() {
+    return !injectedFailure(target_) && (stream_ ? finishStream() : writeNamedTemporary());
+}
 
 bool AtomicFile::writeNamedTemporary() {
     temp_ = tq::writeNamedTemporary(target_, buffer_);
@@ -340,9 +404,112 @@ bool AtomicFile::renameOverTarget() {
 }
 
 bool AtomicFile::commit() {
+    if (stream_) return targetHoldsBytes() || (writeTemporary() && renameOverTarget());
     if (!commitBytes(target_, buffer_)) return false;
     buffer_.clear();
     return true;
+}
+
+FileComparison::FileComparison(const fs::path& file) {
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    size_ = static_cast<std::uintmax_t>(st.st_size);
+    same_ = true;
+}
+
+FileComparison::~FileComparison() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool FileComparison::next(std::string_view bytes) {
+    if (!same_) return false;
+    if (bytes.size() > size_ - given_) return same_ = false;  // more bytes than the file has
+    while (!bytes.empty()) {
+        if (at_ == filled_) {
+            // The file's next piece: its bytes up to here were all compared.
+            if (window_.empty()) window_.resize(static_cast<std::size_t>(std::min<std::uintmax_t>(kComparePiece, size_)));
+            const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(window_.size(), size_ - given_));
+            const ssize_t n = ::read(fd_, window_.data(), want);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return same_ = false;  // a read error, or shorter than it was a moment ago
+            at_ = 0;
+            filled_ = static_cast<std::size_t>(n);
+            ioCounters().bytesRead += static_cast<std::uint64_t>(n);
+        }
+        const std::size_t n = std::min(bytes.size(), filled_ - at_);
+        if (std::memcmp(window_.data() + at_, bytes.data(), n) != 0) return same_ = false;
+        at_ += n;
+        given_ += n;
+        bytes.remove_prefix(n);
+    }
+    return true;
+}
+
+void AtomicFile::stream() {
+    if (stream_) return;
+    stream_ = std::make_unique<Stream>();
+    stream_->target = std::make_unique<FileComparison>(target_);
+    buffer_.clear();
+}
+
+void AtomicFile::hold(bool held) {
+    if (stream_) stream_->held = held;
+}
+
+void AtomicFile::pass() {
+    if (!stream_ || buffer_.empty()) return;
+    Stream& s = *stream_;
+    if (s.comparing() && s.target->next(buffer_)) {
+        s.passed += buffer_.size();
+        buffer_.clear();
+        return;
+    }
+    if (s.held) return;
+    if (s.temp < 0 && !s.failed) s.startWriting(target_, temp_);
+    s.write(buffer_);
+}
+
+bool AtomicFile::targetHoldsBytes() {
+    if (!stream_) return fileHolds(target_, buffer_);
+    Stream& s = *stream_;
+    if (!s.comparing() || !s.target->next(buffer_)) return false;
+    s.passed += buffer_.size();
+    buffer_.clear();
+    return s.target->whole();
+}
+
+bool AtomicFile::finishStream() {
+    Stream& s = *stream_;
+    s.held = false;
+    if (s.temp < 0 && !s.failed) s.startWriting(target_, temp_);
+    s.write(buffer_);
+    if (s.failed) return false;
+    bool ok = true;
+    if (temp_.empty()) {
+        // The file without a name gets a temporary one; where links to it cannot be made
+        // (no /proc), its bytes are copied into a named file.
+        const fs::path name = temporaryName(target_);
+        const std::string self = "/proc/self/fd/" + std::to_string(s.temp);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            temp_ = name;
+        } else if (const int named = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); named >= 0) {
+            temp_ = name;
+            ok = copyFileStart(s.temp, named, s.passed);
+            ok = ::close(named) == 0 && ok;
+        } else {
+            ok = false;
+        }
+    }
+    ok = ::close(s.temp) == 0 && ok;
+    s.temp = -1;
+    s.failed = !ok;
+    return ok;
 }
 
 namespace {
@@ -430,7 +597,7 @@ std::vector<std::string> setJournalFields(const fs::path& journal) {
 AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     std::vector<AtomicFile*> changed;
     for (AtomicFile* f : files)
-        if (!fileHolds(f->target_, f->buffer_)) changed.push_back(f);
+        if (!f->targetHoldsBytes()) changed.push_back(f);
     for (AtomicFile* f : changed)
         if (!f->writeTemporary()) return f;  // the temporary files written so far go with their objects
     std::vector<fs::path> kept;  // the last content of each changed target, empty: none

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -85,6 +86,40 @@ bool fileHolds(const fs::path& file, std::string_view bytes);
 // is (and counts as written).
 bool writeFileIfChanged(const fs::path& file, std::string_view bytes);
 
+// Compares bytes, given piece by piece, with a file's bytes from its start, reading the
+// file a piece at a time alongside: for a writer that makes a file's new bytes bit by bit
+// and leaves the file alone when they are what it holds, without keeping them all.
+class FileComparison {
+public:
+    // A file that is missing, cannot be read or is no regular file differs at once.
+    explicit FileComparison(const fs::path& file);
+    ~FileComparison();
+    FileComparison(const FileComparison&) = delete;
+    FileComparison& operator=(const FileComparison&) = delete;
+
+    // Whether the bytes given so far, followed by `bytes`, are the file's first bytes.
+    // Once false (also after a read error), it stays false.
+    bool next(std::string_view bytes);
+    bool same() const { return same_; }
+    // Whether the bytes given so far are the whole file.
+    bool whole() const { return same_ && given_ == size_; }
+    // The bytes given and found the same: the file's first given() bytes are theirs.
+    std::uintmax_t given() const { return given_; }
+    // The file's size (0 when it differed at once).
+    std::uintmax_t size() const { return size_; }
+    // The file, open for reading while it is compared (-1 when it differed at once).
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+    std::uintmax_t size_ = 0;
+    std::uintmax_t given_ = 0;
+    bool same_ = false;
+    std::string window_;         // the file's bytes read and not yet compared: [at_, filled_)
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+};
+
 // A file being rebuilt: bytes go to a temporary file beside the target; commit()
 // renames it over the target. Destroyed without commit(), the temporary file is
 // removed and the target keeps its last good content.
@@ -100,6 +135,20 @@ public:
     const fs::path& target() const { return target_; }
     // Writes and renames. Returns false when any step failed; the target is then unchanged.
     bool commit();
+
+    // Streams the file, for one too large to keep whole in memory until its commit: from
+    // now on pass() hands on the bytes buffer() holds and empties it. As long as they are
+    // the target's own bytes at their place they are only compared with it; from the first
+    // difference on they go into a temporary file without a name (the bytes before it
+    // copied over from the target by the system), which commit() or commitTogether() then
+    // names and renames in. A target that holds exactly the bytes handed on is left as it
+    // is, by commit() too. A write that fails meanwhile fails the commit.
+    void stream();
+    void pass();
+    // While held, a streamed file keeps the bytes from the first difference on in buffer()
+    // rather than writing them: for a writer that may yet find the target to stay as it is.
+    // Released, the next pass() writes them.
+    void hold(bool held);
 
     // Commits files that belong together (a download's record files) all together or not
     // at all: a file that already holds its bytes is left as it is; every other one's
@@ -124,9 +173,15 @@ private:
     bool writeTemporary();
     bool writeNamedTemporary();  // writeTemporary without the tests' failure hook
     bool renameOverTarget();
+    // Whether the target already holds the file's bytes.
+    bool targetHoldsBytes();
+    struct Stream;
+    // A streamed file's temporary file: the rest of the bytes written and the file named.
+    bool finishStream();
     fs::path target_;
     fs::path temp_;  // written and not yet renamed; removed by the destructor
     std::string buffer_;
+    std::unique_ptr<Stream> stream_;  // set by stream()
 };
 
 // Removes from `folder` the temporary files that writes cut short (a run killed while

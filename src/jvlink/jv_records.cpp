@@ -1,5 +1,7 @@
 #include "jvlink/jv_records.h"
 
+#include <algorithm>
+#include <array>
 #include <stdexcept>
 
 #include "common/cp932.h"
@@ -245,6 +247,59 @@ std::string CopyToStoredRecord(JvKind kind, const ParsedRecord& parsed) {
         out.append(f.width - n, ' ');
     }
     return out;
+}
+
+namespace {
+
+// A run of the stored record's bytes taken from the delivered record: `take` bytes at
+// `from` (as far as the record reaches), blank-padded to `width`.
+struct StoredPiece {
+    std::size_t from;
+    std::size_t take;
+    std::size_t width;
+};
+
+// The pieces that make a kind's stored record: one per stored field (the delivered field
+// of its name, cut at its width), runs of fields copied whole joined into one piece.
+std::vector<StoredPiece> storedPieces(JvKind kind) {
+    const RecordLayout& delivered = deliveredLayout(kind);
+    std::vector<StoredPiece> pieces;
+    for (const Field& f : storedLayout(kind).fields()) {
+        const Field& d = delivered.field(f.name);
+        const StoredPiece piece{d.pos - 1, std::min(d.width, f.width), f.width};
+        if (!pieces.empty()) {
+            StoredPiece& last = pieces.back();
+            if (last.take == last.width && last.from + last.take == piece.from) {
+                last.take += piece.take;
+                last.width += piece.width;
+                continue;
+            }
+        }
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+} // namespace
+
+void appendStoredRecord(JvKind kind, std::string_view record, std::string& out) {
+    static const std::array<std::vector<StoredPiece>, 5> kPieces = {
+        storedPieces(JvKind::RA), storedPieces(JvKind::SE), storedPieces(JvKind::UM), storedPieces(JvKind::KS),
+        storedPieces(JvKind::HR)};
+    const auto k = static_cast<std::size_t>(kind);
+    if (k >= kPieces.size()) {
+        // The odds kinds are stored as delivered.
+        const std::size_t length = storedLayout(kind).length();
+        const std::size_t n = std::min(record.size(), length);
+        out.append(record.data(), n);
+        out.append(length - n, ' ');
+        return;
+    }
+    for (const StoredPiece& p : kPieces[k]) {
+        const std::size_t n = p.from < record.size() ? std::min(p.take, record.size() - p.from) : 0;
+        out.append(record.data() + (n > 0 ? p.from : 0), n);
+        out.append(p.width - n, ' ');
+    }
 }
 
 std::string CopyRaceRecordToFile(const ParsedRecord& p) { return CopyToStoredRecord(JvKind::RA, p); }

@@ -59,6 +59,10 @@ std::string CopyHorseRecordToFile(const ParsedRecord& um);
 std::string CopyJockeyRecordToFile(const ParsedRecord& ks);
 std::string CopyPayoutRecordToFile(const ParsedRecord& hr);
 std::string CopyToStoredRecord(JvKind kind, const ParsedRecord& parsed);
+// The stored record of a delivered one appended to `out`, made from its bytes without
+// parsing it: the bytes CopyToStoredRecord(kind, ParseRecord(kind, record)) gives, for a
+// record of any length.
+void appendStoredRecord(JvKind kind, std::string_view record, std::string& out);
 
 // Builds records of a layout field by field: for tests and the demo-week generator.
 // Unset fields are blanks; the CR LF field is set.

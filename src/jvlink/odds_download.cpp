@@ -1,7 +1,6 @@
 #include "jvlink/odds_download.h"
 
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "jvlink/odds_set.h"
@@ -26,6 +25,9 @@ std::size_t deliveredLength(JvKind kind) {
     }
 }
 
+// The piece of an odds file handed on at a time while the records are read.
+constexpr std::size_t kOddsStreamPiece = std::size_t(1) << 18;
+
 } // namespace
 
 OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
@@ -34,35 +36,36 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
     OddsDownloadResult result;
 
     const std::vector<JvKind> kinds = keptKinds(which);
-    std::vector<std::string> buffers(kinds.size());
     std::vector<std::string> names;
     for (JvKind kind : kinds) names.emplace_back(oddsFileName(kind, 0));
     removeStrayTemporaries(appDir, names);
-    // Room for as many bytes as each file's last copy holds (the week's odds keep about
-    // their size from one download to the next), so that no buffer grows piece by piece.
-    for (std::size_t i = 0; i < kinds.size(); ++i) {
-        std::error_code ec;
-        const std::uintmax_t size = fs::file_size(appFile(appDir, names[i]), ec);
-        if (!ec && size > 0) buffers[i].reserve(static_cast<std::size_t>(size));
-    }
 
     const std::string& softwareId =
         which == OddsDownload::Trifecta ? settings.sidWeeklyTrifecta : settings.sidWeeklyOdds;
     // The last good files stay until the download has read everything; then each is
-    // replaced whole (empty when this week has no record of its kind).
+    // replaced whole (empty when this week has no record of its kind). The records are
+    // compared with each file's last copy, or written into its new one, a piece at a time
+    // while they are read (AtomicFile::stream), so that no file is held whole in memory.
     std::vector<std::unique_ptr<AtomicFile>> outs;
     downloadThisWeek(
         appDir, host, jv, result,
         [&] {
             // Only a -403 is recovered here; a -402 ends the odds download.
             if (!openThisWeek(jv, softwareId, kWeeklyOddsId, host, progress, state, result.failure)) return;
+            for (const std::string& name : names) {
+                outs.push_back(std::make_unique<AtomicFile>(appFile(appDir, name)));
+                outs.back()->stream();
+                outs.back()->buffer().reserve(kOddsStreamPiece + kLenO6);  // a piece and the record that ends it
+            }
             result.reachedEnd = readThisWeek(
                 jv, kWeeklyOddsId, false, host, state,
                 [&](std::string_view rec) {
                     const JvKind kind = jvKindOf(rec);
                     for (std::size_t i = 0; i < kinds.size(); ++i) {
                         if (kinds[i] != kind) continue;
-                        buffers[i].append(rec);  // as delivered: its own CR LF ends the line
+                        std::string& bytes = outs[i]->buffer();
+                        bytes.append(rec);  // as delivered: its own CR LF ends the line
+                        if (bytes.size() >= kOddsStreamPiece) outs[i]->pass();
                         ++result.stored[kind];
                         if (rec.size() != deliveredLength(kind)) ++result.mismatched[kind];
                     }
@@ -72,11 +75,7 @@ OddsDownloadResult runWeeklyOddsDownload(const fs::path& appDir, const Settings&
         [&] {
             // The download's files are replaced together, or none is.
             std::vector<AtomicFile*> files;
-            for (std::size_t i = 0; i < kinds.size(); ++i) {
-                outs.push_back(std::make_unique<AtomicFile>(appFile(appDir, oddsFileName(kinds[i], 0))));
-                outs.back()->buffer() = std::move(buffers[i]);
-                files.push_back(outs.back().get());
-            }
+            for (const auto& out : outs) files.push_back(out.get());
             return files;
         },
         which == OddsDownload::Trifecta ? kTrifectaDownloadFailedText : kOddsDownloadFailedText,

@@ -121,7 +121,7 @@ void StoreJvLink::reserveContent(std::size_t bytes, std::size_t keep) {
 namespace {
 // The piece of a store file read at a time: files of several megabytes are served
 // without a buffer of their size.
-constexpr std::size_t kReadPiece = std::size_t(1) << 20;
+constexpr std::size_t kReadPiece = std::size_t(1) << 18;
 } // namespace
 
 StoreJvLink::~StoreJvLink() { closeFile(); }

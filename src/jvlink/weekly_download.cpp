@@ -1,9 +1,9 @@
 #include "jvlink/weekly_download.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/app_files.h"
-#include "common/record_file.h"
 
 namespace tq {
 
@@ -80,24 +80,78 @@ int writerIndex(JvKind kind) {
     return -1;
 }
 
-// Whether the runner file already holds `runners` as the structure build leaves them:
+// The piece of a record file handed on at a time while the records are read: small
+// enough that the five pieces' fresh pages cost little, large enough that a file takes
+// few writes.
+constexpr std::size_t kStreamPiece = std::size_t(1) << 18;
+
+// Whether the runner file already holds the runners as the structure build leaves them:
 // without the records of data kind "1" (the early entry lists), which it takes out of
 // the file in place. Such a file is left as it is, so that a re-run of the week does not
-// replace it here only for the structure build to replace it back.
-bool holdsFilteredRunners(const fs::path& file, std::string_view runners) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec) return false;
-    std::size_t kept = 0;
-    for (std::size_t at = 0; at + kLenSE <= runners.size(); at += kLenSE)
-        if (runners[at + 2] != '1') kept += kLenSE;
-    if (kept == runners.size() || size != kept) return false;  // nothing taken out, or not that file
-    std::string filtered;
-    filtered.reserve(kept);
-    for (std::size_t at = 0; at + kLenSE <= runners.size(); at += kLenSE)
-        if (runners[at + 2] != '1') filtered.append(runners.substr(at, kLenSE));
-    return fileHolds(file, filtered);
-}
+// replace it here only for the structure build to replace it back. The stored records are
+// compared with the file one by one as they come.
+class FilteredRunners {
+public:
+    explicit FilteredRunners(const fs::path& file) : file_(file) {}
+    void add(std::string_view stored) {
+        if (stored[2] == '1')
+            ++takenOut_;
+        else
+            file_.next(stored);
+    }
+    // Whether the file may still turn out to hold them.
+    bool possible() const { return file_.same(); }
+    // The bytes of the file not yet compared.
+    std::uintmax_t left() const { return file_.size() - file_.given(); }
+    bool holds() const { return takenOut_ > 0 && file_.whole(); }
+
+private:
+    FileComparison file_;
+    std::size_t takenOut_ = 0;
+};
+
+// A record file of the download, streamed (AtomicFile::stream): its records, blank-padded
+// or cut to their length, are compared with the file's last copy or written into its new
+// one a piece at a time while they are read, so that no file is held whole in memory.
+// The runner file keeps what differs in memory while it may still hold the runners as the
+// structure build leaves them.
+class DownloadFile {
+public:
+    DownloadFile(fs::path target, std::size_t length, bool runners) : file_(std::move(target)), length_(length) {
+        file_.stream();
+        file_.buffer().reserve(kStreamPiece + length_);  // a piece and the record that ends it
+        if (runners) {
+            runners_ = std::make_unique<FilteredRunners>(file_.target());
+            file_.hold(runners_->possible());
+        }
+    }
+    void add(std::string_view record) {
+        std::string& b = file_.buffer();
+        const std::size_t n = std::min(record.size(), length_);
+        b.append(record.data(), n);
+        b.append(length_ - n, ' ');
+        if (runners_ && runners_->possible()) {
+            runners_->add(std::string_view(b).substr(b.size() - length_));
+            if (!runners_->possible()) file_.hold(false);
+        }
+        if (b.size() >= kStreamPiece) {
+            file_.pass();
+            // Held: the records from the first difference on stay until the end or until
+            // the runners differ too. Room for about as many as the file has left, so that
+            // they are not copied from one growing buffer into the next.
+            if (b.size() >= kStreamPiece && b.size() + length_ > b.capacity() && runners_ && runners_->possible())
+                b.reserve(b.size() + 2 * static_cast<std::size_t>(runners_->left()) + kStreamPiece);
+        }
+    }
+    AtomicFile& file() { return file_; }
+    // Whether the file stays as it is although its bytes differ (the runners filtered).
+    bool staysAsItIs() const { return runners_ && runners_->holds(); }
+
+private:
+    AtomicFile file_;
+    std::size_t length_;
+    std::unique_ptr<FilteredRunners> runners_;
+};
 
 } // namespace
 
@@ -134,7 +188,8 @@ bool openThisWeek(JvLink& jv, const std::string& softwareId, const char* dataId,
 
 bool readThisWeek(JvLink& jv, const char* dataId, bool recover402, StageHost& host, DownloadState& state,
                   const std::function<void(std::string_view)>& onRecord, std::string& cause) {
-    std::string record(kJvBufferSize, '\0');
+    std::string record;
+    record.reserve(kJvBufferSize);  // its pages are touched only as far as records reach
     std::string fileName;
     for (;;) {
         const int rc = jv.JVRead(record, kJvBufferSize, fileName);
@@ -181,15 +236,16 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
 
     // The last good files stay until this download has read everything: records are
     // built in memory and each file replaces its last copy when reading ended.
-    std::vector<std::unique_ptr<RecordFileWriter>> writers;
+    std::vector<std::unique_ptr<DownloadFile>> writers;
+    std::string converted;  // a record whose stored layout is not the delivered one
     downloadThisWeek(
         appDir, host, jv, result,
         [&] {
             if (!openThisWeek(jv, settings.sidWeeklyRaces, kWeeklyRaceId, host, progress, state, result.failure))
                 return;
             for (const auto& f : kWeeklyRecordFiles)
-                writers.push_back(
-                    std::make_unique<RecordFileWriter>(appFile(appDir, f.name), storedLayout(f.kind).length()));
+                writers.push_back(std::make_unique<DownloadFile>(appFile(appDir, f.name), storedLayout(f.kind).length(),
+                                                                 f.kind == JvKind::SE));
 
             result.reachedEnd = readThisWeek(
                 jv, kWeeklyRaceId, true, host, state,
@@ -201,11 +257,14 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
                     const RecordLayout& delivered = deliveredLayout(kind);
                     // A kind stored in its delivered layout is the record itself, cut or
                     // blank-padded to its length (what its fields copied one by one make);
-                    // only a kind whose stored layout differs is parsed and converted.
-                    if (&storedLayout(kind) == &delivered)
+                    // only a kind whose stored layout differs is converted.
+                    if (&storedLayout(kind) == &delivered) {
                         writers[w]->add(rec);
-                    else
-                        writers[w]->add(CopyToStoredRecord(kind, ParseRecord(kind, rec)));
+                    } else {
+                        converted.clear();
+                        appendStoredRecord(kind, rec, converted);
+                        writers[w]->add(converted);
+                    }
                     ++result.stored[kind];
                     if (rec.size() != delivered.length()) ++result.mismatched[kind];
                 },
@@ -214,11 +273,8 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
         [&] {
             // The five files are replaced together, or none is.
             std::vector<AtomicFile*> files;
-            for (std::size_t i = 0; i < writers.size(); ++i) {
-                AtomicFile& f = writers[i]->file();
-                if (kWeeklyRecordFiles[i].kind == JvKind::SE && holdsFilteredRunners(f.target(), f.buffer())) continue;
-                files.push_back(&f);
-            }
+            for (const auto& w : writers)
+                if (!w->staysAsItIs()) files.push_back(&w->file());
             return files;
         },
         kWeeklyDownloadFailedText, kWeeklyDownloadEndText);
