@@ -1,12 +1,19 @@
 #include "jvlink/odds_set.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "common/app_files.h"
@@ -146,13 +153,133 @@ private:
     std::size_t size_ = 0;
 };
 
-// Whether a table file now holds `bytes`: one that already does is left as it is.
-bool writeTable(const fs::path& file, const std::string& bytes) {
+// Whether a table file now holds `bytes`: one that already does is left as it is. One
+// that `present` says is not there is written without first being looked for.
+bool writeTable(const fs::path& file, const std::string& bytes, bool present) {
     try {
-        return writeFileIfChanged(file, bytes);
+        return present ? writeFileIfChanged(file, bytes) : writeFileAtomic(file, bytes);
     } catch (...) {
         return false;
     }
+}
+
+// The lines of a source file as splitLines splits them (at CR LF, CR or LF), read a
+// piece at a time, so that a source of several megabytes needs no buffer of its size.
+// A source that is no regular file is read whole once. rewind() starts again at its
+// first line.
+class SourceLines {
+public:
+    // nullopt when the file is not there; throws FileReadError when it is there but
+    // cannot be read.
+    static std::optional<SourceLines> open(const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+            throw FileReadError(file);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return SourceLines(file, fd);
+        ::close(fd);
+        std::optional<std::string> whole = readFile(file);  // a folder in its place throws here
+        if (!whole) return std::nullopt;
+        SourceLines lines(file, -1);
+        lines.buffer_ = std::move(*whole);
+        lines.filled_ = lines.buffer_.size();
+        lines.atEnd_ = true;
+        return lines;
+    }
+    SourceLines(SourceLines&& other) noexcept
+        : file_(std::move(other.file_)), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
+          at_(other.at_), filled_(other.filled_), atEnd_(other.atEnd_), crAt_(other.crAt_), lfAt_(other.lfAt_) {}
+    SourceLines& operator=(SourceLines&&) = delete;
+    ~SourceLines() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // The next line, valid until the next call; false after the last. Throws
+    // FileReadError when the file cannot be read on.
+    bool next(std::string_view& line) {
+        for (;;) {
+            const std::size_t end = std::min(find('\r', crAt_), find('\n', lfAt_));
+            if (end < filled_ && (buffer_[end] == '\n' || end + 1 < filled_ || atEnd_)) {
+                line = std::string_view(buffer_.data() + at_, end - at_);
+                at_ = end + 1;
+                if (buffer_[end] == '\r' && at_ < filled_ && buffer_[at_] == '\n') ++at_;
+                return true;
+            }
+            if (atEnd_) {
+                if (at_ == filled_) return false;
+                line = std::string_view(buffer_.data() + at_, filled_ - at_);  // the last line, without its line end
+                at_ = filled_;
+                return true;
+            }
+            readMore();  // the line's end, or the byte after its CR, is still to be read
+        }
+    }
+
+    void rewind() {
+        at_ = 0;
+        crAt_ = lfAt_ = kUnknown;
+        if (fd_ < 0) return;  // held whole
+        if (::lseek(fd_, 0, SEEK_SET) != 0) throw FileReadError(file_);
+        filled_ = 0;
+        atEnd_ = false;
+    }
+
+private:
+    SourceLines(fs::path file, int fd) : file_(std::move(file)), fd_(fd) {}
+
+    static constexpr std::size_t kPiece = std::size_t(1) << 18;
+
+    // The next `c` at or after the next line's start (filled_ when there is none), looked
+    // for again only once the lines have passed it or more bytes were read.
+    std::size_t find(char c, std::size_t& cached) const {
+        if (cached == kUnknown || cached < at_) {
+            const void* found = std::memchr(buffer_.data() + at_, c, filled_ - at_);
+            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) : filled_;
+        }
+        return cached;
+    }
+
+    void readMore() {
+        crAt_ = lfAt_ = kUnknown;
+        std::memmove(buffer_.data(), buffer_.data() + at_, filled_ - at_);
+        filled_ -= at_;
+        at_ = 0;
+        if (buffer_.size() < kPiece) buffer_.resize(kPiece);
+        if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+        for (;;) {
+            const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) throw FileReadError(file_);
+            if (n == 0) atEnd_ = true;
+            filled_ += static_cast<std::size_t>(n);
+            ioCounters().bytesRead += static_cast<std::size_t>(n);
+            return;
+        }
+    }
+
+    fs::path file_;
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t at_ = 0;      // the next line's first byte
+    std::size_t filled_ = 0;  // bytes of buffer_ read from the file
+    bool atEnd_ = false;
+    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
+    std::size_t crAt_ = kUnknown;
+    std::size_t lfAt_ = kUnknown;
+};
+
+// The names of the odds tables in the folder: those written before, which a table of the
+// same name may already be.
+std::unordered_set<std::string> tablesPresent(const fs::path& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (isOddsTableFile(name)) names.insert(std::move(name));
+    }
+    return names;
 }
 
 } // namespace
@@ -179,18 +306,36 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
-    // Every source is read once, before any table is written: one that is there but
-    // cannot be read fails the odds set with no table changed.
-    std::array<std::optional<std::string>, 4> sources;
-    for (std::size_t p = 0; p < 4; ++p) {
-        try {
-            sources[p] = readFile(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
-        } catch (const FileReadError& e) {
-            result.unreadableSource = e.file().string();
-            return result;
+    // Every source is read through once, before any table is written: one that is there
+    // but cannot be read fails the odds set with no table changed. That first reading
+    // finds the last line of each race, whose table the race's file gets; the lines are
+    // read again as the tables are made.
+    std::array<std::optional<SourceLines>, 4> sources;
+    std::array<std::unordered_map<std::string, std::size_t>, 4> lastLineOfKey;
+    try {
+        for (std::size_t p = 0; p < 4; ++p) {
+            std::optional<SourceLines> opened = SourceLines::open(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
+            if (!opened) continue;
+            sources[p].emplace(std::move(*opened));
+            const RecordLayout& layout = deliveredLayout(kPasses[p].kind);
+            const Field& year = layout.field("year");
+            const Field& raceNumber = layout.field("race_number");
+            std::string_view line;
+            for (std::size_t l = 0; sources[p]->next(line); ++l) {
+                std::string key(part(line, year.pos - 1, 10));
+                key.append(part(line, raceNumber.pos - 1, 2));
+                lastLineOfKey[p][std::move(key)] = l;
+            }
+            sources[p]->rewind();
         }
+    } catch (const FileReadError& e) {
+        result.unreadableSource = e.file().string();
+        return result;
     }
     ensureFolder(appFile(appDir, kBetFolder));
+    // The folder is looked at once: a table that is not there yet is written without a
+    // look for it first.
+    const std::unordered_set<std::string> present = tablesPresent(appFile(appDir, kBetFolder));
     // The tables are built in file order (a cell keeps its value until a later record
     // sets it) and each is written as it is made, from one buffer used for them all; a
     // race whose records come twice in a pass gets the table of its last record, as a
@@ -227,15 +372,17 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             return key;
         };
 
-        // Its lines are looked at where they stand.
-        const std::vector<std::string_view> lines = splitLines(*sources[p]);
-        // The last line of each race, whose table the race's file gets.
-        std::unordered_map<std::string, std::size_t> lastLineOfKey;
-        for (std::size_t l = 0; l < lines.size(); ++l) lastLineOfKey[raceKey(lines[l])] = l;
+        // Its lines are looked at where they stand in the reader's buffer.
         std::unordered_map<std::string, std::size_t> fileOfKey;
         std::vector<std::string> recordKeys;  // of this pass's records
-        for (std::size_t l = 0; l < lines.size(); ++l) {
-            const std::string_view rec = lines[l];
+        std::string_view rec;
+        for (std::size_t l = 0;; ++l) {
+            try {
+                if (!sources[p]->next(rec)) break;
+            } catch (const FileReadError& e) {
+                result.unreadableSource = e.file().string();  // read through a moment ago
+                return result;
+            }
             // Entries of plain digits are read where they stand; any other (blanks, signs,
             // "-", "*", a line cut short) by the general reader.
             const bool whole = rec.size() >= lastEntryEnd;
@@ -269,11 +416,13 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 continue;
             }
             recordKeys.push_back(key);
-            if (lastLineOfKey.at(key) != l) continue;  // a later record of the race gives its table
+            if (lastLineOfKey[p].at(key) != l) continue;  // a later record of the race gives its table
             (pass.triple ? tripleLines : pairLines).text(bytes);
-            std::string name = std::string(kBetFolder) + "\\" + key + pass.suffix;
+            std::string table = key + pass.suffix;
+            const bool there = present.count(table) > 0;
+            std::string name = std::string(kBetFolder) + "\\" + table;
             fileOfKey[std::move(key)] = written.size();
-            written.push_back(writeTable(appFile(appDir, name), bytes));
+            written.push_back(writeTable(appFile(appDir, name), bytes, there));
             names.push_back(std::move(name));
         }
         // Each record counts by its race's file.
