@@ -9,6 +9,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -163,34 +164,49 @@ bool writeTable(const fs::path& file, const std::string& bytes, bool present) {
     }
 }
 
+// Room for the bytes of the source being read: one buffer for all the sources, which are
+// read one at a time. It is not cleared, since it is read into before it is looked at.
+struct ReadBuffer {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    // Room for `n` bytes, the first `keep` kept.
+    void grow(std::size_t n, std::size_t keep) {
+        std::unique_ptr<char[]> grown(new char[n]);
+        if (keep > 0) std::memcpy(grown.get(), bytes.get(), keep);
+        bytes = std::move(grown);
+        size = n;
+    }
+};
+
 // The lines of a source file as splitLines splits them (at CR LF, CR or LF), read a
-// piece at a time, so that a source of several megabytes needs no buffer of its size.
-// A source that is no regular file is read whole once. rewind() starts again at its
-// first line.
+// piece at a time into a buffer shared by the sources, so that a source of several
+// megabytes needs no buffer of its size. A source that is no regular file is read whole
+// once. rewind() starts again at its first line.
 class SourceLines {
 public:
     // nullopt when the file is not there; throws FileReadError when it is there but
     // cannot be read.
-    static std::optional<SourceLines> open(const fs::path& file) {
+    static std::optional<SourceLines> open(const fs::path& file, ReadBuffer& buffer) {
         const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
             throw FileReadError(file);
         }
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return SourceLines(file, fd);
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return SourceLines(file, fd, &buffer);
         ::close(fd);
         std::optional<std::string> whole = readFile(file);  // a folder in its place throws here
         if (!whole) return std::nullopt;
-        SourceLines lines(file, -1);
-        lines.buffer_ = std::move(*whole);
-        lines.filled_ = lines.buffer_.size();
+        SourceLines lines(file, -1, nullptr);
+        lines.whole_ = std::move(*whole);
+        lines.filled_ = lines.whole_.size();
         lines.atEnd_ = true;
         return lines;
     }
     SourceLines(SourceLines&& other) noexcept
-        : file_(std::move(other.file_)), fd_(std::exchange(other.fd_, -1)), buffer_(std::move(other.buffer_)),
-          at_(other.at_), filled_(other.filled_), atEnd_(other.atEnd_), crAt_(other.crAt_), lfAt_(other.lfAt_) {}
+        : file_(std::move(other.file_)), fd_(std::exchange(other.fd_, -1)), shared_(other.shared_),
+          whole_(std::move(other.whole_)), at_(other.at_), filled_(other.filled_), atEnd_(other.atEnd_),
+          crAt_(other.crAt_), lfAt_(other.lfAt_) {}
     SourceLines& operator=(SourceLines&&) = delete;
     ~SourceLines() {
         if (fd_ >= 0) ::close(fd_);
@@ -201,15 +217,16 @@ public:
     bool next(std::string_view& line) {
         for (;;) {
             const std::size_t end = std::min(find('\r', crAt_), find('\n', lfAt_));
-            if (end < filled_ && (buffer_[end] == '\n' || end + 1 < filled_ || atEnd_)) {
-                line = std::string_view(buffer_.data() + at_, end - at_);
+            const char* bytes = base();
+            if (end < filled_ && (bytes[end] == '\n' || end + 1 < filled_ || atEnd_)) {
+                line = std::string_view(bytes + at_, end - at_);
                 at_ = end + 1;
-                if (buffer_[end] == '\r' && at_ < filled_ && buffer_[at_] == '\n') ++at_;
+                if (bytes[end] == '\r' && at_ < filled_ && bytes[at_] == '\n') ++at_;
                 return true;
             }
             if (atEnd_) {
                 if (at_ == filled_) return false;
-                line = std::string_view(buffer_.data() + at_, filled_ - at_);  // the last line, without its line end
+                line = std::string_view(bytes + at_, filled_ - at_);  // the last line, without its line end
                 at_ = filled_;
                 return true;
             }
@@ -220,36 +237,39 @@ public:
     void rewind() {
         at_ = 0;
         crAt_ = lfAt_ = kUnknown;
-        if (fd_ < 0) return;  // held whole
+        if (!shared_) return;  // held whole
         if (::lseek(fd_, 0, SEEK_SET) != 0) throw FileReadError(file_);
         filled_ = 0;
         atEnd_ = false;
     }
 
 private:
-    SourceLines(fs::path file, int fd) : file_(std::move(file)), fd_(fd) {}
+    SourceLines(fs::path file, int fd, ReadBuffer* shared) : file_(std::move(file)), fd_(fd), shared_(shared) {}
 
     static constexpr std::size_t kPiece = std::size_t(1) << 18;
+
+    const char* base() const { return shared_ ? shared_->bytes.get() : whole_.data(); }
 
     // The next `c` at or after the next line's start (filled_ when there is none), looked
     // for again only once the lines have passed it or more bytes were read.
     std::size_t find(char c, std::size_t& cached) const {
         if (cached == kUnknown || cached < at_) {
-            const void* found = std::memchr(buffer_.data() + at_, c, filled_ - at_);
-            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data()) : filled_;
+            const void* found = filled_ > at_ ? std::memchr(base() + at_, c, filled_ - at_) : nullptr;
+            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - base()) : filled_;
         }
         return cached;
     }
 
     void readMore() {
         crAt_ = lfAt_ = kUnknown;
-        std::memmove(buffer_.data(), buffer_.data() + at_, filled_ - at_);
+        ReadBuffer& b = *shared_;
+        if (at_ > 0) std::memmove(b.bytes.get(), b.bytes.get() + at_, filled_ - at_);
         filled_ -= at_;
         at_ = 0;
-        if (buffer_.size() < kPiece) buffer_.resize(kPiece);
-        if (filled_ == buffer_.size()) buffer_.resize(buffer_.size() * 2);  // a line longer than the buffer
+        if (b.size < kPiece) b.grow(kPiece, filled_);
+        if (filled_ == b.size) b.grow(b.size * 2, filled_);  // a line longer than the buffer
         for (;;) {
-            const ssize_t n = ::read(fd_, buffer_.data() + filled_, buffer_.size() - filled_);
+            const ssize_t n = ::read(fd_, b.bytes.get() + filled_, b.size - filled_);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) throw FileReadError(file_);
             if (n == 0) atEnd_ = true;
@@ -261,9 +281,10 @@ private:
 
     fs::path file_;
     int fd_ = -1;
-    std::string buffer_;
+    ReadBuffer* shared_ = nullptr;  // the buffer read into; none for a source held whole
+    std::string whole_;
     std::size_t at_ = 0;      // the next line's first byte
-    std::size_t filled_ = 0;  // bytes of buffer_ read from the file
+    std::size_t filled_ = 0;  // bytes of the buffer read from the file
     bool atEnd_ = false;
     static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
     std::size_t crAt_ = kUnknown;
@@ -310,11 +331,12 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     // but cannot be read fails the odds set with no table changed. That first reading
     // finds the last line of each race, whose table the race's file gets; the lines are
     // read again as the tables are made.
+    ReadBuffer buffer;
     std::array<std::optional<SourceLines>, 4> sources;
     std::array<std::unordered_map<std::string, std::size_t>, 4> lastLineOfKey;
     try {
         for (std::size_t p = 0; p < 4; ++p) {
-            std::optional<SourceLines> opened = SourceLines::open(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
+            std::optional<SourceLines> opened = SourceLines::open(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)), buffer);
             if (!opened) continue;
             sources[p].emplace(std::move(*opened));
             const RecordLayout& layout = deliveredLayout(kPasses[p].kind);
