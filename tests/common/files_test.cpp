@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -383,6 +384,86 @@ TEST(AtomicFileDeathTest, ASetCutShortByAKillIsPutBackByTheNextRun) {
     EXPECT_EQ(AtomicFile::commitTogether({&a, &b}), nullptr);
     removeStrayTemporaries(dir.path());
     EXPECT_EQ(listing(dir.path()), (std::map<std::string, std::string>{{"A.dat", "a"}, {"B.dat", "b"}}));
+}
+
+ino_t inodeOf(const fs::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A streamed file hands its bytes on piece by piece: a target that holds them all is left
+// as it is; any other gets exactly the bytes, those found the same before the first
+// difference included, and no temporary file stays behind.
+TEST(AtomicFile, AStreamedFileIsLeftAloneOrGetsExactlyItsBytes) {
+    std::string bytes;
+    for (int i = 0; i < 30000; ++i) bytes += "record " + std::to_string(i) + "\r\n";  // about 400 KB
+    std::string otherInTheMiddle = bytes;
+    otherInTheMiddle[250000] = '#';
+    std::string otherAtTheStart = bytes;
+    otherAtTheStart[0] = '#';
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;  // the target's bytes, none: no target
+        bool held;                          // held until the commit
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"the same bytes", bytes, false, false},
+        {"the same bytes, held", bytes, true, false},
+        {"no target", std::nullopt, false, true},
+        {"one byte other in the middle", otherInTheMiddle, false, true},
+        {"one byte other in the middle, held", otherInTheMiddle, true, true},
+        {"one byte other at the start", otherAtTheStart, false, true},
+        {"the bytes and more", bytes + "more\r\n", false, true},
+        {"the first bytes only", bytes.substr(0, 300000), false, true},
+        {"empty", std::string(), false, true},
+    };
+    for (const Case& c : cases) {
+        for (bool together : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (together ? ", committed with another file" : ", committed alone"));
+            TempDir dir;
+            const fs::path target = dir / "SE.dat";
+            if (c.before) test::writeBytes(target, *c.before);
+            const ino_t inode = inodeOf(target);
+            AtomicFile out(target), other(dir / "RA.dat");
+            out.stream();
+            out.hold(c.held);
+            for (std::size_t at = 0; at < bytes.size(); at += 70000) {
+                out.write(std::string_view(bytes).substr(at, 70000));
+                out.pass();
+            }
+            other.write("ra");
+            const bool committed = together ? AtomicFile::commitTogether({&out, &other}) == nullptr : out.commit();
+            EXPECT_TRUE(committed);
+            EXPECT_TRUE(test::readBytes(target) == bytes) << "the target holds other bytes";
+            if (c.before) {
+                EXPECT_EQ(inodeOf(target) != inode, c.replaced);
+            }
+            for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().extension(), ".dat");
+        }
+    }
+}
+
+// A streamed file whose commit fails leaves its target as it was and nothing behind,
+// whether its bytes went into the temporary file while it was written or at its commit.
+TEST(AtomicFile, AStreamedFileThatFailsLeavesItsTargetAsItWas) {
+    for (bool held : {false, true}) {
+        TempDir dir;
+        const fs::path target = dir / "SE.dat";
+        test::writeBytes(target, "last week");
+        AtomicFile::failureInjector() = [&](const fs::path& p) { return p == target; };
+        {
+            AtomicFile out(target);
+            out.stream();
+            out.hold(held);
+            out.write(std::string(300000, 'x'));
+            out.pass();
+            EXPECT_FALSE(out.commit());
+        }
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_EQ(test::readBytes(target), "last week");
+        for (const auto& e : fs::directory_iterator(dir.path())) EXPECT_EQ(e.path().filename(), "SE.dat");
+    }
 }
 
 // What a killed run left: "<name>.<process>-<write>.tmp~". Only those of the files

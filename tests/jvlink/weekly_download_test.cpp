@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <optional>
 
 #include "common/record_file.h"
 #include "support/scripted_jvlink.h"
@@ -168,6 +171,62 @@ TEST(WeeklyDownload, AFileThatCannotBeWrittenFailsTheDownloadAndReplacesNone) {
         EXPECT_EQ(test::readBytes(d.dir / f.name), std::string("last week ") + f.name);
     for (const auto& e : fs::directory_iterator(d.dir.path()))
         EXPECT_EQ(e.path().string().find(".tmp~"), std::string::npos) << e.path();
+}
+
+// The structure build takes the runners of the early entry lists (data kind "1") out of
+// the runner file. A re-run that finds the file as the structure build left it, or as
+// the download wrote it, leaves it as it is; any other runner file gets every runner.
+// The week's runners span several pieces of the file, and the entry lists come between
+// the runners of past races and this week's.
+TEST(WeeklyDownload, ARunnerFileLeftAsTheStructureBuildLeavesItStaysAsItIs) {
+    std::vector<std::string> runners;
+    for (int i = 0; i < 700; ++i) runners.push_back(rec(JvKind::SE, '7', i));
+    for (int i = 0; i < 300; ++i) runners.push_back(rec(JvKind::SE, '1', 1000 + i));
+    for (int i = 0; i < 300; ++i) runners.push_back(rec(JvKind::SE, '2', 2000 + i));
+    std::string all, filtered;
+    for (const std::string& r : runners) {
+        all += r;
+        if (r[2] != '1') filtered += r;
+    }
+    auto changed = [](std::string bytes, std::size_t at) {
+        bytes[at] = '#';
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> before;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"as the structure build leaves it", filtered, true},
+        {"as the download wrote it", all, true},
+        {"no runner file", std::nullopt, false},
+        {"a byte other among the past races", changed(filtered, 200 * kLenSE + 30), false},
+        {"a byte other among this week's runners", changed(filtered, 850 * kLenSE + 30), false},
+        {"a byte other in the last runner", changed(filtered, filtered.size() - 3), false},
+        {"the past races only", filtered.substr(0, 700 * kLenSE), false},
+        {"without this week's last runner", filtered.substr(0, filtered.size() - kLenSE), false},
+        {"a runner more", filtered + runners.back(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Download d;
+        const fs::path file = d.dir / "SETHISWEEKN.dat";
+        if (c.before) test::writeBytes(file, *c.before);
+        struct stat st {};
+        const ino_t inode = ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
+        d.jv.reads.clear();
+        for (const std::string& r : runners) d.jv.reads.push_back(ScriptedJvLink::record(r));
+        d.jv.reads.push_back(ScriptedJvLink::code(0));
+        EXPECT_TRUE(d.run().ok());
+        EXPECT_TRUE(test::readBytes(file) == (c.stays ? *c.before : all)) << "the runner file holds other bytes";
+        if (c.stays) {
+            ASSERT_EQ(::stat(file.c_str(), &st), 0);
+            EXPECT_EQ(st.st_ino, inode) << "replaced";
+        }
+        for (const auto& e : fs::directory_iterator(d.dir.path()))
+            EXPECT_EQ(e.path().string().find(".tmp~"), std::string::npos) << e.path();
+    }
 }
 
 TEST(WeeklyDownload, ReadsAtOnceWithoutProgressWhenNothingIsToFetch) {
