@@ -1,20 +1,13 @@
 #include "jvlink/odds_set.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <array>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 #include <vector>
 
 #include "common/app_files.h"
@@ -164,133 +157,6 @@ bool writeTable(const fs::path& file, const std::string& bytes, bool present) {
     }
 }
 
-// Room for the bytes of the source being read: one buffer for all the sources, which are
-// read one at a time. It is not cleared, since it is read into before it is looked at.
-struct ReadBuffer {
-    std::unique_ptr<char[]> bytes;
-    std::size_t size = 0;
-    // Room for `n` bytes, the first `keep` kept.
-    void grow(std::size_t n, std::size_t keep) {
-        std::unique_ptr<char[]> grown(new char[n]);
-        if (keep > 0) std::memcpy(grown.get(), bytes.get(), keep);
-        bytes = std::move(grown);
-        size = n;
-    }
-};
-
-// The lines of a source file as splitLines splits them (at CR LF, CR or LF), read a
-// piece at a time into a buffer shared by the sources, so that a source of several
-// megabytes needs no buffer of its size. A source that is no regular file is read whole
-// once. rewind() starts again at its first line.
-class SourceLines {
-public:
-    // nullopt when the file is not there; throws FileReadError when it is there but
-    // cannot be read.
-    static std::optional<SourceLines> open(const fs::path& file, ReadBuffer& buffer) {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-            throw FileReadError(file);
-        }
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return SourceLines(file, fd, &buffer);
-        ::close(fd);
-        std::optional<std::string> whole = readFile(file);  // a folder in its place throws here
-        if (!whole) return std::nullopt;
-        SourceLines lines(file, -1, nullptr);
-        lines.whole_ = std::move(*whole);
-        lines.filled_ = lines.whole_.size();
-        lines.atEnd_ = true;
-        return lines;
-    }
-    SourceLines(SourceLines&& other) noexcept
-        : file_(std::move(other.file_)), fd_(std::exchange(other.fd_, -1)), shared_(other.shared_),
-          whole_(std::move(other.whole_)), at_(other.at_), filled_(other.filled_), atEnd_(other.atEnd_),
-          crAt_(other.crAt_), lfAt_(other.lfAt_) {}
-    SourceLines& operator=(SourceLines&&) = delete;
-    ~SourceLines() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-
-    // The next line, valid until the next call; false after the last. Throws
-    // FileReadError when the file cannot be read on.
-    bool next(std::string_view& line) {
-        for (;;) {
-            const std::size_t end = std::min(find('\r', crAt_), find('\n', lfAt_));
-            const char* bytes = base();
-            if (end < filled_ && (bytes[end] == '\n' || end + 1 < filled_ || atEnd_)) {
-                line = std::string_view(bytes + at_, end - at_);
-                at_ = end + 1;
-                if (bytes[end] == '\r' && at_ < filled_ && bytes[at_] == '\n') ++at_;
-                return true;
-            }
-            if (atEnd_) {
-                if (at_ == filled_) return false;
-                line = std::string_view(bytes + at_, filled_ - at_);  // the last line, without its line end
-                at_ = filled_;
-                return true;
-            }
-            readMore();  // the line's end, or the byte after its CR, is still to be read
-        }
-    }
-
-    void rewind() {
-        at_ = 0;
-        crAt_ = lfAt_ = kUnknown;
-        if (!shared_) return;  // held whole
-        if (::lseek(fd_, 0, SEEK_SET) != 0) throw FileReadError(file_);
-        filled_ = 0;
-        atEnd_ = false;
-    }
-
-private:
-    SourceLines(fs::path file, int fd, ReadBuffer* shared) : file_(std::move(file)), fd_(fd), shared_(shared) {}
-
-    static constexpr std::size_t kPiece = std::size_t(1) << 18;
-
-    const char* base() const { return shared_ ? shared_->bytes.get() : whole_.data(); }
-
-    // The next `c` at or after the next line's start (filled_ when there is none), looked
-    // for again only once the lines have passed it or more bytes were read.
-    std::size_t find(char c, std::size_t& cached) const {
-        if (cached == kUnknown || cached < at_) {
-            const void* found = filled_ > at_ ? std::memchr(base() + at_, c, filled_ - at_) : nullptr;
-            cached = found ? static_cast<std::size_t>(static_cast<const char*>(found) - base()) : filled_;
-        }
-        return cached;
-    }
-
-    void readMore() {
-        crAt_ = lfAt_ = kUnknown;
-        ReadBuffer& b = *shared_;
-        if (at_ > 0) std::memmove(b.bytes.get(), b.bytes.get() + at_, filled_ - at_);
-        filled_ -= at_;
-        at_ = 0;
-        if (b.size < kPiece) b.grow(kPiece, filled_);
-        if (filled_ == b.size) b.grow(b.size * 2, filled_);  // a line longer than the buffer
-        for (;;) {
-            const ssize_t n = ::read(fd_, b.bytes.get() + filled_, b.size - filled_);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) throw FileReadError(file_);
-            if (n == 0) atEnd_ = true;
-            filled_ += static_cast<std::size_t>(n);
-            ioCounters().bytesRead += static_cast<std::size_t>(n);
-            return;
-        }
-    }
-
-    fs::path file_;
-    int fd_ = -1;
-    ReadBuffer* shared_ = nullptr;  // the buffer read into; none for a source held whole
-    std::string whole_;
-    std::size_t at_ = 0;      // the next line's first byte
-    std::size_t filled_ = 0;  // bytes of the buffer read from the file
-    bool atEnd_ = false;
-    static constexpr std::size_t kUnknown = static_cast<std::size_t>(-1);
-    std::size_t crAt_ = kUnknown;
-    std::size_t lfAt_ = kUnknown;
-};
-
 // The names of the odds tables in the folder: those written before, which a table of the
 // same name may already be.
 std::unordered_set<std::string> tablesPresent(const fs::path& folder) {
@@ -327,32 +193,16 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
-    // Every source is read through once, before any table is written: one that is there
-    // but cannot be read fails the odds set with no table changed. That first reading
-    // finds the last line of each race, whose table the race's file gets; the lines are
-    // read again as the tables are made.
-    ReadBuffer buffer;
-    std::array<std::optional<SourceLines>, 4> sources;
-    std::array<std::unordered_map<std::string, std::size_t>, 4> lastLineOfKey;
-    try {
-        for (std::size_t p = 0; p < 4; ++p) {
-            std::optional<SourceLines> opened = SourceLines::open(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)), buffer);
-            if (!opened) continue;
-            sources[p].emplace(std::move(*opened));
-            const RecordLayout& layout = deliveredLayout(kPasses[p].kind);
-            const Field& year = layout.field("year");
-            const Field& raceNumber = layout.field("race_number");
-            std::string_view line;
-            for (std::size_t l = 0; sources[p]->next(line); ++l) {
-                std::string key(part(line, year.pos - 1, 10));
-                key.append(part(line, raceNumber.pos - 1, 2));
-                lastLineOfKey[p][std::move(key)] = l;
-            }
-            sources[p]->rewind();
+    // Every source is read once, before any table is written: one that is there but
+    // cannot be read fails the odds set with no table changed.
+    std::array<std::optional<std::string>, 4> sources;
+    for (std::size_t p = 0; p < 4; ++p) {
+        try {
+            sources[p] = readFile(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
+        } catch (const FileReadError& e) {
+            result.unreadableSource = e.file().string();
+            return result;
         }
-    } catch (const FileReadError& e) {
-        result.unreadableSource = e.file().string();
-        return result;
     }
     ensureFolder(appFile(appDir, kBetFolder));
     // The folder is looked at once: a table that is not there yet is written without a
@@ -394,17 +244,15 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             return key;
         };
 
-        // Its lines are looked at where they stand in the reader's buffer.
+        // Its lines are looked at where they stand.
+        const std::vector<std::string_view> lines = splitLines(*sources[p]);
+        // The last line of each race, whose table the race's file gets.
+        std::unordered_map<std::string, std::size_t> lastLineOfKey;
+        for (std::size_t l = 0; l < lines.size(); ++l) lastLineOfKey[raceKey(lines[l])] = l;
         std::unordered_map<std::string, std::size_t> fileOfKey;
         std::vector<std::string> recordKeys;  // of this pass's records
-        std::string_view rec;
-        for (std::size_t l = 0;; ++l) {
-            try {
-                if (!sources[p]->next(rec)) break;
-            } catch (const FileReadError& e) {
-                result.unreadableSource = e.file().string();  // read through a moment ago
-                return result;
-            }
+        for (std::size_t l = 0; l < lines.size(); ++l) {
+            const std::string_view rec = lines[l];
             // Entries of plain digits are read where they stand; any other (blanks, signs,
             // "-", "*", a line cut short) by the general reader.
             const bool whole = rec.size() >= lastEntryEnd;
@@ -438,9 +286,9 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
                 continue;
             }
             recordKeys.push_back(key);
-            if (lastLineOfKey[p].at(key) != l) continue;  // a later record of the race gives its table
+            if (lastLineOfKey.at(key) != l) continue;  // a later record of the race gives its table
             (pass.triple ? tripleLines : pairLines).text(bytes);
-            std::string table = key + pass.suffix;
+            const std::string table = key + pass.suffix;
             const bool there = present.count(table) > 0;
             std::string name = std::string(kBetFolder) + "\\" + table;
             fileOfKey[std::move(key)] = written.size();

@@ -186,47 +186,5 @@ TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
     EXPECT_FALSE(r.ok());
 }
 
-// The sources are read a piece at a time: lines end at CR LF, LF or CR as in the whole
-// file, also where a line end (a CR and its LF) is split between two pieces, a line is
-// longer than a piece, or the last line has no line end.
-TEST(OddsSet, LinesEndAlikeWhereverThePiecesOfASourceEnd) {
-    struct Case {
-        const char* name;
-        const char* lineEnd;
-        std::size_t firstLine;  // bytes of a keyless first line, which moves where the pieces end
-    };
-    // With CR LF and 2,042-byte records, a first line of 767 bytes puts a CR on the last
-    // byte of the first 256 KB piece and its LF on the first byte of the next.
-    const Case cases[] = {{"CR LF", "\r\n", 767}, {"CR LF", "\r\n", 768}, {"LF", "\n", 767}, {"CR", "\r", 767}};
-    std::string expected;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + " after a first line of " + std::to_string(c.firstLine));
-        TempDir dir;
-        std::string text = std::string(c.firstLine, 'x') + c.lineEnd;
-        for (int j = 0; j < 140; ++j) {
-            std::string record = oddsRecord(JvKind::O2, 1 + j % 12, {{"0102", zeroPad(j, 6)}});
-            record.resize(record.size() - 2);  // its CR LF
-            text += record + c.lineEnd;
-        }
-        text += std::string(300000, 'y');  // a last line longer than a piece, without its line end
-        test::writeBytes(dir / "O2THISWEEKN.dat", text);
-        OddsTables tables;
-        const OddsSetResult r = runOddsSet(dir.path(), tables, 0);
-        EXPECT_EQ(r.written[3], 140);
-        EXPECT_EQ(r.badKeys, 2);  // the first and the last line
-        // Race 1's last record is record 132, race 12's is record 131.
-        EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "13.2");
-        EXPECT_EQ(table(dir, "202412010512UMARENODDS.dat")[19 * 1 + 2], "13.1");
-        std::string all;
-        for (int race = 1; race <= 12; ++race) {
-            char name[64];
-            std::snprintf(name, sizeof name, "KAIME\\2024120105%02dUMARENODDS.dat", race);
-            all += test::readBytes(dir / name);
-        }
-        if (expected.empty()) expected = all;
-        EXPECT_EQ(all, expected);
-    }
-}
-
 } // namespace
 } // namespace tq
