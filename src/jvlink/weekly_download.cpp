@@ -234,8 +234,9 @@ WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Setting
     host.status("Text1", kWeeklyDownloadStartText);
     host.yield();
 
-    // The last good files stay until this download has read everything: records are
-    // built in memory and each file replaces its last copy when reading ended.
+    // The last good files stay until this download has read everything: records go into
+    // new files beside them (or are found to be what they hold) while they are read, and
+    // each file replaces its last copy when reading ended.
     std::vector<std::unique_ptr<DownloadFile>> writers;
     std::string converted;  // a record whose stored layout is not the delivered one
     downloadThisWeek(

@@ -60,7 +60,8 @@ struct WeeklyDownloadResult {
 // Command2_Click of the main window. The status texts go to the host's "Text1" (and
 // "Label1" when the factor-weights package is missing); the progress runs through
 // `progress` with `state` as the owner's download count and result. The five files
-// are built in memory and each replaces its file only once JV-Link said all was read:
+// are compared with their last copies, or written into new ones beside them, while the
+// records are read, and each replaces its file only once JV-Link said all was read:
 // a download that fails or is cancelled leaves the last good files as they were and
 // ends with the failure text and its cause in place of the end text.
 WeeklyDownloadResult runWeeklyRaceDownload(const fs::path& appDir, const Settings& settings, StageHost& host,
