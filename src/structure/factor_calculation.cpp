@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <span>
+#include <charconv>
 
 #include "structure/factor_codes.h"
 #include "structure/factor_fields.h"
@@ -28,6 +28,17 @@ struct CalcFields {
     const Field& racecourse = layoutField("course");
     const Field& track = layoutField("track");
     const Field& distance = layoutField("distance");
+    // Speed text k, factor code k and category element k, found once.
+    std::array<const Field*, ExpandedRunRecord::kSpeedTexts + 1> speed{};
+    std::array<const Field*, ExpandedRunRecord::kFactorSlots + 1> code{};
+    std::array<const Field*, ExpandedRunRecord::kFactorSlots + 1> category{};
+    CalcFields() {
+        for (std::size_t k = 1; k <= ExpandedRunRecord::kSpeedTexts; ++k) speed[k] = &ExpandedRunRecord::speedField(k);
+        for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k) {
+            code[k] = &ExpandedRunRecord::factorCodeField(k);
+            category[k] = &ExpandedRunRecord::categoryField(k);
+        }
+    }
 };
 
 const CalcFields& fld() {
@@ -42,7 +53,7 @@ constexpr int kSampleCountSlots[] = {6, 18, 19, 20, 21};
 
 // The first two of the three qualifying conditions: dated 2016-01-01 or later, at a
 // racecourse "01" to "10". `noNumber` is set when the date is not a number.
-bool datedAndAtJraCourse(const ExpandedRunRecord& rec, bool& noNumber) {
+bool datedAndAtJraCourse(const ExpandedRunView& rec, bool& noNumber) {
     auto date = fieldNumber(rec.get(fld().raceDate));
     if (!date) {
         noNumber = true;
@@ -51,7 +62,7 @@ bool datedAndAtJraCourse(const ExpandedRunRecord& rec, bool& noNumber) {
     return *date >= kFirstFactorDate && textBetween(rec.get(fld().racecourse), "01", "10");
 }
 
-bool datedFrom2016(const ExpandedRunRecord& rec) {
+bool datedFrom2016(const ExpandedRunView& rec) {
     auto date = fieldNumber(rec.get(fld().raceDate));
     return date && *date >= kFirstFactorDate;
 }
@@ -112,7 +123,7 @@ class TableSource {
 public:
     virtual ~TableSource() = default;
     // The category finder of a surface; nullptr with `error` set when its tables fail.
-    virtual bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) = 0;
+    virtual bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) = 0;
     // Tables with weights and counts, base categories filled; nullptr when they fail.
     virtual const FactorWeightTables* weights(Surface s, std::string& error) = 0;
 };
@@ -132,7 +143,7 @@ public:
         }
     }
 
-    bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
+    bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) override {
         // The horses' threads share the tables: each surface's is loaded once, by the
         // first that needs it, and a load that failed fails every later use alike.
         Slot<Indexed>& slot = codes(s);
@@ -191,7 +202,7 @@ class RereadTables : public TableSource {
 public:
     explicit RereadTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
-    bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
+    bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) override {
         FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
         if (!load.ok) {
             error = load.error;
@@ -218,11 +229,20 @@ private:
     FactorWeightTables current_;
 };
 
+// The decimal digits of n ("-" before a negative value), as decimalText gives them,
+// in a buffer of the caller's.
+struct DecimalDigits {
+    explicit DecimalDigits(std::int64_t n) : size(static_cast<std::size_t>(std::to_chars(text, text + sizeof text, n).ptr - text)) {}
+    std::string_view view() const { return {text, size}; }
+    char text[24];
+    std::size_t size;
+};
+
 // Speed text 4, 5 or 6: characters 2 to 8 of text(floor(v * 1000000) + 100000000).
-std::string predictedSpeedText(float v) {
+void setPredictedSpeedText(ExpandedRunView record, std::size_t k, float v) {
     const auto scaled = static_cast<std::int64_t>(std::floor(static_cast<double>(v) * 1000000.0));
-    const std::string s = decimalText(scaled + 100000000);
-    return s.size() > 1 ? s.substr(1, 7) : std::string();
+    const DecimalDigits s(scaled + 100000000);
+    record.set(*fld().speed[k], s.size > 1 ? s.view().substr(1, 7) : std::string_view());
 }
 
 // A measured speed text as a value: its number / 100000; blank gives 0.
@@ -230,12 +250,6 @@ float measuredValue(std::string_view text) {
     auto n = fieldNumber(text);
     if (!n) return 0.0f;
     return static_cast<float>(static_cast<double>(*n) / 100000.0);
-}
-
-// A horse's records as its expanded file holds them, written over `out`.
-void putFileBytes(std::string& out, std::span<const ExpandedRunRecord> records) {
-    out.clear();
-    for (const ExpandedRunRecord& rec : records) out += rec.bytes();
 }
 
 std::size_t indexOf(std::string_view text) {
@@ -268,9 +282,18 @@ FactorCategoryIndex::FactorCategoryIndex(const FactorWeightTables& tables) : tab
     const std::size_t count = tables.categoryCount(2);
     for (std::size_t j = 1; j <= count; ++j)
         slotTwoPrefix_.emplace(std::string(std::string_view(tables.category(2, j).code).substr(0, 5)), j);
+    for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k)
+        blank_[k] = lookUp(static_cast<int>(k), std::string(fld().code[k]->width, ' '));
 }
 
 std::size_t FactorCategoryIndex::find(int k, std::string_view code) const {
+    if (k >= 1 && k <= static_cast<int>(ExpandedRunRecord::kFactorSlots) &&
+        code.size() == fld().code[static_cast<std::size_t>(k)]->width && isBlank(code))
+        return blank_[static_cast<std::size_t>(k)];
+    return lookUp(k, code);
+}
+
+std::size_t FactorCategoryIndex::lookUp(int k, std::string_view code) const {
     const std::size_t j = tables_->find(k, code);
     if (j != 0 || k != 2) return j;
     const std::string_view tail = code.substr(1, 4);
@@ -280,11 +303,11 @@ std::size_t FactorCategoryIndex::find(int k, std::string_view code) const {
     return it == slotTwoPrefix_.end() ? 0 : it->second;
 }
 
-CategoryIndices MapFactorCodesToCategories(const ExpandedRunRecord& record,
+CategoryIndices MapFactorCodesToCategories(const ExpandedRunView& record,
                                            const std::function<std::size_t(int, std::string_view)>& find) {
     CategoryIndices out{};
     for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k)
-        out[k] = find(static_cast<int>(k), record.factorCode(k));
+        out[k] = find(static_cast<int>(k), record.get(*fld().code[k]));
     return out;
 }
 
@@ -303,17 +326,22 @@ void FillBaseCategories(FactorWeightTables& tables) {
 }
 
 void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& tables) {
+    ComputeFactorScores(record.view(), tables);
+}
+
+void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& tables) {
     using R = ExpandedRunRecord;
     CategoryIndices j{};
     for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
-        j[k] = indexOf(record.categoryIndex(k));
+        j[k] = indexOf(record.get(*fld().category[k]));
         if (j[k] > tables.categoryCount(static_cast<int>(k))) j[k] = 0;
     }
     auto category = [&](std::size_t k) -> const FactorCategory& { return tables.category(static_cast<int>(k), j[k]); };
 
     for (std::size_t i = 0; i < std::size(kSampleCountSlots); ++i) {
         const std::int64_t count = category(static_cast<std::size_t>(kSampleCountSlots[i])).count;
-        record.setSpeedText(7 + i, lastChars(decimalText(count + 10000000), 7));
+        const DecimalDigits text(count + 10000000);
+        record.set(*fld().speed[7 + i], text.view().substr(text.size > 7 ? text.size - 7 : 0));
     }
 
     float closing = 0.0f, pace = 0.0f, overall = 0.0f;
@@ -329,13 +357,13 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
         record.setValue(R::kPaceWeights + k, c.pace);
         record.setValue(R::kOverallWeights + k, c.overall);
     }
-    record.setSpeedText(4, predictedSpeedText(closing));
-    record.setSpeedText(5, predictedSpeedText(pace));
-    record.setSpeedText(6, predictedSpeedText(overall));
+    setPredictedSpeedText(record, 4, closing);
+    setPredictedSpeedText(record, 5, pace);
+    setPredictedSpeedText(record, 6, overall);
 
-    const float measuredClosing = measuredValue(record.speedText(1));
-    const float measuredPace = measuredValue(record.speedText(2));
-    const float measuredOverall = measuredValue(record.speedText(3));
+    const float measuredClosing = measuredValue(record.get(*fld().speed[1]));
+    const float measuredPace = measuredValue(record.get(*fld().speed[2]));
+    const float measuredOverall = measuredValue(record.get(*fld().speed[3]));
     // The composite overall speed over the distance D: D / ((D - 600) / pace + 600 /
     // closing), each of the two steps kept in single precision. A predicted pace or
     // closing speed of 0 has no composite; it is 0.
@@ -390,17 +418,15 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
         out.state = State::Done;
         return out;
     }
-    // The records are worked on in buffers the thread keeps from horse to horse.
-    thread_local std::vector<R> held;
-    if (held.size() < count) held.resize(count);
-    for (std::size_t n = 1; n <= count; ++n)
-        held[n - 1].assign(std::string_view(bytes).substr(std::min((n - 1) * R::kLength, bytes.size()), R::kLength));
-    const std::span<R> recs(held.data(), count);
+    // The records are worked on where they lie: whole records, a short last one
+    // blank-padded, the bytes of a part record beyond the count dropped.
+    bytes.resize(count * R::kLength, ' ');
+    auto record = [&bytes](std::size_t r) { return ExpandedRunView(bytes.data() + (r - 1) * R::kLength); };
 
     // Pass 1: measured speeds and factor codes of the last four records.
     const std::size_t first = count <= 3 ? 1 : count - 3;
     for (std::size_t r = first; r <= count; ++r) {
-        R& rec = recs[r - 1];
+        ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool qualifies = datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(fld().track), "10", "59");
         if (qualifies) {
@@ -412,32 +438,32 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
                     ++out.defaultedInputs;
                     text = kBlankSpeedText;
                 }
-                rec.setSpeedText(k++, *text);
+                rec.set(*fld().speed[k++], *text);
             }
             for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) {
-                FactorRun run{recs, r, masters};
+                FactorRun run{bytes, r, masters};
                 const std::string code = factorSlots()[slot - 1].compute(run);
                 if (run.badInput) ++out.defaultedInputs;
-                rec.setFactorCode(slot, code);
+                rec.set(*fld().code[slot], code);
             }
         } else {
-            for (std::size_t k = 1; k <= 3; ++k) rec.setSpeedText(k, kBlankSpeedText);
-            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.setFactorCode(slot, "");
+            for (std::size_t k = 1; k <= 3; ++k) rec.set(*fld().speed[k], kBlankSpeedText);
+            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.set(*fld().code[slot], "");
         }
         if (live && datedFrom2016(rec)) live->progress("ProgressBar4", static_cast<long>(r * 100 / count), 100);
     }
     if (live) live->yield();
 
     auto stop = [&](std::string error) {
-        putFileBytes(bytes, recs);
         out.state = State::Stopped;
         out.failure = std::move(error);
         return out;
     };
 
     // Pass 2: the category index of every code in the tables of the run's surface.
-    const std::string blankCodes(4, ' ');
-    for (R& rec : recs) {
+    const std::string_view blankCodes = "    ";
+    for (std::size_t r = 1; r <= count; ++r) {
+        ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool dated = datedAndAtJraCourse(rec, noNumber);
         if (noNumber) ++out.defaultedInputs;
@@ -447,15 +473,16 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             std::string error;
             if (!tables.mapCategories(*surface, rec, indices, error)) return stop(error);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k)
-                rec.setCategoryIndex(k, decimalText(static_cast<std::int64_t>(indices[k])));
+                rec.set(*fld().category[k], DecimalDigits(static_cast<std::int64_t>(indices[k])).view());
         } else {
-            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.setCategoryIndex(k, blankCodes);
+            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.set(*fld().category[k], blankCodes);
         }
     }
     if (live) live->yield();
 
     // Pass 3: weights, predicted speeds and result values.
-    for (R& rec : recs) {
+    for (std::size_t r = 1; r <= count; ++r) {
+        ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool dated = datedAndAtJraCourse(rec, noNumber);
         const auto surface = surfaceOfTrack(rec.get(fld().track));
@@ -465,7 +492,7 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             if (!t) return stop(error);
             ComputeFactorScores(rec, *t);
         } else {
-            for (std::size_t k = 7; k <= 10; ++k) rec.setSpeedText(k, kBlankSpeedText);
+            for (std::size_t k = 7; k <= 10; ++k) rec.set(*fld().speed[k], kBlankSpeedText);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
                 rec.setValue(R::kClosingWeights + k, 0.0f);
                 rec.setValue(R::kPaceWeights + k, 0.0f);
@@ -473,7 +500,6 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             }
         }
     }
-    putFileBytes(bytes, recs);
     out.state = State::Done;
     return out;
 }

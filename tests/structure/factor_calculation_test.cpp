@@ -69,8 +69,8 @@ void writeTables(const fs::path& app, Surface s, const Items& items) {
 TEST(FindFactorCategory, ExactTextThenSlotTwoFallback) {
     const FactorWeightTables t = tablesOf({
         {1, {{"2019", 1, 0, 0, 0}, {"2024", 1, 0, 0, 0}, {"2024", 1, 0, 0, 0}}},
-        {2, {{"6711", 1, 0, 0, 0}, {"67", 1, 0, 0, 0}, {"57", 1, 0, 0, 0}, {"A711", 1, 0, 0, 0}}},
-        {6, {{"67", 1, 0, 0, 0}}},
+        {2, {{"6711", 1, 0, 0, 0}, {"67", 1, 0, 0, 0}, {"57", 1, 0, 0, 0}, {"A711", 1, 0, 0, 0}, {"6", 1, 0, 0, 0}}},
+        {6, {{"67", 1, 0, 0, 0}, {"", 1, 0, 0, 0}}},
     });
     struct Case {
         const char* what;
@@ -90,6 +90,10 @@ TEST(FindFactorCategory, ExactTextThenSlotTwoFallback) {
         {"slot 2 fallback compares 5 characters", 2, cp932::fitField("B711", 11), 1},
         {"slot 2 without any match", 2, cp932::fitField("38", 11), 0},
         {"no fallback for other slots", 6, cp932::fitField("37", 6), 0},
+        // The code of every run that is not coded: blank at the slot's width.
+        {"blank code of a slot with a blank category", 6, std::string(6, ' '), 2},
+        {"blank code narrower than its slot", 6, std::string(2, ' '), 0},
+        {"blank slot 2 code through the fallback", 2, std::string(11, ' '), 5},
     };
     const FactorCategoryIndex index(t);
     for (const Case& c : cases) {
