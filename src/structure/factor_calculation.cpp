@@ -70,18 +70,26 @@ bool datedFrom2016(const ExpandedRunView& rec) {
 // Masters looked up through an index built once per run.
 class IndexedMasters : public FactorMasterRows {
 public:
-    // `horsesThisWeek`: the HorseThisWeek master's bytes, when they are not to be read from its file.
-    explicit IndexedMasters(const fs::path& appDir, std::optional<std::string_view> horsesThisWeek = std::nullopt) {
-        for (std::size_t i = 0; i < kKinds.size(); ++i) {
-            const FactorMasterKind kind = kKinds[i];
-            if (kind != FactorMasterKind::HorseThisWeek || !horsesThisWeek) {
-                masters_[i] = FactorMaster::load(appDir, kind);
-                continue;
-            }
-            PackageRecords given{appFile(appDir, factorMasterFile(kind)), std::string(factorMasterFile(kind)), true,
-                                 RecordSet(std::string(*horsesThisWeek), factorMasterLayout(kind).length())};
-            masters_[i] = FactorMaster(kind, std::move(given));
+    // Every master read now, in the order of kKinds.
+    explicit IndexedMasters(const fs::path& appDir) : appDir_(appDir) {
+        for (std::size_t i = 0; i < kKinds.size(); ++i) load(i);
+    }
+    // No master read yet: each is read by load(). `horsesThisWeek`: the HorseThisWeek
+    // master's bytes, when they are not to be read from its file.
+    struct Deferred {};
+    IndexedMasters(Deferred, const fs::path& appDir, std::optional<std::string_view> horsesThisWeek)
+        : appDir_(appDir), horsesThisWeek_(horsesThisWeek) {}
+
+    // Reads master kKinds[i] and indexes it (the masters may be read side by side).
+    void load(std::size_t i) {
+        const FactorMasterKind kind = kKinds[i];
+        if (kind != FactorMasterKind::HorseThisWeek || !horsesThisWeek_) {
+            masters_[i] = FactorMaster::load(appDir_, kind);
+            return;
         }
+        PackageRecords given{appFile(appDir_, factorMasterFile(kind)), std::string(factorMasterFile(kind)), true,
+                             RecordSet(std::string(*horsesThisWeek_), factorMasterLayout(kind).length())};
+        masters_[i] = FactorMaster(kind, std::move(given));
     }
     std::optional<std::string_view> row(FactorMasterKind kind, std::string_view key) override {
         for (std::size_t i = 0; i < kKinds.size(); ++i)
@@ -93,6 +101,8 @@ public:
                                                                FactorMasterKind::Trainer};
 
 private:
+    fs::path appDir_;
+    std::optional<std::string_view> horsesThisWeek_;
     std::array<FactorMaster, 5> masters_;
 };
 
@@ -133,68 +143,72 @@ class LoadedTables : public TableSource {
 public:
     explicit LoadedTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
-    // Reads every surface's tables now, so that a table that cannot be read throws
-    // here, before any horse; a missing or broken one still stops the horse that needs it.
-    void loadAll() {
-        for (Surface s : {Surface::Turf, Surface::Dirt, Surface::Hurdle}) {
-            std::string error;
-            codes(s);
-            weights(s, error);
-        }
+    // Reads a surface's tables now (the surfaces may be read side by side), so that a
+    // table that cannot be read throws here, before any horse; a missing or broken one
+    // still stops the horse that needs it. The tables with weights are read once and
+    // their codes indexed; only when they fail are the codes read alone, so that the
+    // codes fail, or not, as they do when read on first use.
+    void load(Surface s) {
+        Tables& t = tables_[static_cast<std::size_t>(s)];
+        weighted(s, t);
+        std::call_once(t.codesOnce, [&] {
+            if (t.weighted) t.index = std::make_unique<FactorCategoryIndex>(*t.weighted);
+            else loadCodes(s, t);
+        });
     }
 
     bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) override {
         // The horses' threads share the tables: each surface's is loaded once, by the
         // first that needs it, and a load that failed fails every later use alike.
-        Slot<Indexed>& slot = codes(s);
-        if (!slot.value) {
-            error = slot.error;
+        Tables& t = tables_[static_cast<std::size_t>(s)];
+        std::call_once(t.codesOnce, [&] { loadCodes(s, t); });
+        if (!t.index) {
+            error = t.codesError;
             return false;
         }
-        const FactorCategoryIndex& index = slot.value->index;
+        const FactorCategoryIndex& index = *t.index;
         out = MapFactorCodesToCategories(rec, [&index](int k, std::string_view code) { return index.find(k, code); });
         return true;
     }
 
     const FactorWeightTables* weights(Surface s, std::string& error) override {
-        Slot<FactorWeightTables>& slot = weights_[static_cast<std::size_t>(s)];
-        std::call_once(slot.once, [&] {
-            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
-            if (!load.ok) {
-                slot.error = load.error;
-                return;
-            }
-            slot.value = std::make_unique<FactorWeightTables>(std::move(load.tables));
-            FillBaseCategories(*slot.value);
-        });
-        if (!slot.value) error = slot.error;
-        return slot.value.get();
+        Tables& t = tables_[static_cast<std::size_t>(s)];
+        weighted(s, t);
+        if (!t.weighted) error = t.weightsError;
+        return t.weighted.get();
     }
 
 private:
-    struct Indexed {
-        explicit Indexed(FactorWeightTables t) : tables(std::move(t)), index(tables) {}
-        FactorWeightTables tables;
-        FactorCategoryIndex index;
+    struct Tables {
+        std::once_flag weightsOnce, codesOnce;
+        std::unique_ptr<FactorWeightTables> weighted;  // with weights and counts, base categories filled
+        std::string weightsError;
+        std::unique_ptr<FactorWeightTables> codes;  // the codes read alone
+        std::unique_ptr<FactorCategoryIndex> index;  // over the weighted tables or the codes
+        std::string codesError;
     };
-    template <typename T>
-    struct Slot {
-        std::once_flag once;
-        std::unique_ptr<T> value;
-        std::string error;
-    };
-    Slot<Indexed>& codes(Surface s) {
-        Slot<Indexed>& slot = codes_[static_cast<std::size_t>(s)];
-        std::call_once(slot.once, [&] {
-            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
-            if (load.ok) slot.value = std::make_unique<Indexed>(std::move(load.tables));
-            else slot.error = load.error;
+    void weighted(Surface s, Tables& t) {
+        std::call_once(t.weightsOnce, [&] {
+            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
+            if (!load.ok) {
+                t.weightsError = load.error;
+                return;
+            }
+            t.weighted = std::make_unique<FactorWeightTables>(std::move(load.tables));
+            FillBaseCategories(*t.weighted);
         });
-        return slot;
+    }
+    void loadCodes(Surface s, Tables& t) {
+        FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+        if (!load.ok) {
+            t.codesError = load.error;
+            return;
+        }
+        t.codes = std::make_unique<FactorWeightTables>(std::move(load.tables));
+        t.index = std::make_unique<FactorCategoryIndex>(*t.codes);
     }
     fs::path appDir_;
-    std::array<Slot<Indexed>, 3> codes_;
-    std::array<Slot<FactorWeightTables>, 3> weights_;
+    std::array<Tables, 3> tables_;
 };
 
 // Tables read again for every record and searched by the plain scan.
@@ -636,7 +650,8 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
 
 struct FactorCalculationRun::State {
     State(const fs::path& appDir, std::size_t horses, std::optional<std::string_view> horsesThisWeek)
-        : masters(appDir, horsesThisWeek), tables(appDir), outcomes(horses), stopAt(horses) {}
+        : masters(IndexedMasters::Deferred{}, appDir, horsesThisWeek), tables(appDir), outcomes(horses),
+          stopAt(horses) {}
     IndexedMasters masters;
     LoadedTables tables;
     std::vector<HorseCalculation> outcomes;
@@ -644,13 +659,22 @@ struct FactorCalculationRun::State {
 };
 
 FactorCalculationRun::FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live,
-                                           std::optional<std::string_view> horsesThisWeek)
+                                           std::optional<std::string_view> horsesThisWeek, unsigned threads)
     : horseIds_(std::move(horseIds)), live_(live),
       state_(std::make_unique<State>(appDir, horseIds_.size(), horsesThisWeek)) {
+    // The masters, then each surface's tables: read side by side, and what cannot be
+    // read fails the run as the first of them in that order would.
+    constexpr std::size_t masters = IndexedMasters::kKinds.size();
+    constexpr Surface surfaces[] = {Surface::Turf, Surface::Dirt, Surface::Hurdle};
+    const std::vector<std::exception_ptr> errors = runOnThreads(masters + std::size(surfaces), threads, [&](std::size_t i) {
+        if (i < masters) state_->masters.load(i);
+        else state_->tables.load(surfaces[i - masters]);
+    });
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
     missingMasters_ = missingMastersOf(appDir);
     if (horsesThisWeek)  // given, it is there
         std::erase(missingMasters_, std::string(factorMasterFile(FactorMasterKind::HorseThisWeek)));
-    state_->tables.loadAll();
 }
 
 FactorCalculationRun::~FactorCalculationRun() = default;

@@ -106,9 +106,10 @@ public:
     // `live`, when given, is told of the records' progress ("ProgressBar4"): only when
     // the horses are calculated in order on the calling thread. `horsesThisWeek`, when
     // given, is this week's extract of the horse master (KYOSOBATHISWEEK.dat) as the run
-    // is about to write it, looked up in place of the file.
+    // is about to write it, looked up in place of the file. The masters and tables are
+    // read on up to `threads` threads.
     FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live,
-                         std::optional<std::string_view> horsesThisWeek = std::nullopt);
+                         std::optional<std::string_view> horsesThisWeek = std::nullopt, unsigned threads = 1);
     ~FactorCalculationRun();
     FactorCalculationRun(const FactorCalculationRun&) = delete;
     FactorCalculationRun& operator=(const FactorCalculationRun&) = delete;

@@ -446,6 +446,40 @@ TEST_F(Calculation, BrokenTableStops) {
     EXPECT_EQ(readHorse(app.path(), "2020100001")[0].categoryIndex(1), "1   ");
 }
 
+// The run of the stage reads every table before the first horse, the tables with
+// weights once for both passes: a table that fails is still reported as when each
+// pass reads its own, the codes' failure before the weights'.
+TEST_F(Calculation, TheStageRunReportsTheTableThatFailsFirst) {
+    using F = FactorTableFile;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<F, std::string>> files;  // table files written over the good ones
+        F named;  // the file the failure names
+    };
+    const Case cases[] = {
+        {"a weight that is no number", {{F::PaceWeights, "1.5,abc\r\n"}}, F::PaceWeights},
+        {"codes that end early, and a weight that is no number before that",
+         {{F::ItemCategory, "2024     \r\n2016     \r\n"}, {F::ClosingWeights, "abc\r\n"}},
+         F::ItemCategory},
+    };
+    writeHorse(app.path(), "2020100001", {run("20240101")});
+    const std::string records = test::readBytes(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100001EX.dat"));
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 4u}) {
+            writeTables(app.path(), Surface::Turf, turfItems());
+            for (const auto& [file, bytes] : c.files)
+                test::writeBytes(appFile(app.path(), factorTableFileName(Surface::Turf, file)), bytes);
+            FactorCalculationRun run(app.path(), {"2020100001"}, nullptr, std::nullopt, threads);
+            std::string bytes = records;
+            EXPECT_FALSE(run.calculate(0, bytes)) << c.what;
+            const FactorCalculationResult result = run.result();
+            EXPECT_FALSE(result.completed) << c.what;
+            EXPECT_NE(result.failure.find(factorTableFileName(Surface::Turf, c.named)), std::string::npos)
+                << c.what << ", " << threads << " threads: " << result.failure;
+        }
+    }
+}
+
 TEST_F(Calculation, MissingMastersGiveDefaultsAndAreNamed) {
     fs::remove(appFile(app.path(), "OPTION1N\\MARE.dat"));
     writeHorse(app.path(), "2020100001", {run("20240101")});
