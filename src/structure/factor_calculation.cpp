@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <charconv>
 
 #include "structure/factor_codes.h"
@@ -32,12 +34,35 @@ struct CalcFields {
     std::array<const Field*, ExpandedRunRecord::kSpeedTexts + 1> speed{};
     std::array<const Field*, ExpandedRunRecord::kFactorSlots + 1> code{};
     std::array<const Field*, ExpandedRunRecord::kFactorSlots + 1> category{};
+    // Byte ranges of a record: the 30 factor codes, the 30 category indices, speed texts
+    // 4 to 11, each of the three blocks of 30 weights (0-based offset, size).
+    struct Range {
+        std::size_t at, size;
+    };
+    Range codes, categories, predictedSpeeds;
+    std::array<Range, 3> weights{};
     CalcFields() {
         for (std::size_t k = 1; k <= ExpandedRunRecord::kSpeedTexts; ++k) speed[k] = &ExpandedRunRecord::speedField(k);
         for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k) {
             code[k] = &ExpandedRunRecord::factorCodeField(k);
             category[k] = &ExpandedRunRecord::categoryField(k);
         }
+        codes = span(code.begin() + 1, code.end());
+        categories = span(category.begin() + 1, category.end());
+        predictedSpeeds = span(speed.begin() + 4, speed.begin() + 12);
+        std::size_t b = 0;
+        for (std::size_t first : {ExpandedRunRecord::kClosingWeights, ExpandedRunRecord::kPaceWeights,
+                                  ExpandedRunRecord::kOverallWeights})
+            weights[b++] = {ExpandedRunRecord::valueOffset(first + 1), 4 * ExpandedRunRecord::kFactorSlots};
+    }
+    // The bytes of fields that follow one another.
+    template <typename It>
+    static Range span(It first, It last) {
+        const Range r{(*first)->pos - 1, (*(last - 1))->pos - 1 + (*(last - 1))->width - ((*first)->pos - 1)};
+        std::size_t at = r.at;
+        for (It f = first; f != last; at += (*f)->width, ++f)
+            if ((*f)->pos - 1 != at) throw std::logic_error("fields that do not follow one another");
+        return r;
     }
 };
 
@@ -136,6 +161,9 @@ public:
     virtual bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) = 0;
     // Tables with weights and counts, base categories filled; nullptr when they fail.
     virtual const FactorWeightTables* weights(Surface s, std::string& error) = 0;
+    // Whether a surface's tables, once read, stay the same for every record (so that
+    // records with the same codes get the same answers without asking again).
+    virtual bool keptForTheRun() const { return false; }
 };
 
 // Each surface's tables read once, on first use, and indexed.
@@ -170,6 +198,8 @@ public:
         out = MapFactorCodesToCategories(rec, [&index](int k, std::string_view code) { return index.find(k, code); });
         return true;
     }
+
+    bool keptForTheRun() const override { return true; }
 
     const FactorWeightTables* weights(Surface s, std::string& error) override {
         Tables& t = tables_[static_cast<std::size_t>(s)];
@@ -265,6 +295,8 @@ float measuredValue(std::string_view text) {
     if (!n) return 0.0f;
     return static_cast<float>(static_cast<double>(*n) / 100000.0);
 }
+
+void setResultValues(ExpandedRunView record, float closing, float pace, float overall);
 
 std::size_t indexOf(std::string_view text) {
     auto n = fieldNumber(text);
@@ -374,7 +406,15 @@ void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& table
     setPredictedSpeedText(record, 4, closing);
     setPredictedSpeedText(record, 5, pace);
     setPredictedSpeedText(record, 6, overall);
+    setResultValues(record, closing, pace, overall);
+}
 
+namespace {
+
+// Values 93 to 105 of a record from its predicted speeds (the weight sums), its own
+// measured speeds and its distance.
+void setResultValues(ExpandedRunView record, float closing, float pace, float overall) {
+    using R = ExpandedRunRecord;
     const float measuredClosing = measuredValue(record.get(*fld().speed[1]));
     const float measuredPace = measuredValue(record.get(*fld().speed[2]));
     const float measuredOverall = measuredValue(record.get(*fld().speed[3]));
@@ -407,8 +447,6 @@ void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& table
     record.setValue(R::kOverallDifference, measuredOverall - overall);
     record.setValue(R::kClosingPaceRatio, ratio);
 }
-
-namespace {
 
 // What the calculation of one horse came to.
 struct HorseCalculation {
@@ -474,15 +512,35 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
         return out;
     };
 
+    // Where the tables stay as they were read, a record of a surface whose codes (pass
+    // 2) or category indices (pass 3) are those of an earlier record of the same surface
+    // takes that record's answers: every run that is not coded has the same blank codes.
+    const CalcFields& f = fld();
+    const bool reuse = tables.keptForTheRun();
+    auto same = [&](const char* a, const char* b, CalcFields::Range range) {
+        return std::memcmp(a + range.at, b + range.at, range.size) == 0;
+    };
+    auto copy = [&](char* to, const char* from, CalcFields::Range range) {
+        std::memcpy(to + range.at, from + range.at, range.size);
+    };
+    auto at = [&bytes](std::size_t r) { return bytes.data() + (r - 1) * R::kLength; };
+
     // Pass 2: the category index of every code in the tables of the run's surface.
     const std::string_view blankCodes = "    ";
+    std::array<std::size_t, 3> codedLike{};  // by surface: a record whose indices were found, or 0
     for (std::size_t r = 1; r <= count; ++r) {
         ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool dated = datedAndAtJraCourse(rec, noNumber);
         if (noNumber) ++out.defaultedInputs;
-        const auto surface = surfaceOfTrack(rec.get(fld().track));
+        const auto surface = surfaceOfTrack(rec.get(f.track));
         if (dated && surface) {
+            std::size_t& like = codedLike[static_cast<std::size_t>(*surface)];
+            if (like != 0 && same(at(r), at(like), f.codes)) {
+                copy(at(r), at(like), f.categories);
+                continue;
+            }
+            if (reuse) like = r;
             CategoryIndices indices{};
             std::string error;
             if (!tables.mapCategories(*surface, rec, indices, error)) return stop(error);
@@ -495,16 +553,28 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
     if (live) live->yield();
 
     // Pass 3: weights, predicted speeds and result values.
+    std::array<std::size_t, 3> scoredLike{};  // by surface: a record whose weights were summed, or 0
     for (std::size_t r = 1; r <= count; ++r) {
         ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool dated = datedAndAtJraCourse(rec, noNumber);
-        const auto surface = surfaceOfTrack(rec.get(fld().track));
+        const auto surface = surfaceOfTrack(rec.get(f.track));
         if (dated && surface) {
+            std::size_t& like = scoredLike[static_cast<std::size_t>(*surface)];
+            if (like != 0 && same(at(r), at(like), f.categories)) {
+                // The weights, their sums and the sample counts follow from the indices alone.
+                copy(at(r), at(like), f.predictedSpeeds);
+                for (const CalcFields::Range& block : f.weights) copy(at(r), at(like), block);
+                const ExpandedRunView earlier = record(like);
+                setResultValues(rec, earlier.value(R::kPredictedClosing), earlier.value(R::kPredictedPace),
+                                earlier.value(R::kPredictedOverall));
+                continue;
+            }
             std::string error;
             const FactorWeightTables* t = tables.weights(*surface, error);
             if (!t) return stop(error);
             ComputeFactorScores(rec, *t);
+            if (reuse) like = r;
         } else {
             for (std::size_t k = 7; k <= 10; ++k) rec.set(*fld().speed[k], kBlankSpeedText);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {

@@ -511,6 +511,14 @@ TEST_F(Calculation, TablesReadOnceGiveTheSameFilesAsReadingThemForEveryRecord) {
     std::vector<R> a, b;
     for (int m = 1; m <= 6; ++m) a.push_back(run("20240" + std::to_string(m) + "05", m % 2 ? "11" : "24"));
     a[3].set("abnormality", "1");
+    // Runs before the last four, not coded, on both surfaces at several distances and
+    // measured speeds: the same codes, their own result values.
+    for (int m = 1; m <= 6; ++m) {
+        R early = run("2023" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "05", m % 3 ? "11" : "24");
+        early.set("distance", std::to_string(1000 + 200 * m));
+        if (m % 2) early.setSpeedText(1, "6" + std::to_string(100000 + m));
+        a.insert(a.begin() + m - 1, early);
+    }
     b.push_back(run("20240105", "53"));
     b.push_back(run("20240205", "54"));
     b.push_back(run("20240305", "30"));
@@ -526,7 +534,11 @@ TEST_F(Calculation, TablesReadOnceGiveTheSameFilesAsReadingThemForEveryRecord) {
                               test::readBytes(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100002EX.dat"));
     EXPECT_EQ(once, every);
     // Dirt, course letter 5 and bracket 7: "57" is found as "67".
-    EXPECT_EQ(readHorse(app.path(), "2020100001")[5].categoryIndex(2), "1   ");
+    EXPECT_EQ(readHorse(app.path(), "2020100001")[11].categoryIndex(2), "1   ");
+    // Two early turf runs at different distances share their weights, not their scores.
+    const std::vector<R> out = readHorse(app.path(), "2020100001");
+    EXPECT_EQ(out[0].value(R::kPredictedClosing), out[1].value(R::kPredictedClosing));
+    EXPECT_NE(out[0].value(R::kCompositeOverall), out[1].value(R::kCompositeOverall));
 }
 
 } // namespace
