@@ -183,36 +183,25 @@ void setProgress(StageHost& host, long& shown, std::size_t done, std::size_t tot
     if (value != shown) host.progress("ProgressBar3", shown = value, 100);
 }
 
-// The tables, in three parts that may be loaded side by side (each fills its own):
-// the horses with their foal orders, the jockeys, the races.
-constexpr std::size_t kTableParts = 3;
-void loadTablePart(const fs::path& appDir, Tables& t, std::size_t part) {
-    switch (part) {
-    case 0: {
-        t.horses = RecordSet::load(appFile(appDir, kSortedHorseFile), kLenUM);
-        const DamFoalList foals = DamFoalList::load(appDir);
-        for (std::size_t i = 1; i <= t.horses.count(); ++i) {
-            std::string_view rec = t.horses.record(i);
-            std::string id = factors::fieldText(rec, *keyFields().horseId);
-            HorseRow row{rec, GetFoalOrderCode(foals, factors::fieldText(rec, *keyFields().damId), id)};
-            t.horseById.insert_or_assign(std::move(id), std::move(row));
-        }
-        break;
+void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
+    t.horses = RecordSet::load(appFile(appDir, kSortedHorseFile), kLenUM);
+    const DamFoalList foals = DamFoalList::load(appDir);
+    long shown = -1;
+    for (std::size_t i = 1; i <= t.horses.count(); ++i) {
+        std::string_view rec = t.horses.record(i);
+        std::string id = factors::fieldText(rec, *keyFields().horseId);
+        HorseRow row{rec, GetFoalOrderCode(foals, factors::fieldText(rec, *keyFields().damId), id)};
+        t.horseById.insert_or_assign(std::move(id), std::move(row));
+        setProgress(host, shown, i, t.horses.count());
     }
-    case 1:
-        t.weekJockeys = RecordSet::load(appFile(appDir, kJockeyFile), kLenKS);
-        t.packageJockeys = loadJockeySnapshot(appDir).records;
-        for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
-            for (std::size_t i = 1; i <= set->count(); ++i)
-                t.jockeyByCode.insert_or_assign(factors::fieldText(set->record(i), *keyFields().jockeyCode),
-                                                set->record(i));
-        break;
-    default:
-        t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
-        for (std::size_t i = 1; i <= t.races.count(); ++i)
-            t.raceByKey.insert_or_assign(std::string(RaceKey(t.races.record(i)).view()), t.races.record(i));
-        break;
-    }
+    t.weekJockeys = RecordSet::load(appFile(appDir, kJockeyFile), kLenKS);
+    t.packageJockeys = loadJockeySnapshot(appDir).records;
+    for (const RecordSet* set : {&t.weekJockeys, &t.packageJockeys})
+        for (std::size_t i = 1; i <= set->count(); ++i)
+            t.jockeyByCode.insert_or_assign(factors::fieldText(set->record(i), *keyFields().jockeyCode), set->record(i));
+    t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+    for (std::size_t i = 1; i <= t.races.count(); ++i)
+        t.raceByKey.insert_or_assign(std::string(RaceKey(t.races.record(i)).view()), t.races.record(i));
 }
 
 // Appends the expanded record of one run to `out`.
@@ -301,23 +290,13 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
                                            const std::function<bool()>& beforeWrites) {
     ExpandedBuildResult result;
     Tables tables;
-    // The tables and every history are read side by side, before any file is written,
-    // so an input that cannot be read fails the build with no file replaced: the first
-    // of the tables, else the first such horse in list order.
+    loadTables(appDir, tables, host);
+    // Every history is read before any file is written, so an input that cannot be
+    // read fails the build (the first such horse in list order) with no file replaced.
     std::vector<RecordSet> histories(horseIds.size());
-    const std::vector<std::exception_ptr> readErrors =
-        runOnThreads(kTableParts + horseIds.size(), threads, [&](std::size_t i) {
-            if (i < kTableParts) {
-                loadTablePart(appDir, tables, i);
-                return;
-            }
-            const std::size_t j = i - kTableParts;
-            if (isHorseId(horseIds[j])) histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
-        });
-    if (readErrors[0]) std::rethrow_exception(readErrors[0]);
-    // "ProgressBar3" goes through the horse table, as it did when the table was read first.
-    long tableShown = -1;
-    for (std::size_t i = 1; i <= tables.horses.count(); ++i) setProgress(host, tableShown, i, tables.horses.count());
+    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size(), threads, [&](std::size_t j) {
+        if (isHorseId(horseIds[j])) histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
+    });
     for (const std::exception_ptr& e : readErrors)
         if (e) std::rethrow_exception(e);
     if (beforeWrites && !beforeWrites()) return result;

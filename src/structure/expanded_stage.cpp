@@ -11,7 +11,6 @@
 #include "structure/weights_package.h"
 #include "common/keys.h"
 #include "common/record_file.h"
-#include "common/work_pool.h"
 
 namespace tq {
 
@@ -91,16 +90,10 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
     // This week's extracts are built in memory and written only once every input is read
     // (the build's, just before its first file): an input that cannot be read, or an
     // extract that cannot be written, leaves every extract and expanded file as it was.
-    // The two are built side by side; a master that cannot be read fails the run, the
-    // dam list's first.
     RecordFileWriter damRecords(damExtract, kLenBreedingFactor);
+    extractRecords(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams, damRecords);
     RecordFileWriter horseRecords(horseExtract, kLenHorseFactor);
-    const std::vector<std::exception_ptr> extractErrors = runOnThreads(2, threads, [&](std::size_t i) {
-        if (i == 0) extractRecords(appFile(appDir, package::kDamListMaster), kLenBreedingFactor, dams, damRecords);
-        else extractRecords(appFile(appDir, package::kHorseMaster), kLenHorseFactor, listed, horseRecords);
-    });
-    for (const std::exception_ptr& e : extractErrors)
-        if (e) std::rethrow_exception(e);
+    extractRecords(appFile(appDir, package::kHorseMaster), kLenHorseFactor, listed, horseRecords);
     const ThisWeekExtracts extracts{horseRecords.file().buffer(), damRecords.file().buffer()};
     bool extractsWritten = false;
     auto writeExtracts = [&] {
