@@ -79,12 +79,13 @@ constexpr int kSampleCountSlots[] = {6, 18, 19, 20, 21};
 // The first two of the three qualifying conditions: dated 2016-01-01 or later, at a
 // racecourse "01" to "10". `noNumber` is set when the date is not a number.
 bool datedAndAtJraCourse(const ExpandedRunView& rec, bool& noNumber) {
-    auto date = fieldNumber(rec.get(fld().raceDate));
+    const CalcFields& f = fld();
+    auto date = fieldNumber(rec.get(f.raceDate));
     if (!date) {
         noNumber = true;
         return false;
     }
-    return *date >= kFirstFactorDate && textBetween(rec.get(fld().racecourse), "01", "10");
+    return *date >= kFirstFactorDate && textBetween(rec.get(f.racecourse), "01", "10");
 }
 
 bool datedFrom2016(const ExpandedRunView& rec) {
@@ -377,9 +378,10 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
 
 void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& tables) {
     using R = ExpandedRunRecord;
+    const CalcFields& f = fld();
     CategoryIndices j{};
     for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
-        j[k] = indexOf(record.get(*fld().category[k]));
+        j[k] = indexOf(record.get(*f.category[k]));
         if (j[k] > tables.categoryCount(static_cast<int>(k))) j[k] = 0;
     }
     auto category = [&](std::size_t k) -> const FactorCategory& { return tables.category(static_cast<int>(k), j[k]); };
@@ -387,7 +389,7 @@ void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& table
     for (std::size_t i = 0; i < std::size(kSampleCountSlots); ++i) {
         const std::int64_t count = category(static_cast<std::size_t>(kSampleCountSlots[i])).count;
         const DecimalDigits text(count + 10000000);
-        record.set(*fld().speed[7 + i], text.view().substr(text.size > 7 ? text.size - 7 : 0));
+        record.set(*f.speed[7 + i], text.view().substr(text.size > 7 ? text.size - 7 : 0));
     }
 
     float closing = 0.0f, pace = 0.0f, overall = 0.0f;
@@ -415,14 +417,15 @@ namespace {
 // measured speeds and its distance.
 void setResultValues(ExpandedRunView record, float closing, float pace, float overall) {
     using R = ExpandedRunRecord;
-    const float measuredClosing = measuredValue(record.get(*fld().speed[1]));
-    const float measuredPace = measuredValue(record.get(*fld().speed[2]));
-    const float measuredOverall = measuredValue(record.get(*fld().speed[3]));
+    const CalcFields& f = fld();
+    const float measuredClosing = measuredValue(record.get(*f.speed[1]));
+    const float measuredPace = measuredValue(record.get(*f.speed[2]));
+    const float measuredOverall = measuredValue(record.get(*f.speed[3]));
     // The composite overall speed over the distance D: D / ((D - 600) / pace + 600 /
     // closing), each of the two steps kept in single precision. A predicted pace or
     // closing speed of 0 has no composite; it is 0.
     float composite = 0.0f;
-    const double distance = static_cast<double>(fieldNumber(record.get(fld().distance)).value_or(0));
+    const double distance = static_cast<double>(fieldNumber(record.get(f.distance)).value_or(0));
     if (closing != 0.0f && pace != 0.0f) {
         const float time = static_cast<float>((distance - 600.0) / static_cast<double>(pace) +
                                               600.0 / static_cast<double>(closing));
@@ -473,6 +476,7 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
     // The records are worked on where they lie: whole records, a short last one
     // blank-padded, the bytes of a part record beyond the count dropped.
     bytes.resize(count * R::kLength, ' ');
+    const CalcFields& f = fld();
     auto record = [&bytes](std::size_t r) { return ExpandedRunView(bytes.data() + (r - 1) * R::kLength); };
 
     // Pass 1: measured speeds and factor codes of the last four records.
@@ -480,7 +484,7 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
     for (std::size_t r = first; r <= count; ++r) {
         ExpandedRunView rec = record(r);
         bool noNumber = false;
-        const bool qualifies = datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(fld().track), "10", "59");
+        const bool qualifies = datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(f.track), "10", "59");
         if (qualifies) {
             const auto speeds = {CalcClosingSpeed, CalcPaceSpeed, CalcRunSpeed};
             std::size_t k = 1;
@@ -490,17 +494,17 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
                     ++out.defaultedInputs;
                     text = kBlankSpeedText;
                 }
-                rec.set(*fld().speed[k++], *text);
+                rec.set(*f.speed[k++], *text);
             }
             for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) {
                 FactorRun run{bytes, r, masters};
                 const std::string code = factorSlots()[slot - 1].compute(run);
                 if (run.badInput) ++out.defaultedInputs;
-                rec.set(*fld().code[slot], code);
+                rec.set(*f.code[slot], code);
             }
         } else {
-            for (std::size_t k = 1; k <= 3; ++k) rec.set(*fld().speed[k], kBlankSpeedText);
-            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.set(*fld().code[slot], "");
+            for (std::size_t k = 1; k <= 3; ++k) rec.set(*f.speed[k], kBlankSpeedText);
+            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.set(*f.code[slot], "");
         }
         if (live && datedFrom2016(rec)) live->progress("ProgressBar4", static_cast<long>(r * 100 / count), 100);
     }
@@ -515,7 +519,6 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
     // Where the tables stay as they were read, a record of a surface whose codes (pass
     // 2) or category indices (pass 3) are those of an earlier record of the same surface
     // takes that record's answers: every run that is not coded has the same blank codes.
-    const CalcFields& f = fld();
     const bool reuse = tables.keptForTheRun();
     auto same = [&](const char* a, const char* b, CalcFields::Range range) {
         return std::memcmp(a + range.at, b + range.at, range.size) == 0;
@@ -545,9 +548,9 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             std::string error;
             if (!tables.mapCategories(*surface, rec, indices, error)) return stop(error);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k)
-                rec.set(*fld().category[k], DecimalDigits(static_cast<std::int64_t>(indices[k])).view());
+                rec.set(*f.category[k], DecimalDigits(static_cast<std::int64_t>(indices[k])).view());
         } else {
-            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.set(*fld().category[k], blankCodes);
+            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.set(*f.category[k], blankCodes);
         }
     }
     if (live) live->yield();
@@ -576,7 +579,7 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             ComputeFactorScores(rec, *t);
             if (reuse) like = r;
         } else {
-            for (std::size_t k = 7; k <= 10; ++k) rec.set(*fld().speed[k], kBlankSpeedText);
+            for (std::size_t k = 7; k <= 10; ++k) rec.set(*f.speed[k], kBlankSpeedText);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
                 rec.setValue(R::kClosingWeights + k, 0.0f);
                 rec.setValue(R::kPaceWeights + k, 0.0f);
