@@ -96,41 +96,62 @@ bool readToEnd(int fd, std::string& out, std::size_t from) {
 }
 } // namespace
 
+namespace {
+// Reads the open file `fd` whole into `out` from its first byte, through one read into
+// a buffer of the file's size (one byte more: the end shows as a short read); `out` is
+// only grown, never filled, when it is already that long. A file that is not a regular
+// one (no size to go by) or that grew meanwhile is read on until its end. Returns the
+// bytes read, or nullopt on a read error (a folder in the file's place fails here).
+std::optional<std::size_t> readOpenFile(int fd, std::string& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
+    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+        if (!readToEnd(fd, out, 0)) return std::nullopt;
+        return out.size();
+    }
+    const std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
+    if (out.size() < want) out.resize(want);
+    std::size_t got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, out.data() + got, want - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) return got;
+        got += static_cast<std::size_t>(n);
+    }
+    if (!readToEnd(fd, out, got)) return std::nullopt;
+    return out.size();
+}
+} // namespace
+
 std::optional<std::string> readFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (missingError(errno)) return std::nullopt;
         throw FileReadError(file);
     }
-    // One buffer of the file's size, filled by one read; a file that is not a regular
-    // one (no size to go by) or that grew meanwhile is read on until its end.
-    struct stat st {};
     std::string out;
-    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    if (ok) {
-        std::size_t got = 0;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            out.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more: the end shows as a short read
-            while (got < out.size()) {
-                const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    ok = false;
-                    break;
-                }
-                if (n == 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            if (ok && got < out.size()) out.resize(got);
-            else if (ok) ok = readToEnd(fd, out, got);
-        } else {
-            ok = readToEnd(fd, out, 0);
-        }
-    }
+    const std::optional<std::size_t> got = readOpenFile(fd, out);
     ::close(fd);
-    if (!ok) throw FileReadError(file);
+    if (!got) throw FileReadError(file);
+    out.resize(*got);
     ioCounters().bytesRead += out.size();
     return out;
+}
+
+std::optional<std::string_view> readFileInto(const fs::path& file, std::string& buffer) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missingError(errno)) return std::nullopt;
+        throw FileReadError(file);
+    }
+    const std::optional<std::size_t> got = readOpenFile(fd, buffer);
+    ::close(fd);
+    if (!got) throw FileReadError(file);
+    ioCounters().bytesRead += *got;
+    return std::string_view(buffer.data(), *got);
 }
 
 bool checkReadable(const fs::path& file) {
@@ -583,20 +604,34 @@ bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
 }
 } // namespace
 
+namespace {
+// The patch on an open file of a known size: written, or put back as far as it can be.
+bool patchAt(int fd, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
+    if (writeAllAt(fd, bytes, offset)) {
+        ioCounters().bytesWritten += bytes.size();
+        return true;
+    }
+    writeAllAt(fd, before, offset);  // puts the record back as far as the system lets it
+    return false;
+}
+} // namespace
+
 bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
     if (bytes.size() != before.size() || injectedFailure(file)) return false;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              offset + bytes.size() <= static_cast<std::uintmax_t>(st.st_size);
-    if (ok && !writeAllAt(fd, bytes, offset)) {
-        writeAllAt(fd, before, offset);  // puts the record back as far as the system lets it
-        ok = false;
-    }
+              offset + bytes.size() <= static_cast<std::uintmax_t>(st.st_size) &&
+              patchAt(fd, offset, bytes, before);
     if (::close(fd) != 0) ok = false;
-    if (ok) ioCounters().bytesWritten += bytes.size();
     return ok;
+}
+
+bool patchOpenFileInPlace(int fd, const fs::path& file, std::uintmax_t offset, std::string_view bytes,
+                          std::string_view before) {
+    if (bytes.size() != before.size() || injectedFailure(file)) return false;
+    return patchAt(fd, offset, bytes, before);
 }
 
 IoCounters& ioCounters() {
