@@ -96,47 +96,39 @@ bool readToEnd(int fd, std::string& out, std::size_t from) {
 }
 } // namespace
 
-namespace {
-// Reads the open file `fd` whole into `out` from its first byte, through one read into
-// a buffer of the file's size (one byte more: the end shows as a short read); `out` is
-// only grown, never filled, when it is already that long. A file that is not a regular
-// one (no size to go by) or that grew meanwhile is read on until its end. Returns the
-// bytes read, or nullopt on a read error (a folder in the file's place fails here).
-std::optional<std::size_t> readOpenFile(int fd, std::string& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) return std::nullopt;
-    if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
-        if (!readToEnd(fd, out, 0)) return std::nullopt;
-        return out.size();
-    }
-    const std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
-    if (out.size() < want) out.resize(want);
-    std::size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd, out.data() + got, want - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) return got;
-        got += static_cast<std::size_t>(n);
-    }
-    if (!readToEnd(fd, out, got)) return std::nullopt;
-    return out.size();
-}
-} // namespace
-
 std::optional<std::string> readFile(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (missingError(errno)) return std::nullopt;
         throw FileReadError(file);
     }
+    // One buffer of the file's size, filled by one read; a file that is not a regular
+    // one (no size to go by) or that grew meanwhile is read on until its end.
+    struct stat st {};
     std::string out;
-    const std::optional<std::size_t> got = readOpenFile(fd, out);
+    bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    if (ok) {
+        std::size_t got = 0;
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            out.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more: the end shows as a short read
+            while (got < out.size()) {
+                const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+                if (n < 0) {
+                    if (errno == EINTR) continue;
+                    ok = false;
+                    break;
+                }
+                if (n == 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            if (ok && got < out.size()) out.resize(got);
+            else if (ok) ok = readToEnd(fd, out, got);
+        } else {
+            ok = readToEnd(fd, out, 0);
+        }
+    }
     ::close(fd);
-    if (!got) throw FileReadError(file);
-    out.resize(*got);
+    if (!ok) throw FileReadError(file);
     ioCounters().bytesRead += out.size();
     return out;
 }
@@ -147,11 +139,33 @@ std::optional<std::string_view> readFileInto(const fs::path& file, std::string& 
         if (missingError(errno)) return std::nullopt;
         throw FileReadError(file);
     }
-    const std::optional<std::size_t> got = readOpenFile(fd, buffer);
+    // Read on into the kept buffer until the end shows; only a file that fills it is
+    // looked at for its size, to make room for the rest at once. A folder in the file's
+    // place fails the read.
+    if (buffer.size() < (1u << 16)) buffer.resize(1u << 16);
+    std::size_t got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == buffer.size()) {
+            struct stat st {};
+            std::size_t want = buffer.size() * 2;
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= got)
+                want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
+            buffer.resize(want);
+        }
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
     ::close(fd);
-    if (!got) throw FileReadError(file);
-    ioCounters().bytesRead += *got;
-    return std::string_view(buffer.data(), *got);
+    if (!ok) throw FileReadError(file);
+    ioCounters().bytesRead += got;
+    return std::string_view(buffer.data(), got);
 }
 
 bool checkReadable(const fs::path& file) {

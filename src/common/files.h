@@ -57,10 +57,12 @@ std::string fileReadFailedText(const fs::path& file);
 // its path). Throws FileReadError when it exists but cannot be read. Never creates it.
 std::optional<std::string> readFile(const fs::path& file);
 
-// readFile for a caller that reads many files one after another: the bytes go into
-// `buffer`, which keeps its storage from call to call and is only ever grown (never
-// filled before the read), and the returned view of it holds them until the next call.
-// nullopt when the file does not exist; throws FileReadError when it cannot be read.
+// readFile for a caller that reads many small files one after another: the bytes go
+// into `buffer`, which keeps its storage from call to call (it is grown for a longer
+// file, never filled afresh for each), and the returned view of it holds them until the
+// next call. The file is read until its end shows, with no look at its size unless it
+// fills the buffer. nullopt when the file does not exist; throws FileReadError when it
+// cannot be read.
 std::optional<std::string_view> readFileInto(const fs::path& file, std::string& buffer);
 
 // Whether a file can be opened for reading, without reading it: false when it does
