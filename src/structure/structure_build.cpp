@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <stdexcept>
 
 #include "structure/cancellation.h"
@@ -355,10 +356,30 @@ struct StructureBuild {
     // Runner keys (CancelRunnerKey) that the cancellation processing marked in the runner
     // working copy this build replaces: the calling-offs and scratchings it last found.
     std::unordered_set<std::string> markedRunners = {};
+    // The record files and lists are written behind the steps that follow them (with
+    // more than one thread), each through a temporary file; their outcomes are taken in
+    // the order they were handed over, before the histories'.
+    BackgroundWrites writes{threads};
+    std::vector<std::pair<std::size_t, std::string_view>> pending = {};
 
     fs::path path(std::string_view name) const { return appFile(appDir, name); }
     void failed(std::string_view file) { result.failedFiles.emplace_back(file); }
+    void write(std::string_view name, std::shared_ptr<const std::string> bytes) {
+        pending.emplace_back(writes.write(path(name), std::move(bytes)), name);
+    }
+    // Waits for the files handed over and counts the ones that could not be written.
+    void collectWrites() {
+        const std::vector<FileWrite>& outcome = writes.finish();
+        for (const auto& [number, name] : pending)
+            if (outcome[number] == FileWrite::Failed) failed(name);
+        pending.clear();
+    }
 };
+
+// The bytes of a record set, shared with it, for a write behind the build.
+std::shared_ptr<const std::string> bytesOf(const std::shared_ptr<const RecordSet>& records) {
+    return std::shared_ptr<const std::string>(records, &records->bytes());
+}
 
 // Run before the weekly download, the build has no races to sort: it says so and
 // touches nothing.
@@ -439,7 +460,8 @@ std::optional<std::uintmax_t> outputSize(const fs::path& file) {
 // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
 void sortRaces(StructureBuild& b, const RecordSet& races) {
     // The sorted file and the working copy are written from one buffer.
-    const RecordSet sorted = recordSetOf(races, SortedDistinctRecords(races, RaceSortKey));
+    const auto shared = std::make_shared<const RecordSet>(recordSetOf(races, SortedDistinctRecords(races, RaceSortKey)));
+    const RecordSet& sorted = *shared;
     b.result.races = sorted.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRaceWorkingCopy), sorted, CancelRaceKey);
     // A sorted race file that holds these races as the day-before fix leaves them (what
@@ -460,12 +482,12 @@ void sortRaces(StructureBuild& b, const RecordSet& races) {
                         sortedRaceFileHolds(b.appDir, rebuilt.bytes());
         }
     }
-    if (!unchanged && !writeFileAtomic(sortedFile, sorted.bytes())) b.failed(kSortedRaceFile);
-    if (!copy.unchanged && !writeFileAtomic(b.path(kRaceWorkingCopy), sorted.bytes())) b.failed(kRaceWorkingCopy);
+    if (!unchanged) b.write(kSortedRaceFile, bytesOf(shared));
+    if (!copy.unchanged) b.write(kRaceWorkingCopy, bytesOf(shared));
 }
 
 // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
-RecordSet filterRunners(StructureBuild& b, const RecordSet& received) {
+std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, const RecordSet& received) {
     std::string kept;
     kept.reserve(received.count() * kLenSE);
     for (std::size_t i = 1; i <= received.count(); ++i) {
@@ -475,15 +497,16 @@ RecordSet filterRunners(StructureBuild& b, const RecordSet& received) {
         else
             kept.append(r);
     }
-    if (b.result.filteredOutRunners > 0) {
-        if (!writeFileIfChanged(b.path(kRunnerFile), kept)) b.failed(kRunnerFile);
-    }
-    return RecordSet(std::move(kept), kLenSE);
+    auto runners = std::make_shared<const RecordSet>(std::move(kept), kLenSE);
+    if (b.result.filteredOutRunners > 0) b.write(kRunnerFile, bytesOf(runners));
+    return runners;
 }
 
 // Step 4, runners: sorted and de-duplicated, with the working copy.
-RecordSet sortRunners(StructureBuild& b, const RecordSet& runners) {
-    RecordSet sortedRunners = recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey));
+std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, const RecordSet& runners) {
+    const auto shared =
+        std::make_shared<const RecordSet>(recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey)));
+    const RecordSet& sortedRunners = *shared;
     b.result.runners = sortedRunners.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
     // The runners the cancellation processing marked in the copy it left.
@@ -501,36 +524,35 @@ RecordSet sortRunners(StructureBuild& b, const RecordSet& runners) {
                         ? fileHolds(sortedFile, sortedRunners.bytes())
                         : fileHolds(sortedFile, WithoutCancelledRecords(copy.markedRecords(sortedRunners), kLenSE));
     }
-    if (!unchanged && !writeFileAtomic(sortedFile, sortedRunners.bytes())) b.failed(kSortedRunnerFile);
-    if (!copy.unchanged && !writeFileAtomic(b.path(kRunnerWorkingCopy), sortedRunners.bytes()))
-        b.failed(kRunnerWorkingCopy);
-    return sortedRunners;
+    if (!unchanged) b.write(kSortedRunnerFile, bytesOf(shared));
+    if (!copy.unchanged) b.write(kRunnerWorkingCopy, bytesOf(shared));
+    return shared;
 }
 
 // Step 5, horses and dams; gives the sorted horse ids.
 std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& horses) {
     b.result.horseMasterCount = horses.count();
     std::vector<std::string> horseIds;
-    RecordFileWriter sorted(b.path(kSortedHorseFile), kLenUM);
     const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
+    std::string sorted;
     sorted.reserve(distinct.size() * kLenUM);
     std::string list;
     for (std::size_t n : distinct) {
         std::string id = HorseIdOfMaster(horses.record(n));
         list += ItemLine().text(id).str();
-        sorted.add(horses.record(n));
+        sorted.append(horses.record(n));  // whole records of the horse length
         horseIds.push_back(std::move(id));
     }
     b.result.horses = horseIds.size();
-    if (!writeFileIfChanged(b.path(kHorseIdList), list)) b.failed(kHorseIdList);
-    if (!sorted.commit()) b.failed(kSortedHorseFile);
+    b.write(kHorseIdList, std::make_shared<const std::string>(std::move(list)));
+    b.write(kSortedHorseFile, std::make_shared<const std::string>(std::move(sorted)));
 
     std::string dams;
     for (std::size_t n : SortedDistinctRecords(horses, DamIdOfMaster)) {
         dams += ItemLine().text(DamIdOfMaster(horses.record(n))).str();
         ++b.result.dams;
     }
-    if (!writeFileIfChanged(b.path(kDamIdList), dams)) b.failed(kDamIdList);
+    b.write(kDamIdList, std::make_shared<const std::string>(std::move(dams)));
     return horseIds;
 }
 
@@ -560,6 +582,7 @@ void buildHistories(StructureBuild& b, const std::vector<std::string>& horseIds,
     HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, b.threads,
                                             cancelled.horses.empty() ? nullptr : &cancelled);
     b.result.skippedHorseIds = h.skippedIds;
+    b.collectWrites();
     for (auto& f : h.failedFiles) b.result.failedFiles.push_back(std::move(f));
 }
 
@@ -596,11 +619,12 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     std::optional<RecordSet> received, horses;
     readInputs(b, races, received, horses);
     if (races) sortRaces(b, *races);
-    std::optional<RecordSet> sortedRunners;
-    if (received) sortedRunners = sortRunners(b, filterRunners(b, *received));
+    std::shared_ptr<const RecordSet> sortedRunners;
+    if (received) sortedRunners = sortRunners(b, *filterRunners(b, *received));
     std::optional<std::vector<std::string>> horseIds;
     if (horses) horseIds = sortHorsesAndDams(b, *horses);
     if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
+    b.collectWrites();
     endBuild(b);
     return result;
 }
