@@ -429,23 +429,27 @@ void readInputs(StructureBuild& b, std::optional<RecordSet>& races, std::optiona
 // the marked `sorted` records is left as it is, as the histories are (see
 // buildHistories), so that a re-run of the build and the processing replaces neither.
 struct WorkingCopy {
-    std::optional<std::string> onDisk;  // its bytes as read; nothing when missing or unreadable
+    std::optional<std::string> onDisk;  // its bytes when it does not hold `sorted` (nothing when missing or unreadable)
     bool unchanged = false;             // holds `sorted`, or `sorted` as the processing marked them
     bool marked = false;                // the processing's marked copy
     // The records the processing would rebuild the sorted file from: the copy as it stays.
     std::string_view markedRecords(const RecordSet& sorted) const { return marked ? *onDisk : sorted.bytes(); }
 };
 
+// A copy that holds `sorted` is compared a piece at a time; only one that does not is
+// read whole.
 WorkingCopy readWorkingCopy(const fs::path& file, const RecordSet& sorted, std::string (*keyOf)(std::string_view)) {
     WorkingCopy copy;
+    if (fileHolds(file, sorted.bytes())) {
+        copy.unchanged = true;
+        return copy;
+    }
     try {
         copy.onDisk = readFile(file);
     } catch (const FileReadError&) {
         return copy;  // an output: unreadable, it is simply rewritten
     }
-    if (!copy.onDisk) return copy;
-    copy.unchanged = *copy.onDisk == sorted.bytes();
-    if (!copy.unchanged) copy.unchanged = copy.marked = IsMarkedCopyOf(*copy.onDisk, sorted, keyOf);
+    if (copy.onDisk) copy.unchanged = copy.marked = IsMarkedCopyOf(*copy.onDisk, sorted, keyOf);
     return copy;
 }
 
@@ -510,7 +514,7 @@ std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, const RecordSet&
     b.result.runners = sortedRunners.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
     // The runners the cancellation processing marked in the copy it left.
-    if (copy.onDisk && *copy.onDisk != sortedRunners.bytes()) {
+    if (copy.onDisk) {
         const RecordSet marked(*copy.onDisk, kLenSE);
         for (std::size_t i = 1; i <= marked.count(); ++i)
             if (DataKind(marked.record(i)) == '9') b.markedRunners.insert(CancelRunnerKey(marked.record(i)));
