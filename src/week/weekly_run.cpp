@@ -72,6 +72,10 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
 namespace {
 
 constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
+// The threads the run's files are written on, the run's own thread counted: two writers
+// keep up with the files of one race (about 0.5 MB) while the run computes the next, and
+// each writer more only adds wake-ups (one per writer for every race's files).
+constexpr unsigned kWriterThreads = 3;
 constexpr std::size_t kRaceInfoItems = 12;
 // The folders the run writes its files into.
 constexpr const char* kOutputFolders[] = {kRaceFolder.data(), kBetFolder.data(), "SHUTSUBAHYO",      "TEKICHU",
@@ -610,8 +614,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         return;
     }
 
-    // The run's own files are written on the pool while it goes on (writeOutput).
-    run.writes = std::make_unique<BackgroundWrites>(run.threads);
+    // The run's own files are written on the pool while it goes on (writeOutput), on at
+    // most two of its threads.
+    run.writes = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
     // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
