@@ -64,6 +64,9 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
 
 void WeeklyRun::handOverWrites() {
     if (!writes) return;
+    // Runner files first: the run waits for the next one before it handles its race,
+    // and for the other files only at its end. No other file has a runner file's name.
+    std::stable_partition(kept_.begin(), kept_.end(), [](const KeptWrite& k) { return k.runnerFile != kNoRunnerFile; });
     for (KeptWrite& k : kept_) {
         const std::size_t number = writes->write(std::move(k.file), std::move(k.bytes));
         writeNames[k.handed].number = number;
@@ -120,7 +123,8 @@ bool WeeklyRun::runnerFileWritten(std::int32_t race) {
 
 void WeeklyRun::flushFiles() {
     handOverWrites();
-    const std::vector<std::string> failedNames = writes ? files.flush(*writes) : files.flush(threads);
+    if (writes) writes->finish();
+    const std::vector<std::string> failedNames = files.flush(threads);
     finishWrites();
     for (const std::string& name : failedNames)
         noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +

@@ -135,9 +135,9 @@ struct WeeklyRun {
     // handOverWrites() and then written on the pool while the run goes on; the run reads
     // none of these files back before finishWrites(), which notes the failures.
     void writeOutput(std::string_view step, std::string_view relativeName, std::string bytes);
-    // Hands every file kept back so far to `writes`, in the order they were given: the
-    // files of a race go to the writers together, so that a writer woken for them finds
-    // several to write rather than one. finishWrites(), runnerFileWritten() and
+    // Hands every file kept back so far to `writes`, the runner files first, the others
+    // in the order they were given: the files of a race go to the writers together, so
+    // that a writer woken for them finds several to write rather than one. finishWrites(), runnerFileWritten() and
     // flushFiles() hand them over first themselves.
     void handOverWrites();
     // Waits for every file handed to writeOutput so far and notes those that failed,
@@ -154,8 +154,9 @@ struct WeeklyRun {
     // Whether race i's runner file was written (or already held its bytes); waits for
     // its write. A race without a runner file counts as written.
     bool runnerFileWritten(std::int32_t race);
-    // Writes what `files` holds that changed (with `writes`, on their threads, next to
-    // the files still being written) and finishes the writes; a file of `files` that
+    // Finishes the writes, then writes what `files` holds that changed on all the run's
+    // threads (the writes are only a few writers, and `files` most of a day's files at
+    // once; no file of `files` is one of theirs); a file of `files` that
     // cannot be written is noted, after the failures of the other writes, as a failure
     // of the step whose file it is ("day statistics" for the day's recovery tables,
     // "race writers" for every other).

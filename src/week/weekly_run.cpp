@@ -607,6 +607,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         else
             removeStrayTemporaries(run.file(folder));
     }
+    // The run's own files are written on the pool while it goes on (writeOutput), on at
+    // most two of its threads; the set-up's race lists too, once the run has begun.
+    run.writes = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
@@ -614,9 +617,6 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         return;
     }
 
-    // The run's own files are written on the pool while it goes on (writeOutput), on at
-    // most two of its threads.
-    run.writes = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
     // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
