@@ -54,6 +54,7 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
         kept_.push_back({file(relativeName), std::make_shared<const std::string>(std::move(bytes)), writeNames.size(),
                          kNoRunnerFile});
         writeNames.push_back({0, std::string(step), std::string(relativeName)});
+        if (threads <= 1) handOverWrites();  // written at once: there is no writer to wake
         return;
     }
     if (!writeFileIfChanged(file(relativeName), bytes)) {
@@ -109,6 +110,7 @@ void WeeklyRun::writeRunnerFile(std::int32_t race, std::string bytes) {
     runnerFileWrite_[f] = 0;
     kept_.push_back({file(name), std::move(shared), writeNames.size(), f});
     writeNames.push_back({0, "runner files", name});
+    if (threads <= 1) handOverWrites();
 }
 
 bool WeeklyRun::runnerFileWritten(std::int32_t race) {

@@ -132,8 +132,9 @@ struct WeeklyRun {
     // Writes a whole file of the run (relative name) through a temporary file, unless
     // it already holds exactly these bytes; a file that cannot be written is noted as
     // a failure of `step`. With `writes` (the whole run), the file is kept back until
-    // handOverWrites() and then written on the pool while the run goes on; the run reads
-    // none of these files back before finishWrites(), which notes the failures.
+    // handOverWrites() (with one thread, handed over at once) and then written on the
+    // pool while the run goes on; the run reads none of these files back before
+    // finishWrites(), which notes the failures.
     void writeOutput(std::string_view step, std::string_view relativeName, std::string bytes);
     // Hands every file kept back so far to `writes`, the runner files first, the others
     // in the order they were given: the files of a race go to the writers together, so
