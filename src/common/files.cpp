@@ -133,6 +133,41 @@ std::optional<std::string> readFile(const fs::path& file) {
     return out;
 }
 
+std::optional<std::string_view> readFileInto(const fs::path& file, std::string& buffer) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (missingError(errno)) return std::nullopt;
+        throw FileReadError(file);
+    }
+    // Read on into the kept buffer until the end shows; only a file that fills it is
+    // looked at for its size, to make room for the rest at once. A folder in the file's
+    // place fails the read.
+    if (buffer.size() < (1u << 16)) buffer.resize(1u << 16);
+    std::size_t got = 0;
+    bool ok = true;
+    for (;;) {
+        if (got == buffer.size()) {
+            struct stat st {};
+            std::size_t want = buffer.size() * 2;
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= got)
+                want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
+            buffer.resize(want);
+        }
+        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    if (!ok) throw FileReadError(file);
+    ioCounters().bytesRead += got;
+    return std::string_view(buffer.data(), got);
+}
+
 bool checkReadable(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -583,20 +618,34 @@ bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
 }
 } // namespace
 
+namespace {
+// The patch on an open file of a known size: written, or put back as far as it can be.
+bool patchAt(int fd, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
+    if (writeAllAt(fd, bytes, offset)) {
+        ioCounters().bytesWritten += bytes.size();
+        return true;
+    }
+    writeAllAt(fd, before, offset);  // puts the record back as far as the system lets it
+    return false;
+}
+} // namespace
+
 bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
     if (bytes.size() != before.size() || injectedFailure(file)) return false;
     const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-              offset + bytes.size() <= static_cast<std::uintmax_t>(st.st_size);
-    if (ok && !writeAllAt(fd, bytes, offset)) {
-        writeAllAt(fd, before, offset);  // puts the record back as far as the system lets it
-        ok = false;
-    }
+              offset + bytes.size() <= static_cast<std::uintmax_t>(st.st_size) &&
+              patchAt(fd, offset, bytes, before);
     if (::close(fd) != 0) ok = false;
-    if (ok) ioCounters().bytesWritten += bytes.size();
     return ok;
+}
+
+bool patchOpenFileInPlace(int fd, const fs::path& file, std::uintmax_t offset, std::string_view bytes,
+                          std::string_view before) {
+    if (bytes.size() != before.size() || injectedFailure(file)) return false;
+    return patchAt(fd, offset, bytes, before);
 }
 
 IoCounters& ioCounters() {

@@ -57,6 +57,14 @@ std::string fileReadFailedText(const fs::path& file);
 // its path). Throws FileReadError when it exists but cannot be read. Never creates it.
 std::optional<std::string> readFile(const fs::path& file);
 
+// readFile for a caller that reads many small files one after another: the bytes go
+// into `buffer`, which keeps its storage from call to call (it is grown for a longer
+// file, never filled afresh for each), and the returned view of it holds them until the
+// next call. The file is read until its end shows, with no look at its size unless it
+// fills the buffer. nullopt when the file does not exist; throws FileReadError when it
+// cannot be read.
+std::optional<std::string_view> readFileInto(const fs::path& file, std::string& buffer);
+
 // Whether a file can be opened for reading, without reading it: false when it does
 // not exist; throws FileReadError when it is there but cannot be opened or is not a
 // regular file. For a stage that must know its inputs are readable before it writes.
@@ -148,6 +156,12 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
 // may then replace the whole file) when the file could not be opened for writing or
 // the bytes could not be written.
 bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before);
+
+// patchFileInPlace on `file`, which the caller holds open for writing as `fd` and has
+// found long enough to hold the bytes at `offset` (for a caller that read the record it
+// patches through the same descriptor). The descriptor stays open.
+bool patchOpenFileInPlace(int fd, const fs::path& file, std::uintmax_t offset, std::string_view bytes,
+                          std::string_view before);
 
 // Appends bytes to a file, creating it when missing. Returns false on failure.
 bool appendToFile(const fs::path& file, std::string_view bytes);

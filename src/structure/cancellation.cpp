@@ -1,8 +1,10 @@
 #include "structure/cancellation.h"
 
+#include <functional>
 #include <optional>
 #include <unordered_map>
 
+#include "structure/day_before_fix.h"
 #include "structure/factor_fields.h"
 #include "structure/id_list.h"
 #include "structure/structure_build.h"
@@ -30,6 +32,18 @@ const KeyFields& keyFields() {
 
 void append(std::string& out, std::string_view record, const Field* f) { factors::appendField(out, record, *f); }
 
+// The cancellation record of each key, the later one of a key winning.
+using Cancellations = std::unordered_map<std::string, std::string_view>;
+
+// Of whole records of `length` bytes one after another.
+void addCancellations(Cancellations& into, std::string_view records, std::size_t length,
+                      std::string (*keyOf)(std::string_view)) {
+    for (std::size_t at = 0; at + length <= records.size(); at += length) {
+        const std::string_view r = records.substr(at, length);
+        if (DataKind(r) == '9') into[keyOf(r)] = r;
+    }
+}
+
 // Marks the cancelled records of a working copy and rebuilds its sorted file from it.
 struct Rebuild {
     bool ok = true;
@@ -39,59 +53,29 @@ struct Rebuild {
 };
 
 // `flashBytes` is the flash record file as the run leaves it, `working` the working
-// copy as read before the flash data was fetched.
+// copy as read before the flash data was fetched. `writeSorted` writes the sorted file.
 Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, const RecordSet& workingCopy,
                        std::string_view workingName, std::string_view sortedName, std::size_t length,
-                       std::string (*keyOf)(std::string_view)) {
+                       std::string (*keyOf)(std::string_view),
+                       const std::function<bool(std::string_view)>& writeSorted) {
     Rebuild out;
-    const RecordSet flash(std::string(flashBytes), length);
-    // The working copy's records, where they stand in the copy as read; a marked one is
-    // the cancellation's record, kept in cancelledBy.
-    std::vector<std::string_view> copy;
-    copy.reserve(workingCopy.count());
-    std::unordered_map<std::string, std::vector<std::size_t>> byKey;
-    for (std::size_t i = 1; i <= workingCopy.count(); ++i) {
-        copy.push_back(workingCopy.record(i));
-        byKey[keyOf(copy.back())].push_back(i - 1);
-    }
     // A cancellation replaces every record of its race or runner, whatever its data kind,
     // so that the race or runner leaves the sorted file whole. The cancellations are the
     // flash data's and the week's own: a race called off before the dates the flash data
     // is fetched for has its "9" record in the working copy only, and without the mark
     // its card would stay in the sorted file as a race still waiting for its result.
     // The flash record, the newer, wins over the week's own.
-    std::unordered_map<std::string, std::string> cancelledBy;
-    for (std::string_view r : copy)
-        if (DataKind(r) == '9') cancelledBy[keyOf(r)] = std::string(r);
-    for (std::size_t i = 1; i <= flash.count(); ++i) {
-        std::string_view f = flash.record(i);
-        if (DataKind(f) == '9') cancelledBy[keyOf(f)] = std::string(f);
-    }
-    for (const auto& [key, cancellation] : cancelledBy) {
-        auto it = byKey.find(key);
-        if (it == byKey.end()) continue;
-        for (std::size_t pos : it->second) {
-            copy[pos] = cancellation;
-            ++out.marked;
-        }
-    }
+    const std::string marked =
+        MarkCancelledRecords(workingCopy, RecordSet(std::string(flashBytes), length), keyOf, out.marked);
     if (out.marked > 0) {
-        std::string marked;
-        marked.reserve(copy.size() * length);
-        for (std::string_view r : copy) marked.append(r);
         if (!writeFileIfChanged(appFile(appDir, workingName), marked)) {
             out.ok = false;
             out.failedFile = workingName;
             return out;
         }
     }
-    std::string kept;
-    kept.reserve(copy.size() * length);
-    for (std::string_view r : copy) {
-        if (DataKind(r) == '1' || DataKind(r) == '9') continue;
-        kept.append(r);
-    }
-    if (!writeFileIfChanged(appFile(appDir, sortedName), kept)) {
+    std::string kept = WithoutCancelledRecords(marked, length);
+    if (!writeSorted(kept)) {
         out.ok = false;
         out.failedFile = sortedName;
         return out;
@@ -101,6 +85,52 @@ Rebuild markAndRebuild(const fs::path& appDir, std::string_view flashBytes, cons
 }
 
 } // namespace
+
+std::string MarkCancelledRecords(const RecordSet& records, const RecordSet& flash,
+                                 std::string (*keyOf)(std::string_view), std::size_t& marked) {
+    Cancellations cancelledBy;
+    addCancellations(cancelledBy, records.bytes(), records.length(), keyOf);
+    addCancellations(cancelledBy, flash.bytes(), flash.length(), keyOf);
+    std::string out;
+    out.reserve(records.count() * records.length());
+    marked = 0;
+    for (std::size_t i = 1; i <= records.count(); ++i) {
+        const std::string_view r = records.record(i);
+        const auto it = cancelledBy.empty() ? cancelledBy.end() : cancelledBy.find(keyOf(r));
+        if (it == cancelledBy.end()) {
+            out.append(r);
+        } else {
+            out.append(it->second);
+            ++marked;
+        }
+    }
+    return out;
+}
+
+bool IsMarkedCopyOf(std::string_view copy, const RecordSet& records, std::string (*keyOf)(std::string_view)) {
+    const std::size_t length = records.length();
+    if (copy.size() != records.bytes().size() || length == 0) return false;
+    Cancellations cancelledBy;
+    addCancellations(cancelledBy, records.bytes(), length, keyOf);
+    addCancellations(cancelledBy, copy, length, keyOf);
+    for (std::size_t i = 1; i <= records.count(); ++i) {
+        const std::string_view r = records.record(i);
+        const auto it = cancelledBy.empty() ? cancelledBy.end() : cancelledBy.find(keyOf(r));
+        if (copy.substr((i - 1) * length, length) != (it == cancelledBy.end() ? r : it->second)) return false;
+    }
+    return true;
+}
+
+std::string WithoutCancelledRecords(std::string_view markedCopy, std::size_t length) {
+    std::string kept;
+    kept.reserve(markedCopy.size());
+    for (std::size_t at = 0; at + length <= markedCopy.size(); at += length) {
+        const std::string_view r = markedCopy.substr(at, length);
+        if (DataKind(r) == '1' || DataKind(r) == '9') continue;
+        kept.append(r);
+    }
+    return kept;
+}
 
 std::string CancelRaceKey(std::string_view r) {
     std::string k;
@@ -261,13 +291,21 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     }
 
     // Steps 3 and 4, races and runners.
+    // A sorted race file that holds the rebuilt races as the day-before fix leaves them
+    // (what it holds after a first run of the week) is left as it is: the fix would make
+    // the same bytes of them again.
     Rebuild races = markAndRebuild(appDir, flash->races(), *raceCopy, kRaceWorkingCopy, kSortedRaceFile, kLenRA,
-                                   CancelRaceKey);
+                                   CancelRaceKey, [&](std::string_view bytes) {
+                                       return sortedRaceFileHolds(appDir, bytes) ||
+                                              writeFileAtomic(appFile(appDir, kSortedRaceFile), bytes);
+                                   });
     if (!races.ok) return fail(races.failedFile);
     result.racesMarked = races.marked;
     result.races = races.sorted.count();
     Rebuild runners = markAndRebuild(appDir, flash->runners(), *runnerCopy, kRunnerWorkingCopy, kSortedRunnerFile,
-                                     kLenSE, CancelRunnerKey);
+                                     kLenSE, CancelRunnerKey, [&](std::string_view bytes) {
+                                         return writeFileIfChanged(appFile(appDir, kSortedRunnerFile), bytes);
+                                     });
     if (!runners.ok) return fail(runners.failedFile);
     result.runnersMarked = runners.marked;
     result.runners = runners.sorted.count();

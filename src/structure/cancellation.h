@@ -33,6 +33,22 @@ std::string CancelRaceKey(std::string_view raceRecord);
 std::string CancelRunnerKey(std::string_view runnerRecord);
 std::string RaceDate(std::string_view raceRecord);
 
+// The working copy as the processing marks it: each record of `records` whose key
+// (CancelRaceKey or CancelRunnerKey) has a cancellation, a "9" record of `records`
+// or then of `flash`, the later one winning, is replaced by that record. `marked`
+// counts the records replaced.
+std::string MarkCancelledRecords(const RecordSet& records, const RecordSet& flash,
+                                 std::string (*keyOf)(std::string_view), std::size_t& marked);
+
+// Whether `copy` is what the processing made of the working copy `records` (whole
+// records of the same length): `records` marked with the cancellations they and
+// `copy` hold. The structure build leaves such a copy as it is.
+bool IsMarkedCopyOf(std::string_view copy, const RecordSet& records, std::string (*keyOf)(std::string_view));
+
+// The sorted file the processing rebuilds from a marked working copy: its records
+// without early entry lists (data kind "1") and cancellations ("9").
+std::string WithoutCancelledRecords(std::string_view markedCopy, std::size_t length);
+
 // The one to three latest race dates of the sorted race file, newest first: the date
 // of the last record, then each earlier date met walking back over at most the last
 // 98 records, and never before record 1. No records, no dates.

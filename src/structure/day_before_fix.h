@@ -52,6 +52,11 @@ RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host
 // leaves a race file that already holds them as it is.
 std::optional<std::string> dayBeforeFixedRaces(const fs::path& appDir, std::string_view races);
 
+// Whether the sorted race file RATHISWEEKNNEW.dat holds `races`, or holds them as the
+// race fix leaves them (dayBeforeFixedRaces): a build that would write `races` leaves
+// such a file as it is, since the fix would make the same bytes of them again.
+bool sortedRaceFileHolds(const fs::path& appDir, std::string_view races);
+
 // Button ④: checks that the structure build has run (a horse list and a sorted race
 // file with at least one record), runs both fixes and writes "前日固定終了" into
 // "Text1" (with a line counting ids that are not 10 digits), or a failure text when a

@@ -24,14 +24,17 @@ namespace {
 
 enum class Source { Runner, Race, Horse, Jockey };
 
+// Bytes carried over from a source record into the expanded record: `width` bytes from
+// 0-based `src` to 0-based `to`.
 struct Copy {
     Source from;
-    const Field* to;
-    const Field* src;
+    std::size_t to, src, width;
 };
 
 // Which field of the expanded record comes from which field of which source record.
-// Every pair has the same width, so each field is carried over byte for byte.
+// Every pair has the same width, so each field is carried over byte for byte. Fields
+// that follow each other in both records are carried over in one piece: bytes a short
+// source record lacks are blanks either way.
 std::vector<Copy> makeCopyPlan() {
     const RecordLayout& ex = ExpandedRunRecord::layout();
     const RecordLayout& se = deliveredLayout(JvKind::SE);
@@ -43,7 +46,14 @@ std::vector<Copy> makeCopyPlan() {
         const Field& t = ex.field(to);
         const Field& s = l.field(src);
         if (t.width != s.width) throw std::logic_error("expanded field " + to + " is not as wide as " + src);
-        plan.push_back({from, &t, &s});
+        if (!plan.empty()) {
+            Copy& last = plan.back();
+            if (last.from == from && last.to + last.width == t.pos - 1 && last.src + last.width == s.pos - 1) {
+                last.width += t.width;
+                return;
+            }
+        }
+        plan.push_back({from, t.pos - 1, s.pos - 1, t.width});
     };
     auto same = [&](Source from, const RecordLayout& l, std::initializer_list<const char*> names) {
         for (const char* n : names) add(from, l, n, n);
@@ -117,8 +127,12 @@ const KeyFields& keyFields() {
         const RecordLayout& um = deliveredLayout(JvKind::UM);
         const RecordLayout& se = deliveredLayout(JvKind::SE);
         const RecordLayout& ra = deliveredLayout(JvKind::RA);
-        for (const char* name : {"year", "course", "monthday", "race_number"})
+        std::size_t keyWidth = 0;
+        for (const char* name : {"year", "course", "monthday", "race_number"}) {
             if (se.field(name).pos != ra.field(name).pos) throw std::logic_error(std::string("race key field ") + name);
+            keyWidth += se.field(name).width;
+        }
+        if (keyWidth != 4 + 2 + 4 + 2) throw std::logic_error("race key width");
         return KeyFields{&um.field("horse_id"),       &um.field("pedigree[1].id"),
                          &storedLayout(JvKind::KS).field("jockey_code"), &se.field("course"),
                          &se.field("horse_id"),       &se.field("jockey_code"),
@@ -129,17 +143,25 @@ const KeyFields& keyFields() {
 }
 
 // The race key by which runs find their race: year, racecourse code, month-day, race
-// number (runner and race records hold them at the same places).
-std::string raceKey(std::string_view record) {
-    const KeyFields& f = keyFields();
-    std::string key;
-    key.reserve(f.year->width + f.course->width + f.monthday->width + f.race->width);
-    factors::appendField(key, record, *f.year);
-    factors::appendField(key, record, *f.course);
-    factors::appendField(key, record, *f.monthday);
-    factors::appendField(key, record, *f.race);
-    return key;
-}
+// number (runner and race records hold them at the same places), each at its full
+// width, blank-padded where the record is short.
+class RaceKey {
+public:
+    explicit RaceKey(std::string_view record) {
+        const KeyFields& f = keyFields();
+        for (const Field* field : {f.year, f.course, f.monthday, f.race}) {
+            const std::string_view v = RecordLayout::cut(record, *field);
+            v.copy(bytes_ + size_, v.size());
+            std::fill(bytes_ + size_ + v.size(), bytes_ + size_ + field->width, ' ');
+            size_ += field->width;
+        }
+    }
+    std::string_view view() const { return {bytes_, size_}; }
+
+private:
+    char bytes_[4 + 2 + 4 + 2];
+    std::size_t size_ = 0;
+};
 
 struct HorseRow {
     std::string_view record;
@@ -179,7 +201,7 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
             t.jockeyByCode.insert_or_assign(factors::fieldText(set->record(i), *keyFields().jockeyCode), set->record(i));
     t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
     for (std::size_t i = 1; i <= t.races.count(); ++i)
-        t.raceByKey.insert_or_assign(raceKey(t.races.record(i)), t.races.record(i));
+        t.raceByKey.insert_or_assign(std::string(RaceKey(t.races.record(i)).view()), t.races.record(i));
 }
 
 // Appends the expanded record of one run to `out`.
@@ -198,14 +220,13 @@ void appendExpanded(std::string& out, std::string_view run, std::string_view rac
         case Source::Jockey: from = jockey; break;
         }
         if (from.empty()) continue;
-        // Carried over as the bytes stand, blank-padded or cut at the width.
-        const std::string_view v = RecordLayout::cut(from, *c.src);
-        const std::size_t n = v.size() < c.to->width ? v.size() : c.to->width;
-        char* field = out.data() + at + c.to->pos - 1;
-        v.copy(field, n);
-        std::fill(field + n, field + c.to->width, ' ');
+        // Carried over as the bytes stand, blank-padded where the source is short.
+        const std::size_t n = c.src >= from.size() ? 0 : std::min(c.width, from.size() - c.src);
+        char* field = out.data() + at + c.to;
+        if (n > 0) from.copy(field, n, c.src);
+        std::fill(field + n, field + c.width, ' ');
     }
-    if (horse) out.replace(at + foalOrder.pos - 1, foalOrder.width, cp932::fitField(horse->foalOrder, foalOrder.width));
+    if (horse) ExpandedRunView(out.data() + at).set(foalOrder, horse->foalOrder);
 }
 
 // The entry keyed by a field's bytes at their full width (as fieldText gives them),
@@ -238,7 +259,7 @@ void convertHorse(const Tables& t, const RecordSet& history, std::string& out) {
     for (std::size_t i = first; i <= h; ++i) {
         std::string_view run = history.record(i);
         std::string_view race, jockey;
-        if (auto r = t.raceByKey.find(raceKey(run)); r != t.raceByKey.end()) {
+        if (auto r = t.raceByKey.find(RaceKey(run).view()); r != t.raceByKey.end()) {
             race = r->second;
             if (auto j = findByField(t.jockeyByCode, run, *keyFields().runnerJockeyCode);
                 j != t.jockeyByCode.end())

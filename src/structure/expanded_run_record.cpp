@@ -132,9 +132,7 @@ void ExpandedRunRecord::assign(std::string_view bytes) {
     bytes_.resize(kLength, ' ');
 }
 
-void ExpandedRunRecord::set(const Field& f, std::string_view bytes) {
-    bytes_.replace(f.pos - 1, f.width, cp932::fitField(bytes, f.width));
-}
+void ExpandedRunRecord::set(const Field& f, std::string_view bytes) { view().set(f, bytes); }
 
 void ExpandedRunRecord::copy(const Field& f, std::string_view bytes) {
     const std::size_t n = bytes.size() < f.width ? bytes.size() : f.width;
@@ -147,9 +145,15 @@ float ExpandedRunRecord::value(std::size_t i) const {
     return readFloat32LE(bytes_, valueOffset(i));
 }
 
-void ExpandedRunRecord::setValue(std::size_t i, float v) {
-    if (i >= kValueCount) throw std::out_of_range("no value " + std::to_string(i));
-    writeFloat32LE(bytes_, valueOffset(i), v);
+void ExpandedRunRecord::setValue(std::size_t i, float v) { view().setValue(i, v); }
+
+std::size_t ExpandedRunView::cutLength(std::string_view bytes, std::size_t width) {
+    return cp932::cutBytes(bytes, width).size();
+}
+
+float ExpandedRunView::value(std::size_t i) const {
+    if (i >= ExpandedRunRecord::kValueCount) throw std::out_of_range("no value " + std::to_string(i));
+    return readFloat32LE(bytes(), ExpandedRunRecord::valueOffset(i));
 }
 
 } // namespace tq

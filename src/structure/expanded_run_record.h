@@ -15,13 +15,19 @@
 // 1-30 ("factor_code[1]"), category elements 0-30 ("category[0]", element 0 unused) and
 // values 0-112 ("value[0]"). Other repeated fields count from 0 as in the JV-Data
 // layouts ("lap[0]" .. "lap[24]", "corner[0].order").
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "jvlink/record_layout.h"
 
 namespace tq {
+
+class ExpandedRunView;
 
 class ExpandedRunRecord {
 public:
@@ -93,8 +99,55 @@ public:
     void setFactorCode(std::size_t slot, std::string_view code) { set(factorCodeField(slot), code); }
     void setCategoryIndex(std::size_t k, std::string_view text) { set(categoryField(k), text); }
 
+    // The record's bytes read and changed in place through a view.
+    ExpandedRunView view();
+
 private:
     std::string bytes_;
 };
+
+// One expanded record where it lies in a buffer of whole records (kLength bytes from
+// `at`), read and changed in place as ExpandedRunRecord reads and changes its own: a
+// horse's records are completed where they lie, with no copy of each.
+class ExpandedRunView {
+public:
+    explicit ExpandedRunView(char* at) : at_(at) {}
+
+    std::string_view bytes() const { return {at_, ExpandedRunRecord::kLength}; }
+    std::string_view get(const Field& f) const { return RecordLayout::cut(bytes(), f); }
+    // As ExpandedRunRecord::set: blank-padded or cut to the width, a double-byte
+    // character never split.
+    void set(const Field& f, std::string_view bytes) {
+        const std::size_t n = bytes.size() <= f.width ? bytes.size() : cutLength(bytes, f.width);
+        char* field = at_ + f.pos - 1;
+        if (n > 0) std::memmove(field, bytes.data(), n);  // the bytes may come from this record
+        std::memset(field + n, ' ', f.width - n);
+    }
+    float value(std::size_t i) const;
+    void setValue(std::size_t i, float v) {
+        if (i >= ExpandedRunRecord::kValueCount) throw std::out_of_range("no value " + std::to_string(i));
+        const auto bits = std::bit_cast<std::uint32_t>(v);
+        char* at = at_ + ExpandedRunRecord::valueOffset(i);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &bits, 4);
+        } else {
+            for (std::size_t k = 0; k < 4; ++k) at[k] = static_cast<char>((bits >> (8 * k)) & 0xFF);
+        }
+    }
+
+    std::string_view speedText(std::size_t k) const { return get(ExpandedRunRecord::speedField(k)); }
+    std::string_view factorCode(std::size_t slot) const { return get(ExpandedRunRecord::factorCodeField(slot)); }
+    std::string_view categoryIndex(std::size_t k) const { return get(ExpandedRunRecord::categoryField(k)); }
+    void setSpeedText(std::size_t k, std::string_view text) { set(ExpandedRunRecord::speedField(k), text); }
+    void setFactorCode(std::size_t slot, std::string_view code) { set(ExpandedRunRecord::factorCodeField(slot), code); }
+    void setCategoryIndex(std::size_t k, std::string_view text) { set(ExpandedRunRecord::categoryField(k), text); }
+
+private:
+    // How many of `bytes` (longer than `width`) fit in `width` without splitting a character.
+    static std::size_t cutLength(std::string_view bytes, std::size_t width);
+    char* at_;
+};
+
+inline ExpandedRunView ExpandedRunRecord::view() { return ExpandedRunView(bytes_.data()); }
 
 } // namespace tq

@@ -18,7 +18,7 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild() {
              // Records move "ProgressBar4" only when the horses go in order on this thread.
              const bool oneThread = threads <= 1;
              auto run = std::make_shared<FactorCalculationRun>(appDir, horseIds, oneThread ? &host : nullptr,
-                                                               extracts.horses);
+                                                               extracts.horses, threads);
              return {[run](std::size_t h, std::string& records) { return run->calculate(h, records); },
                      [run]() -> ExpandedStepResult {
                          const FactorCalculationResult result = run->result();

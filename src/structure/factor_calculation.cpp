@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <span>
+#include <stdexcept>
+#include <charconv>
 
 #include "structure/factor_codes.h"
 #include "structure/factor_fields.h"
@@ -28,6 +30,40 @@ struct CalcFields {
     const Field& racecourse = layoutField("course");
     const Field& track = layoutField("track");
     const Field& distance = layoutField("distance");
+    // Speed text k, factor code k and category element k, found once.
+    std::array<const Field*, ExpandedRunRecord::kSpeedTexts + 1> speed{};
+    std::array<const Field*, ExpandedRunRecord::kFactorSlots + 1> code{};
+    std::array<const Field*, ExpandedRunRecord::kFactorSlots + 1> category{};
+    // Byte ranges of a record: the 30 factor codes, the 30 category indices, speed texts
+    // 4 to 11, each of the three blocks of 30 weights (0-based offset, size).
+    struct Range {
+        std::size_t at, size;
+    };
+    Range codes, categories, predictedSpeeds;
+    std::array<Range, 3> weights{};
+    CalcFields() {
+        for (std::size_t k = 1; k <= ExpandedRunRecord::kSpeedTexts; ++k) speed[k] = &ExpandedRunRecord::speedField(k);
+        for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k) {
+            code[k] = &ExpandedRunRecord::factorCodeField(k);
+            category[k] = &ExpandedRunRecord::categoryField(k);
+        }
+        codes = span(code.begin() + 1, code.end());
+        categories = span(category.begin() + 1, category.end());
+        predictedSpeeds = span(speed.begin() + 4, speed.begin() + 12);
+        std::size_t b = 0;
+        for (std::size_t first : {ExpandedRunRecord::kClosingWeights, ExpandedRunRecord::kPaceWeights,
+                                  ExpandedRunRecord::kOverallWeights})
+            weights[b++] = {ExpandedRunRecord::valueOffset(first + 1), 4 * ExpandedRunRecord::kFactorSlots};
+    }
+    // The bytes of fields that follow one another.
+    template <typename It>
+    static Range span(It first, It last) {
+        const Range r{(*first)->pos - 1, (*(last - 1))->pos - 1 + (*(last - 1))->width - ((*first)->pos - 1)};
+        std::size_t at = r.at;
+        for (It f = first; f != last; at += (*f)->width, ++f)
+            if ((*f)->pos - 1 != at) throw std::logic_error("fields that do not follow one another");
+        return r;
+    }
 };
 
 const CalcFields& fld() {
@@ -42,16 +78,17 @@ constexpr int kSampleCountSlots[] = {6, 18, 19, 20, 21};
 
 // The first two of the three qualifying conditions: dated 2016-01-01 or later, at a
 // racecourse "01" to "10". `noNumber` is set when the date is not a number.
-bool datedAndAtJraCourse(const ExpandedRunRecord& rec, bool& noNumber) {
-    auto date = fieldNumber(rec.get(fld().raceDate));
+bool datedAndAtJraCourse(const ExpandedRunView& rec, bool& noNumber) {
+    const CalcFields& f = fld();
+    auto date = fieldNumber(rec.get(f.raceDate));
     if (!date) {
         noNumber = true;
         return false;
     }
-    return *date >= kFirstFactorDate && textBetween(rec.get(fld().racecourse), "01", "10");
+    return *date >= kFirstFactorDate && textBetween(rec.get(f.racecourse), "01", "10");
 }
 
-bool datedFrom2016(const ExpandedRunRecord& rec) {
+bool datedFrom2016(const ExpandedRunView& rec) {
     auto date = fieldNumber(rec.get(fld().raceDate));
     return date && *date >= kFirstFactorDate;
 }
@@ -59,18 +96,26 @@ bool datedFrom2016(const ExpandedRunRecord& rec) {
 // Masters looked up through an index built once per run.
 class IndexedMasters : public FactorMasterRows {
 public:
-    // `horsesThisWeek`: the HorseThisWeek master's bytes, when they are not to be read from its file.
-    explicit IndexedMasters(const fs::path& appDir, std::optional<std::string_view> horsesThisWeek = std::nullopt) {
-        for (std::size_t i = 0; i < kKinds.size(); ++i) {
-            const FactorMasterKind kind = kKinds[i];
-            if (kind != FactorMasterKind::HorseThisWeek || !horsesThisWeek) {
-                masters_[i] = FactorMaster::load(appDir, kind);
-                continue;
-            }
-            PackageRecords given{appFile(appDir, factorMasterFile(kind)), std::string(factorMasterFile(kind)), true,
-                                 RecordSet(std::string(*horsesThisWeek), factorMasterLayout(kind).length())};
-            masters_[i] = FactorMaster(kind, std::move(given));
+    // Every master read now, in the order of kKinds.
+    explicit IndexedMasters(const fs::path& appDir) : appDir_(appDir) {
+        for (std::size_t i = 0; i < kKinds.size(); ++i) load(i);
+    }
+    // No master read yet: each is read by load(). `horsesThisWeek`: the HorseThisWeek
+    // master's bytes, when they are not to be read from its file.
+    struct Deferred {};
+    IndexedMasters(Deferred, const fs::path& appDir, std::optional<std::string_view> horsesThisWeek)
+        : appDir_(appDir), horsesThisWeek_(horsesThisWeek) {}
+
+    // Reads master kKinds[i] and indexes it (the masters may be read side by side).
+    void load(std::size_t i) {
+        const FactorMasterKind kind = kKinds[i];
+        if (kind != FactorMasterKind::HorseThisWeek || !horsesThisWeek_) {
+            masters_[i] = FactorMaster::load(appDir_, kind);
+            return;
         }
+        PackageRecords given{appFile(appDir_, factorMasterFile(kind)), std::string(factorMasterFile(kind)), true,
+                             RecordSet(std::string(*horsesThisWeek_), factorMasterLayout(kind).length())};
+        masters_[i] = FactorMaster(kind, std::move(given));
     }
     std::optional<std::string_view> row(FactorMasterKind kind, std::string_view key) override {
         for (std::size_t i = 0; i < kKinds.size(); ++i)
@@ -82,6 +127,8 @@ public:
                                                                FactorMasterKind::Trainer};
 
 private:
+    fs::path appDir_;
+    std::optional<std::string_view> horsesThisWeek_;
     std::array<FactorMaster, 5> masters_;
 };
 
@@ -112,9 +159,12 @@ class TableSource {
 public:
     virtual ~TableSource() = default;
     // The category finder of a surface; nullptr with `error` set when its tables fail.
-    virtual bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) = 0;
+    virtual bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) = 0;
     // Tables with weights and counts, base categories filled; nullptr when they fail.
     virtual const FactorWeightTables* weights(Surface s, std::string& error) = 0;
+    // Whether a surface's tables, once read, stay the same for every record (so that
+    // records with the same codes get the same answers without asking again).
+    virtual bool keptForTheRun() const { return false; }
 };
 
 // Each surface's tables read once, on first use, and indexed.
@@ -122,68 +172,74 @@ class LoadedTables : public TableSource {
 public:
     explicit LoadedTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
-    // Reads every surface's tables now, so that a table that cannot be read throws
-    // here, before any horse; a missing or broken one still stops the horse that needs it.
-    void loadAll() {
-        for (Surface s : {Surface::Turf, Surface::Dirt, Surface::Hurdle}) {
-            std::string error;
-            codes(s);
-            weights(s, error);
-        }
+    // Reads a surface's tables now (the surfaces may be read side by side), so that a
+    // table that cannot be read throws here, before any horse; a missing or broken one
+    // still stops the horse that needs it. The tables with weights are read once and
+    // their codes indexed; only when they fail are the codes read alone, so that the
+    // codes fail, or not, as they do when read on first use.
+    void load(Surface s) {
+        Tables& t = tables_[static_cast<std::size_t>(s)];
+        weighted(s, t);
+        std::call_once(t.codesOnce, [&] {
+            if (t.weighted) t.index = std::make_unique<FactorCategoryIndex>(*t.weighted);
+            else loadCodes(s, t);
+        });
     }
 
-    bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
+    bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) override {
         // The horses' threads share the tables: each surface's is loaded once, by the
         // first that needs it, and a load that failed fails every later use alike.
-        Slot<Indexed>& slot = codes(s);
-        if (!slot.value) {
-            error = slot.error;
+        Tables& t = tables_[static_cast<std::size_t>(s)];
+        std::call_once(t.codesOnce, [&] { loadCodes(s, t); });
+        if (!t.index) {
+            error = t.codesError;
             return false;
         }
-        const FactorCategoryIndex& index = slot.value->index;
+        const FactorCategoryIndex& index = *t.index;
         out = MapFactorCodesToCategories(rec, [&index](int k, std::string_view code) { return index.find(k, code); });
         return true;
     }
 
+    bool keptForTheRun() const override { return true; }
+
     const FactorWeightTables* weights(Surface s, std::string& error) override {
-        Slot<FactorWeightTables>& slot = weights_[static_cast<std::size_t>(s)];
-        std::call_once(slot.once, [&] {
-            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
-            if (!load.ok) {
-                slot.error = load.error;
-                return;
-            }
-            slot.value = std::make_unique<FactorWeightTables>(std::move(load.tables));
-            FillBaseCategories(*slot.value);
-        });
-        if (!slot.value) error = slot.error;
-        return slot.value.get();
+        Tables& t = tables_[static_cast<std::size_t>(s)];
+        weighted(s, t);
+        if (!t.weighted) error = t.weightsError;
+        return t.weighted.get();
     }
 
 private:
-    struct Indexed {
-        explicit Indexed(FactorWeightTables t) : tables(std::move(t)), index(tables) {}
-        FactorWeightTables tables;
-        FactorCategoryIndex index;
+    struct Tables {
+        std::once_flag weightsOnce, codesOnce;
+        std::unique_ptr<FactorWeightTables> weighted;  // with weights and counts, base categories filled
+        std::string weightsError;
+        std::unique_ptr<FactorWeightTables> codes;  // the codes read alone
+        std::unique_ptr<FactorCategoryIndex> index;  // over the weighted tables or the codes
+        std::string codesError;
     };
-    template <typename T>
-    struct Slot {
-        std::once_flag once;
-        std::unique_ptr<T> value;
-        std::string error;
-    };
-    Slot<Indexed>& codes(Surface s) {
-        Slot<Indexed>& slot = codes_[static_cast<std::size_t>(s)];
-        std::call_once(slot.once, [&] {
-            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
-            if (load.ok) slot.value = std::make_unique<Indexed>(std::move(load.tables));
-            else slot.error = load.error;
+    void weighted(Surface s, Tables& t) {
+        std::call_once(t.weightsOnce, [&] {
+            FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::WithWeights);
+            if (!load.ok) {
+                t.weightsError = load.error;
+                return;
+            }
+            t.weighted = std::make_unique<FactorWeightTables>(std::move(load.tables));
+            FillBaseCategories(*t.weighted);
         });
-        return slot;
+    }
+    void loadCodes(Surface s, Tables& t) {
+        FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
+        if (!load.ok) {
+            t.codesError = load.error;
+            return;
+        }
+        t.codes = std::make_unique<FactorWeightTables>(std::move(load.tables));
+        t.index = std::make_unique<FactorCategoryIndex>(*t.codes);
     }
     fs::path appDir_;
-    std::array<Slot<Indexed>, 3> codes_;
-    std::array<Slot<FactorWeightTables>, 3> weights_;
+    std::array<Tables, 3> tables_;
 };
 
 // Tables read again for every record and searched by the plain scan.
@@ -191,7 +247,7 @@ class RereadTables : public TableSource {
 public:
     explicit RereadTables(fs::path appDir) : appDir_(std::move(appDir)) {}
 
-    bool mapCategories(Surface s, const ExpandedRunRecord& rec, CategoryIndices& out, std::string& error) override {
+    bool mapCategories(Surface s, const ExpandedRunView& rec, CategoryIndices& out, std::string& error) override {
         FactorTablesLoad load = loadFactorWeightTables(appDir_, s, FactorTableDetail::Codes);
         if (!load.ok) {
             error = load.error;
@@ -218,11 +274,20 @@ private:
     FactorWeightTables current_;
 };
 
+// The decimal digits of n ("-" before a negative value), as decimalText gives them,
+// in a buffer of the caller's.
+struct DecimalDigits {
+    explicit DecimalDigits(std::int64_t n) : size(static_cast<std::size_t>(std::to_chars(text, text + sizeof text, n).ptr - text)) {}
+    std::string_view view() const { return {text, size}; }
+    char text[24];
+    std::size_t size;
+};
+
 // Speed text 4, 5 or 6: characters 2 to 8 of text(floor(v * 1000000) + 100000000).
-std::string predictedSpeedText(float v) {
+void setPredictedSpeedText(ExpandedRunView record, std::size_t k, float v) {
     const auto scaled = static_cast<std::int64_t>(std::floor(static_cast<double>(v) * 1000000.0));
-    const std::string s = decimalText(scaled + 100000000);
-    return s.size() > 1 ? s.substr(1, 7) : std::string();
+    const DecimalDigits s(scaled + 100000000);
+    record.set(*fld().speed[k], s.size > 1 ? s.view().substr(1, 7) : std::string_view());
 }
 
 // A measured speed text as a value: its number / 100000; blank gives 0.
@@ -232,11 +297,7 @@ float measuredValue(std::string_view text) {
     return static_cast<float>(static_cast<double>(*n) / 100000.0);
 }
 
-// A horse's records as its expanded file holds them, written over `out`.
-void putFileBytes(std::string& out, std::span<const ExpandedRunRecord> records) {
-    out.clear();
-    for (const ExpandedRunRecord& rec : records) out += rec.bytes();
-}
+void setResultValues(ExpandedRunView record, float closing, float pace, float overall);
 
 std::size_t indexOf(std::string_view text) {
     auto n = fieldNumber(text);
@@ -268,9 +329,18 @@ FactorCategoryIndex::FactorCategoryIndex(const FactorWeightTables& tables) : tab
     const std::size_t count = tables.categoryCount(2);
     for (std::size_t j = 1; j <= count; ++j)
         slotTwoPrefix_.emplace(std::string(std::string_view(tables.category(2, j).code).substr(0, 5)), j);
+    for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k)
+        blank_[k] = lookUp(static_cast<int>(k), std::string(fld().code[k]->width, ' '));
 }
 
 std::size_t FactorCategoryIndex::find(int k, std::string_view code) const {
+    if (k >= 1 && k <= static_cast<int>(ExpandedRunRecord::kFactorSlots) &&
+        code.size() == fld().code[static_cast<std::size_t>(k)]->width && isBlank(code))
+        return blank_[static_cast<std::size_t>(k)];
+    return lookUp(k, code);
+}
+
+std::size_t FactorCategoryIndex::lookUp(int k, std::string_view code) const {
     const std::size_t j = tables_->find(k, code);
     if (j != 0 || k != 2) return j;
     const std::string_view tail = code.substr(1, 4);
@@ -280,11 +350,11 @@ std::size_t FactorCategoryIndex::find(int k, std::string_view code) const {
     return it == slotTwoPrefix_.end() ? 0 : it->second;
 }
 
-CategoryIndices MapFactorCodesToCategories(const ExpandedRunRecord& record,
+CategoryIndices MapFactorCodesToCategories(const ExpandedRunView& record,
                                            const std::function<std::size_t(int, std::string_view)>& find) {
     CategoryIndices out{};
     for (std::size_t k = 1; k <= ExpandedRunRecord::kFactorSlots; ++k)
-        out[k] = find(static_cast<int>(k), record.factorCode(k));
+        out[k] = find(static_cast<int>(k), record.get(*fld().code[k]));
     return out;
 }
 
@@ -303,17 +373,23 @@ void FillBaseCategories(FactorWeightTables& tables) {
 }
 
 void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& tables) {
+    ComputeFactorScores(record.view(), tables);
+}
+
+void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& tables) {
     using R = ExpandedRunRecord;
+    const CalcFields& f = fld();
     CategoryIndices j{};
     for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
-        j[k] = indexOf(record.categoryIndex(k));
+        j[k] = indexOf(record.get(*f.category[k]));
         if (j[k] > tables.categoryCount(static_cast<int>(k))) j[k] = 0;
     }
     auto category = [&](std::size_t k) -> const FactorCategory& { return tables.category(static_cast<int>(k), j[k]); };
 
     for (std::size_t i = 0; i < std::size(kSampleCountSlots); ++i) {
         const std::int64_t count = category(static_cast<std::size_t>(kSampleCountSlots[i])).count;
-        record.setSpeedText(7 + i, lastChars(decimalText(count + 10000000), 7));
+        const DecimalDigits text(count + 10000000);
+        record.set(*f.speed[7 + i], text.view().substr(text.size > 7 ? text.size - 7 : 0));
     }
 
     float closing = 0.0f, pace = 0.0f, overall = 0.0f;
@@ -329,18 +405,27 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
         record.setValue(R::kPaceWeights + k, c.pace);
         record.setValue(R::kOverallWeights + k, c.overall);
     }
-    record.setSpeedText(4, predictedSpeedText(closing));
-    record.setSpeedText(5, predictedSpeedText(pace));
-    record.setSpeedText(6, predictedSpeedText(overall));
+    setPredictedSpeedText(record, 4, closing);
+    setPredictedSpeedText(record, 5, pace);
+    setPredictedSpeedText(record, 6, overall);
+    setResultValues(record, closing, pace, overall);
+}
 
-    const float measuredClosing = measuredValue(record.speedText(1));
-    const float measuredPace = measuredValue(record.speedText(2));
-    const float measuredOverall = measuredValue(record.speedText(3));
+namespace {
+
+// Values 93 to 105 of a record from its predicted speeds (the weight sums), its own
+// measured speeds and its distance.
+void setResultValues(ExpandedRunView record, float closing, float pace, float overall) {
+    using R = ExpandedRunRecord;
+    const CalcFields& f = fld();
+    const float measuredClosing = measuredValue(record.get(*f.speed[1]));
+    const float measuredPace = measuredValue(record.get(*f.speed[2]));
+    const float measuredOverall = measuredValue(record.get(*f.speed[3]));
     // The composite overall speed over the distance D: D / ((D - 600) / pace + 600 /
     // closing), each of the two steps kept in single precision. A predicted pace or
     // closing speed of 0 has no composite; it is 0.
     float composite = 0.0f;
-    const double distance = static_cast<double>(fieldNumber(record.get(fld().distance)).value_or(0));
+    const double distance = static_cast<double>(fieldNumber(record.get(f.distance)).value_or(0));
     if (closing != 0.0f && pace != 0.0f) {
         const float time = static_cast<float>((distance - 600.0) / static_cast<double>(pace) +
                                               600.0 / static_cast<double>(closing));
@@ -366,8 +451,6 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
     record.setValue(R::kClosingPaceRatio, ratio);
 }
 
-namespace {
-
 // What the calculation of one horse came to.
 struct HorseCalculation {
     enum class State { NotRun, Skipped, Done, WriteFailed, Stopped, Threw } state = State::NotRun;
@@ -390,19 +473,18 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
         out.state = State::Done;
         return out;
     }
-    // The records are worked on in buffers the thread keeps from horse to horse.
-    thread_local std::vector<R> held;
-    if (held.size() < count) held.resize(count);
-    for (std::size_t n = 1; n <= count; ++n)
-        held[n - 1].assign(std::string_view(bytes).substr(std::min((n - 1) * R::kLength, bytes.size()), R::kLength));
-    const std::span<R> recs(held.data(), count);
+    // The records are worked on where they lie: whole records, a short last one
+    // blank-padded, the bytes of a part record beyond the count dropped.
+    bytes.resize(count * R::kLength, ' ');
+    const CalcFields& f = fld();
+    auto record = [&bytes](std::size_t r) { return ExpandedRunView(bytes.data() + (r - 1) * R::kLength); };
 
     // Pass 1: measured speeds and factor codes of the last four records.
     const std::size_t first = count <= 3 ? 1 : count - 3;
     for (std::size_t r = first; r <= count; ++r) {
-        R& rec = recs[r - 1];
+        ExpandedRunView rec = record(r);
         bool noNumber = false;
-        const bool qualifies = datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(fld().track), "10", "59");
+        const bool qualifies = datedAndAtJraCourse(rec, noNumber) && textBetween(rec.get(f.track), "10", "59");
         if (qualifies) {
             const auto speeds = {CalcClosingSpeed, CalcPaceSpeed, CalcRunSpeed};
             std::size_t k = 1;
@@ -412,60 +494,92 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
                     ++out.defaultedInputs;
                     text = kBlankSpeedText;
                 }
-                rec.setSpeedText(k++, *text);
+                rec.set(*f.speed[k++], *text);
             }
             for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) {
-                FactorRun run{recs, r, masters};
+                FactorRun run{bytes, r, masters};
                 const std::string code = factorSlots()[slot - 1].compute(run);
                 if (run.badInput) ++out.defaultedInputs;
-                rec.setFactorCode(slot, code);
+                rec.set(*f.code[slot], code);
             }
         } else {
-            for (std::size_t k = 1; k <= 3; ++k) rec.setSpeedText(k, kBlankSpeedText);
-            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.setFactorCode(slot, "");
+            for (std::size_t k = 1; k <= 3; ++k) rec.set(*f.speed[k], kBlankSpeedText);
+            for (std::size_t slot = 1; slot <= R::kFactorSlots; ++slot) rec.set(*f.code[slot], "");
         }
         if (live && datedFrom2016(rec)) live->progress("ProgressBar4", static_cast<long>(r * 100 / count), 100);
     }
     if (live) live->yield();
 
     auto stop = [&](std::string error) {
-        putFileBytes(bytes, recs);
         out.state = State::Stopped;
         out.failure = std::move(error);
         return out;
     };
 
+    // Where the tables stay as they were read, a record of a surface whose codes (pass
+    // 2) or category indices (pass 3) are those of an earlier record of the same surface
+    // takes that record's answers: every run that is not coded has the same blank codes.
+    const bool reuse = tables.keptForTheRun();
+    auto same = [&](const char* a, const char* b, CalcFields::Range range) {
+        return std::memcmp(a + range.at, b + range.at, range.size) == 0;
+    };
+    auto copy = [&](char* to, const char* from, CalcFields::Range range) {
+        std::memcpy(to + range.at, from + range.at, range.size);
+    };
+    auto at = [&bytes](std::size_t r) { return bytes.data() + (r - 1) * R::kLength; };
+
     // Pass 2: the category index of every code in the tables of the run's surface.
-    const std::string blankCodes(4, ' ');
-    for (R& rec : recs) {
+    const std::string_view blankCodes = "    ";
+    std::array<std::size_t, 3> codedLike{};  // by surface: a record whose indices were found, or 0
+    for (std::size_t r = 1; r <= count; ++r) {
+        ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool dated = datedAndAtJraCourse(rec, noNumber);
         if (noNumber) ++out.defaultedInputs;
-        const auto surface = surfaceOfTrack(rec.get(fld().track));
+        const auto surface = surfaceOfTrack(rec.get(f.track));
         if (dated && surface) {
+            std::size_t& like = codedLike[static_cast<std::size_t>(*surface)];
+            if (like != 0 && same(at(r), at(like), f.codes)) {
+                copy(at(r), at(like), f.categories);
+                continue;
+            }
+            if (reuse) like = r;
             CategoryIndices indices{};
             std::string error;
             if (!tables.mapCategories(*surface, rec, indices, error)) return stop(error);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k)
-                rec.setCategoryIndex(k, decimalText(static_cast<std::int64_t>(indices[k])));
+                rec.set(*f.category[k], DecimalDigits(static_cast<std::int64_t>(indices[k])).view());
         } else {
-            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.setCategoryIndex(k, blankCodes);
+            for (std::size_t k = 1; k <= R::kFactorSlots; ++k) rec.set(*f.category[k], blankCodes);
         }
     }
     if (live) live->yield();
 
     // Pass 3: weights, predicted speeds and result values.
-    for (R& rec : recs) {
+    std::array<std::size_t, 3> scoredLike{};  // by surface: a record whose weights were summed, or 0
+    for (std::size_t r = 1; r <= count; ++r) {
+        ExpandedRunView rec = record(r);
         bool noNumber = false;
         const bool dated = datedAndAtJraCourse(rec, noNumber);
-        const auto surface = surfaceOfTrack(rec.get(fld().track));
+        const auto surface = surfaceOfTrack(rec.get(f.track));
         if (dated && surface) {
+            std::size_t& like = scoredLike[static_cast<std::size_t>(*surface)];
+            if (like != 0 && same(at(r), at(like), f.categories)) {
+                // The weights, their sums and the sample counts follow from the indices alone.
+                copy(at(r), at(like), f.predictedSpeeds);
+                for (const CalcFields::Range& block : f.weights) copy(at(r), at(like), block);
+                const ExpandedRunView earlier = record(like);
+                setResultValues(rec, earlier.value(R::kPredictedClosing), earlier.value(R::kPredictedPace),
+                                earlier.value(R::kPredictedOverall));
+                continue;
+            }
             std::string error;
             const FactorWeightTables* t = tables.weights(*surface, error);
             if (!t) return stop(error);
             ComputeFactorScores(rec, *t);
+            if (reuse) like = r;
         } else {
-            for (std::size_t k = 7; k <= 10; ++k) rec.setSpeedText(k, kBlankSpeedText);
+            for (std::size_t k = 7; k <= 10; ++k) rec.set(*f.speed[k], kBlankSpeedText);
             for (std::size_t k = 1; k <= R::kFactorSlots; ++k) {
                 rec.setValue(R::kClosingWeights + k, 0.0f);
                 rec.setValue(R::kPaceWeights + k, 0.0f);
@@ -473,7 +587,6 @@ HorseCalculation calculateRecords(std::string& bytes, FactorMasterRows& masters,
             }
         }
     }
-    putFileBytes(bytes, recs);
     out.state = State::Done;
     return out;
 }
@@ -610,7 +723,8 @@ FactorCalculationResult CalculateExpandedFactors(const fs::path& appDir, const s
 
 struct FactorCalculationRun::State {
     State(const fs::path& appDir, std::size_t horses, std::optional<std::string_view> horsesThisWeek)
-        : masters(appDir, horsesThisWeek), tables(appDir), outcomes(horses), stopAt(horses) {}
+        : masters(IndexedMasters::Deferred{}, appDir, horsesThisWeek), tables(appDir), outcomes(horses),
+          stopAt(horses) {}
     IndexedMasters masters;
     LoadedTables tables;
     std::vector<HorseCalculation> outcomes;
@@ -618,13 +732,22 @@ struct FactorCalculationRun::State {
 };
 
 FactorCalculationRun::FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live,
-                                           std::optional<std::string_view> horsesThisWeek)
+                                           std::optional<std::string_view> horsesThisWeek, unsigned threads)
     : horseIds_(std::move(horseIds)), live_(live),
       state_(std::make_unique<State>(appDir, horseIds_.size(), horsesThisWeek)) {
+    // The masters, then each surface's tables: read side by side, and what cannot be
+    // read fails the run as the first of them in that order would.
+    constexpr std::size_t masters = IndexedMasters::kKinds.size();
+    constexpr Surface surfaces[] = {Surface::Turf, Surface::Dirt, Surface::Hurdle};
+    const std::vector<std::exception_ptr> errors = runOnThreads(masters + std::size(surfaces), threads, [&](std::size_t i) {
+        if (i < masters) state_->masters.load(i);
+        else state_->tables.load(surfaces[i - masters]);
+    });
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
     missingMasters_ = missingMastersOf(appDir);
     if (horsesThisWeek)  // given, it is there
         std::erase(missingMasters_, std::string(factorMasterFile(FactorMasterKind::HorseThisWeek)));
-    state_->tables.loadAll();
 }
 
 FactorCalculationRun::~FactorCalculationRun() = default;

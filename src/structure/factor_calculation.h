@@ -41,13 +41,17 @@ public:
     std::size_t find(int k, std::string_view code) const;
 
 private:
+    std::size_t lookUp(int k, std::string_view code) const;
     const FactorWeightTables* tables_;
     StringMap<std::size_t> slotTwoPrefix_;  // first 5 characters, first category
+    // The answer for a blank code of slot k's full width (the code of every run that is
+    // not coded), found once.
+    std::array<std::size_t, ExpandedRunRecord::kFactorSlots + 1> blank_{};
 };
 
 // The 30 category indices of a record's codes (each code field taken whole, its width
 // and trailing blanks included), found by `find`.
-CategoryIndices MapFactorCodesToCategories(const ExpandedRunRecord& record,
+CategoryIndices MapFactorCodesToCategories(const ExpandedRunView& record,
                                            const std::function<std::size_t(int, std::string_view)>& find);
 
 // The base speed of item 1: its category 0, and every category of item 1 with a
@@ -58,6 +62,8 @@ void FillBaseCategories(FactorWeightTables& tables);
 // counts (base categories filled): speed texts 4 to 11, the weights of the three
 // blocks and result values 93 to 105.
 void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& tables);
+// The same for a record where it lies among a horse's records.
+void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& tables);
 
 struct FactorCalculationResult {
     bool completed = false;          // every listed horse went through all three passes
@@ -100,9 +106,10 @@ public:
     // `live`, when given, is told of the records' progress ("ProgressBar4"): only when
     // the horses are calculated in order on the calling thread. `horsesThisWeek`, when
     // given, is this week's extract of the horse master (KYOSOBATHISWEEK.dat) as the run
-    // is about to write it, looked up in place of the file.
+    // is about to write it, looked up in place of the file. The masters and tables are
+    // read on up to `threads` threads.
     FactorCalculationRun(const fs::path& appDir, std::vector<std::string> horseIds, StageHost* live,
-                         std::optional<std::string_view> horsesThisWeek = std::nullopt);
+                         std::optional<std::string_view> horsesThisWeek = std::nullopt, unsigned threads = 1);
     ~FactorCalculationRun();
     FactorCalculationRun(const FactorCalculationRun&) = delete;
     FactorCalculationRun& operator=(const FactorCalculationRun&) = delete;

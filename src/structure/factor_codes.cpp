@@ -63,20 +63,60 @@ const RunFields& fld() {
     return fields;
 }
 
-// Value fields of the factor masters the codes read.
+// Value fields of the factor masters the codes read, found once.
 namespace jt {  // JockeyTrainerFactorRecord
-const Field& f(const char* name) { return jockeyTrainerFactorLayout().field(name); }
-const Field& turf() { return f("turf_value"); }
-const Field& dirt() { return f("dirt_value"); }
-const Field& hurdle() { return f("hurdle_value"); }
+struct Fields {
+    static const Field& f(const char* name) { return jockeyTrainerFactorLayout().field(name); }
+    const Field& turf = f("turf_value");
+    const Field& dirt = f("dirt_value");
+    const Field& hurdle = f("hurdle_value");
+};
+const Fields& fld() {
+    static const Fields fields;
+    return fields;
+}
 } // namespace jt
 namespace hf {  // HorseFactorRecord
-const Field& f(const char* name) { return horseFactorLayout().field(name); }
+struct Fields {
+    static const Field& f(const char* name) { return horseFactorLayout().field(name); }
+    const Field& flatValue = f("flat_value");
+    const Field& hurdleValue = f("hurdle_value");
+    const Field& flatCount = f("flat_count");
+    const Field& hurdleCount = f("hurdle_count");
+    const Field& flatAmount = f("flat_amount");
+    const Field& hurdleAmount = f("hurdle_amount");
+};
+const Fields& fld() {
+    static const Fields fields;
+    return fields;
+}
 } // namespace hf
 namespace sd {  // SireFactorRecord and DamFactorRecord
-const Field& f(const char* name) { return breedingFactorLayout().field(name); }
-// Element i of a repeated field ("turf_going", "turf_distance", ...).
-const Field& f(const char* name, std::size_t i) { return breedingFactorLayout().element(name, i); }
+// The elements of a repeated field ("turf_going", "turf_distance", ...).
+template <std::size_t N>
+std::array<const Field*, N> elements(const char* name) {
+    std::array<const Field*, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = &breedingFactorLayout().element(name, i);
+    return out;
+}
+struct Fields {
+    static const Field& f(const char* name) { return breedingFactorLayout().field(name); }
+    const Field& totalAmount = f("total_amount");
+    const Field& flatCount = f("flat_count");
+    const Field& hurdleCount = f("hurdle_count");
+    const Field& flatAmount = f("flat_amount");
+    const Field& hurdleAmount = f("hurdle_amount");
+    const Field& hurdleValueAny = f("hurdle_value_any");
+    const std::array<const Field*, 4> turfGoing = elements<4>("turf_going");
+    const std::array<const Field*, 4> dirtGoing = elements<4>("dirt_going");
+    const std::array<const Field*, 4> hurdleGoing = elements<4>("hurdle_going");
+    const std::array<const Field*, 3> turfDistance = elements<3>("turf_distance");
+    const std::array<const Field*, 3> dirtDistance = elements<3>("dirt_distance");
+};
+const Fields& fld() {
+    static const Fields fields;
+    return fields;
+}
 } // namespace sd
 
 std::string_view at(const FactorRun& run, const Field& f) { return RecordLayout::cut(run.record(), f); }
@@ -249,7 +289,7 @@ std::string FactorJockeyPlaceRate(FactorRun& run) {
     if (!n) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Jockey, at(run, fld().jockey)); m.row) {
-        const Field& f = *n <= 22 ? jt::turf() : *n <= 29 ? jt::dirt() : jt::hurdle();
+        const Field& f = *n <= 22 ? jt::fld().turf : *n <= 29 ? jt::fld().dirt : jt::fld().hurdle;
         if (auto v = m.value(f, run.badInput)) code = "1" + decimalText(band(*v));
     }
     if (auto number = codeNumber(code); number && *number > 19) code = "19";
@@ -266,7 +306,7 @@ std::string FactorHorsePlaceRate(FactorRun& run) {
     }
     auto m = lookUp(run, FactorMasterKind::HorseThisWeek, at(run, fld().horseId));
     if (!m.row) return "10";
-    auto v = m.value(hf::f(*n <= 49 ? "flat_value" : "hurdle_value"), run.badInput);
+    auto v = m.value(*n <= 49 ? hf::fld().flatValue : hf::fld().hurdleValue, run.badInput);
     return v ? decimalText(band(*v)) : "10";
 }
 
@@ -344,7 +384,7 @@ std::string FactorAgeMonths(FactorRun& run) {
 std::string FactorSireTotalEarnings(FactorRun& run) {
     auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire));
     if (!m.row) return "00";
-    auto x = m.value(sd::f("total_amount"), run.badInput);
+    auto x = m.value(sd::fld().totalAmount, run.badInput);
     if (!x || *x == 0) return "00";
     return decimalText(logCode(static_cast<double>(*x)));
 }
@@ -420,16 +460,16 @@ std::string goingCode(FactorRun& run, FactorMasterKind master, const Field& key)
         run.badInput = true;
         return "10";
     }
-    const char* column;
+    const std::array<const Field*, 4>* column;
     std::string_view going;
     if (*n <= 22) {
-        column = "turf_going";
+        column = &sd::fld().turfGoing;
         going = at(run, fld().turfGoing);
     } else if (*n <= 49) {
-        column = "dirt_going";
+        column = &sd::fld().dirtGoing;
         going = at(run, fld().dirtGoing);
     } else {
-        column = "hurdle_going";
+        column = &sd::fld().hurdleGoing;
         going = at(run, fld().turfGoing);
     }
     std::size_t g;
@@ -440,7 +480,7 @@ std::string goingCode(FactorRun& run, FactorMasterKind master, const Field& key)
     else return "10";
     auto m = lookUp(run, master, at(run, key));
     if (!m.row) return "10";
-    auto v = m.value(sd::f(column, g), run.badInput);
+    auto v = m.value(*(*column)[g], run.badInput);
     return v ? "1" + decimalText(band(*v)) : "10";
 }
 
@@ -480,7 +520,7 @@ std::string FactorTrainerPlaceRate(FactorRun& run) {
     if (!n) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Trainer, at(run, fld().trainer)); m.row) {
-        const Field& f = *n <= 22 ? jt::turf() : *n <= 49 ? jt::dirt() : jt::hurdle();
+        const Field& f = *n <= 22 ? jt::fld().turf : *n <= 49 ? jt::fld().dirt : jt::fld().hurdle;
         if (auto v = m.value(f, run.badInput)) code = "1" + decimalText(band(*v));
     }
     if (auto number = codeNumber(code); number && *number > 110) code = "110";
@@ -495,8 +535,8 @@ std::string FactorSireEarnings(FactorRun& run) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire)); m.row) {
         const bool flat = *n <= 29;
-        auto count = m.value(sd::f(flat ? "flat_count" : "hurdle_count"), run.badInput);
-        auto amount = m.value(sd::f(flat ? "flat_amount" : "hurdle_amount"), run.badInput);
+        auto count = m.value(flat ? sd::fld().flatCount : sd::fld().hurdleCount, run.badInput);
+        auto amount = m.value(flat ? sd::fld().flatAmount : sd::fld().hurdleAmount, run.badInput);
         if (count && amount && *count != 0 && *amount != 0)
             code = decimalText(logCode(static_cast<double>(*amount) / static_cast<double>(*count)));
     }
@@ -543,7 +583,7 @@ std::string FactorSireDistance(FactorRun& run) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::Sire, at(run, fld().sire)); m.row) {
         std::string digit = "1";
-        const Field* column = &sd::f("hurdle_value_any");
+        const Field* column = &sd::fld().hurdleValueAny;
         bool ok = true;
         if (*n <= 49) {
             auto d = numberAt(run, fld().distance);
@@ -553,7 +593,7 @@ std::string FactorSireDistance(FactorRun& run) {
             } else {
                 const std::size_t b = *d <= 1600 ? 0 : *d <= 2200 ? 1 : 2;
                 digit = decimalText(static_cast<std::int64_t>(b) + 1);
-                column = &sd::f(*n <= 22 ? "turf_distance" : "dirt_distance", b);
+                column = (*n <= 22 ? sd::fld().turfDistance : sd::fld().dirtDistance)[b];
             }
         }
         if (ok)
@@ -661,8 +701,8 @@ std::string FactorOwnerEarnings(FactorRun& run) {
         run.badInput = true;
     } else if (auto m = lookUp(run, FactorMasterKind::HorseThisWeek, at(run, fld().horseId)); m.row) {
         const bool flat = *n <= 49;
-        auto count = m.value(hf::f(flat ? "flat_count" : "hurdle_count"), run.badInput);
-        auto amount = m.value(hf::f(flat ? "flat_amount" : "hurdle_amount"), run.badInput);
+        auto count = m.value(flat ? hf::fld().flatCount : hf::fld().hurdleCount, run.badInput);
+        auto amount = m.value(flat ? hf::fld().flatAmount : hf::fld().hurdleAmount, run.badInput);
         if (count && amount) {
             if (*count == 0 || *amount == 0)
                 code = "00";

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,17 +25,20 @@ public:
     virtual std::optional<std::string_view> row(FactorMasterKind master, std::string_view key) = 0;
 };
 
-// One run being coded: record r (1-based) of the horse's records, oldest first.
+// One run being coded: record r (1-based) of the horse's records, oldest first, whole
+// records one after another.
 struct FactorRun {
-    std::span<const ExpandedRunRecord> records;
+    std::string_view records;
     std::size_t r;
     FactorMasterRows& masters;
     // Set by a procedure when a field it reads as a number is not one; the code it
     // returns is then its default.
     bool badInput = false;
 
-    std::string_view record() const { return records[r - 1].bytes(); }
-    std::string_view recordAt(std::size_t n) const { return records[n - 1].bytes(); }
+    std::string_view record() const { return recordAt(r); }
+    std::string_view recordAt(std::size_t n) const {
+        return records.substr((n - 1) * ExpandedRunRecord::kLength, ExpandedRunRecord::kLength);
+    }
     // The previous valid run (r >= 2): r - 1, or r - 2 when run r - 1 has an
     // abnormality (a scratching), but never before record 1.
     std::size_t previousValidRun() const;

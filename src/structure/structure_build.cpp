@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
+#include <stdexcept>
 
 #include "structure/cancellation.h"
 #include "structure/day_before_fix.h"
@@ -169,23 +171,38 @@ void HistoryBuilder::listHorse(const std::string& horseId) {
     if (histories_.try_emplace(horseId).second) order_.push_back(horseId);
 }
 
+HistoryBuilder::RunKey HistoryBuilder::runKey(std::string_view r) {
+    const KeyFields& f = keyFields();
+    RunKey k;
+    for (const Field* field : {f.year, f.monthday, f.race, f.horseNumber, f.horseId}) {
+        if (k.size + field->width > k.bytes.size()) throw std::logic_error("run key wider than its buffer");
+        const std::string_view v = RecordLayout::cut(r, *field);
+        char* at = k.bytes.data() + k.size;
+        std::copy(v.begin(), v.end(), at);
+        std::fill(at + v.size(), at + field->width, ' ');
+        k.size += field->width;
+    }
+    return k;
+}
+
 bool HistoryBuilder::add(std::string_view runnerRecord) {
     auto it = histories_.find(HorseIdOfRunner(runnerRecord));
     if (it == histories_.end()) return false;
     History& h = it->second;
-    const std::string key = HistoryKey(runnerRecord);
-    const auto date = factors::fieldNumber(std::string_view(key).substr(0, 8));
-    std::vector<std::size_t>& positions = h.byRun[key.substr(8)];
-    for (std::size_t pos : positions) {
-        const auto stored = factors::fieldNumber(RecordLayout::cut(h.records[pos], *keyFields().created));
+    const KeyFields& f = keyFields();
+    const auto date = factors::fieldNumber(RecordLayout::cut(runnerRecord, *f.created));
+    const RunKey run = runKey(runnerRecord);
+    for (std::size_t pos = 0; pos < h.records.size(); ++pos) {
+        if (!(h.runs[pos] == run)) continue;
+        const auto stored = factors::fieldNumber(RecordLayout::cut(h.records[pos], *f.created));
         // A date that is not a number counts as a match.
         if (!date || !stored || *stored <= *date) {
-            h.records[pos] = std::string(runnerRecord);
+            h.records[pos] = runnerRecord;
             return true;
         }
     }
-    positions.push_back(h.records.size());
-    h.records.emplace_back(runnerRecord);
+    h.records.push_back(runnerRecord);
+    h.runs.push_back(run);
     return true;
 }
 
@@ -206,33 +223,43 @@ bool isHistory(std::string_view bytes, std::string_view history) {
 }
 
 // Whether `file` holds `history` or `other` (when given), each as built or as the
-// day-before fix leaves it. The file is read once; a file that is missing or cannot
-// be read holds neither.
-bool holdsHistory(const fs::path& file, const std::string& history, const std::string* other) {
-    std::optional<std::string> bytes;
+// day-before fix leaves it. The file is read once, into `buffer`; a file that is
+// missing or cannot be read holds neither.
+bool holdsHistory(const fs::path& file, const std::string& history, const std::string* other, std::string& buffer) {
+    std::optional<std::string_view> bytes;
     try {
-        bytes = readFile(file);
+        bytes = readFileInto(file, buffer);
     } catch (const FileReadError&) {
         return false;
     }
     return bytes && (isHistory(*bytes, history) || (other && isHistory(*bytes, *other)));
 }
 
+// The names of the files in `folder`; nothing when it cannot be listed.
+std::optional<std::unordered_set<std::string>> fileNamesIn(const fs::path& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    if (ec) return std::nullopt;
+    return names;
+}
+
 // A history's bytes, written over `bytes`: its records, each blank-padded or cut to the
 // runner length.
-void putHistoryBytes(std::string& bytes, const std::vector<std::string>& records) {
+void putHistoryBytes(std::string& bytes, const std::vector<std::string_view>& records) {
     bytes.clear();
     bytes.reserve(records.size() * kLenSE);
-    for (const std::string& rec : records) {
+    for (std::string_view rec : records) {
         const std::size_t n = std::min(rec.size(), kLenSE);
-        bytes.append(rec, 0, n);
+        bytes.append(rec.substr(0, n));
         bytes.append(kLenSE - n, ' ');
     }
 }
 } // namespace
 
-const std::vector<std::string>& HistoryBuilder::history(const std::string& horseId) const {
-    static const std::vector<std::string> none;
+const std::vector<std::string_view>& HistoryBuilder::history(const std::string& horseId) const {
+    static const std::vector<std::string_view> none;
     auto it = histories_.find(horseId);
     return it == histories_.end() ? none : it->second.records;
 }
@@ -269,19 +296,23 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
     // day-before fix makes of them (what it holds after a first run of the week), is left
     // as it is: the fix would make the same bytes of the new history again, and a re-run
     // of the week replaces no history.
+    // The folder is listed once, so that no history that is not there yet is opened to
+    // compare it (on a first run of the week, none is).
+    const std::optional<std::unordered_set<std::string>> present = fileNamesIn(folder);
     const std::vector<std::string>& ids = builder.horses();
     std::vector<FileWrite> outcome(ids.size(), FileWrite::Failed);
     std::size_t yielded = 0;
     runOnThreads(
         ids.size(), threads,
         [&](std::size_t i) {
-            thread_local std::string bytes, otherBytes;
+            thread_local std::string bytes, otherBytes, onDisk;
             const std::string& id = ids[i];
             putHistoryBytes(bytes, builder.history(id));
             const bool hasOther = alsoHeld && alsoHeld->horses.count(id);  // the other history it may hold
             if (hasOther) putHistoryBytes(otherBytes, others.history(id));
             const fs::path file = historyFile(appDir, id);
-            if (holdsHistory(file, bytes, hasOther ? &otherBytes : nullptr))
+            const bool there = !present || present->count(id + ".dat") > 0;
+            if (there && holdsHistory(file, bytes, hasOther ? &otherBytes : nullptr, onDisk))
                 outcome[i] = FileWrite::Unchanged;
             else
                 outcome[i] = writeFileAtomic(file, bytes) ? FileWrite::Written : FileWrite::Failed;
@@ -325,10 +356,30 @@ struct StructureBuild {
     // Runner keys (CancelRunnerKey) that the cancellation processing marked in the runner
     // working copy this build replaces: the calling-offs and scratchings it last found.
     std::unordered_set<std::string> markedRunners = {};
+    // The record files and lists are written behind the steps that follow them (with
+    // more than one thread), each through a temporary file; their outcomes are taken in
+    // the order they were handed over, before the histories'.
+    BackgroundWrites writes{threads};
+    std::vector<std::pair<std::size_t, std::string_view>> pending = {};
 
     fs::path path(std::string_view name) const { return appFile(appDir, name); }
     void failed(std::string_view file) { result.failedFiles.emplace_back(file); }
+    void write(std::string_view name, std::shared_ptr<const std::string> bytes) {
+        pending.emplace_back(writes.write(path(name), std::move(bytes)), name);
+    }
+    // Waits for the files handed over and counts the ones that could not be written.
+    void collectWrites() {
+        const std::vector<FileWrite>& outcome = writes.finish();
+        for (const auto& [number, name] : pending)
+            if (outcome[number] == FileWrite::Failed) failed(name);
+        pending.clear();
+    }
 };
+
+// The bytes of a record set, shared with it, for a write behind the build.
+std::shared_ptr<const std::string> bytesOf(const std::shared_ptr<const RecordSet>& records) {
+    return std::shared_ptr<const std::string>(records, &records->bytes());
+}
 
 // Run before the weekly download, the build has no races to sort: it says so and
 // touches nothing.
@@ -373,29 +424,74 @@ void readInputs(StructureBuild& b, std::optional<RecordSet>& races, std::optiona
     }
 }
 
+// A working copy of `sorted` records as the build leaves it. The cancellation
+// processing marks the copy (and rebuilds the sorted file from it): a copy that holds
+// the marked `sorted` records is left as it is, as the histories are (see
+// buildHistories), so that a re-run of the build and the processing replaces neither.
+struct WorkingCopy {
+    std::optional<std::string> onDisk;  // its bytes when it does not hold `sorted` (nothing when missing or unreadable)
+    bool unchanged = false;             // holds `sorted`, or `sorted` as the processing marked them
+    bool marked = false;                // the processing's marked copy
+    // The records the processing would rebuild the sorted file from: the copy as it stays.
+    std::string_view markedRecords(const RecordSet& sorted) const { return marked ? *onDisk : sorted.bytes(); }
+};
+
+// A copy that holds `sorted` is compared a piece at a time; only one that does not is
+// read whole.
+WorkingCopy readWorkingCopy(const fs::path& file, const RecordSet& sorted, std::string (*keyOf)(std::string_view)) {
+    WorkingCopy copy;
+    if (fileHolds(file, sorted.bytes())) {
+        copy.unchanged = true;
+        return copy;
+    }
+    try {
+        copy.onDisk = readFile(file);
+    } catch (const FileReadError&) {
+        return copy;  // an output: unreadable, it is simply rewritten
+    }
+    if (copy.onDisk) copy.unchanged = copy.marked = IsMarkedCopyOf(*copy.onDisk, sorted, keyOf);
+    return copy;
+}
+
+// The size of an output file, nothing when it is not there.
+std::optional<std::uintmax_t> outputSize(const fs::path& file) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec) return std::nullopt;
+    return size;
+}
+
 // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
 void sortRaces(StructureBuild& b, const RecordSet& races) {
     // The sorted file and the working copy are written from one buffer.
-    const RecordSet sorted = recordSetOf(races, SortedDistinctRecords(races, RaceSortKey));
+    const auto shared = std::make_shared<const RecordSet>(recordSetOf(races, SortedDistinctRecords(races, RaceSortKey)));
+    const RecordSet& sorted = *shared;
     b.result.races = sorted.count();
+    const WorkingCopy copy = readWorkingCopy(b.path(kRaceWorkingCopy), sorted, CancelRaceKey);
     // A sorted race file that holds these races as the day-before fix leaves them (what
     // it holds after a first run of the week) is left as it is, as the histories are:
-    // the fix would make the same bytes of the new file again.
+    // the fix would make the same bytes of the new file again. So is one that holds the
+    // races the cancellation processing rebuilt from the working copy as it stays, when
+    // the processing would find the same race dates in it as in these races: it takes
+    // the dates to fetch from this file.
     const fs::path sortedFile = b.path(kSortedRaceFile);
-    bool unchanged = fileHolds(sortedFile, sorted.bytes());
-    if (!unchanged) {
-        std::error_code ec;
-        if (fs::file_size(sortedFile, ec) == sorted.bytes().size() && !ec) {
-            const std::optional<std::string> fixed = dayBeforeFixedRaces(b.appDir, sorted.bytes());
-            unchanged = fixed && fileHolds(sortedFile, *fixed);
+    bool unchanged = false;
+    if (const std::optional<std::uintmax_t> size = outputSize(sortedFile)) {
+        if (*size == sorted.bytes().size()) {
+            unchanged = sortedRaceFileHolds(b.appDir, sorted.bytes());
+        } else {
+            const RecordSet rebuilt(WithoutCancelledRecords(copy.markedRecords(sorted), kLenRA), kLenRA);
+            unchanged = rebuilt.bytes().size() == *size &&
+                        CancellationRaceDates(rebuilt) == CancellationRaceDates(sorted) &&
+                        sortedRaceFileHolds(b.appDir, rebuilt.bytes());
         }
     }
-    if (!unchanged && !writeFileAtomic(sortedFile, sorted.bytes())) b.failed(kSortedRaceFile);
-    if (!writeFileIfChanged(b.path(kRaceWorkingCopy), sorted.bytes())) b.failed(kRaceWorkingCopy);
+    if (!unchanged) b.write(kSortedRaceFile, bytesOf(shared));
+    if (!copy.unchanged) b.write(kRaceWorkingCopy, bytesOf(shared));
 }
 
 // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
-RecordSet filterRunners(StructureBuild& b, const RecordSet& received) {
+std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, const RecordSet& received) {
     std::string kept;
     kept.reserve(received.count() * kLenSE);
     for (std::size_t i = 1; i <= received.count(); ++i) {
@@ -405,58 +501,62 @@ RecordSet filterRunners(StructureBuild& b, const RecordSet& received) {
         else
             kept.append(r);
     }
-    if (b.result.filteredOutRunners > 0) {
-        if (!writeFileIfChanged(b.path(kRunnerFile), kept)) b.failed(kRunnerFile);
-    }
-    return RecordSet(std::move(kept), kLenSE);
+    auto runners = std::make_shared<const RecordSet>(std::move(kept), kLenSE);
+    if (b.result.filteredOutRunners > 0) b.write(kRunnerFile, bytesOf(runners));
+    return runners;
 }
 
 // Step 4, runners: sorted and de-duplicated, with the working copy.
-RecordSet sortRunners(StructureBuild& b, const RecordSet& runners) {
-    RecordSet sortedRunners = recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey));
+std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, const RecordSet& runners) {
+    const auto shared =
+        std::make_shared<const RecordSet>(recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey)));
+    const RecordSet& sortedRunners = *shared;
     b.result.runners = sortedRunners.count();
-    if (!writeFileIfChanged(b.path(kSortedRunnerFile), sortedRunners.bytes())) b.failed(kSortedRunnerFile);
-    const fs::path workingCopy = b.path(kRunnerWorkingCopy);
-    if (!fileHolds(workingCopy, sortedRunners.bytes())) {
-        // The copy the cancellation processing marked, read before it is replaced: an
-        // unreadable one has no marks to keep.
-        try {
-            if (const std::optional<std::string> marked = readFile(workingCopy)) {
-                const RecordSet copy(*marked, kLenSE);
-                for (std::size_t i = 1; i <= copy.count(); ++i)
-                    if (DataKind(copy.record(i)) == '9') b.markedRunners.insert(CancelRunnerKey(copy.record(i)));
-            }
-        } catch (const FileReadError&) {
-        }
-        if (!writeFileAtomic(workingCopy, sortedRunners.bytes())) b.failed(kRunnerWorkingCopy);
+    const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
+    // The runners the cancellation processing marked in the copy it left.
+    if (copy.onDisk) {
+        const RecordSet marked(*copy.onDisk, kLenSE);
+        for (std::size_t i = 1; i <= marked.count(); ++i)
+            if (DataKind(marked.record(i)) == '9') b.markedRunners.insert(CancelRunnerKey(marked.record(i)));
     }
-    return sortedRunners;
+    // A sorted file that holds the runners the processing rebuilt from the working copy
+    // as it stays is left as it is.
+    const fs::path sortedFile = b.path(kSortedRunnerFile);
+    bool unchanged = false;
+    if (const std::optional<std::uintmax_t> size = outputSize(sortedFile)) {
+        unchanged = *size == sortedRunners.bytes().size()
+                        ? fileHolds(sortedFile, sortedRunners.bytes())
+                        : fileHolds(sortedFile, WithoutCancelledRecords(copy.markedRecords(sortedRunners), kLenSE));
+    }
+    if (!unchanged) b.write(kSortedRunnerFile, bytesOf(shared));
+    if (!copy.unchanged) b.write(kRunnerWorkingCopy, bytesOf(shared));
+    return shared;
 }
 
 // Step 5, horses and dams; gives the sorted horse ids.
 std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& horses) {
     b.result.horseMasterCount = horses.count();
     std::vector<std::string> horseIds;
-    RecordFileWriter sorted(b.path(kSortedHorseFile), kLenUM);
     const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
+    std::string sorted;
     sorted.reserve(distinct.size() * kLenUM);
     std::string list;
     for (std::size_t n : distinct) {
         std::string id = HorseIdOfMaster(horses.record(n));
         list += ItemLine().text(id).str();
-        sorted.add(horses.record(n));
+        sorted.append(horses.record(n));  // whole records of the horse length
         horseIds.push_back(std::move(id));
     }
     b.result.horses = horseIds.size();
-    if (!writeFileIfChanged(b.path(kHorseIdList), list)) b.failed(kHorseIdList);
-    if (!sorted.commit()) b.failed(kSortedHorseFile);
+    b.write(kHorseIdList, std::make_shared<const std::string>(std::move(list)));
+    b.write(kSortedHorseFile, std::make_shared<const std::string>(std::move(sorted)));
 
     std::string dams;
     for (std::size_t n : SortedDistinctRecords(horses, DamIdOfMaster)) {
         dams += ItemLine().text(DamIdOfMaster(horses.record(n))).str();
         ++b.result.dams;
     }
-    if (!writeFileIfChanged(b.path(kDamIdList), dams)) b.failed(kDamIdList);
+    b.write(kDamIdList, std::make_shared<const std::string>(std::move(dams)));
     return horseIds;
 }
 
@@ -486,6 +586,7 @@ void buildHistories(StructureBuild& b, const std::vector<std::string>& horseIds,
     HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, b.threads,
                                             cancelled.horses.empty() ? nullptr : &cancelled);
     b.result.skippedHorseIds = h.skippedIds;
+    b.collectWrites();
     for (auto& f : h.failedFiles) b.result.failedFiles.push_back(std::move(f));
 }
 
@@ -522,11 +623,12 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     std::optional<RecordSet> received, horses;
     readInputs(b, races, received, horses);
     if (races) sortRaces(b, *races);
-    std::optional<RecordSet> sortedRunners;
-    if (received) sortedRunners = sortRunners(b, filterRunners(b, *received));
+    std::shared_ptr<const RecordSet> sortedRunners;
+    if (received) sortedRunners = sortRunners(b, *filterRunners(b, *received));
     std::optional<std::vector<std::string>> horseIds;
     if (horses) horseIds = sortHorsesAndDams(b, *horses);
     if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
+    b.collectWrites();
     endBuild(b);
     return result;
 }

@@ -2,6 +2,8 @@
 // Stage ② of the week, the structure build: this week's race, runner and horse
 // record files in arrival order become sorted, de-duplicated files with working
 // copies, the horse and dam lists, and one run history per listed horse.
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -43,7 +45,8 @@ std::optional<RecordSet> LoadRecordInput(const fs::path& file, std::size_t lengt
 
 // One run history per horse: the runner records are taken in order; a record replaces
 // the first stored record of the same run (characters 9 to 30 of the history key)
-// whose creation date is not newer than its own, and is appended otherwise.
+// whose creation date is not newer than its own, and is appended otherwise. The
+// builder keeps views of the records it is given: they must outlive it.
 class HistoryBuilder {
 public:
     // Lists a horse; its history starts empty. Ids are kept as given.
@@ -52,13 +55,24 @@ public:
     bool add(std::string_view runnerRecord);
     // Listed horses in list order, with their records.
     const std::vector<std::string>& horses() const { return order_; }
-    const std::vector<std::string>& history(const std::string& horseId) const;
+    const std::vector<std::string_view>& history(const std::string& horseId) const;
 
 private:
+    // A run: year, month-day, race number, horse number and horse id, as the history
+    // key holds them.
+    struct RunKey {
+        std::array<char, 32> bytes{};
+        std::size_t size = 0;
+        bool operator==(const RunKey& o) const {
+            return size == o.size && std::equal(bytes.begin(), bytes.begin() + size, o.bytes.begin());
+        }
+    };
+    static RunKey runKey(std::string_view runnerRecord);
     struct History {
-        std::vector<std::string> records;
-        // Positions of the stored records of each run, in history order.
-        std::unordered_map<std::string, std::vector<std::size_t>> byRun;
+        // The records in history order, and the run of each. A horse has a handful of
+        // records, so a run's records are found by looking through them in order.
+        std::vector<std::string_view> records;
+        std::vector<RunKey> runs;
     };
     std::vector<std::string> order_;
     std::unordered_map<std::string, History> histories_;

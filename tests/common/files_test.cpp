@@ -102,6 +102,8 @@ TEST(ReadingAFile, MissingIsNothingAndUnreadableIsAnError) {
     fs::create_directory(folder);
     for (const fs::path& p : {missing, underAFile}) {
         EXPECT_FALSE(readFile(p).has_value()) << p;
+        std::string buffer;
+        EXPECT_FALSE(readFileInto(p, buffer).has_value()) << p;
         EXPECT_FALSE(checkReadable(p)) << p;
         EXPECT_FALSE(readableFileSize(p).has_value()) << p;
         EXPECT_TRUE(RecordSet::load(p, 4).empty()) << p;
@@ -117,11 +119,27 @@ TEST(ReadingAFile, MissingIsNothingAndUnreadableIsAnError) {
         EXPECT_EQ(e.file(), folder);
         EXPECT_EQ(std::string(e.what()), folder.string() + " を読み込めませんでした。");
     }
+    std::string buffer;
+    EXPECT_THROW(readFileInto(folder, buffer), FileReadError);
     EXPECT_THROW(checkReadable(folder), FileReadError);
     EXPECT_THROW(readableFileSize(folder), FileReadError);
     EXPECT_THROW(RecordSet::load(folder, 4), FileReadError);
     EXPECT_THROW(RecordStream(folder, 4), FileReadError);
     EXPECT_THROW(FixedRecordFile(folder, 4, FixedRecordFile::Mode::ReadOnly), FileReadError);
+}
+
+// One buffer reused for file after file gives each file's bytes alone, whatever the
+// files read into it before.
+TEST(ReadingAFile, IntoAKeptBufferGivesEachFilesOwnBytes) {
+    test::TempDir dir;
+    std::string buffer;
+    const std::string files[] = {"a longer first file\r\n", "short", "", std::string(70000, 'x') + "end", "ab"};
+    for (const std::string& bytes : files) {
+        test::writeBytes(dir / "H.dat", bytes);
+        const std::optional<std::string_view> got = readFileInto(dir / "H.dat", buffer);
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, bytes);
+    }
 }
 
 // An existing record file that cannot be opened for writing is left as it is; only a

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "structure/day_before_fix.h"
 #include "structure/structure_build.h"
 #include "structure/week_records.h"
 #include "common/cp932.h"
@@ -347,6 +348,84 @@ TEST_F(Cancellation, ARerunOfTheBuildAndTheProcessingReplacesNoHistory) {
     EXPECT_EQ(replaced, (std::vector<std::string>{kHorseB}));
     EXPECT_EQ(history(kHorseB), (std::vector<std::string>{"b sun 11", "b sun"}));
     EXPECT_EQ(history(kHorseA), (std::vector<std::string>{"a sat"}));
+}
+
+// The same re-run for the record files: the build leaves the working copies the
+// processing marked and the sorted files it rebuilt (the race file as the day-before
+// fix left it), so neither the build, the processing nor the fix replaces them. Once a
+// race or runner is added, each is rebuilt with it.
+TEST_F(Cancellation, ARerunOfTheBuildTheProcessingAndTheFixReplacesNoRecordFile) {
+    // Sunday race 11 is called off in the flash data; C is scratched in the week's own
+    // data, A on Sunday in the flash data.
+    writeBytes(file(kRunnerFile),
+               readBytes(file(kRunnerFile)) +
+                   runnerRecord("20240616", '9', "05", 11, 1, kHorseC, "20240616", "c scratched"));
+    auto road = [&] {
+        RecordingStageHost buildHost;
+        NoProgramLauncher launcher;
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
+        flash("20240616") = {
+            ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "called off")),
+            ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a scratched"))};
+        ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
+        RecordingStageHost fixHost;
+        ASSERT_TRUE(RunDayBeforeFix(app.path(), fixHost, test::kStageThreads));
+    };
+    road();
+    const std::string_view files[] = {kSortedRaceFile, kRaceWorkingCopy, kSortedRunnerFile, kRunnerWorkingCopy};
+    std::map<std::string_view, std::string> first;
+    for (std::string_view name : files) first[name] = readBytes(file(name));
+    ASSERT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"), (std::vector<std::string>{"sat 1", "sun 12 card"}));
+
+    std::map<std::string, int> replaced;
+    AtomicFile::failureInjector() = [&](const fs::path& target) {
+        ++replaced[target.filename().string()];
+        return false;
+    };
+    struct Restore {
+        ~Restore() { AtomicFile::failureInjector() = nullptr; }
+    } restore;
+    road();
+    for (std::string_view name : files) {
+        EXPECT_EQ(replaced.count(std::string(name)), 0u) << name;
+        EXPECT_EQ(readBytes(file(name)), first[name]) << name;
+    }
+
+    // A Saturday race with one runner, B, is added: every file is rebuilt with it.
+    writeBytes(file(kRaceFile), readBytes(file(kRaceFile)) + raceRecord("20240615", '2', "05", 2, "sat 2"));
+    writeBytes(file(kRunnerFile), readBytes(file(kRunnerFile)) +
+                                      runnerRecord("20240615", '2', "05", 2, 7, kHorseB, "20240613", "b sat"));
+    replaced.clear();
+    road();
+    for (std::string_view name : files) EXPECT_GT(replaced.count(std::string(name)), 0u) << name;
+    EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"),
+              (std::vector<std::string>{"sat 1", "sat 2", "sun 12 card"}));
+    EXPECT_EQ(tags(kSortedRunnerFile, kLenSE, JvKind::SE, "owner_name"),
+              (std::vector<std::string>{"a sat", "b sat", "b sun"}));
+    EXPECT_EQ(history(kHorseB), (std::vector<std::string>{"b sat", "b sun"}));
+}
+
+// The processing fetches the flash data of the race dates it finds in the sorted race
+// file. A week whose last date holds more than 98 records of cards and entry lists
+// gives one date from the build's sorted file, and two once the processing has taken
+// the entry lists out: a re-run of the build and the processing still fetches only the
+// one date.
+TEST_F(Cancellation, ARerunOfTheBuildAndTheProcessingFetchesTheSameDates) {
+    std::vector<std::string> races;
+    for (int r = 1; r <= 12; ++r) races.push_back(raceRecord("20240615", '2', "05", r, "sat"));
+    for (const char* course : {"05", "06", "07", "08", "09"})
+        for (int r = 1; r <= 12; ++r)
+            for (char kind : {'1', '2'}) races.push_back(raceRecord("20240616", kind, course, r, "sun"));
+    writeBytes(file(kRaceFile), joined(races));
+    for (int run = 0; run < 2; ++run) {
+        RecordingStageHost buildHost;
+        NoProgramLauncher launcher;
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
+        const CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.dates, (std::vector<std::string>{"20240616"})) << "run " << run;
+        EXPECT_EQ(recordsOf(file(kSortedRaceFile), kLenRA).size(), 72u);
+    }
 }
 
 TEST_F(Cancellation, NoFlashDataStillDropsEntryListsAndCancellations) {

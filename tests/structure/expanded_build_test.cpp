@@ -232,6 +232,10 @@ TEST(ExpandedBuild, RealRecordsFillTheirFieldsByteForByte) {
         EXPECT_EQ(r.bytes().substr(f.pos - 1, p.width), expected) << p.ex;
     }
     EXPECT_EQ(ex(r, "foal_order"), "01");  // no dam-foal list
+    // Fields between the carried-over ones take nothing from the sources.
+    for (const char* gap : {"unused1", "sale_market_code", "sale_price", "pedigree[1].birth_year", "pedigree[2].birthplace",
+                            "pedigree[3].id", "unused2", "unused3", "speed[1]"})
+        EXPECT_EQ(r.get(gap), std::string(R::layout().field(gap).width, ' ')) << gap;
 }
 
 // On one thread and on several, a horse that fails is reported by its id, in list

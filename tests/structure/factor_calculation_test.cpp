@@ -69,8 +69,8 @@ void writeTables(const fs::path& app, Surface s, const Items& items) {
 TEST(FindFactorCategory, ExactTextThenSlotTwoFallback) {
     const FactorWeightTables t = tablesOf({
         {1, {{"2019", 1, 0, 0, 0}, {"2024", 1, 0, 0, 0}, {"2024", 1, 0, 0, 0}}},
-        {2, {{"6711", 1, 0, 0, 0}, {"67", 1, 0, 0, 0}, {"57", 1, 0, 0, 0}, {"A711", 1, 0, 0, 0}}},
-        {6, {{"67", 1, 0, 0, 0}}},
+        {2, {{"6711", 1, 0, 0, 0}, {"67", 1, 0, 0, 0}, {"57", 1, 0, 0, 0}, {"A711", 1, 0, 0, 0}, {"6", 1, 0, 0, 0}}},
+        {6, {{"67", 1, 0, 0, 0}, {"", 1, 0, 0, 0}}},
     });
     struct Case {
         const char* what;
@@ -90,6 +90,10 @@ TEST(FindFactorCategory, ExactTextThenSlotTwoFallback) {
         {"slot 2 fallback compares 5 characters", 2, cp932::fitField("B711", 11), 1},
         {"slot 2 without any match", 2, cp932::fitField("38", 11), 0},
         {"no fallback for other slots", 6, cp932::fitField("37", 6), 0},
+        // The code of every run that is not coded: blank at the slot's width.
+        {"blank code of a slot with a blank category", 6, std::string(6, ' '), 2},
+        {"blank code narrower than its slot", 6, std::string(2, ' '), 0},
+        {"blank slot 2 code through the fallback", 2, std::string(11, ' '), 5},
     };
     const FactorCategoryIndex index(t);
     for (const Case& c : cases) {
@@ -442,6 +446,40 @@ TEST_F(Calculation, BrokenTableStops) {
     EXPECT_EQ(readHorse(app.path(), "2020100001")[0].categoryIndex(1), "1   ");
 }
 
+// The run of the stage reads every table before the first horse, the tables with
+// weights once for both passes: a table that fails is still reported as when each
+// pass reads its own, the codes' failure before the weights'.
+TEST_F(Calculation, TheStageRunReportsTheTableThatFailsFirst) {
+    using F = FactorTableFile;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<F, std::string>> files;  // table files written over the good ones
+        F named;  // the file the failure names
+    };
+    const Case cases[] = {
+        {"a weight that is no number", {{F::PaceWeights, "1.5,abc\r\n"}}, F::PaceWeights},
+        {"codes that end early, and a weight that is no number before that",
+         {{F::ItemCategory, "2024     \r\n2016     \r\n"}, {F::ClosingWeights, "abc\r\n"}},
+         F::ItemCategory},
+    };
+    writeHorse(app.path(), "2020100001", {run("20240101")});
+    const std::string records = test::readBytes(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100001EX.dat"));
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, 4u}) {
+            writeTables(app.path(), Surface::Turf, turfItems());
+            for (const auto& [file, bytes] : c.files)
+                test::writeBytes(appFile(app.path(), factorTableFileName(Surface::Turf, file)), bytes);
+            FactorCalculationRun run(app.path(), {"2020100001"}, nullptr, std::nullopt, threads);
+            std::string bytes = records;
+            EXPECT_FALSE(run.calculate(0, bytes)) << c.what;
+            const FactorCalculationResult result = run.result();
+            EXPECT_FALSE(result.completed) << c.what;
+            EXPECT_NE(result.failure.find(factorTableFileName(Surface::Turf, c.named)), std::string::npos)
+                << c.what << ", " << threads << " threads: " << result.failure;
+        }
+    }
+}
+
 TEST_F(Calculation, MissingMastersGiveDefaultsAndAreNamed) {
     fs::remove(appFile(app.path(), "OPTION1N\\MARE.dat"));
     writeHorse(app.path(), "2020100001", {run("20240101")});
@@ -473,6 +511,14 @@ TEST_F(Calculation, TablesReadOnceGiveTheSameFilesAsReadingThemForEveryRecord) {
     std::vector<R> a, b;
     for (int m = 1; m <= 6; ++m) a.push_back(run("20240" + std::to_string(m) + "05", m % 2 ? "11" : "24"));
     a[3].set("abnormality", "1");
+    // Runs before the last four, not coded, on both surfaces at several distances and
+    // measured speeds: the same codes, their own result values.
+    for (int m = 1; m <= 6; ++m) {
+        R early = run("2023" + std::string(m < 10 ? "0" : "") + std::to_string(m) + "05", m % 3 ? "11" : "24");
+        early.set("distance", std::to_string(1000 + 200 * m));
+        if (m % 2) early.setSpeedText(1, "6" + std::to_string(100000 + m));
+        a.insert(a.begin() + m - 1, early);
+    }
     b.push_back(run("20240105", "53"));
     b.push_back(run("20240205", "54"));
     b.push_back(run("20240305", "30"));
@@ -488,7 +534,11 @@ TEST_F(Calculation, TablesReadOnceGiveTheSameFilesAsReadingThemForEveryRecord) {
                               test::readBytes(appFile(app.path(), "UMAGOTOEXTHISWEEKN\\2020100002EX.dat"));
     EXPECT_EQ(once, every);
     // Dirt, course letter 5 and bracket 7: "57" is found as "67".
-    EXPECT_EQ(readHorse(app.path(), "2020100001")[5].categoryIndex(2), "1   ");
+    EXPECT_EQ(readHorse(app.path(), "2020100001")[11].categoryIndex(2), "1   ");
+    // Two early turf runs at different distances share their weights, not their scores.
+    const std::vector<R> out = readHorse(app.path(), "2020100001");
+    EXPECT_EQ(out[0].value(R::kPredictedClosing), out[1].value(R::kPredictedClosing));
+    EXPECT_NE(out[0].value(R::kCompositeOverall), out[1].value(R::kCompositeOverall));
 }
 
 } // namespace

@@ -111,7 +111,9 @@ void checkSlot(std::size_t slot, const std::vector<Case>& cases) {
     for (const Case& c : cases) {
         std::vector<ExpandedRunRecord> recs(c.records, baseRun());
         for (const Edit& e : c.edits) recs[(e.record == 0 ? c.records : e.record) - 1].set(e.field, e.value);
-        FactorRun run{recs, c.records, masters};
+        std::string bytes;
+        for (const ExpandedRunRecord& rec : recs) bytes += rec.bytes();
+        FactorRun run{bytes, c.records, masters};
         const std::string code = factorSlots()[slot - 1].compute(run);
         EXPECT_EQ(code, c.expected) << "slot " << slot << ": " << c.what;
         EXPECT_EQ(run.badInput, c.bad) << "slot " << slot << ": " << c.what;

@@ -161,12 +161,19 @@ TEST_F(StructureBuild, HistoriesReplaceALaterCreatedRecordOfTheSameRunAndAppendA
 }
 
 TEST(HistoryBuilder, ACreationDateThatIsNoNumberCountsAsAMatch) {
+    // The builder keeps views of the records: they live as long as it.
+    const std::string records[] = {
+        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "2024 061", "blank in date"),
+        runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "20240101", "replaces it"),
+        runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "2024010x", "replaces again"),
+        runnerRecord("20240616", '7', "05", 11, 4, kHorseB, "20240101"),
+    };
     HistoryBuilder h;
     h.listHorse(kHorseA);
-    EXPECT_TRUE(h.add(runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "2024 061", "blank in date")));
-    EXPECT_TRUE(h.add(runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "20240101", "replaces it")));
-    EXPECT_TRUE(h.add(runnerRecord("20240616", '7', "05", 11, 3, kHorseA, "2024010x", "replaces again")));
-    EXPECT_FALSE(h.add(runnerRecord("20240616", '7', "05", 11, 4, kHorseB, "20240101")));
+    EXPECT_TRUE(h.add(records[0]));
+    EXPECT_TRUE(h.add(records[1]));
+    EXPECT_TRUE(h.add(records[2]));
+    EXPECT_FALSE(h.add(records[3]));
     ASSERT_EQ(h.history(kHorseA).size(), 1u);
     EXPECT_NE(h.history(kHorseA)[0].find("replaces again"), std::string::npos);
 }
