@@ -42,10 +42,19 @@ void WeeklyRun::failed(std::string_view step, std::string_view what) {
     noteFailure(step == "set-up" || step == "runner records" ? kSetUpAndFilling : kSteps, std::move(text));
 }
 
+WeeklyRun::~WeeklyRun() {
+    try {
+        handOverWrites();
+    } catch (...) {
+    }
+}
+
 void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName, std::string bytes) {
     if (writes) {
-        writeNames.push_back({writes->write(file(relativeName), std::move(bytes)), std::string(step),
-                              std::string(relativeName)});
+        kept_.push_back({file(relativeName), std::make_shared<const std::string>(std::move(bytes)), writeNames.size(),
+                         kNoRunnerFile});
+        writeNames.push_back({0, std::string(step), std::string(relativeName)});
+        if (threads <= 1) handOverWrites();  // written at once: there is no writer to wake
         return;
     }
     if (!writeFileIfChanged(file(relativeName), bytes)) {
@@ -54,8 +63,22 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
     }
 }
 
+void WeeklyRun::handOverWrites() {
+    if (!writes) return;
+    // Runner files first: the run waits for the next one before it handles its race,
+    // and for the other files only at its end. No other file has a runner file's name.
+    std::stable_partition(kept_.begin(), kept_.end(), [](const KeptWrite& k) { return k.runnerFile != kNoRunnerFile; });
+    for (KeptWrite& k : kept_) {
+        const std::size_t number = writes->write(std::move(k.file), std::move(k.bytes));
+        writeNames[k.handed].number = number;
+        if (k.runnerFile != kNoRunnerFile) runnerFileWrite_[k.runnerFile] = number;
+    }
+    kept_.clear();
+}
+
 void WeeklyRun::finishWrites() {
     if (!writes) return;
+    handOverWrites();
     const std::vector<FileWrite>& outcome = writes->finish();
     for (std::size_t i = writesReported; i < writeNames.size(); ++i) {
         const HandedWrite& w = writeNames[i];
@@ -84,11 +107,14 @@ void WeeklyRun::writeRunnerFile(std::int32_t race, std::string bytes) {
         writeOutput("runner files", name, *shared);
         return;
     }
-    runnerFileWrite_[f] = writes->write(file(name), std::move(shared));
-    writeNames.push_back({runnerFileWrite_[f], "runner files", name});
+    runnerFileWrite_[f] = 0;
+    kept_.push_back({file(name), std::move(shared), writeNames.size(), f});
+    writeNames.push_back({0, "runner files", name});
+    if (threads <= 1) handOverWrites();
 }
 
 bool WeeklyRun::runnerFileWritten(std::int32_t race) {
+    handOverWrites();
     const std::size_t f = runnerFileOfRace.at(static_cast<std::size_t>(race));
     if (f == kNoRunnerFile) return true;
     const std::string& name = runnerFiles.at(f).name;
@@ -98,7 +124,9 @@ bool WeeklyRun::runnerFileWritten(std::int32_t race) {
 }
 
 void WeeklyRun::flushFiles() {
-    const std::vector<std::string> failedNames = writes ? files.flush(*writes) : files.flush(threads);
+    handOverWrites();
+    if (writes) writes->finish();
+    const std::vector<std::string> failedNames = files.flush(threads);
     finishWrites();
     for (const std::string& name : failedNames)
         noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +

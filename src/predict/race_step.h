@@ -131,25 +131,33 @@ struct WeeklyRun {
     void failed(std::string_view step, std::string_view what);
     // Writes a whole file of the run (relative name) through a temporary file, unless
     // it already holds exactly these bytes; a file that cannot be written is noted as
-    // a failure of `step`. With `writes` (the whole run), the file is handed to them
-    // and written on the pool while the run goes on; the run reads none of these files
-    // back before finishWrites(), which notes the failures.
+    // a failure of `step`. With `writes` (the whole run), the file is kept back until
+    // handOverWrites() (with one thread, handed over at once) and then written on the
+    // pool while the run goes on; the run reads none of these files back before
+    // finishWrites(), which notes the failures.
     void writeOutput(std::string_view step, std::string_view relativeName, std::string bytes);
+    // Hands every file kept back so far to `writes`, the runner files first, the others
+    // in the order they were given: the files of a race go to the writers together, so
+    // that a writer woken for them finds several to write rather than one. finishWrites(), runnerFileWritten() and
+    // flushFiles() hand them over first themselves.
+    void handOverWrites();
     // Waits for every file handed to writeOutput so far and notes those that failed,
     // in the order they were handed over.
     void finishWrites();
     // The bytes of a filled runner file the run holds for a race on hand (relative name);
     // nullptr when not held.
     const std::string* heldRunnerFile(std::string_view relativeName) const;
-    // Hands race i's filled runner file to the writers (as writeOutput, a failure being
-    // one of "runner files"), once per run: a race listed twice fills the same bytes
-    // again. The run holds the bytes for the race's pass 2 (filledRunnerFiles).
+    // Hands race i's filled runner file to the writers (as writeOutput, kept back until
+    // handOverWrites(), a failure being one of "runner files"), once per run: a race
+    // listed twice fills the same bytes again. The run holds the bytes for the race's
+    // pass 2 (filledRunnerFiles).
     void writeRunnerFile(std::int32_t race, std::string bytes);
     // Whether race i's runner file was written (or already held its bytes); waits for
     // its write. A race without a runner file counts as written.
     bool runnerFileWritten(std::int32_t race);
-    // Writes what `files` holds that changed (with `writes`, on their threads, next to
-    // the files still being written) and finishes the writes; a file of `files` that
+    // Finishes the writes, then writes what `files` holds that changed on all the run's
+    // threads (the writes are only a few writers, and `files` most of a day's files at
+    // once; no file of `files` is one of theirs); a file of `files` that
     // cannot be written is noted, after the failures of the other writes, as a failure
     // of the step whose file it is ("day statistics" for the day's recovery tables,
     // "race writers" for every other).
@@ -160,8 +168,23 @@ struct WeeklyRun {
     // writes, then the files written at the end; each part's failures in the order noted.
     void orderFailures();
 
+    WeeklyRun(const WeeklyRun&) = delete;
+    WeeklyRun& operator=(const WeeklyRun&) = delete;
+    // A run given up half-way still writes the files it kept back.
+    ~WeeklyRun();
+
 private:
     void noteFailure(int part, std::string text);
+    // A file kept back for the writers: where it goes, its bytes, and what takes its
+    // write number when it is handed over (writeNames[handed], and for a runner file
+    // also runnerFileWrite_[runnerFile]).
+    struct KeptWrite {
+        fs::path file;
+        std::shared_ptr<const std::string> bytes;
+        std::size_t handed;
+        std::size_t runnerFile;
+    };
+    std::vector<KeptWrite> kept_;
     // The part of counters.failures[k] (orderFailures).
     std::vector<int> failureParts_;
     // The write numbers of the runner files handed over (by index in runnerFiles).

@@ -179,6 +179,11 @@ void fillRace(const WeeklyRun& run, const std::vector<std::optional<RunnerSeed>>
 
 } // namespace
 
+void PrepareRunnerFilling() {
+    copyFields();
+    raceRunnerLayout();
+}
+
 FilledRunnerFile FillRunnerFile(const WeeklyRun& run, std::size_t i) {
     FilledRunnerFile filled;
     const std::size_t f = i < run.runnerFileOfRace.size() ? run.runnerFileOfRace[i] : WeeklyRun::kNoRunnerFile;

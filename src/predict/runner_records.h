@@ -47,6 +47,9 @@ struct FilledRunnerFile {
     std::optional<std::string> failure;              // what made the filling fail
 };
 FilledRunnerFile FillRunnerFile(const WeeklyRun& run, std::size_t race);
+// Builds, once per process, the record layouts and field tables every filling looks
+// up, so that a thread can do it while the run sets up.
+void PrepareRunnerFilling();
 std::optional<std::string> TakeFilledRunnerFile(WeeklyRun& run, std::size_t race, FilledRunnerFile filled);
 
 } // namespace tq

@@ -72,6 +72,10 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
 namespace {
 
 constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
+// The threads the run's files are written on, the run's own thread counted: two writers
+// keep up with the files of one race (about 0.5 MB) while the run computes the next, and
+// each writer more only adds wake-ups (one per writer for every race's files).
+constexpr unsigned kWriterThreads = 3;
 constexpr std::size_t kRaceInfoItems = 12;
 // The folders the run writes its files into.
 constexpr const char* kOutputFolders[] = {kRaceFolder.data(), kBetFolder.data(), "SHUTSUBAHYO",      "TEKICHU",
@@ -462,10 +466,13 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
 // thread each race is filled when it is taken. The run takes the races in list order
 // and gives their state to the run itself (TakeFilledRunnerFile), so the run sees what
 // filling each race on its own thread at that moment would have given it.
+// The thread starts with the run: while the run sets up, it makes ready what every
+// filling looks up; start() then gives it the races. The run waits for the first two
+// races before it handles the first, so those two are filled side by side.
 class FillAhead {
 public:
-    FillAhead(const WeeklyRun& run, std::int32_t races) : run_(run), races_(races) {
-        if (run.threads > 1 && races > 1) thread_ = std::jthread([this] { fillAll(); });
+    explicit FillAhead(const WeeklyRun& run) : run_(run) {
+        if (run.threads > 1) thread_ = std::jthread([this] { fillAll(); });
     }
     ~FillAhead() {
         {
@@ -476,6 +483,16 @@ public:
     }
     FillAhead(const FillAhead&) = delete;
     FillAhead& operator=(const FillAhead&) = delete;
+
+    // The run is set up and has `races` races to fill.
+    void start(std::int32_t races) {
+        {
+            std::lock_guard lock(mutex_);
+            races_ = races;
+            started_ = true;
+        }
+        changed_.notify_all();
+    }
 
     // The next race's filling, races 1, 2, ... in turn. Rethrows what the filling threw
     // beyond the failures it notes itself.
@@ -498,19 +515,40 @@ private:
         FilledRunnerFile filled;
         std::exception_ptr error;
     };
+    static Ready fill(const WeeklyRun& run, std::int32_t race) {
+        Ready made;
+        try {
+            made.filled = FillRunnerFile(run, static_cast<std::size_t>(race));
+        } catch (...) {
+            made.error = std::current_exception();
+        }
+        return made;
+    }
     void fillAll() {
-        for (std::int32_t race = 1; race <= races_; ++race) {
+        PrepareRunnerFilling();
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return stop_ || started_; });
+            if (stop_) return;
+        }
+        // The first races side by side (on the pool), handed over in list order.
+        const std::int32_t first = std::min(kAhead, races_);
+        std::vector<Ready> firstMade(static_cast<std::size_t>(std::max(first, 0)));
+        runOnThreads(firstMade.size(), static_cast<unsigned>(firstMade.size()),
+                     [&](std::size_t k) { firstMade[k] = fill(run_, static_cast<std::int32_t>(k) + 1); });
+        {
+            std::lock_guard lock(mutex_);
+            for (Ready& made : firstMade) ready_.push_back(std::move(made));
+            made_ = first;
+        }
+        changed_.notify_all();
+        for (std::int32_t race = first + 1; race <= races_; ++race) {
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return stop_ || race - takenByRun() <= kAhead; });
                 if (stop_) return;
             }
-            Ready next;
-            try {
-                next.filled = FillRunnerFile(run_, static_cast<std::size_t>(race));
-            } catch (...) {
-                next.error = std::current_exception();
-            }
+            Ready next = fill(run_, race);
             {
                 std::lock_guard lock(mutex_);
                 ready_.push_back(std::move(next));
@@ -523,12 +561,13 @@ private:
     std::int32_t takenByRun() const { return made_ - static_cast<std::int32_t>(ready_.size()); }
 
     const WeeklyRun& run_;
-    const std::int32_t races_;
+    std::int32_t races_ = 0;  // set by start()
     std::int32_t taken_ = 0;  // the run's thread only
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Ready> ready_;
     std::int32_t made_ = 0;
+    bool started_ = false;
     bool stop_ = false;
     std::jthread thread_;  // last: joined before the members it uses go
 };
@@ -558,6 +597,7 @@ std::vector<std::string> WeeklyRaceListItems(const fs::path& appDir, StageHost& 
 
 void RunWeeklyPrediction(WeeklyRun& run) {
     PredictionFormState& s = run.state;
+    FillAhead ahead(run);
     // Temporary files that a run killed while it wrote left beside its files: the race
     // lists and every file of its folders, but the odds set's tables in KAIME.
     removeStrayTemporaries(run.appDir, {std::string(kRaceKeyList), std::string(kRaceInfoFile)});
@@ -567,6 +607,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         else
             removeStrayTemporaries(run.file(folder));
     }
+    // The run's own files are written on the pool while it goes on (writeOutput), on at
+    // most two of its threads; the set-up's race lists too, once the run has begun.
+    run.writes = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
@@ -574,8 +617,6 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         return;
     }
 
-    // The run's own files are written on the pool while it goes on (writeOutput).
-    run.writes = std::make_unique<BackgroundWrites>(run.threads);
     // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
@@ -585,7 +626,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // every complete chunk the run made before it stopped, and the runner files are all
     // the full run's.
     std::int32_t filled = 0;
-    FillAhead ahead(run, s.RaceCount);
+    ahead.start(s.RaceCount);
     auto fillNext = [&] {
         ++filled;
         if (auto bytes = TakeFilledRunnerFile(run, static_cast<std::size_t>(filled), ahead.take()))
@@ -595,6 +636,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
         const auto& steps = raceStepTable();
         for (std::int32_t i = 1; i <= s.RaceCount; ++i) {
             while (filled < std::min(i + 1, s.RaceCount)) fillNext();
+            // The files of the race before go to the writers together, with the runner file
+            // just filled: a writer woken for them finds several to write.
+            run.handOverWrites();
             s.CurrentRace = i;
             // A race whose runner file could not be written (a full disk) is not handled:
             // read back, it would hold no runner, and the race's files would be made of nothing.

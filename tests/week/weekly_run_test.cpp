@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "app/stages.h"
 #include "common/cp932.h"
 #include "predict/race_runner_record.h"
@@ -395,6 +397,29 @@ TEST(WeeklyRunEndStatus, AFileThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(readBytes(w / "RACETHISWEEKN.dat"), "\"202501050601\"\r\n");
     EXPECT_EQ(w.host.statuses("Text5").size(), 0u);
     EXPECT_FALSE(fs::exists(w / "KAIME" / "202501050601SORT.dat"));
+}
+
+// The run's files are written behind its back, some kept back and handed over with the
+// next race, the end's files apart from the others; what could not be written is still
+// told in the order of the run's parts, whatever order the writers took the files in.
+TEST(WeeklyRunEndStatus, WriteFailuresAreToldInTheOrderOfTheRunsParts) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202")});
+    const std::set<fs::path> failing = {w / "RACETHISWEEKN.dat", w / "RACE" / "202501050602.dat",
+                                        w / "KAIME" / "202501050601SORT.dat", w / "KAIME" / "202501050601.dat"};
+    AtomicFile::failureInjector() = [&](const fs::path& p) { return failing.count(p) > 0; };
+    WeeklyRun& run = w.go();
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(run.counters.failures, (std::vector<std::string>{
+                                         "race list: RACETHISWEEKN.dat could not be written",
+                                         "runner files: RACE\\202501050602.dat could not be written",
+                                         "scores: KAIME\\202501050601SORT.dat could not be written",
+                                         "race writers: KAIME\\202501050601.dat could not be written",
+                                     }));
+    // Everything else was written: the second race list, the first race's runner file.
+    EXPECT_TRUE(fs::exists(w / "RACETHISWEEKNSYOSAI.dat"));
+    EXPECT_TRUE(fs::exists(w / "RACE" / "202501050601.dat"));
+    EXPECT_TRUE(fs::exists(w / "KAIME" / "202501050601LUPSORT.dat"));
 }
 
 TEST(WeeklyRun, VenueNamesInFileNamesAreMadeSafe) {
