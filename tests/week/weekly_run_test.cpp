@@ -251,6 +251,32 @@ TEST(WeeklyRunInputs, RefusesWithoutRacesOrWithoutAnyExpandedRunnerAndCreatesNot
     }
 }
 
+// Every listed runner's expanded file must be readable before the run writes anything;
+// the one named is the first in the order of the runners' records, however the files
+// were shared out to be looked at.
+TEST(WeeklyRunInputs, AnUnreadableExpandedFileStopsTheRunBeforeItWritesAnything) {
+    Week w;
+    w.races({race("2025010506010201"), race("2025010506010202"), race("2025010506010203")});
+    std::vector<std::string> runners;
+    for (int n = 1; n <= 42; ++n) {
+        const std::string race = "20250105060102" + std::string(n <= 14 ? "01" : n <= 28 ? "02" : "03");
+        const std::string number = (((n - 1) % 14) + 1 < 10 ? "0" : "") + std::to_string(((n - 1) % 14) + 1);
+        const std::string horse = "20191000" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+        runners.push_back(runnerEntry(race, number, horse));
+        // A folder where the file should be cannot be read as one.
+        if (n == 23 || n == 37) fs::create_directory(w / ("UMAGOTOEXTHISWEEKN\\" + horse + "EX.dat"));
+        else w.expanded(horse, {test::expandedRun("2024122806010101")});
+    }
+    w.runners(runners);
+    WeeklyRun& run = w.go();
+    ASSERT_EQ(run.counters.failures.size(), 1u);
+    EXPECT_TRUE(run.counters.failures[0].starts_with("set-up: ")) << run.counters.failures[0];
+    EXPECT_NE(run.counters.failures[0].find("2019100023EX.dat"), std::string::npos) << run.counters.failures[0];
+    for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
+        EXPECT_FALSE(fileExists(w / list)) << list;
+    EXPECT_TRUE(fs::is_empty(w / "RACE"));
+}
+
 TEST(WeeklyRunInputs, RecordsWithBadKeysNameNoFile) {
     Week w;
     // Not digits, and digits whose date is not a day of the calendar.
