@@ -76,23 +76,30 @@ bool missingError(int error) { return error == ENOENT || error == ENOTDIR; }
 } // namespace
 
 namespace {
-// Reads from `fd` into `out` from byte `from` on until the end of the file, growing
-// `out` when the file is longer than it was. False on a read error (a folder in the
-// file's place fails here).
-bool readToEnd(int fd, std::string& out, std::size_t from) {
-    std::size_t got = from;
+// Reads from `fd` into `out` from its start until the end of the file. When `out`
+// is full it grows at once to the file's size where the system gives one (a file that
+// grew meanwhile), else to twice its size. Returns how many bytes `out` then holds (its
+// size is left as it is), or nullopt on a read error (a folder in the file's place
+// fails here).
+std::optional<std::size_t> readToEnd(int fd, std::string& out) {
+    std::size_t got = 0;
     for (;;) {
-        if (got == out.size()) out.resize(out.size() < (1u << 16) ? (1u << 16) : out.size() * 2);
+        if (got == out.size()) {
+            std::size_t want = out.size() < (1u << 16) ? (1u << 16) : out.size() * 2;
+            struct stat st {};
+            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= got)
+                want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
+            out.resize(want);
+        }
         const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return false;
+            return std::nullopt;
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
-    out.resize(got);
-    return true;
+    return got;
 }
 } // namespace
 
@@ -108,24 +115,11 @@ std::optional<std::string> readFile(const fs::path& file) {
     std::string out;
     bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
     if (ok) {
-        std::size_t got = 0;
-        if (S_ISREG(st.st_mode) && st.st_size > 0) {
-            out.resize(static_cast<std::size_t>(st.st_size) + 1);  // one byte more: the end shows as a short read
-            while (got < out.size()) {
-                const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    ok = false;
-                    break;
-                }
-                if (n == 0) break;
-                got += static_cast<std::size_t>(n);
-            }
-            if (ok && got < out.size()) out.resize(got);
-            else if (ok) ok = readToEnd(fd, out, got);
-        } else {
-            ok = readToEnd(fd, out, 0);
-        }
+        // One byte more than its size: the end shows as a short read.
+        if (S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<std::size_t>(st.st_size) + 1);
+        const std::optional<std::size_t> got = readToEnd(fd, out);
+        ok = got.has_value();
+        if (ok) out.resize(*got);
     }
     ::close(fd);
     if (!ok) throw FileReadError(file);
@@ -140,28 +134,12 @@ std::optional<std::string_view> readFileInto(const fs::path& file, std::string& 
         throw FileReadError(file);
     }
     // Read on into the kept buffer until the end shows; only a file that fills it is
-    // looked at for its size, to make room for the rest at once. A folder in the file's
-    // place fails the read.
+    // looked at for its size. The buffer keeps its size, so the next file is read into
+    // it without filling it first.
     if (buffer.size() < (1u << 16)) buffer.resize(1u << 16);
-    std::size_t got = 0;
-    bool ok = true;
-    for (;;) {
-        if (got == buffer.size()) {
-            struct stat st {};
-            std::size_t want = buffer.size() * 2;
-            if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) >= got)
-                want = std::max(want, static_cast<std::size_t>(st.st_size) + 1);
-            buffer.resize(want);
-        }
-        const ssize_t n = ::read(fd, buffer.data() + got, buffer.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ok = false;
-            break;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    const std::optional<std::size_t> all = readToEnd(fd, buffer);
+    const bool ok = all.has_value();
+    const std::size_t got = all.value_or(0);
     ::close(fd);
     if (!ok) throw FileReadError(file);
     ioCounters().bytesRead += got;

@@ -143,6 +143,19 @@ TEST(ReadingAFile, IntoAKeptBufferGivesEachFilesOwnBytes) {
     }
 }
 
+// A file whose size the system gives as 0 while it has bytes (as under /proc) is read
+// on to its end, whole, by both reads.
+TEST(ReadingAFile, AFileWithoutASizeIsReadToItsEnd) {
+    const std::optional<std::string> whole = readFile("/proc/self/mountinfo");
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_NE(whole->find(" / "), std::string::npos);
+    EXPECT_EQ(whole->back(), '\n');
+    std::string buffer;
+    const std::optional<std::string_view> kept = readFileInto("/proc/self/mountinfo", buffer);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->back(), '\n');
+}
+
 // An existing record file that cannot be opened for writing is left as it is; only a
 // missing one is created. Run as another user, since permissions do not stop root.
 TEST(FixedRecordFileDeathTest, AnExistingFileThatDoesNotOpenIsNeverEmptied) {
