@@ -328,121 +328,42 @@ struct ExpandedFilesLook {
     std::optional<fs::path> unreadable;  // the first that is there but cannot be read
 };
 
-// Looks at the expanded files of the listed races' runners, in the order of their
-// runners' first records, while those records are being read: each horse's file is
-// taken up as its first record is met (add), and with more than one thread a thread of
-// its own looks at the files taken up so far meanwhile. finish() looks at what is left
-// on the pool and gives what was learnt, taken in file order.
-class ExpandedFilesLooker {
-public:
-    explicit ExpandedFilesLooker(const WeeklyRun& run) : run_(run) {
-        if (run.threads > 1) thread_ = std::jthread([this] { lookWhileReading(); });
+ExpandedFilesLook lookAtExpandedFiles(const WeeklyRun& run, const RecordSet& se) {
+    ExpandedFilesLook look;
+    std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
+    std::unordered_set<std::string> looked;
+    std::vector<fs::path> files;  // in the order of their runners' first records
+    for (std::size_t n = 1; n <= se.count(); ++n) {
+        const std::string_view record = se.record(n);
+        if (!listed.count(raceKeyOf(record))) continue;
+        const std::string horseId(cut(record, week().horseId));
+        if (!isHorseId(horseId) || !looked.insert(horseId).second) continue;
+        files.push_back(expandedFile(run.appDir, horseId));
     }
-    ~ExpandedFilesLooker() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        changed_.notify_all();
-    }
-    ExpandedFilesLooker(const ExpandedFilesLooker&) = delete;
-    ExpandedFilesLooker& operator=(const ExpandedFilesLooker&) = delete;
-
-    // A runner record of a listed race: its horse's file is taken up when it is the
-    // horse's first.
-    void add(std::string_view horseId) {
-        if (!isHorseId(horseId) || !taken_.emplace(horseId).second) return;
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex_);
-            files_.push_back({expandedFile(run_.appDir, horseId), Seen::NotYet});
-            // The thread is woken for a handful of files, not for each.
-            wake = files_.size() - next_ >= kBatch;
-        }
-        if (wake) changed_.notify_one();
-    }
-
-    // Every runner record is read.
-    ExpandedFilesLook finish() {
-        std::size_t from = 0;
-        std::size_t count = 0;
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-            from = next_;
-            count = files_.size() - next_;
-            next_ = files_.size();
-        }
-        changed_.notify_all();
-        // A thread is worth starting for some tens of files, not for each.
-        const auto threads =
-            static_cast<unsigned>(std::min<std::size_t>(run_.threads, std::max<std::size_t>(1, count / 64)));
-        runOnThreads(count, threads, [&](std::size_t k) { look(files_[from + k]); });
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(failure_);
-
-        ExpandedFilesLook result;
-        result.anyRunner = !files_.empty();
-        for (const File& file : files_) {
-            if (file.seen == Seen::Record || file.seen == Seen::UnreadableWithRecord) result.anyRecord = true;
-            if ((file.seen == Seen::Unreadable || file.seen == Seen::UnreadableWithRecord) && !result.unreadable)
-                result.unreadable = file.path;
-        }
-        return result;
-    }
-
-private:
-    enum class Seen : char { NotYet, NoRecord, Record, Unreadable, UnreadableWithRecord };
-    struct File {
-        fs::path path;
-        Seen seen;
-    };
-    static constexpr std::size_t kBatch = 16;
-
-    static void look(File& file) {
+    look.anyRunner = !files.empty();
+    // Each file is looked at on the pool; what is learnt is taken in file order.
+    enum class Seen : char { NoRecord, Record, Unreadable, UnreadableWithRecord };
+    std::vector<Seen> seen(files.size(), Seen::NoRecord);
+    // A thread is worth starting for some tens of files, not for each.
+    const auto threads = static_cast<unsigned>(std::min<std::size_t>(run.threads, std::max<std::size_t>(1, files.size() / 64)));
+    runOnThreads(files.size(), threads, [&](std::size_t k) {
         try {
-            const auto size = readableFileSize(file.path);
-            file.seen = size && *size >= ExpandedRunRecord::kLength ? Seen::Record : Seen::NoRecord;
+            const auto size = readableFileSize(files[k]);
+            if (size && *size >= ExpandedRunRecord::kLength) seen[k] = Seen::Record;
         } catch (const FileReadError&) {
             // A file that may not be read still shows whether it holds records.
             std::error_code ec;
-            const auto size = fs::file_size(file.path, ec);
-            file.seen = !ec && size >= ExpandedRunRecord::kLength ? Seen::UnreadableWithRecord : Seen::Unreadable;
+            const auto size = fs::file_size(files[k], ec);
+            seen[k] = !ec && size >= ExpandedRunRecord::kLength ? Seen::UnreadableWithRecord : Seen::Unreadable;
         }
+    });
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        if (seen[k] == Seen::Record || seen[k] == Seen::UnreadableWithRecord) look.anyRecord = true;
+        if ((seen[k] == Seen::Unreadable || seen[k] == Seen::UnreadableWithRecord) && !look.unreadable)
+            look.unreadable = files[k];
     }
-
-    // The thread's part: the files taken up so far, a few at a time, until the reading
-    // ends (finish() looks at the rest).
-    void lookWhileReading() {
-        try {
-            for (;;) {
-                std::vector<File*> batch;
-                {
-                    std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] { return closed_ || files_.size() - next_ >= kBatch; });
-                    if (closed_) return;
-                    // Elements of a deque stay where they are while others are added.
-                    for (std::size_t k = 0; k < kBatch; ++k) batch.push_back(&files_[next_ + k]);
-                    next_ += kBatch;
-                }
-                for (File* file : batch) look(*file);
-            }
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            failure_ = std::current_exception();
-        }
-    }
-
-    const WeeklyRun& run_;
-    std::unordered_set<std::string> taken_;  // the reading thread's only
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<File> files_;
-    std::size_t next_ = 0;  // files_ before it are (being) looked at
-    bool closed_ = false;
-    std::exception_ptr failure_;
-    std::jthread thread_;  // last: joined before the members it uses go
-};
+    return look;
+}
 
 void readBackRaceInfo(WeeklyRun& run, std::string raceInfo) {
     PredictionFormState& s = run.state;
@@ -470,16 +391,12 @@ RecordSet weekRaceDetails(RecordStream& file, const RecordSet& payouts, std::str
     return RecordSet(std::move(kept), kLenRA);
 }
 
-// The runner records of the listed races, in file order; `looker` takes up each one's
-// horse as it is read.
-RecordSet listedRunners(const WeeklyRun& run, RecordStream& file, ExpandedFilesLooker& looker) {
+// The runner records of the listed races, in file order.
+RecordSet listedRunners(const WeeklyRun& run, RecordStream& file) {
     const std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
     std::string kept;
-    while (const auto record = file.next()) {
-        if (!listed.count(raceKeyOf(*record))) continue;
-        kept.append(*record);
-        looker.add(cut(*record, week().horseId));
-    }
+    while (const auto record = file.next())
+        if (listed.count(raceKeyOf(*record))) kept.append(*record);
     return RecordSet(std::move(kept), kLenSE);
 }
 
@@ -520,13 +437,12 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
         run.refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
         return false;
     }
-    ExpandedFilesLooker looker(run);
-    const RecordSet se = listedRunners(run, seFile, looker);
+    const RecordSet se = listedRunners(run, seFile);
     // The expanded calculation has not run for this week when the listed races have
     // runners and not one of their horses' expanded files holds a record (what pass 1
     // fills the runner records from). A week without runner records is not such a case
     // (running the calculation would not help it).
-    const ExpandedFilesLook expanded = looker.finish();
+    const ExpandedFilesLook expanded = lookAtExpandedFiles(run, se);
     if (expanded.anyRunner && !expanded.anyRecord) {
         run.refusal = "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。";
         run.raceListItems.clear();
