@@ -138,8 +138,8 @@ struct WeeklyRun {
     void writeOutput(std::string_view step, std::string_view relativeName, std::string bytes);
     // Hands every file kept back so far to `writes`, the runner files first, the others
     // in the order they were given: the files of a race go to the writers together, so
-    // that a writer woken for them finds several to write rather than one. finishWrites(), runnerFileWritten() and
-    // flushFiles() hand them over first themselves.
+    // that a writer woken for them finds several to write rather than one.
+    // finishWrites(), runnerFileWritten() and flushFiles() hand them over first themselves.
     void handOverWrites();
     // Waits for every file handed to writeOutput so far and notes those that failed,
     // in the order they were handed over.
