@@ -100,6 +100,19 @@ protected:
         return tags("UMAGOTOTHISWEEKN\\" + id + ".dat", kLenSE, JvKind::SE, "owner_name");
     }
     std::deque<ScriptedJvLink::Read>& flash(const std::string& date) { return jv.realtime["0B12/" + date]; }
+    // A user's road through the build and the processing, with `sunday` as Sunday's
+    // flash data, and with `fix` the day-before fix after them.
+    void buildAndProcess(const std::vector<std::string>& sunday, bool fix) {
+        RecordingStageHost buildHost;
+        NoProgramLauncher launcher;
+        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
+        flash("20240616").clear();
+        for (const std::string& rec : sunday) flash("20240616").push_back(ScriptedJvLink::record(rec));
+        ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
+        if (!fix) return;
+        RecordingStageHost fixHost;
+        ASSERT_TRUE(RunDayBeforeFix(app.path(), fixHost, test::kStageThreads));
+    }
 };
 
 TEST_F(Cancellation, ACancelledRaceLeavesInEveryKindAndAScratchedRunnerLeavesItsHistory) {
@@ -314,12 +327,7 @@ TEST_F(Cancellation, ARerunOfTheBuildAndTheProcessingReplacesNoHistory) {
                readBytes(file(kRunnerFile)) +
                    runnerRecord("20240616", '9', "05", 11, 1, kHorseC, "20240616", "c scratched"));
     auto road = [&] {
-        RecordingStageHost buildHost;
-        NoProgramLauncher launcher;
-        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
-        flash("20240616") = {
-            ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a scratched"))};
-        ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
+        buildAndProcess({runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a scratched")}, false);
     };
     road();
     ASSERT_EQ(history(kHorseA), (std::vector<std::string>{"a sat"}));
@@ -361,15 +369,9 @@ TEST_F(Cancellation, ARerunOfTheBuildTheProcessingAndTheFixReplacesNoRecordFile)
                readBytes(file(kRunnerFile)) +
                    runnerRecord("20240616", '9', "05", 11, 1, kHorseC, "20240616", "c scratched"));
     auto road = [&] {
-        RecordingStageHost buildHost;
-        NoProgramLauncher launcher;
-        ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
-        flash("20240616") = {
-            ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "called off")),
-            ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a scratched"))};
-        ASSERT_TRUE(ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads).ok);
-        RecordingStageHost fixHost;
-        ASSERT_TRUE(RunDayBeforeFix(app.path(), fixHost, test::kStageThreads));
+        buildAndProcess({raceRecord("20240616", '9', "05", 11, "called off"),
+                         runnerRecord("20240616", '9', "05", 12, 3, kHorseA, "20240616", "a scratched")},
+                        true);
     };
     road();
     const std::string_view files[] = {kSortedRaceFile, kRaceWorkingCopy, kSortedRunnerFile, kRunnerWorkingCopy};
