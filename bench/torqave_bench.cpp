@@ -386,6 +386,8 @@ bool benchOne(const Options& o, const std::string& sizeName) {
             fs::remove_all(base);
             return false;
         }
+        // The week starts from a folder that is settled on disk, as the floor's copy does.
+        ::sync();
         for (int which = 0; which < 2; ++which) {
             const Run run = runInChild(o, names, appDir);
             if (!run.ok) allOk = false;

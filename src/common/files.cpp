@@ -787,12 +787,6 @@ bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_v
     return ok;
 }
 
-bool patchOpenFileInPlace(int fd, const fs::path& file, std::uintmax_t offset, std::string_view bytes,
-                          std::string_view before) {
-    if (bytes.size() != before.size() || injectedFailure(file)) return false;
-    return patchAt(fd, offset, bytes, before);
-}
-
 IoCounters& ioCounters() {
     static IoCounters counters;
     return counters;

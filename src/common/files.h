@@ -212,12 +212,6 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
 // the bytes could not be written.
 bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before);
 
-// patchFileInPlace on `file`, which the caller holds open for writing as `fd` and has
-// found long enough to hold the bytes at `offset` (for a caller that read the record it
-// patches through the same descriptor). The descriptor stays open.
-bool patchOpenFileInPlace(int fd, const fs::path& file, std::uintmax_t offset, std::string_view bytes,
-                          std::string_view before);
-
 // Appends bytes to a file, creating it when missing. Returns false on failure.
 bool appendToFile(const fs::path& file, std::string_view bytes);
 

@@ -1,7 +1,6 @@
 #include "structure/day_before_fix.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,58 +62,22 @@ void fixLatestEntry(std::string& last, const std::string* previous) {
 namespace {
 
 // A history whose last record the fix changes: the record's place and its bytes before
-// and after, or, for a history that does not hold whole records, its bytes whole. The
-// history is kept open for writing when it could be, so that the patch needs no second
-// open.
+// and after, or, for a history that does not hold whole records, its bytes whole.
 struct EntryFix {
     fs::path file;
     std::uintmax_t at = 0;
     std::string before, after;
     bool whole = false;
-    int fd = -1;  // open for writing, or -1
-
-    EntryFix(fs::path f, std::uintmax_t a, std::string b, std::string af, bool w)
-        : file(std::move(f)), at(a), before(std::move(b)), after(std::move(af)), whole(w) {}
-    EntryFix(EntryFix&& o) noexcept
-        : file(std::move(o.file)), at(o.at), before(std::move(o.before)), after(std::move(o.after)), whole(o.whole),
-          fd(std::exchange(o.fd, -1)) {}
-    EntryFix& operator=(EntryFix&&) = delete;
-    ~EntryFix() { close(); }
-    void close() {
-        if (fd >= 0) ::close(std::exchange(fd, -1));
-    }
 };
-
-// How many histories the fix keeps open between reading and writing them: half of what
-// the process may hold open, less a margin for everything else; the others are opened
-// again to be written.
-std::size_t openHistoriesKept() {
-    static const std::size_t kept = [] {
-        rlimit limit{};
-        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::size_t{0};
-        if (limit.rlim_cur == RLIM_INFINITY) return std::size_t{1} << 16;
-        return limit.rlim_cur > 256 ? static_cast<std::size_t>(limit.rlim_cur - 256) / 2 : std::size_t{0};
-    }();
-    return kept;
-}
-
-// Opens a history to fix, for writing when it may be written (`writable`), otherwise for
-// reading. -1 (errno set) when it cannot be opened at all.
-int openHistory(const fs::path& file, bool& writable) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
-    writable = fd >= 0;
-    if (fd < 0 && errno != ENOENT && errno != ENOTDIR) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    return fd;
-}
 
 // The fix of one history, read as far as it needs: its last two records, or the whole
 // file when it does not hold whole records (it is then cut or padded to its count).
 // Nothing when there is no history or no record; throws FileReadError when it is there
-// but cannot be read. A history whose last record changes stays open for writing when
-// `keepOpen` allows it.
-std::optional<EntryFix> readEntryFix(const fs::path& file, bool keepOpen) {
-    bool writable = false;
-    int fd = openHistory(file, writable);
+// but cannot be read. The history is not kept open: in a process with several threads,
+// every growth of the table of open files waits for the whole system to pass a quiet
+// point (about ten milliseconds), which costs more than opening it again to write it.
+std::optional<EntryFix> readEntryFix(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw FileReadError(file);
@@ -160,21 +123,15 @@ std::optional<EntryFix> readEntryFix(const fs::path& file, bool keepOpen) {
     fix.after = fix.before;
     const std::string previous = h >= 2 ? bytes.substr(0, kLenSE) : std::string();
     fixLatestEntry(fix.after, h >= 2 ? &previous : nullptr);
-    if (writable && keepOpen && fix.after != fix.before)
-        fix.fd = fd;
-    else
-        ::close(fd);
+    ::close(fd);
     return fix;
 }
 
 // Writes a fix: the last record patched in place, or, when that cannot be done, the
 // whole history replaced through a temporary file.
-bool writeEntryFix(EntryFix& f) {
+bool writeEntryFix(const EntryFix& f) {
     if (f.whole) return writeFileAtomic(f.file, f.after);
-    const bool patched = f.fd >= 0 ? patchOpenFileInPlace(f.fd, f.file, f.at, f.after, f.before)
-                                   : patchFileInPlace(f.file, f.at, f.after, f.before);
-    f.close();
-    if (patched) return true;
+    if (patchFileInPlace(f.file, f.at, f.after, f.before)) return true;
     std::optional<std::string> bytes = readFile(f.file);
     if (!bytes || bytes->size() != f.at + f.before.size()) return false;
     bytes->replace(f.at, f.after.size(), f.after);
@@ -194,7 +151,7 @@ EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std
             ++result.skippedIds;
             continue;
         }
-        std::optional<EntryFix> fix = readEntryFix(historyFile(appDir, id), changed.size() < openHistoriesKept());
+        std::optional<EntryFix> fix = readEntryFix(historyFile(appDir, id));
         if (!fix) continue;  // no history: nothing to fix, and nothing is created
         if (fix->before == fix->after)
             ++result.fixed;
