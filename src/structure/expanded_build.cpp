@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
@@ -300,6 +301,10 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     for (const std::exception_ptr& e : readErrors)
         if (e) std::rethrow_exception(e);
     if (beforeWrites && !beforeWrites()) return result;
+    // The folder is listed once, so that a file not there yet (on the week's first run,
+    // none is) is written without being opened first to compare it.
+    const std::optional<std::unordered_set<std::string>> present =
+        fileNamesIn(folder.empty() ? appFile(appDir, kExpandedFolder) : folder);
 
     // Each horse on its own, on the pool (the tables are only read there): its records
     // are built and completed in memory, and its file written once. One that fails is
@@ -323,7 +328,8 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
                 const fs::path file = expandedFileIn(appDir, folder, id);
                 records[j] = bytes.size() / ExpandedRunRecord::kLength;
                 written[j] = 1;
-                if (fileHolds(file, bytes)) return;
+                const bool there = !present || present->count(file.filename().string()) > 0;
+                if (there && fileHolds(file, bytes)) return;
                 if (!writeFileAtomic(file, bytes)) throw std::runtime_error("cannot write");
             } catch (const FileReadError&) {
                 unreadable = true;
