@@ -294,17 +294,22 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     loadTables(appDir, tables, host);
     // Every history is read before any file is written, so an input that cannot be
     // read fails the build (the first such horse in list order) with no file replaced.
+    // Alongside, the output folder is listed once (item 0), so that a file not there yet
+    // (on the week's first run, none is) is written without being opened first to
+    // compare it.
     std::vector<RecordSet> histories(horseIds.size());
-    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size(), threads, [&](std::size_t j) {
+    std::optional<std::unordered_set<std::string>> present;
+    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size() + 1, threads, [&](std::size_t i) {
+        if (i == 0) {
+            present = fileNamesIn(folder.empty() ? appFile(appDir, kExpandedFolder) : folder);
+            return;
+        }
+        const std::size_t j = i - 1;
         if (isHorseId(horseIds[j])) histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
     });
     for (const std::exception_ptr& e : readErrors)
         if (e) std::rethrow_exception(e);
     if (beforeWrites && !beforeWrites()) return result;
-    // The folder is listed once, so that a file not there yet (on the week's first run,
-    // none is) is written without being opened first to compare it.
-    const std::optional<std::unordered_set<std::string>> present =
-        fileNamesIn(folder.empty() ? appFile(appDir, kExpandedFolder) : folder);
 
     // Each horse on its own, on the pool (the tables are only read there): its records
     // are built and completed in memory, and its file written once. One that fails is
