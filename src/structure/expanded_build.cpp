@@ -184,16 +184,17 @@ void setProgress(StageHost& host, long& shown, std::size_t done, std::size_t tot
     if (value != shown) host.progress("ProgressBar3", shown = value, 100);
 }
 
-void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
+// The four tables, read without a word to the host, so that the read may run on any
+// thread of the build (the horse table's progress is shown afterwards, by
+// showTablesProgress).
+void loadTables(const fs::path& appDir, Tables& t) {
     t.horses = RecordSet::load(appFile(appDir, kSortedHorseFile), kLenUM);
     const DamFoalList foals = DamFoalList::load(appDir);
-    long shown = -1;
     for (std::size_t i = 1; i <= t.horses.count(); ++i) {
         std::string_view rec = t.horses.record(i);
         std::string id = factors::fieldText(rec, *keyFields().horseId);
         HorseRow row{rec, GetFoalOrderCode(foals, factors::fieldText(rec, *keyFields().damId), id)};
         t.horseById.insert_or_assign(std::move(id), std::move(row));
-        setProgress(host, shown, i, t.horses.count());
     }
     t.weekJockeys = RecordSet::load(appFile(appDir, kJockeyFile), kLenKS);
     t.packageJockeys = loadJockeySnapshot(appDir).records;
@@ -203,6 +204,12 @@ void loadTables(const fs::path& appDir, Tables& t, StageHost& host) {
     t.races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
     for (std::size_t i = 1; i <= t.races.count(); ++i)
         t.raceByKey.insert_or_assign(std::string(RaceKey(t.races.record(i)).view()), t.races.record(i));
+}
+
+// "ProgressBar3" through the horse table, as its records were taken in.
+void showTablesProgress(const Tables& t, StageHost& host) {
+    long shown = -1;
+    for (std::size_t i = 1; i <= t.horses.count(); ++i) setProgress(host, shown, i, t.horses.count());
 }
 
 // Appends the expanded record of one run to `out`.
@@ -288,27 +295,39 @@ std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, s
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                            StageHost& host, const fs::path& folder, unsigned threads,
                                            const CompleteExpandedRecords& complete,
-                                           const std::function<bool()>& beforeWrites) {
+                                           const std::function<bool()>& beforeWrites,
+                                           const std::function<bool()>& alongside) {
     ExpandedBuildResult result;
     Tables tables;
-    loadTables(appDir, tables, host);
-    // Every history is read before any file is written, so an input that cannot be
-    // read fails the build (the first such horse in list order) with no file replaced.
-    // Alongside, the output folder is listed once (item 0), so that a file not there yet
-    // (on the week's first run, none is) is written without being opened first to
-    // compare it.
+    // Every input is read before any file is written, so an input that cannot be read
+    // fails the build with no file replaced. The build's tables (item 0: the calling
+    // thread takes it, and the tables live where the horses' work is done), `alongside`
+    // (item 1), the output folder's listing (item 2: so that a file not there yet, on
+    // the week's first run none is, is written without being opened first to compare
+    // it) and the histories, in list order, are read side by side. What fails is told as
+    // if they were read one after the other: `alongside` first, then the tables, the
+    // listing and the histories; `alongside` refusing leaves the others untold.
+    constexpr std::size_t kTables = 0, kAlongside = 1, kFirstHistory = 3;
+    bool goOn = true;
     std::vector<RecordSet> histories(horseIds.size());
     std::optional<std::unordered_set<std::string>> present;
-    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size() + 1, threads, [&](std::size_t i) {
-        if (i == 0) {
-            present = fileNamesIn(folder.empty() ? appFile(appDir, kExpandedFolder) : folder);
-            return;
-        }
-        const std::size_t j = i - 1;
-        if (isHorseId(horseIds[j])) histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
-    });
+    const std::vector<std::exception_ptr> readErrors =
+        runOnThreads(horseIds.size() + kFirstHistory, threads, [&](std::size_t i) {
+            if (i == kTables) {
+                loadTables(appDir, tables);
+            } else if (i == kAlongside) {
+                if (alongside) goOn = alongside();
+            } else if (i < kFirstHistory) {
+                present = fileNamesIn(folder.empty() ? appFile(appDir, kExpandedFolder) : folder);
+            } else if (const std::size_t j = i - kFirstHistory; isHorseId(horseIds[j])) {
+                histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
+            }
+        });
+    if (readErrors[kAlongside]) std::rethrow_exception(readErrors[kAlongside]);
+    if (!goOn) return result;
     for (const std::exception_ptr& e : readErrors)
         if (e) std::rethrow_exception(e);
+    showTablesProgress(tables, host);
     if (beforeWrites && !beforeWrites()) return result;
 
     // Each horse on its own, on the pool (the tables are only read there): its records

@@ -42,9 +42,15 @@ using CompleteExpandedRecords = std::function<bool(std::size_t horse, std::strin
 // files written by then stay. `beforeWrites`, when given, is called once every input is
 // read and before the first file is written (to write what must be in place first);
 // when it returns false, no file is written and the result counts no horse.
+// `alongside`, when given, is work the caller needs done before the first horse (to
+// ready `complete`), run on any thread of the build while the build reads its inputs:
+// what it throws leaves the build before any input's failure, and when it returns
+// false the build stops there, reporting no input's failure, writing no file and
+// counting no horse. Meanwhile the build says nothing to the host.
 ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                            StageHost& host, const fs::path& folder = {}, unsigned threads = 1,
                                            const CompleteExpandedRecords& complete = {},
-                                           const std::function<bool()>& beforeWrites = {});
+                                           const std::function<bool()>& beforeWrites = {},
+                                           const std::function<bool()>& alongside = {});
 
 } // namespace tq

@@ -104,20 +104,25 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
         return extractsWritten = true;
     };
 
-    // Every step readies itself for the week; one that cannot leaves every horse as it was.
+    // Every step readies itself for the week, while the build reads its inputs; one that
+    // cannot leaves every horse as it was.
     std::vector<ExpandedStepRun> runs(after.size());
     bool started = true;
-    for (std::size_t s = 0; s < after.size(); ++s) {
-        try {
-            runs[s] = after[s].start(appDir, horses, extracts, host, threads);
-        } catch (const FileReadError&) {
-            throw;
-        } catch (const std::exception&) {
-            started = false;
-            runs[s] = {};
-            failures.push_back(after[s].name + "に失敗しました。");
+    std::vector<std::string> startFailures;
+    auto startSteps = [&] {
+        for (std::size_t s = 0; s < after.size(); ++s) {
+            try {
+                runs[s] = after[s].start(appDir, horses, extracts, host, threads);
+            } catch (const FileReadError&) {
+                throw;
+            } catch (const std::exception&) {
+                started = false;
+                runs[s] = {};
+                startFailures.push_back(after[s].name + "に失敗しました。");
+            }
         }
-    }
+        return started;
+    };
     std::mutex threwLock;
     std::vector<bool> threw(after.size(), false);  // a step's work on a horse threw
     auto complete = [&](std::size_t h, std::string& records) {
@@ -138,16 +143,15 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
 
     host.progress("ProgressBar3", 0, 100);
     std::size_t failedHorses = 0;
-    if (started) {
-        try {
-            failedHorses =
-                BuildExpandedStructure(appDir, horses, host, {}, threads, complete, writeExtracts).failed.size();
-        } catch (const FileReadError&) {
-            throw;
-        } catch (const std::exception&) {
-            failures.push_back("拡大構造体を展開できません。");
-        }
+    try {
+        failedHorses = BuildExpandedStructure(appDir, horses, host, {}, threads, complete, writeExtracts, startSteps)
+                           .failed.size();
+    } catch (const FileReadError&) {
+        throw;
+    } catch (const std::exception&) {
+        failures.push_back("拡大構造体を展開できません。");
     }
+    failures.insert(failures.begin(), startFailures.begin(), startFailures.end());
 
     std::string notes;  // what the steps that ran through have to add
     for (std::size_t s = 0; extractsWritten && s < after.size(); ++s) {

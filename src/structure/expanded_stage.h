@@ -55,8 +55,9 @@ struct ExpandedStepRun {
 
 // A step that completes the expanded records after the build. `start` is given this
 // week's horse ids in list order and this week's extracts (valid while it runs) before
-// any horse is built, reports through the host ("ProgressBar4"), and is told the
-// threads the horses are built on.
+// any horse is built, and is told the threads the horses are built on. It runs while
+// the build reads its inputs, on any thread of the build (the build says nothing to
+// the host meanwhile); the work it returns reports through the host ("ProgressBar4").
 struct ExpandedStep {
     std::string name;
     std::function<ExpandedStepRun(const fs::path& appDir, const std::vector<std::string>& horseIds,
@@ -73,8 +74,9 @@ std::vector<ExpandedStep> stepsAfterExpandedBuild();
 std::string expandedRefusalText();
 
 // Button ⑤: without the horse list, the refusal above. Otherwise "Text3" start text;
-// the dam and horse extracts built in memory; the steps `after` are started;
-// BuildExpandedStructure of the listed horses: once every input is read the two extracts
+// the dam and horse extracts built in memory; BuildExpandedStructure of the listed
+// horses, the steps `after` started while it reads its inputs: once every input is
+// read and every step started the two extracts
 // are written together (a file that already holds its bytes is left as it is), then
 // each horse's records go through every step's work in order in memory before its file
 // UMAGOTOEXTHISWEEKN\<id>EX.dat is written once, through a temporary file (not at all

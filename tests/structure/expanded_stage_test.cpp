@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "structure/expanded_run_record.h"
+#include "structure/week_files.h"
 #include "jvlink/jv_records.h"
 #include "support/test_support.h"
 
@@ -145,6 +146,47 @@ TEST(ExpandedCalculation, StepsAddTheirOwnTexts) {
     EXPECT_NE(text.find("因子計算を中止しました。表がありません。"), std::string::npos) << text;
     EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
     EXPECT_EQ(text.find("因子計算に失敗しました。"), std::string::npos) << text;
+}
+
+// The steps start while the build reads its inputs, yet what fails is told as if one
+// came after the other: a step's unreadable input before the build's, a step that
+// cannot start before any unreadable input of the build, and the build's tables before
+// the histories. Nothing is written either way.
+TEST(ExpandedCalculation, FailuresWhileStartingAreToldInTheOrderTheInputsAreNeeded) {
+    struct Case {
+        const char* what;
+        int stepFails;  // 0: the step starts; 1: it cannot read its input; 2: it cannot start
+        const char* named;  // what Text3 names
+        const char* notNamed;
+    };
+    const Case cases[] = {
+        {"the step's input", 1, "STEPINPUT.dat", "UMTHISWEEKNNEW.dat"},
+        {"the step cannot start", 2, "calcに失敗しました。", "UMTHISWEEKNNEW.dat"},
+        {"the build's table", 0, "UMTHISWEEKNNEW.dat", "2019100001.dat"},
+    };
+    for (const Case& c : cases) {
+        for (unsigned threads : {1u, test::kStageThreads}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(threads) + " threads");
+            PackageWeek w;
+            // A folder in each file's place: as root, permissions do not stop a read.
+            fs::create_directories(w.dir / "UMTHISWEEKNNEW.dat");
+            fs::create_directories(historyFile(w.dir.path(), "2019100001"));
+            const std::vector<ExpandedStep> steps = {
+                {"calc", [&](const fs::path& appDir, const std::vector<std::string>&, const ThisWeekExtracts&,
+                             StageHost&, unsigned) -> ExpandedStepRun {
+                     if (c.stepFails == 1) throw FileReadError(appDir / "STEPINPUT.dat");
+                     if (c.stepFails == 2) throw std::runtime_error("no tables");
+                     return {};
+                 }}};
+            RecordingStageHost host;
+            EXPECT_FALSE(RunExpandedCalculation(w.dir.path(), host, threads, steps));
+            const std::string text = host.lastStatus("Text3");
+            EXPECT_NE(text.find(c.named), std::string::npos) << text;
+            EXPECT_EQ(text.find(c.notNamed), std::string::npos) << text;
+            EXPECT_FALSE(fileExists(w.dir / "OPTION1N\\KYOSOBATHISWEEK.dat"));
+            EXPECT_FALSE(fileExists(w.dir / "UMAGOTOEXTHISWEEKN\\2019100002EX.dat"));
+        }
+    }
 }
 
 } // namespace
