@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -490,17 +491,22 @@ void sortRaces(StructureBuild& b, const RecordSet& races) {
     if (!copy.unchanged) b.write(kRaceWorkingCopy, bytesOf(shared));
 }
 
-// Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
-std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, const RecordSet& received) {
-    std::string kept;
-    kept.reserve(received.count() * kLenSE);
-    for (std::size_t i = 1; i <= received.count(); ++i) {
-        std::string_view r = received.record(i);
-        if (DataKind(r) == '1')
+// Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat. The kept
+// records move up over the dropped ones in the buffer the file was read into, so the
+// filter needs no second buffer of the file's size (whose fresh pages cost more than
+// the copy).
+std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, RecordSet received) {
+    std::string kept = received.takeBytes();
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < kept.size(); from += kLenSE) {
+        if (DataKind(std::string_view(kept).substr(from, kLenSE)) == '1') {
             ++b.result.filteredOutRunners;
-        else
-            kept.append(r);
+            continue;
+        }
+        if (to != from) std::memmove(kept.data() + to, kept.data() + from, kLenSE);
+        to += kLenSE;
     }
+    kept.resize(to);
     auto runners = std::make_shared<const RecordSet>(std::move(kept), kLenSE);
     if (b.result.filteredOutRunners > 0) b.write(kRunnerFile, bytesOf(runners));
     return runners;
@@ -622,11 +628,16 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
 
     std::optional<RecordSet> received, horses;
     readInputs(b, races, received, horses);
+    // Each input goes as soon as its step is done with it: the next step's buffers are
+    // then made in its pages rather than in fresh ones.
     if (races) sortRaces(b, *races);
+    races.reset();
     std::shared_ptr<const RecordSet> sortedRunners;
-    if (received) sortedRunners = sortRunners(b, *filterRunners(b, *received));
+    if (received) sortedRunners = sortRunners(b, *filterRunners(b, std::move(*received)));
+    received.reset();
     std::optional<std::vector<std::string>> horseIds;
     if (horses) horseIds = sortHorsesAndDams(b, *horses);
+    horses.reset();
     if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
     b.collectWrites();
     endBuild(b);
