@@ -82,6 +82,43 @@ RecordSet recordSetOf(const RecordSet& from, const std::vector<std::size_t>& num
     return RecordSet(std::move(data), from.length());
 }
 
+// recordSetOf for a set that is not needed afterwards: the records are put in their new
+// order within its own buffer, so no second buffer of its size is made (its fresh pages
+// cost more than the moves). Each record not asked for is placed after those asked for,
+// which makes the new order a permutation of the slots; it is carried out cycle by
+// cycle, through one spare record.
+RecordSet recordSetInPlace(RecordSet from, const std::vector<std::size_t>& numbers) {
+    const std::size_t length = from.length();
+    const std::size_t count = from.count();
+    std::string data = from.takeBytes();
+    std::vector<std::size_t> source;  // the slot whose record slot i gets
+    source.reserve(count);
+    std::vector<char> moved(count, 0);
+    for (std::size_t n : numbers) {
+        source.push_back(n - 1);
+        moved[n - 1] = 1;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!moved[i]) source.push_back(i);
+    std::fill(moved.begin(), moved.end(), 0);
+    std::string spare(length, ' ');
+    auto slot = [&](std::size_t i) { return data.data() + i * length; };
+    for (std::size_t start = 0; start < numbers.size(); ++start) {
+        if (moved[start] || source[start] == start) continue;
+        std::memcpy(spare.data(), slot(start), length);
+        std::size_t i = start;
+        while (source[i] != start) {
+            std::memcpy(slot(i), slot(source[i]), length);
+            moved[i] = 1;
+            i = source[i];
+        }
+        std::memcpy(slot(i), spare.data(), length);
+        moved[i] = 1;
+    }
+    data.resize(numbers.size() * length);
+    return RecordSet(std::move(data), length);
+}
+
 } // namespace
 
 std::string RaceSortKey(std::string_view r) {
@@ -463,9 +500,11 @@ std::optional<std::uintmax_t> outputSize(const fs::path& file) {
 }
 
 // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
-void sortRaces(StructureBuild& b, const RecordSet& races) {
-    // The sorted file and the working copy are written from one buffer.
-    const auto shared = std::make_shared<const RecordSet>(recordSetOf(races, SortedDistinctRecords(races, RaceSortKey)));
+void sortRaces(StructureBuild& b, RecordSet races) {
+    // The sorted file and the working copy are written from one buffer, the one the races
+    // were read into.
+    const std::vector<std::size_t> order = SortedDistinctRecords(races, RaceSortKey);
+    const auto shared = std::make_shared<const RecordSet>(recordSetInPlace(std::move(races), order));
     const RecordSet& sorted = *shared;
     b.result.races = sorted.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRaceWorkingCopy), sorted, CancelRaceKey);
@@ -491,11 +530,20 @@ void sortRaces(StructureBuild& b, const RecordSet& races) {
     if (!copy.unchanged) b.write(kRaceWorkingCopy, bytesOf(shared));
 }
 
+// The runners that the build sorts: when the filter dropped any, they are being written
+// to SETHISWEEKN.dat behind the build and shared with that write; otherwise they are the
+// build's alone.
+struct KeptRunners {
+    RecordSet own;
+    std::shared_ptr<const RecordSet> written;
+    const RecordSet& records() const { return written ? *written : own; }
+};
+
 // Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat. The kept
 // records move up over the dropped ones in the buffer the file was read into, so the
 // filter needs no second buffer of the file's size (whose fresh pages cost more than
 // the copy).
-std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, RecordSet received) {
+KeptRunners filterRunners(StructureBuild& b, RecordSet received) {
     std::string kept = received.takeBytes();
     std::size_t to = 0;
     for (std::size_t from = 0; from < kept.size(); from += kLenSE) {
@@ -507,15 +555,21 @@ std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, RecordSet rece
         to += kLenSE;
     }
     kept.resize(to);
-    auto runners = std::make_shared<const RecordSet>(std::move(kept), kLenSE);
-    if (b.result.filteredOutRunners > 0) b.write(kRunnerFile, bytesOf(runners));
+    KeptRunners runners;
+    runners.own = RecordSet(std::move(kept), kLenSE);
+    if (b.result.filteredOutRunners > 0) {
+        runners.written = std::make_shared<const RecordSet>(std::move(runners.own));
+        b.write(kRunnerFile, bytesOf(runners.written));
+    }
     return runners;
 }
 
-// Step 4, runners: sorted and de-duplicated, with the working copy.
-std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, const RecordSet& runners) {
-    const auto shared =
-        std::make_shared<const RecordSet>(recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey)));
+// Step 4, runners: sorted and de-duplicated, with the working copy. Runners that no
+// write shares are sorted in their own buffer.
+std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, KeptRunners runners) {
+    const std::vector<std::size_t> order = SortedDistinctRecords(runners.records(), RunnerSortKey);
+    const auto shared = std::make_shared<const RecordSet>(
+        runners.written ? recordSetOf(*runners.written, order) : recordSetInPlace(std::move(runners.own), order));
     const RecordSet& sortedRunners = *shared;
     b.result.runners = sortedRunners.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
@@ -630,10 +684,10 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     readInputs(b, races, received, horses);
     // Each input goes as soon as its step is done with it: the next step's buffers are
     // then made in its pages rather than in fresh ones.
-    if (races) sortRaces(b, *races);
+    if (races) sortRaces(b, std::move(*races));
     races.reset();
     std::shared_ptr<const RecordSet> sortedRunners;
-    if (received) sortedRunners = sortRunners(b, *filterRunners(b, std::move(*received)));
+    if (received) sortedRunners = sortRunners(b, filterRunners(b, std::move(*received)));
     received.reset();
     std::optional<std::vector<std::string>> horseIds;
     if (horses) horseIds = sortHorsesAndDams(b, *horses);
