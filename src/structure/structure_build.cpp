@@ -593,29 +593,27 @@ std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, KeptRunners runn
     return shared;
 }
 
-// Step 5, horses and dams; gives the sorted horse ids.
-std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& horses) {
+// Step 5, horses and dams; gives the sorted horse ids. The dams are listed from the
+// horses as received, which then become the sorted horse file where they stand.
+std::vector<std::string> sortHorsesAndDams(StructureBuild& b, RecordSet horses) {
     b.result.horseMasterCount = horses.count();
-    std::vector<std::string> horseIds;
-    const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
-    std::string sorted;
-    sorted.reserve(distinct.size() * kLenUM);
-    std::string list;
-    for (std::size_t n : distinct) {
-        std::string id = HorseIdOfMaster(horses.record(n));
-        list += ItemLine().text(id).str();
-        sorted.append(horses.record(n));  // whole records of the horse length
-        horseIds.push_back(std::move(id));
-    }
-    b.result.horses = horseIds.size();
-    b.write(kHorseIdList, std::make_shared<const std::string>(std::move(list)));
-    b.write(kSortedHorseFile, std::make_shared<const std::string>(std::move(sorted)));
-
     std::string dams;
     for (std::size_t n : SortedDistinctRecords(horses, DamIdOfMaster)) {
         dams += ItemLine().text(DamIdOfMaster(horses.record(n))).str();
         ++b.result.dams;
     }
+    const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
+    const auto sorted = std::make_shared<const RecordSet>(recordSetInPlace(std::move(horses), distinct));
+    std::vector<std::string> horseIds;
+    std::string list;
+    for (std::size_t n = 1; n <= sorted->count(); ++n) {
+        std::string id = HorseIdOfMaster(sorted->record(n));
+        list += ItemLine().text(id).str();
+        horseIds.push_back(std::move(id));
+    }
+    b.result.horses = horseIds.size();
+    b.write(kHorseIdList, std::make_shared<const std::string>(std::move(list)));
+    b.write(kSortedHorseFile, bytesOf(sorted));
     b.write(kDamIdList, std::make_shared<const std::string>(std::move(dams)));
     return horseIds;
 }
@@ -690,7 +688,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     if (received) sortedRunners = sortRunners(b, filterRunners(b, std::move(*received)));
     received.reset();
     std::optional<std::vector<std::string>> horseIds;
-    if (horses) horseIds = sortHorsesAndDams(b, *horses);
+    if (horses) horseIds = sortHorsesAndDams(b, std::move(*horses));
     horses.reset();
     if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
     b.collectWrites();
