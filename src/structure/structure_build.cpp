@@ -273,16 +273,6 @@ bool holdsHistory(const fs::path& file, const std::string& history, const std::s
     return bytes && (isHistory(*bytes, history) || (other && isHistory(*bytes, *other)));
 }
 
-// The names of the files in `folder`; nothing when it cannot be listed.
-std::optional<std::unordered_set<std::string>> fileNamesIn(const fs::path& folder) {
-    std::unordered_set<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.insert(it->path().filename().string());
-    if (ec) return std::nullopt;
-    return names;
-}
-
 // A history's bytes, written over `bytes`: its records, each blank-padded or cut to the
 // runner length.
 void putHistoryBytes(std::string& bytes, const std::vector<std::string_view>& records) {
