@@ -17,6 +17,8 @@ void RunFiles::append(std::string_view name, std::string_view bytes) { touch(nam
 
 void RunFiles::replace(std::string_view name, std::string bytes) { touch(name).bytes = std::move(bytes); }
 
+std::string& RunFiles::edit(std::string_view name) { return touch(name).bytes; }
+
 std::vector<std::string> RunFiles::flush(unsigned threads) {
     std::vector<File*> dirty;
     std::vector<const std::string*> names;

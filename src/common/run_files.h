@@ -47,6 +47,12 @@ public:
     // Replaces the whole content of the file (a table rewritten after every race).
     void replace(std::string_view name, std::string bytes);
 
+    // The content of the file to change where it is (a page whose closing lines move
+    // down as races are added), marked as changed; the first call for a name starts
+    // the file anew, empty. A writer builds what may fail first and changes the
+    // content last, so that it still adds whole chunks.
+    std::string& edit(std::string_view name);
+
     // Writes every file that changed since the last flush, except one whose file
     // already holds exactly its bytes (fileHolds). A file that cannot be written stays
     // pending and is tried again, whole, at the next flush. Returns the names that

@@ -57,6 +57,16 @@ TEST(RunFiles, FirstTouchReplacesAnEarlierRunsFileAndLaterPiecesAppend) {
         flush(files);
         EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "table\r\n");
 
+        // A page changed where it stands is written again; one not touched yet starts
+        // anew, empty.
+        files.edit("TANFUKU\\A.csv") += "closing\r\n";
+        test::writeBytes(dir / "TANFUKU\\D.csv", "left by the last run\r\n");
+        EXPECT_EQ(files.edit("TANFUKU\\D.csv"), "");
+        files.edit("TANFUKU\\D.csv") += "page\r\n";
+        flush(files);
+        EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "table\r\nclosing\r\n");
+        EXPECT_EQ(readBytes(dir / "TANFUKU\\D.csv"), "page\r\n");
+
         // An untouched name with nothing added yet still starts anew, empty.
         test::writeBytes(dir / "TANFUKU\\C.csv", "old\r\n");
         files.append("TANFUKU\\C.csv", "");
