@@ -61,7 +61,7 @@ public:
     std::string& edit(std::string_view name);
 
     // The part of the run that touches files from now on (for the weekly run, the date
-    // and racecourse of the race it handles). Files touched before any part is set are
+    // of the race it handles). Files touched before any part is set are
     // written by flush only.
     void setPart(std::string_view part);
 

@@ -94,7 +94,7 @@ struct WeeklyRun {
     // payouts up in the file.
     PayoutIndex payoutIndex{payouts};
     // Every per-day and per-date file the writers add to; written once the run is past
-    // their day (RunFiles::handOver) or at its end (flushFiles).
+    // their date (RunFiles::handOver) or at its end (flushFiles).
     RunFiles files;
     // The races' runner files (RACE\<RaceKey>.dat), one per distinct listed race, in list
     // order, with the runners the set-up seeded into them; race i's is

@@ -620,20 +620,20 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
-    // the per-race, per-day and per-date files of run.files after pass 2 of their day's
-// last race at their racecourse (or of their date's last race). A run stopped
+    // the per-race, per-day and per-date files of run.files after pass 2 of their date's
+// last race. A run stopped
     // part-way (StageCancelled) fills and writes the runner files of the races it did not
     // reach and writes what it holds on its way out, so every file is whole and holds
     // every complete chunk the run made before it stopped, and the runner files are all
     // the full run's.
     std::int32_t filled = 0;
     ahead.start(s.RaceCount);
-    // The files of run.files are each of one day at one racecourse or of one date, and
-    // the list takes a day's races at a racecourse one after another: once the run is
-    // past the last race of a day at a racecourse, the files of that day nothing later
-    // touches go to the writers while the run goes on, rather than all at its end.
+    // Each file of run.files is of one date (a race's, a day's at a racecourse, or the
+    // date's, which the races of every racecourse add to): once the run is past the last
+    // race of a date, the date's files go to the writers while the run goes on, rather
+    // than all at its end.
     auto partOf = [&](std::int32_t i) {
-        return std::string_view(s.RaceKeys[static_cast<std::size_t>(i)]).substr(0, 10);
+        return std::string_view(s.RaceKeys[static_cast<std::size_t>(i)]).substr(0, 8);
     };
     std::unordered_map<std::string_view, std::int32_t> lastRaceOfPart;
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) lastRaceOfPart[partOf(i)] = i;
