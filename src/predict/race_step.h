@@ -110,6 +110,10 @@ struct WeeklyRun {
     // (each write's number, step and relative name), and how many of those
     // finishWrites() has looked at.
     std::unique_ptr<BackgroundWrites> writes;
+    // The writers of the files of run.files the run hands over once it is past their
+    // date (set by RunWeeklyPrediction): writers of their own, so that a runner file,
+    // which the run waits for, never queues behind a date's files.
+    std::unique_ptr<BackgroundWrites> dateWrites;
     struct HandedWrite {
         std::size_t number;
         std::string step;

@@ -610,6 +610,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // The run's own files are written on the pool while it goes on (writeOutput), on at
     // most two of its threads; the set-up's race lists too, once the run has begun.
     run.writes = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
+    run.dateWrites = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
@@ -657,7 +658,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
                 for (const RaceStepSlot& slot : steps) runStep(run, slot);
             run.filledRunnerFiles.erase(i);
             if (i < s.RaceCount && partOf(i + 1) != partOf(i))
-                run.files.handOver([&](std::string_view part) { return lastRaceOfPart.at(part) <= i; }, *run.writes);
+                run.files.handOver([&](std::string_view part) { return lastRaceOfPart.at(part) <= i; }, *run.dateWrites);
         }
     } catch (...) {
         run.filledRunnerFiles.clear();
