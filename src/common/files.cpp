@@ -146,6 +146,15 @@ std::optional<std::string_view> readFileInto(const fs::path& file, std::string& 
     return std::string_view(buffer.data(), got);
 }
 
+std::optional<std::unordered_set<std::string>> fileNamesIn(const fs::path& folder) {
+    std::unordered_set<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        names.insert(it->path().filename().string());
+    if (ec) return std::nullopt;
+    return names;
+}
+
 bool checkReadable(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace tq {
@@ -65,6 +66,12 @@ std::optional<std::string> readFile(const fs::path& file);
 // fills the buffer. nullopt when the file does not exist; throws FileReadError when it
 // cannot be read.
 std::optional<std::string_view> readFileInto(const fs::path& file, std::string& buffer);
+
+// The names of the entries of `folder`, read in one listing: for a writer of many files
+// there that opens only those already present to compare them (opening a name that is
+// not there waits for the folder while other threads create files in it). Nothing when
+// the folder cannot be listed.
+std::optional<std::unordered_set<std::string>> fileNamesIn(const fs::path& folder);
 
 // Whether a file can be opened for reading, without reading it: false when it does
 // not exist; throws FileReadError when it is there but cannot be opened or is not a

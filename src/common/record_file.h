@@ -34,6 +34,14 @@ public:
     std::string_view record(std::size_t n) const { return std::string_view(data_).substr((n - 1) * length_, length_); }
     // The records one after another: the bytes of a record file that holds them.
     const std::string& bytes() const { return data_; }
+    // The same bytes taken out of the set, which is left empty: for a caller that makes
+    // its next records in the buffer these were read into.
+    std::string takeBytes() {
+        std::string out = std::move(data_);
+        data_.clear();
+        count_ = 0;
+        return out;
+    }
 
 private:
     std::string data_;

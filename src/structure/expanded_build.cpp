@@ -5,6 +5,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
@@ -293,8 +294,17 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     loadTables(appDir, tables, host);
     // Every history is read before any file is written, so an input that cannot be
     // read fails the build (the first such horse in list order) with no file replaced.
+    // Alongside, the output folder is listed once (item 0), so that a file not there yet
+    // (on the week's first run, none is) is written without being opened first to
+    // compare it.
     std::vector<RecordSet> histories(horseIds.size());
-    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size(), threads, [&](std::size_t j) {
+    std::optional<std::unordered_set<std::string>> present;
+    const std::vector<std::exception_ptr> readErrors = runOnThreads(horseIds.size() + 1, threads, [&](std::size_t i) {
+        if (i == 0) {
+            present = fileNamesIn(folder.empty() ? appFile(appDir, kExpandedFolder) : folder);
+            return;
+        }
+        const std::size_t j = i - 1;
         if (isHorseId(horseIds[j])) histories[j] = RecordSet::load(historyFile(appDir, horseIds[j]), kLenSE);
     });
     for (const std::exception_ptr& e : readErrors)
@@ -323,7 +333,8 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
                 const fs::path file = expandedFileIn(appDir, folder, id);
                 records[j] = bytes.size() / ExpandedRunRecord::kLength;
                 written[j] = 1;
-                if (fileHolds(file, bytes)) return;
+                const bool there = !present || present->count(file.filename().string()) > 0;
+                if (there && fileHolds(file, bytes)) return;
                 if (!writeFileAtomic(file, bytes)) throw std::runtime_error("cannot write");
             } catch (const FileReadError&) {
                 unreadable = true;

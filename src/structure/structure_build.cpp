@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <stdexcept>
@@ -79,6 +80,43 @@ RecordSet recordSetOf(const RecordSet& from, const std::vector<std::size_t>& num
     data.reserve(numbers.size() * from.length());
     for (std::size_t n : numbers) data.append(from.record(n));
     return RecordSet(std::move(data), from.length());
+}
+
+// recordSetOf for a set that is not needed afterwards: the records are put in their new
+// order within its own buffer, so no second buffer of its size is made (its fresh pages
+// cost more than the moves). Each record not asked for is placed after those asked for,
+// which makes the new order a permutation of the slots; it is carried out cycle by
+// cycle, through one spare record.
+RecordSet recordSetInPlace(RecordSet from, const std::vector<std::size_t>& numbers) {
+    const std::size_t length = from.length();
+    const std::size_t count = from.count();
+    std::string data = from.takeBytes();
+    std::vector<std::size_t> source;  // the slot whose record slot i gets
+    source.reserve(count);
+    std::vector<char> moved(count, 0);
+    for (std::size_t n : numbers) {
+        source.push_back(n - 1);
+        moved[n - 1] = 1;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        if (!moved[i]) source.push_back(i);
+    std::fill(moved.begin(), moved.end(), 0);
+    std::string spare(length, ' ');
+    auto slot = [&](std::size_t i) { return data.data() + i * length; };
+    for (std::size_t start = 0; start < numbers.size(); ++start) {
+        if (moved[start] || source[start] == start) continue;
+        std::memcpy(spare.data(), slot(start), length);
+        std::size_t i = start;
+        while (source[i] != start) {
+            std::memcpy(slot(i), slot(source[i]), length);
+            moved[i] = 1;
+            i = source[i];
+        }
+        std::memcpy(slot(i), spare.data(), length);
+        moved[i] = 1;
+    }
+    data.resize(numbers.size() * length);
+    return RecordSet(std::move(data), length);
 }
 
 } // namespace
@@ -233,16 +271,6 @@ bool holdsHistory(const fs::path& file, const std::string& history, const std::s
         return false;
     }
     return bytes && (isHistory(*bytes, history) || (other && isHistory(*bytes, *other)));
-}
-
-// The names of the files in `folder`; nothing when it cannot be listed.
-std::optional<std::unordered_set<std::string>> fileNamesIn(const fs::path& folder) {
-    std::unordered_set<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        names.insert(it->path().filename().string());
-    if (ec) return std::nullopt;
-    return names;
 }
 
 // A history's bytes, written over `bytes`: its records, each blank-padded or cut to the
@@ -462,9 +490,11 @@ std::optional<std::uintmax_t> outputSize(const fs::path& file) {
 }
 
 // Step 2, races: sorted and de-duplicated, with the cancellation's working copy.
-void sortRaces(StructureBuild& b, const RecordSet& races) {
-    // The sorted file and the working copy are written from one buffer.
-    const auto shared = std::make_shared<const RecordSet>(recordSetOf(races, SortedDistinctRecords(races, RaceSortKey)));
+void sortRaces(StructureBuild& b, RecordSet races) {
+    // The sorted file and the working copy are written from one buffer, the one the races
+    // were read into.
+    const std::vector<std::size_t> order = SortedDistinctRecords(races, RaceSortKey);
+    const auto shared = std::make_shared<const RecordSet>(recordSetInPlace(std::move(races), order));
     const RecordSet& sorted = *shared;
     b.result.races = sorted.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRaceWorkingCopy), sorted, CancelRaceKey);
@@ -490,26 +520,46 @@ void sortRaces(StructureBuild& b, const RecordSet& races) {
     if (!copy.unchanged) b.write(kRaceWorkingCopy, bytesOf(shared));
 }
 
-// Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat.
-std::shared_ptr<const RecordSet> filterRunners(StructureBuild& b, const RecordSet& received) {
-    std::string kept;
-    kept.reserve(received.count() * kLenSE);
-    for (std::size_t i = 1; i <= received.count(); ++i) {
-        std::string_view r = received.record(i);
-        if (DataKind(r) == '1')
+// The runners that the build sorts: when the filter dropped any, they are being written
+// to SETHISWEEKN.dat behind the build and shared with that write; otherwise they are the
+// build's alone.
+struct KeptRunners {
+    RecordSet own;
+    std::shared_ptr<const RecordSet> written;
+    const RecordSet& records() const { return written ? *written : own; }
+};
+
+// Step 3, the runner filter: records of data kind "1" leave SETHISWEEKN.dat. The kept
+// records move up over the dropped ones in the buffer the file was read into, so the
+// filter needs no second buffer of the file's size (whose fresh pages cost more than
+// the copy).
+KeptRunners filterRunners(StructureBuild& b, RecordSet received) {
+    std::string kept = received.takeBytes();
+    std::size_t to = 0;
+    for (std::size_t from = 0; from < kept.size(); from += kLenSE) {
+        if (DataKind(std::string_view(kept).substr(from, kLenSE)) == '1') {
             ++b.result.filteredOutRunners;
-        else
-            kept.append(r);
+            continue;
+        }
+        if (to != from) std::memmove(kept.data() + to, kept.data() + from, kLenSE);
+        to += kLenSE;
     }
-    auto runners = std::make_shared<const RecordSet>(std::move(kept), kLenSE);
-    if (b.result.filteredOutRunners > 0) b.write(kRunnerFile, bytesOf(runners));
+    kept.resize(to);
+    KeptRunners runners;
+    runners.own = RecordSet(std::move(kept), kLenSE);
+    if (b.result.filteredOutRunners > 0) {
+        runners.written = std::make_shared<const RecordSet>(std::move(runners.own));
+        b.write(kRunnerFile, bytesOf(runners.written));
+    }
     return runners;
 }
 
-// Step 4, runners: sorted and de-duplicated, with the working copy.
-std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, const RecordSet& runners) {
-    const auto shared =
-        std::make_shared<const RecordSet>(recordSetOf(runners, SortedDistinctRecords(runners, RunnerSortKey)));
+// Step 4, runners: sorted and de-duplicated, with the working copy. Runners that no
+// write shares are sorted in their own buffer.
+std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, KeptRunners runners) {
+    const std::vector<std::size_t> order = SortedDistinctRecords(runners.records(), RunnerSortKey);
+    const auto shared = std::make_shared<const RecordSet>(
+        runners.written ? recordSetOf(*runners.written, order) : recordSetInPlace(std::move(runners.own), order));
     const RecordSet& sortedRunners = *shared;
     b.result.runners = sortedRunners.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
@@ -533,29 +583,27 @@ std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, const RecordSet&
     return shared;
 }
 
-// Step 5, horses and dams; gives the sorted horse ids.
-std::vector<std::string> sortHorsesAndDams(StructureBuild& b, const RecordSet& horses) {
+// Step 5, horses and dams; gives the sorted horse ids. The dams are listed from the
+// horses as received, which then become the sorted horse file where they stand.
+std::vector<std::string> sortHorsesAndDams(StructureBuild& b, RecordSet horses) {
     b.result.horseMasterCount = horses.count();
-    std::vector<std::string> horseIds;
-    const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
-    std::string sorted;
-    sorted.reserve(distinct.size() * kLenUM);
-    std::string list;
-    for (std::size_t n : distinct) {
-        std::string id = HorseIdOfMaster(horses.record(n));
-        list += ItemLine().text(id).str();
-        sorted.append(horses.record(n));  // whole records of the horse length
-        horseIds.push_back(std::move(id));
-    }
-    b.result.horses = horseIds.size();
-    b.write(kHorseIdList, std::make_shared<const std::string>(std::move(list)));
-    b.write(kSortedHorseFile, std::make_shared<const std::string>(std::move(sorted)));
-
     std::string dams;
     for (std::size_t n : SortedDistinctRecords(horses, DamIdOfMaster)) {
         dams += ItemLine().text(DamIdOfMaster(horses.record(n))).str();
         ++b.result.dams;
     }
+    const std::vector<std::size_t> distinct = SortedDistinctRecords(horses, HorseIdOfMaster);
+    const auto sorted = std::make_shared<const RecordSet>(recordSetInPlace(std::move(horses), distinct));
+    std::vector<std::string> horseIds;
+    std::string list;
+    for (std::size_t n = 1; n <= sorted->count(); ++n) {
+        std::string id = HorseIdOfMaster(sorted->record(n));
+        list += ItemLine().text(id).str();
+        horseIds.push_back(std::move(id));
+    }
+    b.result.horses = horseIds.size();
+    b.write(kHorseIdList, std::make_shared<const std::string>(std::move(list)));
+    b.write(kSortedHorseFile, bytesOf(sorted));
     b.write(kDamIdList, std::make_shared<const std::string>(std::move(dams)));
     return horseIds;
 }
@@ -622,11 +670,16 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
 
     std::optional<RecordSet> received, horses;
     readInputs(b, races, received, horses);
-    if (races) sortRaces(b, *races);
+    // Each input goes as soon as its step is done with it: the next step's buffers are
+    // then made in its pages rather than in fresh ones.
+    if (races) sortRaces(b, std::move(*races));
+    races.reset();
     std::shared_ptr<const RecordSet> sortedRunners;
-    if (received) sortedRunners = sortRunners(b, *filterRunners(b, *received));
+    if (received) sortedRunners = sortRunners(b, filterRunners(b, std::move(*received)));
+    received.reset();
     std::optional<std::vector<std::string>> horseIds;
-    if (horses) horseIds = sortHorsesAndDams(b, *horses);
+    if (horses) horseIds = sortHorsesAndDams(b, std::move(*horses));
+    horses.reset();
     if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
     b.collectWrites();
     endBuild(b);

@@ -102,6 +102,29 @@ TEST_F(StructureBuild, EarlyEntryRunnersLeaveTheRunnerFilesAndTheOthersKeepArriv
         for (const auto& rec : recordsOf(app / ("UMAGOTOTHISWEEKN\\" + id + ".dat"), kLenSE)) EXPECT_NE(DataKind(rec), '1');
 }
 
+TEST_F(StructureBuild, RunnersWithoutEarlyEntriesAreSortedAndTheLastReceivedOfEqualKeysIsKept) {
+    // No record leaves the runner file, which stays as received.
+    const std::vector<std::string> received = {
+        runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b 11"),
+        runnerRecord("20240615", '2', "06", 1, 2, kHorseC, "20240613", "c sat"),
+        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a 11 first"),
+        runnerRecord("20240616", '2', "05", 10, 5, kHorseA, "20240614", "a 10"),
+        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a 11 again"),
+    };
+    put(kRunnerFile, received);
+    put(kHorseFile, {horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"), horseRecord(kHorseC, "3")});
+    StructureBuildResult r = build();
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.filteredOutRunners, 0u);
+    std::string all;
+    for (const auto& rec : received) all += rec;
+    EXPECT_EQ(readBytes(file(kRunnerFile)), all);
+    std::vector<std::string> tags;
+    for (const auto& rec : recordsOf(file(kSortedRunnerFile), kLenSE)) tags.push_back(tagOf(rec, JvKind::SE, "owner_name"));
+    EXPECT_EQ(tags, (std::vector<std::string>{"c sat", "a 10", "b 11", "a 11 again"}));
+    EXPECT_EQ(readBytes(file(kRunnerWorkingCopy)), readBytes(file(kSortedRunnerFile)));
+}
+
 TEST_F(StructureBuild, HorseAndDamListsAreDistinctAscendingAndTheEndTextCountsEveryMaster) {
     put(kHorseFile, {
                         horseRecord(kHorseA, "1110000009", "first master"),
