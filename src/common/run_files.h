@@ -8,10 +8,10 @@
 //   all of them, and a second run replaces the first run's files.
 // - Content is held in memory and written by flush(), which the run calls once, at
 //   its end (also on the way out of a run that is stopped), or handed over earlier
-//   (below), so each file is written once per run. A file that changed is written whole through a temporary file,
-//   so on disk it always holds exactly the complete chunks added up to the last
-//   flush: a step that fails later cannot lose or cut them. A file that already
-//   holds exactly its new bytes is left alone.
+//   (below), so each file is written once per run. A file that changed is written
+//   whole through a temporary file, so on disk it always holds exactly the complete
+//   chunks added up to the last flush: a step that fails later cannot lose or cut
+//   them. A file that already holds exactly its new bytes is left alone.
 // - Writers add whole chunks (a race's lines built completely first), so a writer
 //   that fails half-way adds nothing.
 // - A run that knows which files nothing later touches can hand them to its writers
