@@ -1,5 +1,7 @@
 #include "common/run_files.h"
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "common/work_pool.h"
@@ -9,15 +11,83 @@ namespace tq {
 RunFiles::File& RunFiles::touch(std::string_view name) {
     auto it = files_.find(name);
     if (it == files_.end()) it = files_.emplace(std::string(name), File{}).first;
-    it->second.dirty = true;
-    return it->second;
+    File& file = it->second;
+    if (file.handed) {
+        // Touched again after it was handed over: the next flush writes it again, and
+        // what became of the write before no longer matters.
+        file.bytes = *file.handed;
+        file.handed.reset();
+        file.write.reset();
+    }
+    file.dirty = true;
+    if (part_ && std::find(file.parts.begin(), file.parts.end(), *part_) == file.parts.end())
+        file.parts.push_back(*part_);
+    return file;
 }
+
+void RunFiles::setPart(std::string_view part) {
+    auto it = std::find(parts_.begin(), parts_.end(), part);
+    if (it == parts_.end()) it = parts_.insert(parts_.end(), std::string(part));
+    part_ = static_cast<std::size_t>(it - parts_.begin());
+}
+
+void RunFiles::handOver(const std::function<bool(std::string_view part)>& done, BackgroundWrites& writes) {
+    std::vector<bool> over(parts_.size());
+    for (std::size_t k = 0; k < parts_.size(); ++k) over[k] = done(parts_[k]);
+    for (auto& [name, file] : files_) {
+        if (!file.dirty || file.parts.empty()) continue;
+        if (!std::all_of(file.parts.begin(), file.parts.end(), [&](std::size_t k) { return over[k]; })) continue;
+        file.handed = std::make_shared<const std::string>(std::move(file.bytes));
+        file.bytes = std::string();
+        file.write = writes.write(appFile(appDir_, name), file.handed);
+        file.dirty = false;
+        handedTo_ = &writes;
+    }
+}
+
+std::vector<std::string> RunFiles::settleHandedOver(std::vector<const File*>& skip) {
+    std::vector<std::string> newlyFailed;
+    if (!handedTo_) return newlyFailed;
+    // Every write handed over is waited for, also those of files touched again since,
+    // so that none of them ends after the writes of this flush.
+    const std::vector<FileWrite>& outcome = handedTo_->finish();
+    for (auto& [name, file] : files_) {
+        if (!file.write) continue;
+        const FileWrite written = outcome.at(*file.write);
+        file.write.reset();
+        if (written != FileWrite::Failed) continue;
+        file.bytes = *file.handed;
+        file.handed.reset();
+        file.dirty = true;
+        skip.push_back(&file);
+        if (failed_.insert(name).second) newlyFailed.push_back(name);
+    }
+    handedTo_ = nullptr;
+    return newlyFailed;
+}
+
+namespace {
+// The names that failed in a flush: those of the files handed over before it and its
+// own, both in name order, merged.
+std::vector<std::string> inNameOrder(std::vector<std::string> handedOver, std::vector<std::string> own) {
+    if (handedOver.empty()) return own;
+    std::vector<std::string> all;
+    all.reserve(handedOver.size() + own.size());
+    std::merge(std::make_move_iterator(handedOver.begin()), std::make_move_iterator(handedOver.end()),
+               std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()), std::back_inserter(all));
+    return all;
+}
+} // namespace
 
 void RunFiles::append(std::string_view name, std::string_view bytes) { touch(name).bytes.append(bytes); }
 
 void RunFiles::replace(std::string_view name, std::string bytes) { touch(name).bytes = std::move(bytes); }
 
+std::string& RunFiles::edit(std::string_view name) { return touch(name).bytes; }
+
 std::vector<std::string> RunFiles::flush(unsigned threads) {
+    std::vector<const File*> skip;
+    std::vector<std::string> handedOverFailed = settleHandedOver(skip);
     std::vector<File*> dirty;
     std::vector<const std::string*> names;
     std::vector<FileToWrite> writes;
@@ -35,17 +105,19 @@ std::vector<std::string> RunFiles::flush(unsigned threads) {
         names.reserve(files_.size());
         writes.reserve(files_.size());
         for (auto& [name, file] : files_) {
-            if (!file.dirty) continue;
+            if (!file.dirty || std::find(skip.begin(), skip.end(), &file) != skip.end()) continue;
             dirty.push_back(&file);
             names.push_back(&name);
             writes.push_back({appFile(appDir_, name), std::move(file.bytes)});
         }
         outcome = writeFilesOnThreads(writes, threads, true);
     }
-    return settle(dirty, names, outcome);
+    return inNameOrder(std::move(handedOverFailed), settle(dirty, names, outcome));
 }
 
 std::vector<std::string> RunFiles::flush(BackgroundWrites& writes) {
+    std::vector<const File*> skip;
+    std::vector<std::string> handedOverFailed = settleHandedOver(skip);
     std::vector<File*> dirty;
     std::vector<const std::string*> names;
     std::vector<std::shared_ptr<std::string>> handed;
@@ -71,7 +143,7 @@ std::vector<std::string> RunFiles::flush(BackgroundWrites& writes) {
         std::vector<std::size_t> numbers;
         numbers.reserve(files_.size());
         for (auto& [name, file] : files_) {
-            if (!file.dirty) continue;
+            if (!file.dirty || std::find(skip.begin(), skip.end(), &file) != skip.end()) continue;
             auto bytes = std::make_shared<std::string>();
             fs::path target = appFile(appDir_, name);
             bytes->swap(file.bytes);
@@ -83,7 +155,7 @@ std::vector<std::string> RunFiles::flush(BackgroundWrites& writes) {
         const std::vector<FileWrite>& all = writes.finish();
         for (std::size_t number : numbers) outcome.push_back(all[number]);
     }
-    return settle(dirty, names, outcome);
+    return inNameOrder(std::move(handedOverFailed), settle(dirty, names, outcome));
 }
 
 std::vector<std::string> RunFiles::settle(const std::vector<File*>& dirty, const std::vector<const std::string*>& names,
@@ -100,7 +172,8 @@ std::vector<std::string> RunFiles::settle(const std::vector<File*>& dirty, const
 
 const std::string* RunFiles::content(std::string_view name) const {
     auto it = files_.find(name);
-    return it == files_.end() ? nullptr : &it->second.bytes;
+    if (it == files_.end()) return nullptr;
+    return it->second.handed ? it->second.handed.get() : &it->second.bytes;
 }
 
 } // namespace tq

@@ -7,20 +7,27 @@
 //   its end. So a day whose races are not handed over one after another still gets
 //   all of them, and a second run replaces the first run's files.
 // - Content is held in memory and written by flush(), which the run calls once, at
-//   its end (also on the way out of a run that is stopped), so each file is written
-//   once per run. A file that changed is written whole through a temporary file,
-//   so on disk it always holds exactly the complete chunks added up to the last
-//   flush: a step that fails later cannot lose or cut them. A file that already
-//   holds exactly its new bytes is left alone.
+//   its end (also on the way out of a run that is stopped), or handed over earlier
+//   (below), so each file is written once per run. A file that changed is written
+//   whole through a temporary file, so on disk it always holds exactly the complete
+//   chunks added up to the last flush: a step that fails later cannot lose or cut
+//   them. A file that already holds exactly its new bytes is left alone.
 // - Writers add whole chunks (a race's lines built completely first), so a writer
 //   that fails half-way adds nothing.
+// - A run that knows which files nothing later touches can hand them to its writers
+//   early (handOver), while it goes on: each file touched is marked with the part of
+//   the run it was touched in (setPart), and a file all of whose parts are done is
+//   written once, as flush would have written it. The next flush waits for them.
 //
 // Names are relative to the application folder with "\" between folders
 // ("TANFUKU\<DayCourseKey>tnfk.csv"). The callers check the keys in a name
 // (isDayCourseKey, isDigits) before they build it. Folders are not created: a
 // missing folder makes the file fail, and the run goes on.
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -47,11 +54,30 @@ public:
     // Replaces the whole content of the file (a table rewritten after every race).
     void replace(std::string_view name, std::string bytes);
 
+    // The content of the file to change where it is (a page whose closing lines move
+    // down as races are added), marked as changed; the first call for a name starts
+    // the file anew, empty. A writer builds what may fail first and changes the
+    // content last, so that it still adds whole chunks.
+    std::string& edit(std::string_view name);
+
+    // The part of the run that touches files from now on (for the weekly run, the date
+    // of the race it handles). Files touched before any part is set are
+    // written by flush only.
+    void setPart(std::string_view part);
+
+    // Hands every file that changed and was touched in no part but those `done` says
+    // are over to `writes`, which write it while the run goes on, as flush would (left
+    // alone when it already holds its bytes). Its bytes stay with the file (content);
+    // should the run touch it again after all, it is written again by flush. The next
+    // flush waits for these writes and returns those that failed among its own.
+    void handOver(const std::function<bool(std::string_view part)>& done, BackgroundWrites& writes);
+
     // Writes every file that changed since the last flush, except one whose file
     // already holds exactly its bytes (fileHolds). A file that cannot be written stays
-    // pending and is tried again, whole, at the next flush. Returns the names that
-    // failed for the first time in this run. The files are written on up to `threads`
-    // threads.
+    // pending and is tried again, whole, at the next flush (one handed over is tried
+    // again at the flush after the one that learns of its failure). Returns, in name
+    // order, the names that failed for the first time in this run. The files are
+    // written on up to `threads` threads.
     std::vector<std::string> flush(unsigned threads = 1);
     // The same, the files handed to `writes` (next to what they are writing already),
     // waiting for every file they were handed.
@@ -67,15 +93,27 @@ private:
     struct File {
         std::string bytes;
         bool dirty = true;
+        std::vector<std::size_t> parts;  // the parts it was touched in (indexes in parts_)
+        // While handed over: the bytes being written (in place of `bytes`) and the
+        // write's number, until a flush learns what became of it.
+        std::shared_ptr<const std::string> handed;
+        std::optional<std::size_t> write;
     };
     // The file of a name, taken into the run when new, marked as changed.
     File& touch(std::string_view name);
+    // Learns what became of the files handed over; those that failed are pending again
+    // but left out of this flush (`skip`). Returns the names that failed for the first
+    // time, in name order.
+    std::vector<std::string> settleHandedOver(std::vector<const File*>& skip);
     // What a flush does with the outcome of writing the files that changed.
     std::vector<std::string> settle(const std::vector<File*>& dirty, const std::vector<const std::string*>& names,
                                     const std::vector<FileWrite>& outcome);
     fs::path appDir_;
     std::map<std::string, File, std::less<>> files_;
     std::set<std::string> failed_;
+    std::vector<std::string> parts_;
+    std::optional<std::size_t> part_;        // the part files are touched in now
+    BackgroundWrites* handedTo_ = nullptr;   // where handOver gave the files
 };
 
 } // namespace tq

@@ -93,8 +93,8 @@ struct WeeklyRun {
     // The last record of `payouts` of a RaceKey, for the writers that look a race's
     // payouts up in the file.
     PayoutIndex payoutIndex{payouts};
-    // Every per-day and per-date file the writers add to; written at the end of the
-    // run (flushFiles).
+    // Every per-day and per-date file the writers add to; written once the run is past
+    // their date (RunFiles::handOver) or at its end (flushFiles).
     RunFiles files;
     // The races' runner files (RACE\<RaceKey>.dat), one per distinct listed race, in list
     // order, with the runners the set-up seeded into them; race i's is
@@ -110,6 +110,10 @@ struct WeeklyRun {
     // (each write's number, step and relative name), and how many of those
     // finishWrites() has looked at.
     std::unique_ptr<BackgroundWrites> writes;
+    // The writers of the files of run.files the run hands over once it is past their
+    // date (set by RunWeeklyPrediction): writers of their own, so that a runner file,
+    // which the run waits for, never queues behind a date's files.
+    std::unique_ptr<BackgroundWrites> dateWrites;
     struct HandedWrite {
         std::size_t number;
         std::string step;

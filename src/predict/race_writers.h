@@ -38,8 +38,8 @@ std::string ResolveCurrentRaceId(WeeklyRun& run, std::size_t* stale = nullptr);
 // Pass-2 step "race writers": sets state.CurrentRaceId; when the race has no identity,
 // its writers are skipped and the race is counted in run.counters.racesWithoutRaceId
 // (UpdateDayStatistics then skips it too). Otherwise calls the writers of `writers` in order, each in its own error
-// boundary (an empty slot is passed over). What they add to run.files is written at
-// the end of the run (WeeklyRun::flushFiles).
+// boundary (an empty slot is passed over). What they add to run.files is written once
+// the run is past the race's date, or at its end (WeeklyRun::flushFiles).
 void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers);
 
 // Thrown by a writer whose step failed; the message says which step.

@@ -1,5 +1,7 @@
 #include "web/page_blocks.h"
 
+#include <iterator>
+
 namespace tq::web {
 
 namespace {
@@ -361,8 +363,15 @@ Lines pageEnd(const PageContext& c) {
 
 void add(Lines& lines, const Lines& more) { lines.insert(lines.end(), more.begin(), more.end()); }
 
+void add(Lines& lines, Lines&& more) {
+    lines.insert(lines.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
 std::string printed(const Lines& lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 2;
     std::string out;
+    out.reserve(size);
     for (const std::string& line : lines) {
         out += line;
         out += "\r\n";

@@ -113,6 +113,8 @@ Lines pageEnd(const PageContext& c);            // 3 lines and the analytics sni
 
 // Appends `more` to `lines`.
 void add(Lines& lines, const Lines& more);
+// The same for lines made for the page only: they are moved, not copied.
+void add(Lines& lines, Lines&& more);
 // The lines, each ended by CR LF.
 std::string printed(const Lines& lines);
 

@@ -216,16 +216,16 @@ void WritePrintPage(WeeklyRun& run) {
     const web::PageContext c = racePageContext(run);
     const std::string name = printPageName(c);
     const std::string end = web::printed(printPageEnd(c));
-    std::string page;
-    if (const std::string* held = run.files.content(name)) {
-        page = *held;
-        if (page.ends_with(end)) page.resize(page.size() - end.size());
-    } else {
-        page = web::printed(printPageTop(c));
-    }
-    if (hasRankOne(s)) page += web::printed(raceSection(c, raceBlocksOf(s)));
+    // The day's page grows race by race: the race's lines are built first, then put in
+    // place of the closing lines of the page the run holds, which is not copied.
+    const bool begun = !run.files.isNew(name);
+    std::string top = begun ? std::string() : web::printed(printPageTop(c));
+    const std::string section = hasRankOne(s) ? web::printed(raceSection(c, raceBlocksOf(s))) : std::string();
+    std::string& page = run.files.edit(name);
+    if (!begun) page = std::move(top);
+    else if (page.ends_with(end)) page.resize(page.size() - end.size());
+    page += section;
     page += end;
-    run.files.replace(name, std::move(page));
 }
 
 } // namespace tq

@@ -610,6 +610,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // The run's own files are written on the pool while it goes on (writeOutput), on at
     // most two of its threads; the set-up's race lists too, once the run has begun.
     run.writes = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
+    run.dateWrites = std::make_unique<BackgroundWrites>(std::min(run.threads, kWriterThreads));
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
@@ -620,13 +621,23 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // Race by race, pass 1 fills the race's runner file and hands it to the writers, one
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
-    // the per-race, per-day and per-date files of run.files after pass 2. A run stopped
+    // the per-race, per-day and per-date files of run.files after pass 2 of their date's
+// last race. A run stopped
     // part-way (StageCancelled) fills and writes the runner files of the races it did not
     // reach and writes what it holds on its way out, so every file is whole and holds
     // every complete chunk the run made before it stopped, and the runner files are all
     // the full run's.
     std::int32_t filled = 0;
     ahead.start(s.RaceCount);
+    // Each file of run.files is of one date (a race's, a day's at a racecourse, or the
+    // date's, which the races of every racecourse add to): once the run is past the last
+    // race of a date, the date's files go to the writers while the run goes on, rather
+    // than all at its end.
+    auto partOf = [&](std::int32_t i) {
+        return std::string_view(s.RaceKeys[static_cast<std::size_t>(i)]).substr(0, 8);
+    };
+    std::unordered_map<std::string_view, std::int32_t> lastRaceOfPart;
+    for (std::int32_t i = 1; i <= s.RaceCount; ++i) lastRaceOfPart[partOf(i)] = i;
     auto fillNext = [&] {
         ++filled;
         if (auto bytes = TakeFilledRunnerFile(run, static_cast<std::size_t>(filled), ahead.take()))
@@ -640,11 +651,14 @@ void RunWeeklyPrediction(WeeklyRun& run) {
             // just filled: a writer woken for them finds several to write.
             run.handOverWrites();
             s.CurrentRace = i;
+            run.files.setPart(partOf(i));
             // A race whose runner file could not be written (a full disk) is not handled:
             // read back, it would hold no runner, and the race's files would be made of nothing.
             if (run.runnerFileWritten(i))
                 for (const RaceStepSlot& slot : steps) runStep(run, slot);
             run.filledRunnerFiles.erase(i);
+            if (i < s.RaceCount && partOf(i + 1) != partOf(i))
+                run.files.handOver([&](std::string_view part) { return lastRaceOfPart.at(part) <= i; }, *run.dateWrites);
         }
     } catch (...) {
         run.filledRunnerFiles.clear();

@@ -11,11 +11,12 @@
 //            of it. A race's score file KAIME\<RaceKey>.dat is started anew by its
 //            first pass 2.
 // The run thus holds the runner files of two races at a time, whatever the week's size.
-// Then run.files is written, once. Each file of the run is written once per run, and
-// not at all when it already holds exactly its new bytes. A run that is stopped
-// (StageCancelled from host.yield()) fills and writes the runner files of the races it
-// did not reach and writes what it holds on the way out. Failures are listed as a run
-// that fills every race before the first pass 2 lists them (WeeklyRun::orderFailures).
+// A file of run.files is written once the run is past the last race of its date; those
+// of the last date in the list, at its end. Each file of the run is written once per run, and not at all when it already
+// holds exactly its new bytes. A run that is stopped (StageCancelled from host.yield())
+// fills and writes the runner files of the races it did not reach and writes what it
+// holds on the way out. Failures are listed as a run that fills every race before the
+// first pass 2 lists them (WeeklyRun::orderFailures).
 //
 // The stages of pass 2
 // ---------------------

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "common/work_pool.h"
 
@@ -57,6 +61,16 @@ TEST(RunFiles, FirstTouchReplacesAnEarlierRunsFileAndLaterPiecesAppend) {
         flush(files);
         EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "table\r\n");
 
+        // A page changed where it stands is written again; one not touched yet starts
+        // anew, empty.
+        files.edit("TANFUKU\\A.csv") += "closing\r\n";
+        test::writeBytes(dir / "TANFUKU\\D.csv", "left by the last run\r\n");
+        EXPECT_EQ(files.edit("TANFUKU\\D.csv"), "");
+        files.edit("TANFUKU\\D.csv") += "page\r\n";
+        flush(files);
+        EXPECT_EQ(readBytes(dir / "TANFUKU\\A.csv"), "table\r\nclosing\r\n");
+        EXPECT_EQ(readBytes(dir / "TANFUKU\\D.csv"), "page\r\n");
+
         // An untouched name with nothing added yet still starts anew, empty.
         test::writeBytes(dir / "TANFUKU\\C.csv", "old\r\n");
         files.append("TANFUKU\\C.csv", "");
@@ -100,6 +114,66 @@ TEST(RunFiles, AFailedWriteKeepsTheLastFlushedContentAndIsRetriedWhole) {
         EXPECT_EQ(readBytes(dir / "SOKUDO\\HR20240525.csv"), "line 1\r\nline 2\r\n");
         flush(files);
         EXPECT_EQ(readBytes(dir / "SOKUDO\\HR20240525.csv"), "line 1\r\nline 2\r\nline 3\r\n");
+    }
+}
+
+// Files handed over while the run goes on are written once, as the flush would have
+// written them, and the flush tells their failures among its own.
+TEST(RunFiles, FilesOfPartsThatAreDoneAreHandedOverAndWrittenOnce) {
+    for (unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        std::mutex mutex;  // the writers call it from their threads
+        std::vector<std::string> writes;
+        std::set<std::string> failing;
+        AtomicFile::failureInjector() = [&](const fs::path& target) {
+            std::lock_guard lock(mutex);
+            writes.push_back(target.filename().string());
+            return failing.count(target.filename().string()) > 0;
+        };
+        struct Restore {
+            ~Restore() { AtomicFile::failureInjector() = nullptr; }
+        } restore;
+        BackgroundWrites background(threads);
+        RunFiles files(dir.path());
+        auto doneUpTo = [](std::string_view last) {
+            return [last](std::string_view part) { return part <= last; };
+        };
+
+        files.append("before any part.csv", "a\r\n");
+        files.setPart("day 1");
+        files.append("day 1.csv", "1\r\n");
+        files.append("days 1 and 2.csv", "1\r\n");
+        files.append("touched again.csv", "1\r\n");
+        files.append("failing.csv", "1\r\n");
+        failing = {"failing.csv", "z failing at the end.csv"};
+        files.setPart("day 2");
+        files.append("days 1 and 2.csv", "2\r\n");
+        files.handOver(doneUpTo("day 1"), background);
+        background.finish();
+        EXPECT_EQ(std::set<std::string>(writes.begin(), writes.end()),
+                  (std::set<std::string>{"day 1.csv", "touched again.csv", "failing.csv"}));
+        EXPECT_EQ(readBytes(dir / "day 1.csv"), "1\r\n");
+        ASSERT_NE(files.content("day 1.csv"), nullptr);
+        EXPECT_EQ(*files.content("day 1.csv"), "1\r\n");
+
+        // A file touched again after all keeps what it held and is written again, whole.
+        files.append("touched again.csv", "2\r\n");
+        files.append("z failing at the end.csv", "2\r\n");
+        writes.clear();
+        EXPECT_EQ(files.flush(threads), (std::vector<std::string>{"failing.csv", "z failing at the end.csv"}));
+        EXPECT_EQ(std::set<std::string>(writes.begin(), writes.end()),
+                  (std::set<std::string>{"before any part.csv", "days 1 and 2.csv", "touched again.csv",
+                                         "z failing at the end.csv"}));
+        EXPECT_EQ(writes.size(), 4u);
+        EXPECT_EQ(readBytes(dir / "touched again.csv"), "1\r\n2\r\n");
+        EXPECT_EQ(readBytes(dir / "days 1 and 2.csv"), "1\r\n2\r\n");
+        EXPECT_FALSE(fs::exists(dir / "failing.csv"));
+
+        // The failed file is still pending, whole.
+        failing.clear();
+        EXPECT_TRUE(files.flush(threads).empty());
+        EXPECT_EQ(readBytes(dir / "failing.csv"), "1\r\n");
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "app/stages.h"
 #include "common/cp932.h"
+#include "common/text_files.h"
 #include "predict/race_runner_record.h"
 #include "support/test_support.h"
 #include "week/week_fixture.h"
@@ -446,6 +449,54 @@ TEST(WeeklyRunEndStatus, WriteFailuresAreToldInTheOrderOfTheRunsParts) {
     EXPECT_TRUE(fs::exists(w / "RACETHISWEEKNSYOSAI.dat"));
     EXPECT_TRUE(fs::exists(w / "RACE" / "202501050601.dat"));
     EXPECT_TRUE(fs::exists(w / "KAIME" / "202501050601LUPSORT.dat"));
+}
+
+// The run hands a date's files to its writers once it is past the date's last race: a
+// file that the races of several racecourses add to, or that of a date whose races are
+// split in the list, is still written once, whole.
+TEST(WeeklyRun, EachFileIsWrittenOnceWhateverOrderTheDatesAndRacecoursesComeIn) {
+    Week w;
+    const std::vector<std::string> raceIds = {"2025010506010211", "2025010509010211", "2025010606010311",
+                                              "2025010509010212"};
+    std::vector<TestRace> cards;
+    std::vector<std::string> entries;
+    for (const std::string& raceId : raceIds) {
+        cards.push_back(race(raceId));
+        for (const char* h : {"1", "2", "3"}) {
+            const std::string number = std::string("0") + h;
+            const std::string horse = raceId.substr(8, 2) + raceId.substr(14, 2) + raceId.substr(6, 2) + "000" + h;
+            entries.push_back(runnerEntry(raceId, number, horse, "Horse"));
+            ExpandedRunRecord run = test::expandedRun(raceId);
+            run.set("horse_number", number);
+            run.set("horse_id", horse);
+            run.set("track", "10");
+            run.set("distance", "1600");
+            w.expanded(horse, {run});
+        }
+    }
+    w.races(cards);
+    w.runners(entries);
+    std::mutex mutex;  // the writers call it from their threads
+    std::map<fs::path, int> writes;
+    AtomicFile::failureInjector() = [&](const fs::path& target) {
+        std::lock_guard lock(mutex);
+        ++writes[target];
+        return false;
+    };
+    struct Restore {
+        ~Restore() { AtomicFile::failureInjector() = nullptr; }
+    } restore;
+    WeeklyRun& run = w.go();
+    EXPECT_EQ(run.counters.racesWithoutRaceId, 0u);
+    for (const auto& [file, times] : writes) EXPECT_EQ(times, 1) << file;
+    // The date's speed index has the lines of both racecourses' races, in list order.
+    const std::string speedIndex = readBytes(w / "SOKUDO\\HR20250105.csv");
+    const std::vector<std::string_view> lines = splitLines(speedIndex);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_TRUE(lines[0].starts_with("2025010506010211,")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("2025010509010211,")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("2025010509010212,")) << lines[2];
+    EXPECT_EQ(splitLines(readBytes(w / "SOKUDO\\HR20250106.csv")).size(), 1u);
 }
 
 TEST(WeeklyRun, VenueNamesInFileNamesAreMadeSafe) {
