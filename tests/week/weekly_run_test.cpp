@@ -33,6 +33,22 @@ std::string lines(const std::vector<std::string>& texts, bool quoted) {
     return out;
 }
 
+// Three runners (numbers 01 to 03) of a race, horse `horsePrefix` + "1" to "3", each
+// with one earlier run on turf at 1,600 m; their entries go to `entries`.
+void threeRunners(Week& w, const std::string& raceId, const std::string& horsePrefix, std::vector<std::string>& entries) {
+    for (const char* h : {"1", "2", "3"}) {
+        const std::string number = std::string("0") + h;
+        const std::string horse = horsePrefix + h;
+        entries.push_back(runnerEntry(raceId, number, horse, "Horse"));
+        ExpandedRunRecord run = test::expandedRun(raceId);
+        run.set("horse_number", number);
+        run.set("horse_id", horse);
+        run.set("track", "10");
+        run.set("distance", "1600");
+        w.expanded(horse, {run});
+    }
+}
+
 TEST(WeeklyRunMode, OnlyTheLastRaceRecordDecides) {
     struct Case { std::vector<std::string> kinds; std::int16_t mode; };
     const Case cases[] = {
@@ -462,17 +478,7 @@ TEST(WeeklyRun, EachFileIsWrittenOnceWhateverOrderTheDatesAndRacecoursesComeIn) 
     std::vector<std::string> entries;
     for (const std::string& raceId : raceIds) {
         cards.push_back(race(raceId));
-        for (const char* h : {"1", "2", "3"}) {
-            const std::string number = std::string("0") + h;
-            const std::string horse = raceId.substr(8, 2) + raceId.substr(14, 2) + raceId.substr(6, 2) + "000" + h;
-            entries.push_back(runnerEntry(raceId, number, horse, "Horse"));
-            ExpandedRunRecord run = test::expandedRun(raceId);
-            run.set("horse_number", number);
-            run.set("horse_id", horse);
-            run.set("track", "10");
-            run.set("distance", "1600");
-            w.expanded(horse, {run});
-        }
+        threeRunners(w, raceId, raceId.substr(8, 2) + raceId.substr(14, 2) + raceId.substr(6, 2) + "000", entries);
     }
     w.races(cards);
     w.runners(entries);
@@ -552,17 +558,7 @@ TEST(PredictStage, WritesThePagesWithTheSettingsOfItsStage) {
     const std::string raceId = "2025010506010211";
     w.races({race(raceId)});
     std::vector<std::string> entries;
-    for (const char* h : {"1", "2", "3"}) {
-        const std::string number = std::string("0") + h;
-        const std::string horse = std::string("202110000") + h;
-        entries.push_back(runnerEntry(raceId, number, horse, "Horse"));
-        ExpandedRunRecord run = test::expandedRun(raceId);
-        run.set("horse_number", number);
-        run.set("horse_id", horse);
-        run.set("track", "10");
-        run.set("distance", "1600");
-        w.expanded(horse, {run});
-    }
+    threeRunners(w, raceId, "202110000", entries);
     w.runners(entries);
     Settings file;
     file.SiteName = "FileSite";
