@@ -300,8 +300,8 @@ ExpandedBuildResult BuildExpandedStructure(const fs::path& appDir, const std::ve
     ExpandedBuildResult result;
     Tables tables;
     // Every input is read before any file is written, so an input that cannot be read
-    // fails the build with no file replaced. The build's tables (item 0: the calling
-    // thread takes it, and the tables live where the horses' work is done), `alongside`
+    // fails the build with no file replaced. The build's tables (item 0, which the
+    // calling thread takes first unless a worker is quicker), `alongside`
     // (item 1), the output folder's listing (item 2: so that a file not there yet, on
     // the week's first run none is, is written without being opened first to compare
     // it) and the histories, in list order, are read side by side. What fails is told as
