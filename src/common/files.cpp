@@ -1,6 +1,7 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <deque>
+#include <condition_variable>
 #include <system_error>
 
 namespace tq {
@@ -229,6 +233,96 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Old contents let go off the caller's thread. When a file loses its last name (a
+// rename over it) while nothing holds it open, the call that drops the name frees its
+// blocks, and on a file system that tells the disk of freed blocks at once that call
+// waits for the disk: some 20 ms for a 15 MB file. A file that is being replaced is
+// held open across the rename instead, and closed here, on a thread of its own, which
+// then frees its blocks. Only a few files are held at a time (they are closed as soon
+// as the thread comes to them), so the process's table of open files does not grow.
+class Releaser {
+public:
+    static Releaser& get() {
+        static const int forgetInChild = pthread_atfork(nullptr, nullptr, [] { current_.store(nullptr); });
+        (void)forgetInChild;
+        Releaser* r = current_.load(std::memory_order_acquire);
+        if (r == nullptr) {
+            // Never deleted: its thread only waits when idle, and ends with the process.
+            // A child forked from the process starts one of its own.
+            auto* made = new Releaser;
+            if (current_.compare_exchange_strong(r, made, std::memory_order_acq_rel))
+                r = made;
+            else
+                delete made;
+        }
+        return *r;
+    }
+
+    // Closes `fd` on the releaser's thread (at once, here, when there is no such thread).
+    void release(int fd) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!started_) {
+                started_ = true;
+                try {
+                    std::thread([this] { closeAll(); }).detach();
+                    running_ = true;
+                } catch (const std::system_error&) {
+                }
+            }
+            if (running_) {
+                waiting_.push_back(fd);
+                fd = -1;
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+        else
+            changed_.notify_all();
+    }
+
+    // Waits until every file handed over is closed.
+    void settle() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_.empty() && closing_ == 0; });
+    }
+
+private:
+    Releaser() = default;
+
+    void closeAll() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !waiting_.empty(); });
+            const int fd = waiting_.front();
+            waiting_.pop_front();
+            ++closing_;
+            lock.unlock();
+            ::close(fd);
+            lock.lock();
+            --closing_;
+            changed_.notify_all();
+        }
+    }
+
+    static inline std::atomic<Releaser*> current_{nullptr};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<int> waiting_;
+    std::size_t closing_ = 0;
+    bool started_ = false, running_ = false;
+};
+
+// The file at `target` held open so that a rename over it does not free its blocks on
+// the caller's thread; -1 when there is none (or it cannot be held: the rename then
+// frees it as before).
+int holdReplaced(const fs::path& target) { return ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC); }
+
+// Lets a held file go (see Releaser).
+void letGo(int held) {
+    if (held >= 0) Releaser::get().release(held);
+}
+
 std::atomic<unsigned long> temporarySerial{0};
 
 // A name for a temporary file of this process and this write alone: two writers of one
@@ -265,9 +359,13 @@ Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
             const fs::path temp = temporaryName(target);
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
                 result = Unnamed::Failed;
-            } else if (::rename(temp.c_str(), target.c_str()) != 0) {
-                deleteIfExists(temp);
-                result = Unnamed::Failed;
+            } else {
+                const int old = holdReplaced(target);
+                if (::rename(temp.c_str(), target.c_str()) != 0) {
+                    deleteIfExists(temp);
+                    result = Unnamed::Failed;
+                }
+                letGo(old);
             }
         }
     }
@@ -329,6 +427,8 @@ bool commitBytes(const fs::path& target, std::string_view bytes) {
 } // namespace
 
 bool writeFileAtomic(const fs::path& file, std::string_view bytes) { return commitBytes(file, bytes); }
+
+void settleReplacedFiles() { Releaser::get().settle(); }
 
 namespace {
 // The piece of a file read at a time to compare it.
@@ -414,7 +514,9 @@ bool AtomicFile::writeNamedTemporary() {
 
 bool AtomicFile::renameOverTarget() {
     std::error_code ec;
+    const int old = holdReplaced(target_);
     fs::rename(temp_, target_, ec);
+    letGo(old);
     if (ec) {
         deleteIfExists(temp_);
         temp_.clear();

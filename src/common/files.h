@@ -91,7 +91,13 @@ std::optional<std::uintmax_t> readableFileSize(const fs::path& file);
 // temporary file beside the target (named after the target, the process and the write,
 // ending ".tmp~") is written and renamed. Returns false (target unchanged) on any failure.
 // Safe to call from several threads, also for one folder or one target.
+// A file that is replaced keeps its old blocks until a thread of its own lets them go,
+// so that the write does not wait while the system frees them.
 bool writeFileAtomic(const fs::path& file, std::string_view bytes);
+
+// Waits until the old content of every file replaced so far is let go (for a caller
+// that must see the disk space back, such as a test).
+void settleReplacedFiles();
 
 // Whether `file` already holds exactly `bytes` (its size is compared first), so that
 // it need not be rewritten. A file that is missing or cannot be read counts as different.

@@ -295,6 +295,65 @@ TEST(AtomicFile, WholeFilesAppearWholeAndLeaveNothingBehind) {
     EXPECT_EQ(files, 8u * 50u + 5u) << "a temporary file was left behind";
 }
 
+// The descriptors of this process open on anything inside `folder`.
+std::vector<std::string> openInside(const fs::path& folder) {
+    std::vector<std::string> open;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string to = fs::read_symlink(fd.path(), ec).string();
+        if (!ec && to.rfind(folder.string(), 0) == 0) open.push_back(to);
+    }
+    return open;
+}
+
+// A file replaced keeps its old content until it is let go off the writer's thread:
+// once that is settled, the new bytes are in place and nothing of the old file, or of a
+// folder that was in the way of a write, is held open.
+TEST(AtomicFile, WhatAReplacedFileHeldIsLetGoOnceSettled) {
+    const std::string big(3 << 20, 'o');
+    struct Case {
+        const char* what;
+        bool folderInTheWay, streamed;
+    };
+    const Case cases[] = {
+        {"a whole file replaced", false, false},
+        {"a streamed file replaced", false, true},
+        {"a folder in the target's place", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path target = dir / "RATHISWEEKNNEW.dat";
+        if (c.folderInTheWay) {
+            fs::create_directories(target / "inside");
+        } else {
+            test::writeBytes(target, big);
+        }
+        bool written = false;
+        for (int round = 0; round < 3; ++round) {
+            const std::string bytes(1000 + round, static_cast<char>('a' + round));
+            if (c.streamed) {
+                AtomicFile out(target);
+                out.stream();
+                out.write(bytes);
+                out.pass();
+                written = out.commit();
+            } else {
+                written = writeFileAtomic(target, bytes);
+            }
+            settleReplacedFiles();
+            EXPECT_EQ(openInside(dir.path()), std::vector<std::string>{}) << "round " << round;
+            if (c.folderInTheWay) {
+                EXPECT_FALSE(written);
+                EXPECT_TRUE(fs::is_directory(target / "inside"));
+            } else {
+                EXPECT_TRUE(written);
+                EXPECT_EQ(test::readBytes(target), bytes);
+            }
+        }
+    }
+}
+
 // A set of files committed together: a file that already holds its bytes is left as it
 // is (not replaced), and when one file of the set cannot be replaced (a folder in its
 // place, or its write fails) no file of the set changes and nothing is left beside them.
