@@ -238,8 +238,8 @@ bool writeAll(int fd, std::string_view bytes) {
 // blocks, and on a file system that tells the disk of freed blocks at once that call
 // waits for the disk: some 20 ms for a 15 MB file. A file that is being replaced is
 // held open across the rename instead, and closed here, on a thread of its own, which
-// then frees its blocks. Only a few files are held at a time (they are closed as soon
-// as the thread comes to them), so the process's table of open files does not grow.
+// then frees its blocks. Only a few files are held at a time (kMostWaiting), so the
+// process's table of open files does not grow.
 class Releaser {
 public:
     static Releaser& get() {
@@ -258,7 +258,8 @@ public:
         return *r;
     }
 
-    // Closes `fd` on the releaser's thread (at once, here, when there is no such thread).
+    // Closes `fd` on the releaser's thread; at once, here, when there is no such thread
+    // or it has fallen behind.
     void release(int fd) {
         {
             std::lock_guard lock(mutex_);
@@ -270,7 +271,7 @@ public:
                 } catch (const std::system_error&) {
                 }
             }
-            if (running_) {
+            if (running_ && waiting_.size() < kMostWaiting) {
                 waiting_.push_back(fd);
                 fd = -1;
             }
@@ -305,6 +306,9 @@ private:
         }
     }
 
+    // The most files waiting to be closed: writers that replace files faster than the
+    // thread lets them go close the rest themselves, as they would without it.
+    static constexpr std::size_t kMostWaiting = 16;
     static inline std::atomic<Releaser*> current_{nullptr};
     std::mutex mutex_;
     std::condition_variable changed_;
