@@ -1,20 +1,21 @@
 #include "common/files.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
-#include <thread>
 #include <deque>
-#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
+
+#include "common/process_wide.h"
 
 namespace tq {
 
@@ -242,21 +243,7 @@ bool writeAll(int fd, std::string_view bytes) {
 // process's table of open files does not grow.
 class Releaser {
 public:
-    static Releaser& get() {
-        static const int forgetInChild = pthread_atfork(nullptr, nullptr, [] { current_.store(nullptr); });
-        (void)forgetInChild;
-        Releaser* r = current_.load(std::memory_order_acquire);
-        if (r == nullptr) {
-            // Never deleted: its thread only waits when idle, and ends with the process.
-            // A child forked from the process starts one of its own.
-            auto* made = new Releaser;
-            if (current_.compare_exchange_strong(r, made, std::memory_order_acq_rel))
-                r = made;
-            else
-                delete made;
-        }
-        return *r;
-    }
+    static Releaser& get() { return processWide<Releaser>(); }
 
     // Closes `fd` on the releaser's thread; at once, here, when there is no such thread
     // or it has fallen behind.
@@ -289,6 +276,7 @@ public:
     }
 
 private:
+    friend Releaser& processWide<Releaser>();
     Releaser() = default;
 
     void closeAll() {
@@ -309,7 +297,6 @@ private:
     // The most files waiting to be closed: writers that replace files faster than the
     // thread lets them go close the rest themselves, as they would without it.
     static constexpr std::size_t kMostWaiting = 16;
-    static inline std::atomic<Releaser*> current_{nullptr};
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<int> waiting_;

@@ -1,7 +1,5 @@
 #include "common/work_pool.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -12,6 +10,7 @@
 #include <thread>
 
 #include "common/files.h"
+#include "common/process_wide.h"
 
 namespace tq {
 
@@ -46,20 +45,7 @@ protected:
 // of its own (the threads are not in the child).
 class Workers {
 public:
-    static Workers& get() {
-        static const int forgetInChild = pthread_atfork(nullptr, nullptr, [] { current_.store(nullptr); });
-        (void)forgetInChild;
-        Workers* w = current_.load(std::memory_order_acquire);
-        if (w == nullptr) {
-            // Never deleted, see above; a Workers that lost the race has no thread yet.
-            auto* made = new Workers;
-            if (current_.compare_exchange_strong(w, made, std::memory_order_acq_rel))
-                w = made;
-            else
-                delete made;
-        }
-        return *w;
-    }
+    static Workers& get() { return processWide<Workers>(); }
 
     // Hands `job` to up to `helpers` workers, starting threads where there are fewer.
     // One idle worker is woken here; each worker that takes a job wakes the next while
@@ -90,6 +76,7 @@ public:
     }
 
 private:
+    friend Workers& processWide<Workers>();
     Workers() = default;
 
     // Asks for `threads` threads. The caller starts one thread at most, and each new
@@ -141,7 +128,6 @@ private:
         }
     }
 
-    static inline std::atomic<Workers*> current_{nullptr};
     std::mutex mutex_;
     std::condition_variable offered_, left_;
     std::deque<Job*> waiting_;  // a job once for each helper it asked for
