@@ -622,11 +622,10 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // race ahead of pass 2, which reads it from memory once it is written; the run holds
     // the runner files of two races at a time. Each file the run writes is written once:
     // the per-race, per-day and per-date files of run.files after pass 2 of their date's
-// last race. A run stopped
-    // part-way (StageCancelled) fills and writes the runner files of the races it did not
-    // reach and writes what it holds on its way out, so every file is whole and holds
-    // every complete chunk the run made before it stopped, and the runner files are all
-    // the full run's.
+    // last race. A run stopped part-way (StageCancelled) fills and writes the runner files
+    // of the races it did not reach and writes what it holds on its way out, so every
+    // file is whole and holds every complete chunk the run made before it stopped, and
+    // the runner files are all the full run's.
     std::int32_t filled = 0;
     ahead.start(s.RaceCount);
     // Each file of run.files is of one date (a race's, a day's at a racecourse, or the
