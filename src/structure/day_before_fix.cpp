@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <unordered_set>
@@ -140,36 +141,74 @@ bool writeEntryFix(const EntryFix& f) {
 
 } // namespace
 
+namespace {
+
+// The fix of the listed horses' histories, in two halves: the histories read (all of
+// them, before any is written), then the changed ones written back.
+class EntryFixes {
+public:
+    EntryFixes(const fs::path& appDir, const std::vector<std::string>& horseIds) {
+        files_.reserve(horseIds.size());
+        for (const std::string& id : horseIds) {
+            if (isHorseId(id))
+                files_.push_back(historyFile(appDir, id));
+            else
+                ++result_.skippedIds;
+        }
+        fixes_.resize(files_.size());
+    }
+
+    // The histories to read, as items of a pool run: item i reads the i-th history. What
+    // an item throws (FileReadError) is thrown by rethrowFirstError.
+    std::size_t count() const { return files_.size(); }
+    void read(std::size_t i) { fixes_[i] = readEntryFix(files_[i]); }
+    // Of the histories that could not be read, the first listed is the one reported, as
+    // when they are read in turn. `errors` are the pool run's, from item `first` on.
+    static void rethrowFirstError(const std::vector<std::exception_ptr>& errors, std::size_t first = 0) {
+        for (std::size_t i = first; i < errors.size(); ++i)
+            if (errors[i]) std::rethrow_exception(errors[i]);
+    }
+
+    // Writes back the histories whose last record changes, on the pool: the record is
+    // patched in place, so that the rest of the history is not written again.
+    EntryFixResult write(unsigned threads) {
+        std::vector<EntryFix> changed;
+        for (std::optional<EntryFix>& fix : fixes_) {
+            if (!fix) continue;  // no history: nothing to fix, and nothing is created
+            if (fix->before == fix->after)
+                ++result_.fixed;
+            else
+                changed.push_back(std::move(*fix));
+        }
+        fixes_.clear();
+        std::vector<char> ok(changed.size(), 0);
+        runOnThreads(changed.size(), threads, [&](std::size_t i) { ok[i] = writeEntryFix(changed[i]) ? 1 : 0; });
+        changed.clear();
+        for (char written : ok) {
+            if (written)
+                ++result_.fixed;
+            else
+                ++result_.failed;
+        }
+        return result_;
+    }
+
+private:
+    std::vector<fs::path> files_;
+    std::vector<std::optional<EntryFix>> fixes_;
+    EntryFixResult result_;
+};
+
+} // namespace
+
 EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds, unsigned threads) {
-    EntryFixResult result;
     // Every history is read before the first is written back: one that cannot be read
     // (FileReadError) stops the fix with no history changed. Only the last two records
-    // of a history are read: the fix changes the last one after the one before it.
-    std::vector<EntryFix> changed;
-    for (const std::string& id : horseIds) {
-        if (!isHorseId(id)) {
-            ++result.skippedIds;
-            continue;
-        }
-        std::optional<EntryFix> fix = readEntryFix(historyFile(appDir, id));
-        if (!fix) continue;  // no history: nothing to fix, and nothing is created
-        if (fix->before == fix->after)
-            ++result.fixed;
-        else
-            changed.push_back(std::move(*fix));
-    }
-    // The histories whose last record changes are written, on the pool: the record is
-    // patched in place, so that the rest of the history is not written again.
-    std::vector<char> ok(changed.size(), 0);
-    runOnThreads(changed.size(), threads, [&](std::size_t i) { ok[i] = writeEntryFix(changed[i]) ? 1 : 0; });
-    changed.clear();
-    for (char written : ok) {
-        if (written)
-            ++result.fixed;
-        else
-            ++result.failed;
-    }
-    return result;
+    // of a history are read: the fix changes the last one after the one before it. The
+    // histories are read side by side on the pool.
+    EntryFixes fixes(appDir, horseIds);
+    EntryFixes::rethrowFirstError(runOnThreads(fixes.count(), threads, [&](std::size_t i) { fixes.read(i); }));
+    return fixes.write(threads);
 }
 
 namespace {
@@ -302,14 +341,27 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
             host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
             return false;
         }
-        std::string races = readFile(appFile(appDir, kSortedRaceFile)).value_or(std::string());
+        // The sorted race file is read on the pool beside the histories (item 0, the
+        // histories after it); the checks and reads fail in the order of the steps: the
+        // race file, its records, the payouts, then the histories.
+        EntryFixes fixes(appDir, *horseIds);
+        std::optional<std::string> raceBytes;
+        const std::vector<std::exception_ptr> errors = runOnThreads(1 + fixes.count(), threads, [&](std::size_t i) {
+            if (i == 0)
+                raceBytes = readFile(appFile(appDir, kSortedRaceFile));
+            else
+                fixes.read(i - 1);
+        });
+        if (errors[0]) std::rethrow_exception(errors[0]);
+        std::string races = std::move(raceBytes).value_or(std::string());
         if (recordCount(races.size(), kLenRA) == 0) {
             host.status("Text1", "前日固定できません。RATHISWEEKNNEW.datにレースがありません。" + redo);
             return false;
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, kPayoutFile));
-        EntryFixResult entries = FixEntriesDayBefore(appDir, *horseIds, threads);
+        EntryFixes::rethrowFirstError(errors, 1);
+        EntryFixResult entries = fixes.write(threads);
         RaceFixResult raceFix = fixRaceConditions(appDir, std::move(races), host);
         if (entries.failed > 0 || !raceFix.ok) {
             std::string text = "前日固定に失敗しました。";

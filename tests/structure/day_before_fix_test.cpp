@@ -280,6 +280,45 @@ TEST(DayBeforeFix, AnUnreadableHistoryStopsTheFixBeforeAnyIsWritten) {
     EXPECT_EQ(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), racesBefore);
 }
 
+// The race file and the histories are read together; what fails is still told in the
+// order of the steps, one failure only, with nothing changed.
+TEST(DayBeforeFix, OfSeveralFailedReadsTheEarliestStepIsTold) {
+    struct Case {
+        const char* what;
+        bool raceFileUnreadable, raceFileEmpty, payoutsUnreadable;
+        const char* told;      // in the text
+        const char* notTold;   // not in the text
+    };
+    const Case cases[] = {
+        {"an unreadable race file before a history", true, false, false, "RATHISWEEKNNEW.dat", "2019100002.dat"},
+        {"an empty race file before a history", false, true, false, "レースがありません", "2019100002.dat"},
+        {"unreadable payouts before a history", false, false, true, "HRTHISWEEKN.dat", "2019100002.dat"},
+        {"a history alone", false, false, false, "2019100002.dat", "HRTHISWEEKN.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Week w;
+        w.horses("\"2019100001\"\r\n\"2019100002\"\r\n");
+        const std::string history = runner({{"time_diff", "0012"}});
+        test::writeBytes(w.history(), history);
+        fs::create_directories(appFile(w.dir.path(), "UMAGOTOTHISWEEKN\\2019100002.dat"));
+        if (c.raceFileUnreadable)
+            fs::create_directories(w.dir / "RATHISWEEKNNEW.dat");
+        else
+            w.races(c.raceFileEmpty ? std::vector<std::string>{} : std::vector<std::string>{race("1", "202409070101")});
+        if (c.payoutsUnreadable) fs::create_directories(w.dir / "HRTHISWEEKN.dat");
+        RecordingStageHost host;
+        EXPECT_FALSE(RunDayBeforeFix(w.dir.path(), host, test::kStageThreads));
+        const std::string text = host.lastStatus("Text1");
+        EXPECT_NE(text.find(c.told), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.notTold), std::string::npos) << text;
+        EXPECT_EQ(test::readBytes(w.history()), history);
+        if (!c.raceFileUnreadable && !c.raceFileEmpty) {
+            EXPECT_EQ(field(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), JvKind::RA, "weather"), "3");
+        }
+    }
+}
+
 TEST(DayBeforeFix, AFailedWriteIsReportedNotEnded) {
     Week w;
     w.horses("\"2019100001\"\r\n\"2019100002\"\r\n");
