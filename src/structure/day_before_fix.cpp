@@ -156,12 +156,20 @@ public:
                 ++result_.skippedIds;
         }
         fixes_.resize(files_.size());
+        found_.resize(files_.size(), kNone);
     }
 
     // The histories to read, as items of a pool run: item i reads the i-th history. What
     // an item throws (FileReadError) is thrown by rethrowFirstError.
     std::size_t count() const { return files_.size(); }
-    void read(std::size_t i) { fixes_[i] = readEntryFix(files_[i]); }
+    void read(std::size_t i) {
+        std::optional<EntryFix> fix = readEntryFix(files_[i]);
+        if (!fix) return;  // no history: nothing to fix, and nothing is created
+        // Only a fix that changes the history is kept until the writes: a re-run of the
+        // week keeps none.
+        found_[i] = fix->before == fix->after ? kAsFixed : kToFix;
+        if (found_[i] == kToFix) fixes_[i] = std::move(fix);
+    }
     // Of the histories that could not be read, the first listed is the one reported, as
     // when they are read in turn. `errors` are the pool run's, from item `first` on.
     static void rethrowFirstError(const std::vector<std::exception_ptr>& errors, std::size_t first = 0) {
@@ -173,12 +181,9 @@ public:
     // patched in place, so that the rest of the history is not written again.
     EntryFixResult write(unsigned threads) {
         std::vector<EntryFix> changed;
-        for (std::optional<EntryFix>& fix : fixes_) {
-            if (!fix) continue;  // no history: nothing to fix, and nothing is created
-            if (fix->before == fix->after)
-                ++result_.fixed;
-            else
-                changed.push_back(std::move(*fix));
+        for (std::size_t i = 0; i < files_.size(); ++i) {
+            if (found_[i] == kAsFixed) ++result_.fixed;
+            if (found_[i] == kToFix) changed.push_back(std::move(*fixes_[i]));
         }
         fixes_.clear();
         std::vector<char> ok(changed.size(), 0);
@@ -194,8 +199,11 @@ public:
     }
 
 private:
+    // What the read found of each history.
+    enum Found : char { kNone, kAsFixed, kToFix };
     std::vector<fs::path> files_;
-    std::vector<std::optional<EntryFix>> fixes_;
+    std::vector<Found> found_;
+    std::vector<std::optional<EntryFix>> fixes_;  // those to write
     EntryFixResult result_;
 };
 
