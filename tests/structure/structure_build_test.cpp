@@ -340,6 +340,21 @@ TEST_F(StructureBuild, AFailedWriteKeepsTheLastGoodFileAndShowsNoEndText) {
         EXPECT_EQ(e.path().filename().string().find(".tmp~"), std::string::npos) << e.path();
 }
 
+// The races are sorted beside the runners and horses; when every write fails, the
+// files are still named in the order of the build's steps, the histories last.
+TEST_F(StructureBuild, FailedWritesAreNamedInTheOrderOfTheSteps) {
+    put(kRunnerFile, {runnerRecord("20240616", '1', "05", 11, 3, kHorseA), runnerRecord("20240616", '2', "05", 11, 3, kHorseA)});
+    put(kHorseFile, {horseRecord(kHorseA, "1")});
+    AtomicFile::failureInjector() = [](const fs::path&) { return true; };
+    StructureBuildResult r = build();
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.failedFiles, (std::vector<std::string>{"RATHISWEEKNNEW.dat", "RATHISWEEKNNEWd.dat", "SETHISWEEKN.dat",
+                                                       "SETHISWEEKNNEW.dat", "SETHISWEEKNNEWd.dat",
+                                                       "KETTONUMTHISWEEKN.dat", "UMTHISWEEKNNEW.dat",
+                                                       "HAHAHANNUMTHISWEEKN.dat", "UMAGOTOTHISWEEKN\\" + kHorseA + ".dat"}));
+}
+
 TEST_F(StructureBuild, MissingWeightsStartTheArchiveOnlyWhenItExists) {
     struct Case {
         bool archivePresent;
