@@ -4,12 +4,15 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -363,28 +366,22 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
     // Every source is read once, before any table is written: one that is there but
-    // cannot be read (the first in pass order) fails the odds set with no table changed.
-    // The sources are read side by side, and the folder of the tables is listed alongside:
-    // a table that is not there yet is written without a look for it first.
+    // cannot be read fails the odds set with no table changed. They are read on this
+    // thread, into memory it has used before (a thread of the pool would take fresh
+    // memory for them).
     std::array<std::optional<std::string>, 4> sources;
-    std::unordered_set<std::string> present;
-    const std::vector<std::exception_ptr> failed = runOnThreads(5, threads, [&](std::size_t i) {
-        if (i == 0)
-            present = tablesPresent(appFile(appDir, kBetFolder));
-        else
-            sources[i - 1] = readFile(appFile(appDir, oddsFileName(kPasses[i - 1].kind, sourceFlag)));
-    });
     for (std::size_t p = 0; p < 4; ++p) {
-        if (!failed[p + 1]) continue;
         try {
-            std::rethrow_exception(failed[p + 1]);
+            sources[p] = readFile(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
         } catch (const FileReadError& e) {
             result.unreadableSource = e.file().string();
             return result;
         }
     }
-    rethrowFirst(failed);
     ensureFolder(appFile(appDir, kBetFolder));
+    // The folder is looked at once: a table that is not there yet is written without a
+    // look for it first.
+    const std::unordered_set<std::string> present = tablesPresent(appFile(appDir, kBetFolder));
 
     // The race files, each with the record whose table it gets: a race whose records come
     // twice in a pass gets the table of its last record, as a write per record would
@@ -445,7 +442,12 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     // The records are read side by side; as each next record in order has been read, this
     // thread sets its cells, and where the record's table is a file's, makes the table and
     // hands it to the writers, which write while the other records are read. Writers that
-    // create files in one folder on more than two threads only queue on it.
+    // create files in one folder on more than two threads only queue on it. The other
+    // threads read no further ahead of the records set than kReadAhead, so that no more
+    // records are held read than that (this thread, which alone sets them, never waits for
+    // them); once something failed, they read on without waiting.
+    constexpr std::size_t kReadAhead = 32;
+    constexpr std::size_t kWritesWaiting = 16;
     const unsigned writers = threads > 1 ? std::min(threads - 1, 2u) : 0;
     BackgroundWrites writes(writers + 1);
     std::vector<std::pair<TableChain*, std::size_t>> all;  // every record: its chain and number there
@@ -457,23 +459,63 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     std::vector<std::size_t> writeOf(files.size());  // by file: its number among the writes
     std::size_t set = 0;                             // the records set so far
     std::size_t next = 0;                            // the next file, in record order
-    auto setRead = [&](std::size_t) {
+    std::mutex setMutex;
+    std::condition_variable setMoved;
+    std::atomic<std::size_t> setShown{0};  // `set` as the reading threads see it
+    bool stopped = false;                  // something failed (setMutex held)
+    const std::thread::id setter = std::this_thread::get_id();
+    auto stop = [&] {
+        {
+            std::lock_guard lock(setMutex);
+            stopped = true;
+        }
+        setMoved.notify_all();
+    };
+    // Sets the records read, in order, as far as they are read.
+    auto setReadRecords = [&] {
         for (; set < all.size() && done[set].load(std::memory_order_acquire); ++set) {
             const auto [chain, r] = all[set];
             result.badEntries += bad[set];
             chain->set(r, read[set]);
             read[set] = ReadEntries();  // its memory goes back for the records still to read
             if (next == files.size() || files[next].chain != chain || files[next].record != r) continue;
+            // No more tables wait for the writers than kWritesWaiting: this thread helps write
+            // the oldest of them when they fall behind.
+            if (next >= kWritesWaiting) writes.wait(writeOf[next - kWritesWaiting]);
             std::string bytes;
             chain->text(bytes);
             writeOf[next] = writes.write(appFile(appDir, files[next].name), std::move(bytes), files[next].present);
             ++next;
         }
     };
+    auto setRead = [&](std::size_t) {
+        const std::size_t before = set;
+        try {
+            setReadRecords();
+        } catch (...) {
+            stop();
+            throw;
+        }
+        if (set == before) return;
+        {
+            std::lock_guard lock(setMutex);
+            setShown.store(set, std::memory_order_relaxed);
+        }
+        setMoved.notify_all();
+    };
     rethrowFirst(runOnThreads(
         all.size(), std::max(1u, threads - writers),
         [&](std::size_t i) {
-            bad[i] = all[i].first->read(all[i].second, read[i]);
+            try {
+                if (i >= setShown.load(std::memory_order_relaxed) + kReadAhead && std::this_thread::get_id() != setter) {
+                    std::unique_lock lock(setMutex);
+                    setMoved.wait(lock, [&] { return stopped || i < setShown.load(std::memory_order_relaxed) + kReadAhead; });
+                }
+                bad[i] = all[i].first->read(all[i].second, read[i]);
+            } catch (...) {
+                stop();
+                throw;
+            }
             done[i].store(true, std::memory_order_release);
         },
         setRead));
