@@ -446,7 +446,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     // threads read no further ahead of the records set than kReadAhead, so that no more
     // records are held read than that (this thread, which alone sets them, never waits for
     // them); once something failed, they read on without waiting.
-    constexpr std::size_t kReadAhead = 32;
+    constexpr std::size_t kReadAhead = 16;
     constexpr std::size_t kWritesWaiting = 16;
     const unsigned writers = threads > 1 ? std::min(threads - 1, 2u) : 0;
     BackgroundWrites writes(writers + 1);
