@@ -1,6 +1,7 @@
 #include "predict/pair_trio_ranking.h"
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #include "predict/bet_ticket_csv.h"
 #include "predict/combination_text.h"
 #include "predict/race_step.h"
+#include "predict/ranked_race_ahead.h"
 #include "predict/scoring.h"
 
 namespace tq {
@@ -111,17 +113,11 @@ void OrderTrioByScore(PredictionFormState& s, std::size_t position) {
     s.TrioC = c;
 }
 
-void RankPairsAndTrios(WeeklyRun& run) {
-    PredictionFormState& s = run.state;
-    const std::string key = run.raceKey();
-    if (!isRaceKey(key)) throw std::invalid_argument("race key is not 12 digits");
-    const std::string venue = run.venueForFileName(key.substr(8, 2));
+std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, const std::string& venue,
+                              const std::function<void(std::string, std::string)>& write,
+                              const std::function<void()>& progress) {
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(s.RunnerCount, 0));
     const std::string kaime = std::string(kBetFolder) + "\\" + key;
-
-    auto write = [&](const std::string& name, std::string bytes) {
-        run.writeOutput("pairs and trios", name, std::move(bytes));
-    };
     auto base = [&](std::size_t h) { return valueAt(s.BaseScore, h); };
     auto bonus = [&](std::size_t h) { return valueAt(s.Bonus, h); };
 
@@ -146,7 +142,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
     const auto pairs = static_cast<std::size_t>(s.PairCount);
     write(kaime + "UMARENSORT.dat", pairTables.rank(pairs, key, "Umaren", line));
 
-    ShowRaceProgress(run);
+    progress();
 
     write(betTicketFileName("UMAREN", key, venue), topTickets(s.PairList, pairs, 7, key, "04"));
     write(betTicketFileName("WIDE", key, venue), topTickets(s.PairList, pairs, 3, key, "05"));
@@ -211,10 +207,22 @@ void RankPairsAndTrios(WeeklyRun& run) {
     }
     write(betTicketFileName("SANRENTAN", key, venue), lines);
 
+    return scoreLines;
+}
+
+void RankPairsAndTrios(WeeklyRun& run) {
+    const std::string key = run.raceKey();
+    if (!isRaceKey(key)) throw std::invalid_argument("race key is not 12 digits");
+    std::string scoreLines;
+    if (!TakePairsAndTriosRankedAhead(run, scoreLines))
+        scoreLines = RankPairsAndTrios(
+            run.state, key, run.venueForFileName(key.substr(8, 2)),
+            [&](std::string name, std::string bytes) { run.writeOutput("pairs and trios", name, std::move(bytes)); },
+            [&] { ShowRaceProgress(run); });
     // The race's score file: this race's runner, pair and trio lines, after what this
     // run gave it before (a race listed twice); the run writes it whole when it flushes,
     // so the last run's file stays until the race is ranked.
-    run.files.append(kaime + ".dat", scoreLines);
+    run.files.append(std::string(kBetFolder) + "\\" + key + ".dat", scoreLines);
 }
 
 } // namespace tq

@@ -24,6 +24,8 @@
 // A race with fewer combinations than a bet file's slots writes only the slots that
 // exist.
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include "predict/prediction_state.h"
 
@@ -35,6 +37,14 @@ struct WeeklyRun;
 // Shows the race's progress text (ShowRaceProgress) once the ranked pair list is
 // written, before the first bet file.
 void RankPairsAndTrios(WeeklyRun& run);
+
+// What the step does for race `key` at racecourse `venue` (as file names give it) on
+// `s`, the scoring step's tables in it: hands the race's files but its score file, in
+// order, to `write` (relative name, bytes), calls `progress` where the step shows its
+// progress text, and returns the lines it adds to the score file.
+std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, const std::string& venue,
+                              const std::function<void(std::string, std::string)>& write,
+                              const std::function<void()>& progress);
 
 // Sets TrioA, TrioB and TrioC to the horse numbers of TrioList(position), highest
 // score first; equal scores keep the order they had. Throws std::out_of_range when

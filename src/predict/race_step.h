@@ -21,6 +21,7 @@
 #include "common/work_pool.h"
 #include "predict/payout_index.h"
 #include "predict/prediction_state.h"
+#include "predict/ranked_race_ahead.h"
 
 namespace tq {
 
@@ -106,6 +107,9 @@ struct WeeklyRun {
     // file and hands it to the writers) to the end of its pass 2 (which reads it here):
     // race i's relative name and bytes.
     std::map<std::int32_t, std::pair<std::string, std::shared_ptr<const std::string>>> filledRunnerFiles;
+    // The race being handled's scores and pair and trio rankings when they were made
+    // ahead (ranked_race_ahead.h); the scoring and the pair and trio steps take them.
+    std::unique_ptr<RankedRaceAhead> rankedAhead;
     // The run's writers (set by RunWeeklyPrediction), the files the steps handed them
     // (each write's number, step and relative name), and how many of those
     // finishWrites() has looked at.

@@ -1,5 +1,6 @@
 #include "predict/scoring.h"
 
+#include <functional>
 #include <stdexcept>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/text_files.h"
 #include "predict/combination_text.h"
 #include "predict/race_step.h"
+#include "predict/ranked_race_ahead.h"
 
 namespace tq {
 
@@ -54,7 +56,7 @@ ItemLine sortLineHead(const PredictionFormState& s, std::size_t h) {
     return line;
 }
 
-void scoreRunner(PredictionFormState& s, std::size_t h) {
+void scoreRunner(PredictionFormState& s, const CodeTable& codes, std::size_t h) {
     const RaceRunnerRecord& r = s.CurrentRunner;
     const float base = r.speedResult(0, speed_item::kCompositeOverall);
     const float bonus = r.adjustment();
@@ -73,7 +75,7 @@ void scoreRunner(PredictionFormState& s, std::size_t h) {
     s.TrainerName[h] = shown(r.entry(EF::TrainerName, 0));
     s.WeightCarried[h] = runner_text::weightCarried(shown(r.get(RF::WeightCarried)));
     s.JockeyName[h] = shown(r.entry(EF::JockeyName, 0));
-    s.SexMark[h] = cp932::firstChars(s.CodeTable.LookupCodeTable("2202", r.get(RF::Sex), 2), 1);
+    s.SexMark[h] = cp932::firstChars(codes.LookupCodeTable("2202", r.get(RF::Sex), 2), 1);
     s.Age[h] = shown(r.get(RF::Age));
     GradeReliability(s, r, h);
 
@@ -160,30 +162,20 @@ std::string raceScoreRunnerLines(const PredictionFormState& s, std::string_view 
     return out;
 }
 
-void ScoreAndRankRunners(WeeklyRun& run) {
-    PredictionFormState& s = run.state;
-    const std::string key = run.raceKey();
-    const auto runnerFile = raceRunnerFileName(key);
-    if (!runnerFile) throw std::invalid_argument("race key is not 12 digits");
-
-    // The runner file as the run wrote it (one the run does not hold, from the folder).
-    const std::string* held = run.heldRunnerFile(*runnerFile);
-    const RecordSet loaded = held ? RecordSet() : RecordSet::load(run.file(*runnerFile), RaceRunnerRecord::kLength);
-    const std::string_view runners = held ? std::string_view(*held) : std::string_view(loaded.bytes());
+void ScoreRace(PredictionFormState& s, const CodeTable& codes, std::string_view key, std::string_view runners,
+               std::string& spread, const std::function<void(std::string, std::string)>& write) {
     const std::size_t n = runners.size() / RaceRunnerRecord::kLength;
     s.RunnerCount = static_cast<std::int32_t>(n);
     allocateRaceTables(s, n);
 
     for (std::size_t h = 1; h <= n; ++h) {
         s.CurrentRunner = RaceRunnerRecord(runners.substr((h - 1) * RaceRunnerRecord::kLength, RaceRunnerRecord::kLength));
-        scoreRunner(s, h);
+        scoreRunner(s, codes, h);
     }
 
-    // The spread of the race's scores, in the race's row of the race table.
     std::vector<float> scores(n + 1, 0.0f);
     for (std::size_t h = 1; h <= n; ++h) scores[h] = s.Score[h].value_or(0.0f);
-    const auto i = static_cast<std::size_t>(s.CurrentRace);
-    if (i < s.RaceInfo.size()) s.RaceInfo[i][10] = runner_text::spreadText(ScoreStdDev(scores, n));
+    spread = runner_text::spreadText(ScoreStdDev(scores, n));
 
     rankRunners(s, n);
 
@@ -205,10 +197,27 @@ void ScoreAndRankRunners(WeeklyRun& run) {
             .text(s.EstLast3F[h].value_or(std::string()));
         lupSortLines += lup.str();
     }
-    const std::string sortName = std::string(kBetFolder) + "\\" + key + "SORT.dat";
-    const std::string lupSortName = std::string(kBetFolder) + "\\" + key + "LUPSORT.dat";
-    run.writeOutput("scores", sortName, std::move(sortLines));
-    run.writeOutput("scores", lupSortName, std::move(lupSortLines));
+    const std::string kaime = std::string(kBetFolder) + "\\" + std::string(key);
+    write(kaime + "SORT.dat", std::move(sortLines));
+    write(kaime + "LUPSORT.dat", std::move(lupSortLines));
+}
+
+void ScoreAndRankRunners(WeeklyRun& run) {
+    PredictionFormState& s = run.state;
+    const std::string key = run.raceKey();
+    const auto runnerFile = raceRunnerFileName(key);
+    if (!runnerFile) throw std::invalid_argument("race key is not 12 digits");
+    if (TakeScoresRankedAhead(run)) return;
+
+    // The runner file as the run wrote it (one the run does not hold, from the folder).
+    const std::string* held = run.heldRunnerFile(*runnerFile);
+    const RecordSet loaded = held ? RecordSet() : RecordSet::load(run.file(*runnerFile), RaceRunnerRecord::kLength);
+    const std::string_view runners = held ? std::string_view(*held) : std::string_view(loaded.bytes());
+    // The spread of the race's scores goes into the race's row of the race table.
+    const auto i = static_cast<std::size_t>(s.CurrentRace);
+    std::string unused;
+    ScoreRace(s, s.CodeTable, key, runners, i < s.RaceInfo.size() ? s.RaceInfo[i][10] : unused,
+              [&](std::string name, std::string bytes) { run.writeOutput("scores", name, std::move(bytes)); });
 }
 
 } // namespace tq

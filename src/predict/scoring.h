@@ -14,6 +14,7 @@
 // whose entry in this race was never filled: its unreadable numbers read as 0, its
 // empty text fields as blanks, and it has no estimated time.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ struct WeeklyRun;
 // trio tables are allocated anew, the pair and trio counts set to 0.
 // CurrentRunner is left holding the race's highest-numbered runner.
 void ScoreAndRankRunners(WeeklyRun& run);
+
+// What the step does for race `key` whose runner file holds `runners` (whole records),
+// on `s` with `codes`: the race's spread goes into `spread`, its two sort files, in
+// order, to `write` (relative name, bytes).
+void ScoreRace(PredictionFormState& s, const CodeTable& codes, std::string_view key, std::string_view runners,
+               std::string& spread, const std::function<void(std::string, std::string)>& write);
 
 // Sets Reliability(h, 0..4) from the track code and the five sample counts of entry
 // 0 of `record`. Reliability must have an element h.

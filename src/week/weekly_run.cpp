@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <map>
+#include <memory>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -26,6 +28,7 @@
 #include "predict/race_runner_record.h"
 #include "predict/pair_trio_ranking.h"
 #include "predict/race_writers.h"
+#include "predict/ranked_race_ahead.h"
 #include "predict/runner_records.h"
 #include "predict/scoring.h"
 #include "predict/speed_index.h"
@@ -461,17 +464,20 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
 }
 
 // Pass 1 ahead of pass 2. With more than one thread the races are filled in list order
-// on a thread of their own, at most kAhead races beyond the last one taken, so that
-// reading the horses' expanded files overlaps pass 2 of the races before; with one
-// thread each race is filled when it is taken. The run takes the races in list order
-// and gives their state to the run itself (TakeFilledRunnerFile), so the run sees what
-// filling each race on its own thread at that moment would have given it.
+// on a thread of their own, a few side by side on the pool, at most kAhead races beyond
+// the last one taken, so that reading the horses' expanded files overlaps pass 2 of the
+// races before; each race is also scored and its pairs and trios ranked there, once its
+// runner file is filled (RankRaceAhead), which leaves the run's thread the part of pass
+// 2 that races share. With one thread each race is filled when it is taken, and pass 2
+// computes everything itself. The run takes the races in list order and gives their
+// state to the run itself (TakeFilledRunnerFile), so the run sees what filling each race
+// on its own thread at that moment would have given it.
 // The thread starts with the run: while the run sets up, it makes ready what every
-// filling looks up; start() then gives it the races. The run waits for the first two
-// races before it handles the first, so those two are filled side by side.
+// filling looks up; start() then gives it the races.
 class FillAhead {
 public:
-    explicit FillAhead(const WeeklyRun& run) : run_(run) {
+    explicit FillAhead(const WeeklyRun& run)
+        : run_(run), sideBySide_(std::clamp<unsigned>(run.threads - 1, 1, kMostSideBySide)) {
         if (run.threads > 1) thread_ = std::jthread([this] { fillAll(); });
     }
     ~FillAhead() {
@@ -494,11 +500,15 @@ public:
         changed_.notify_all();
     }
 
+    struct Taken {
+        FilledRunnerFile filled;
+        std::unique_ptr<RankedRaceAhead> ranked;  // nullptr: pass 2 ranks the race itself
+    };
     // The next race's filling, races 1, 2, ... in turn. Rethrows what the filling threw
     // beyond the failures it notes itself.
-    FilledRunnerFile take() {
+    Taken take() {
         ++taken_;
-        if (!thread_.joinable()) return FillRunnerFile(run_, static_cast<std::size_t>(taken_));
+        if (!thread_.joinable()) return {FillRunnerFile(run_, static_cast<std::size_t>(taken_)), nullptr};
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !ready_.empty(); });
         Ready next = std::move(ready_.front());
@@ -506,22 +516,44 @@ public:
         lock.unlock();
         changed_.notify_all();
         if (next.error) std::rethrow_exception(next.error);
-        return std::move(next.filled);
+        return {std::move(next.filled), std::move(next.ranked)};
+    }
+
+    // A ranking the run is done with: its room serves a race to come, and it is freed on
+    // the filling's side rather than on the run's thread.
+    void giveBack(std::unique_ptr<RankedRaceAhead> done) {
+        if (!done || !thread_.joinable()) return;
+        std::lock_guard lock(mutex_);
+        spare_.push_back(std::move(done));
     }
 
 private:
-    static constexpr std::int32_t kAhead = 2;
+    // Races filled side by side: each is a few expanded files to read and a ranking to
+    // compute, so a handful of threads keep well ahead of the run's thread.
+    static constexpr unsigned kMostSideBySide = 4;
     struct Ready {
         FilledRunnerFile filled;
+        std::unique_ptr<RankedRaceAhead> ranked;
         std::exception_ptr error;
     };
-    static Ready fill(const WeeklyRun& run, std::int32_t race) {
+    Ready fill(std::int32_t race) {
         Ready made;
         try {
-            made.filled = FillRunnerFile(run, static_cast<std::size_t>(race));
+            made.filled = FillRunnerFile(run_, static_cast<std::size_t>(race));
         } catch (...) {
             made.error = std::current_exception();
+            return made;
         }
+        if (!made.filled.held) return made;
+        std::unique_ptr<RankedRaceAhead> reuse;
+        {
+            std::lock_guard lock(mutex_);
+            if (!spare_.empty()) {
+                reuse = std::move(spare_.back());
+                spare_.pop_back();
+            }
+        }
+        made.ranked = RankRaceAhead(run_, static_cast<std::size_t>(race), made.filled.bytes, std::move(reuse));
         return made;
     }
     void fillAll() {
@@ -531,28 +563,24 @@ private:
             changed_.wait(lock, [&] { return stop_ || started_; });
             if (stop_) return;
         }
-        // The first races side by side (on the pool), handed over in list order.
-        const std::int32_t first = std::min(kAhead, races_);
-        std::vector<Ready> firstMade(static_cast<std::size_t>(std::max(first, 0)));
-        runOnThreads(firstMade.size(), static_cast<unsigned>(firstMade.size()),
-                     [&](std::size_t k) { firstMade[k] = fill(run_, static_cast<std::int32_t>(k) + 1); });
-        {
-            std::lock_guard lock(mutex_);
-            for (Ready& made : firstMade) ready_.push_back(std::move(made));
-            made_ = first;
-        }
-        changed_.notify_all();
-        for (std::int32_t race = first + 1; race <= races_; ++race) {
+        // The races in groups filled side by side on the pool, handed over in list order;
+        // the next group starts once the run has taken enough of those ready.
+        const std::int32_t group = static_cast<std::int32_t>(sideBySide_);
+        for (std::int32_t first = 1; first <= races_; first += group) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stop_ || race - takenByRun() <= kAhead; });
+                changed_.wait(lock, [&] { return stop_ || first - takenByRun() <= 2 * group; });
                 if (stop_) return;
             }
-            Ready next = fill(run_, race);
+            const std::int32_t count = std::min(group, races_ - first + 1);
+            std::vector<Ready> made(static_cast<std::size_t>(count));
+            runOnThreads(made.size(), static_cast<unsigned>(made.size()), [&](std::size_t k) {
+                made[k] = fill(first + static_cast<std::int32_t>(k));
+            });
             {
                 std::lock_guard lock(mutex_);
-                ready_.push_back(std::move(next));
-                ++made_;
+                for (Ready& next : made) ready_.push_back(std::move(next));
+                made_ += count;
             }
             changed_.notify_all();
         }
@@ -561,11 +589,13 @@ private:
     std::int32_t takenByRun() const { return made_ - static_cast<std::int32_t>(ready_.size()); }
 
     const WeeklyRun& run_;
+    const unsigned sideBySide_;
     std::int32_t races_ = 0;  // set by start()
     std::int32_t taken_ = 0;  // the run's thread only
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Ready> ready_;
+    std::vector<std::unique_ptr<RankedRaceAhead>> spare_;
     std::int32_t made_ = 0;
     bool started_ = false;
     bool stop_ = false;
@@ -637,9 +667,13 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     };
     std::unordered_map<std::string_view, std::int32_t> lastRaceOfPart;
     for (std::int32_t i = 1; i <= s.RaceCount; ++i) lastRaceOfPart[partOf(i)] = i;
+    // The rankings made ahead of the races taken and not yet handled (at most two).
+    std::map<std::int32_t, std::unique_ptr<RankedRaceAhead>> rankedAhead;
     auto fillNext = [&] {
         ++filled;
-        if (auto bytes = TakeFilledRunnerFile(run, static_cast<std::size_t>(filled), ahead.take()))
+        FillAhead::Taken next = ahead.take();
+        if (next.ranked) rankedAhead[filled] = std::move(next.ranked);
+        if (auto bytes = TakeFilledRunnerFile(run, static_cast<std::size_t>(filled), std::move(next.filled)))
             run.writeRunnerFile(filled, std::move(*bytes));
     };
     try {
@@ -651,19 +685,27 @@ void RunWeeklyPrediction(WeeklyRun& run) {
             run.handOverWrites();
             s.CurrentRace = i;
             run.files.setPart(partOf(i));
+            if (auto it = rankedAhead.find(i); it != rankedAhead.end()) {
+                run.rankedAhead = std::move(it->second);
+                rankedAhead.erase(it);
+            }
             // A race whose runner file could not be written (a full disk) is not handled:
             // read back, it would hold no runner, and the race's files would be made of nothing.
             if (run.runnerFileWritten(i))
                 for (const RaceStepSlot& slot : steps) runStep(run, slot);
             run.filledRunnerFiles.erase(i);
+            ahead.giveBack(std::move(run.rankedAhead));
             if (i < s.RaceCount && partOf(i + 1) != partOf(i))
                 run.files.handOver([&](std::string_view part) { return lastRaceOfPart.at(part) <= i; }, *run.dateWrites);
         }
     } catch (...) {
+        run.rankedAhead.reset();
+        rankedAhead.clear();
         run.filledRunnerFiles.clear();
         while (filled < s.RaceCount) {
             fillNext();
             run.filledRunnerFiles.clear();
+            rankedAhead.clear();
         }
         run.flushFiles();
         run.orderFailures();
