@@ -397,9 +397,22 @@ RecordSet weekRaceDetails(RecordStream& file, const RecordSet& payouts, std::str
 // The runner records of the listed races, in file order.
 RecordSet listedRunners(const WeeklyRun& run, RecordStream& file) {
     const std::unordered_set<std::string> listed(run.state.RaceKeys.begin() + 1, run.state.RaceKeys.end());
+    // Most records are past runs of the week's horses: a record of none of the listed
+    // races' dates is passed over before its RaceKey is made and looked up.
+    std::vector<std::string_view> dates;
+    for (const std::string& key : listed) {
+        const std::string_view date = std::string_view(key).substr(0, 8);
+        if (std::find(dates.begin(), dates.end(), date) == dates.end()) dates.push_back(date);
+    }
+    const WeekFields& w = week();
     std::string kept;
-    while (const auto record = file.next())
-        if (listed.count(raceKeyOf(*record))) kept.append(*record);
+    while (const auto record = file.next()) {
+        const std::string_view year = cut(*record, w.year), monthDay = cut(*record, w.monthDay);
+        const bool listedDate = std::any_of(dates.begin(), dates.end(), [&](std::string_view date) {
+            return date.substr(0, 4) == year && date.substr(4) == monthDay;
+        });
+        if (listedDate && listed.count(raceKeyOf(*record))) kept.append(*record);
+    }
     return RecordSet(std::move(kept), kLenSE);
 }
 
