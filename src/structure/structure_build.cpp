@@ -564,10 +564,15 @@ std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, KeptRunners runn
     b.result.runners = sortedRunners.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
     // The runners the cancellation processing marked in the copy it left.
+    // They are looked at where they were read, with no record set copied from them: its
+    // records as such a set counts them, a short last one giving the kind and key it
+    // gives padded.
     if (copy.onDisk) {
-        const RecordSet marked(*copy.onDisk, kLenSE);
-        for (std::size_t i = 1; i <= marked.count(); ++i)
-            if (DataKind(marked.record(i)) == '9') b.markedRunners.insert(CancelRunnerKey(marked.record(i)));
+        const std::string_view marked = *copy.onDisk;
+        for (std::size_t i = 0, n = recordCount(marked.size(), kLenSE); i < n; ++i) {
+            const std::string_view r = marked.substr(std::min(i * kLenSE, marked.size()), kLenSE);
+            if (DataKind(r) == '9') b.markedRunners.insert(CancelRunnerKey(r));
+        }
     }
     // A sorted file that holds the runners the processing rebuilt from the working copy
     // as it stays is left as it is.
