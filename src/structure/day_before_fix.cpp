@@ -246,16 +246,19 @@ public:
     // as it is.
     bool fix(std::string_view rec, std::string& out) const {
         const bool fix = resultsMode_ ? keys_.count(recordRaceKey(ra(), rec)) > 0
-                                      : RecordLayout::cut(rec, ra().field("data_kind")) == "1";
+                                      : RecordLayout::cut(rec, dataKind_) == "1";
         if (!fix) return false;
         out.assign(rec);
-        for (const char* name : {"weather", "turf_going", "dirt_going"}) put(out, ra().field(name), "1");
+        for (const Field* f : conditions_) put(out, *f, "1");
         return out != rec;
     }
 
 private:
     bool resultsMode_;
     std::unordered_set<std::string> keys_;
+    // Found once: a compare of the sorted race file looks at every record.
+    const Field& dataKind_ = ra().field("data_kind");
+    const Field* conditions_[3] = {&ra().field("weather"), &ra().field("turf_going"), &ra().field("dirt_going")};
 };
 
 // Fixes the weather and going of the races to fix among the whole records of `races`,
