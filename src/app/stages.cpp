@@ -51,7 +51,7 @@ namespace {
 bool oddsSetStage(StageContext& ctx, const OddsSetButton& button) {
     return runOddsSetButton(ctx.host, button, [&](int source) -> std::optional<OddsSetResult> {
         OddsTables tables;
-        return runOddsSet(ctx.appDir, tables, source);
+        return runOddsSet(ctx.appDir, tables, source, ctx.threads);
     });
 }
 

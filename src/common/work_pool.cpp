@@ -258,6 +258,7 @@ struct BackgroundWrites::Lane final : Job {
         std::size_t number;
         fs::path file;
         std::shared_ptr<const std::string> bytes;
+        bool there;
     };
 
     void help() override {
@@ -275,7 +276,7 @@ struct BackgroundWrites::Lane final : Job {
             queue.pop_front();
             lock.unlock();
             const std::size_t number = item.number;
-            const FileWrite w = writeOne(item.file, *item.bytes);
+            const FileWrite w = writeOne(item.file, *item.bytes, item.there);
             item = Item();  // the bytes go before the lock is taken again
             lock.lock();
             done.emplace_back(number, w);
@@ -307,16 +308,16 @@ BackgroundWrites::~BackgroundWrites() {
     for (auto& lane : lanes_) Workers::get().withdraw(*lane);
 }
 
-std::size_t BackgroundWrites::write(fs::path file, std::string bytes) {
-    return write(std::move(file), std::make_shared<const std::string>(std::move(bytes)));
+std::size_t BackgroundWrites::write(fs::path file, std::string bytes, bool there) {
+    return write(std::move(file), std::make_shared<const std::string>(std::move(bytes)), there);
 }
 
-std::size_t BackgroundWrites::write(fs::path file, std::shared_ptr<const std::string> bytes) {
+std::size_t BackgroundWrites::write(fs::path file, std::shared_ptr<const std::string> bytes, bool there) {
     const std::size_t number = outcome_.size();
     outcome_.push_back(FileWrite::Failed);
     laneOf_.push_back(nullptr);
     if (lanes_.empty()) {
-        outcome_[number] = writeOne(file, *bytes);
+        outcome_[number] = writeOne(file, *bytes, there);
         return number;
     }
     Lane& lane = *lanes_[std::hash<std::string>{}(file.string()) % lanes_.size()];
@@ -324,7 +325,7 @@ std::size_t BackgroundWrites::write(fs::path file, std::shared_ptr<const std::st
     bool offer = false;
     {
         std::lock_guard lock(lane.mutex);
-        lane.queue.push_back({number, std::move(file), std::move(bytes)});
+        lane.queue.push_back({number, std::move(file), std::move(bytes), there});
         offer = !lane.writing && !lane.offered;
         lane.offered |= offer;
     }

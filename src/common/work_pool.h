@@ -47,8 +47,9 @@ std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files
 // over (each name belongs to one lane, written by one thread at a time), so the last
 // bytes handed over are the ones the file ends with. A caller that waits for a file no
 // worker has come for writes it itself. With one thread every file is written at once,
-// on the caller's thread. A file that already holds its bytes is left as it is. The
-// destructor waits for every write.
+// on the caller's thread. A file that already holds its bytes is left as it is; one
+// handed over as not there (its folder was listed) is written without a look for it.
+// The destructor waits for every write.
 class BackgroundWrites {
 public:
     explicit BackgroundWrites(unsigned threads);
@@ -57,9 +58,10 @@ public:
     BackgroundWrites& operator=(const BackgroundWrites&) = delete;
 
     // Hands a file over; returns its number (0, 1, 2, ... in the order handed over).
-    std::size_t write(std::filesystem::path file, std::string bytes);
+    // `there` false: the caller knows the file is not there yet.
+    std::size_t write(std::filesystem::path file, std::string bytes, bool there = true);
     // The same for bytes the caller goes on reading while they are written (not copied).
-    std::size_t write(std::filesystem::path file, std::shared_ptr<const std::string> bytes);
+    std::size_t write(std::filesystem::path file, std::shared_ptr<const std::string> bytes, bool there = true);
     // Waits until file `number` is written, and no longer; what became of it.
     FileWrite wait(std::size_t number);
     // Waits until every file handed over so far is written; what became of each, by number.

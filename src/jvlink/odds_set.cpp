@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <limits>
+#include <exception>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -14,6 +21,7 @@
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "common/text_numbers.h"
+#include "common/work_pool.h"
 #include "jvlink/jv_records.h"
 
 namespace tq {
@@ -52,14 +60,17 @@ void setLine(CellLine& line, std::string_view text) {
     line.bytes[line.size++] = '\n';
 }
 
-// The line of a cell whose value is `tenths` / 10, as formatSingle writes that float:
-// below ten million tenths a float of tenths prints at seven digits as its decimal
-// number exactly ("0", "0.5", "12", "1234.5", "-7.3", "999999.9"), so the text is made
-// from the integer; larger values go through formatSingle.
-void setTenthsLine(CellLine& line, long tenths) {
+// Puts the line of a cell whose value is `tenths` / 10 at `out` (room for a CellLine), as
+// formatSingle writes that float; its size. Below ten million tenths a float of tenths
+// prints at seven digits as its decimal number exactly ("0", "0.5", "12", "1234.5",
+// "-7.3", "999999.9"), so the text is made from the integer; larger values go through
+// formatSingle.
+std::size_t putTenthsLine(char* out, long tenths) {
     if (tenths <= -10000000 || tenths >= 10000000) {
+        CellLine line;
         setLine(line, formatSingle(static_cast<float>(static_cast<double>(tenths) / 10.0)));
-        return;
+        std::memcpy(out, line.bytes, line.size);
+        return line.size;
     }
     char digits[8];
     unsigned long v = static_cast<unsigned long>(tenths < 0 ? -tenths : tenths);
@@ -70,16 +81,16 @@ void setTenthsLine(CellLine& line, long tenths) {
         digits[n++] = static_cast<char>('0' + v % 10);
         v /= 10;
     } while (v != 0);
-    unsigned char at = 0;
-    if (tenths < 0) line.bytes[at++] = '-';
-    while (n > 0) line.bytes[at++] = digits[--n];
+    std::size_t at = 0;
+    if (tenths < 0) out[at++] = '-';
+    while (n > 0) out[at++] = digits[--n];
     if (fraction != 0) {
-        line.bytes[at++] = '.';
-        line.bytes[at++] = static_cast<char>('0' + fraction);
+        out[at++] = '.';
+        out[at++] = static_cast<char>('0' + fraction);
     }
-    line.bytes[at++] = '\r';
-    line.bytes[at++] = '\n';
-    line.size = at;
+    out[at++] = '\r';
+    out[at++] = '\n';
+    return at;
 }
 
 // The value of two digits; false when they are not both digits.
@@ -104,31 +115,186 @@ bool plainDigits(std::string_view field, long& value) {
 
 float tenthsValue(long tenths) { return static_cast<float>(static_cast<double>(tenths) / 10.0); }
 
-// A table's cells as lines of its file, so that a table file is made by copying lines
-// rather than formatting every cell for every race. The cells' values are stored into the
-// table at the end, once each: within a run the odds set only sets them.
-class TableLines {
+// Fields of up to seven bytes are looked at as one word, the field's first byte lowest, so
+// that a field is checked and its leading zeros counted at once rather than byte by byte.
+// Eight bytes must be there to read at the field.
+static_assert(std::endian::native == std::endian::little, "a field's first byte is its word's lowest");
+constexpr std::size_t kWordFieldWidth = 7;
+// A word with `n` bytes of value `byte` (the lowest ones).
+constexpr std::uint64_t repeated(unsigned char byte, std::size_t n) {
+    return (0x0101010101010101 & ((std::uint64_t(1) << (8 * n)) - 1)) * byte;
+}
+// The `width` bytes at `field` as a word.
+std::uint64_t fieldWord(const char* field, std::size_t width) {
+    std::uint64_t x;
+    std::memcpy(&x, field, sizeof x);
+    return x & repeated(0xFF, width);
+}
+// Whether a field's word is all blanks.
+bool allBlank(std::uint64_t x, std::size_t width) { return x == repeated(' ', width); }
+
+// Puts the line of an odds field of `width` bytes (one to seven) whose word is `x` at
+// `out` (room for a CellLine) when they are all digits: the digits without the leading
+// zeros, the last one after a point unless it is 0 ("0012345" "1234.5", "0001230" "123",
+// "0000005" "0.5", "0000000" "0"), as putTenthsLine writes its value; its size, or 0 when
+// the field is not all digits.
+std::size_t putDigitsLine(char* out, std::uint64_t x, std::size_t width) {
+    const std::uint64_t zeros = repeated('0', width), highs = repeated(0xF0, width);
+    // A digit's high half is 3, and stays 3 with 6 added (no byte can carry into the next
+    // once all high halves are 3).
+    if ((x & highs) != zeros || ((x + repeated(6, width)) & highs) != zeros) return 0;
+    const std::size_t whole = width - 1;  // digits before the point
+    const std::uint64_t wholeDigits = (x - zeros) & repeated(0xFF, whole);
+    std::size_t at = 0;
+    if (wholeDigits == 0) {
+        out[at++] = '0';
+    } else {
+        const std::size_t from = static_cast<std::size_t>(std::countr_zero(wholeDigits)) / 8;  // leading zeros
+        const std::uint64_t text = x >> (8 * from);
+        std::memcpy(out, &text, sizeof text);
+        at = whole - from;
+    }
+    const char last = static_cast<char>(x >> (8 * whole));
+    if (last != '0') {
+        out[at++] = '.';
+        out[at++] = last;
+    }
+    out[at++] = '\r';
+    out[at++] = '\n';
+    return at;
+}
+
+// Where an odds kind's records hold their entries, and how an entry is read.
+struct EntryFields {
+    explicit EntryFields(const Pass& pass) : triple(pass.triple) {
+        const RecordLayout& layout = deliveredLayout(pass.kind);
+        entries = layout.groupCount("entries");
+        const Field& comb0 = layout.element("entries", 0, "combination");
+        const Field& odds0 = layout.element("entries", 0, "odds");
+        combAt = comb0.pos - 1;
+        combWidth = comb0.width;
+        oddsAt = odds0.pos - 1;
+        oddsWidth = odds0.width;
+        stride = layout.element("entries", 1, "combination").pos - comb0.pos;
+        lastEntryEnd = std::max(combAt + (entries - 1) * stride + combWidth, oddsAt + (entries - 1) * stride + oddsWidth);
+    }
+
+    // Whether a record holds all its entries, so that they are read where they stand.
+    bool whole(std::string_view rec) const { return rec.size() >= lastEntryEnd; }
+
+    // The table cell of entry `e`; -1 when its horse numbers are not 0 to 18. Entries of
+    // plain digits are read where they stand; any other (blanks, signs, "-", "*", a line
+    // cut short) by the general reader.
+    long cell(std::string_view rec, bool whole, std::size_t e) const {
+        const std::size_t at = combAt + e * stride;
+        // A blank combination (an entry of a race with fewer horses) names horses 0.
+        if (whole && combWidth <= kWordFieldWidth && at + sizeof(std::uint64_t) <= rec.size() &&
+            allBlank(fieldWord(rec.data() + at, combWidth), combWidth))
+            return 0;
+        long first, second, third = 0;
+        if (!whole || !twoDigits(rec.data() + at, first) || !twoDigits(rec.data() + at + 2, second) ||
+            (triple && !twoDigits(rec.data() + at + 4, third))) {
+            const std::string_view comb = part(rec, at, combWidth);
+            first = blankFreeSignedNumber(part(comb, 0, 2));
+            second = blankFreeSignedNumber(part(comb, 2, 2));
+            third = triple ? blankFreeSignedNumber(part(comb, 4, 2)) : 0;
+        }
+        if (first < 0 || first >= kHorseSlots || second < 0 || second >= kHorseSlots || third < 0 || third >= kHorseSlots)
+            return -1;
+        return triple ? (first * kHorseSlots + second) * kHorseSlots + third : first * kHorseSlots + second;
+    }
+
+    // The tenths entry `e`'s odds field gives.
+    long tenths(std::string_view rec, bool whole, std::size_t e) const {
+        const std::size_t at = oddsAt + e * stride;
+        long value;
+        if (!whole || !plainDigits(rec.substr(at, oddsWidth), value)) value = blankFreeSignedNumber(part(rec, at, oddsWidth));
+        return value;
+    }
+
+    // Puts the line of entry `e`'s odds at `out` (room for a CellLine), as putTenthsLine
+    // writes its tenths; its size.
+    std::size_t line(std::string_view rec, bool whole, std::size_t e, char* out) const {
+        const std::size_t at = oddsAt + e * stride;
+        if (whole && oddsWidth >= 1 && oddsWidth <= kWordFieldWidth && at + sizeof(std::uint64_t) <= rec.size()) {
+            const std::uint64_t x = fieldWord(rec.data() + at, oddsWidth);
+            if (allBlank(x, oddsWidth)) return putTenthsLine(out, 0);
+            if (const std::size_t size = putDigitsLine(out, x, oddsWidth)) return size;
+        }
+        return putTenthsLine(out, tenths(rec, whole, e));
+    }
+
+    bool triple;
+    std::size_t entries, combAt, combWidth, oddsAt, oddsWidth, stride, lastEntryEnd;
+};
+
+// What the first item of a pool run that failed threw, thrown again.
+void rethrowFirst(const std::vector<std::exception_ptr>& errors) {
+    for (const std::exception_ptr& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+// The entries of a record as read: each one's cell and line.
+struct ReadEntries {
+    std::vector<std::uint16_t> cells;  // by entry; kNoCell for one whose horse numbers name no cell
+    std::vector<CellLine> lines;       // by entry
+    static constexpr std::uint16_t kNoCell = 0xFFFF;
+};
+
+// One of the two tables and the records that fill it, in the order they come: the
+// trifecta then the trio records fill the table of three horses, the exacta then the
+// quinella records the table of two. The table holds each cell's line; a record sets
+// the cells its entries name, and every other cell keeps what the records before it (or
+// the runs before this one) left there.
+class TableChain {
 public:
-    explicit TableLines(std::vector<float>& values) : values_(values), lines_(values.size()), tenths_(values.size(), kKept) {
+    explicit TableChain(std::vector<float>& values) : values_(values), lines_(values.size()), setters_(values.size()) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             setLine(lines_[i], values[i] == 0 ? "0" : formatSingle(values[i]));
             size_ += lines_[i].size;
         }
     }
-    // Cell `cell` now holds `tenths` / 10.
-    void set(std::size_t cell, long tenths) {
-        CellLine& line = lines_[cell];  // filled where it stands
-        size_ -= line.size;
-        setTenthsLine(line, tenths);
-        size_ += line.size;
-        tenths_[cell] = tenths;
+
+    // Appends a record, read with `fields`; its number in the chain.
+    std::size_t add(std::string_view rec, const EntryFields& fields) {
+        records_.push_back({rec, &fields});
+        return records_.size() - 1;
     }
-    // The values of the cells set since the start into the table.
-    void storeValues() const {
-        for (std::size_t i = 0; i < tenths_.size(); ++i)
-            if (tenths_[i] != kKept) values_[i] = tenthsValue(tenths_[i]);
+    std::size_t size() const { return records_.size(); }
+
+    // Reads the entries of record `r` into `out`; the number of entries that name no
+    // cell. Safe for several records at once.
+    int read(std::size_t r, ReadEntries& out) const {
+        const auto& [rec, fields] = records_[r];
+        const bool whole = fields->whole(rec);
+        out.cells.resize(fields->entries);
+        out.lines.resize(fields->entries);
+        int bad = 0;
+        for (std::size_t e = 0; e < fields->entries; ++e) {
+            const long cell = fields->cell(rec, whole, e);
+            if (cell < 0) {
+                ++bad;
+                out.cells[e] = ReadEntries::kNoCell;
+                continue;
+            }
+            out.cells[e] = static_cast<std::uint16_t>(cell);
+            out.lines[e].size = static_cast<unsigned char>(fields->line(rec, whole, e, out.lines[e].bytes));
+        }
+        return bad;
     }
-    // The file's bytes into `out`: every cell's line in cell order.
+
+    // Sets the cells of record `r`, whose entries `entries` holds as read, in entry order.
+    void set(std::size_t r, const ReadEntries& entries) {
+        for (std::size_t e = 0; e < entries.cells.size(); ++e) {
+            const std::uint16_t cell = entries.cells[e];
+            if (cell == ReadEntries::kNoCell) continue;
+            size_ += entries.lines[e].size - lines_[cell].size;
+            lines_[cell] = entries.lines[e];
+            setters_[cell] = {static_cast<std::uint32_t>(r + 1), static_cast<std::uint32_t>(e)};
+        }
+    }
+
+    // The file's bytes of the table as the records set so far leave it, into `out`.
     void text(std::string& out) const {
         out.resize(size_ + sizeof(CellLine));  // room for a whole line copied past the end
         char* at = out.data();
@@ -139,23 +305,29 @@ public:
         out.resize(size_);
     }
 
-private:
-    static constexpr long kKept = std::numeric_limits<long>::min();  // not set: the table's value stands
-    std::vector<float>& values_;
-    std::vector<CellLine> lines_;
-    std::vector<long> tenths_;  // of each cell set, kKept for the others
-    std::size_t size_ = 0;
-};
-
-// Whether a table file now holds `bytes`: one that already does is left as it is. One
-// that `present` says is not there is written without first being looked for.
-bool writeTable(const fs::path& file, const std::string& bytes, bool present) {
-    try {
-        return present ? writeFileIfChanged(file, bytes) : writeFileAtomic(file, bytes);
-    } catch (...) {
-        return false;
+    // The values of the cells the records set into the table (after the last set()).
+    void storeValues() const {
+        for (std::size_t i = 0; i < setters_.size(); ++i) {
+            if (const Setter s = setters_[i]; s.record != 0) {
+                const auto& [rec, fields] = records_[s.record - 1];
+                values_[i] = tenthsValue(fields->tenths(rec, fields->whole(rec), s.entry));
+            }
+        }
     }
-}
+
+private:
+    // The entry that last set a cell: its record's number + 1 (0: none, the cell keeps
+    // its value from before the run) and its place in the record.
+    struct Setter {
+        std::uint32_t record = 0;
+        std::uint32_t entry = 0;
+    };
+    std::vector<float>& values_;
+    std::vector<std::pair<std::string_view, const EntryFields*>> records_;
+    std::vector<CellLine> lines_;   // by cell
+    std::vector<Setter> setters_;   // by cell
+    std::size_t size_ = 0;          // of the lines
+};
 
 // The names of the odds tables in the folder: those written before, which a table of the
 // same name may already be.
@@ -189,12 +361,14 @@ bool isOddsTableFile(std::string_view name) {
     return false;
 }
 
-OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag) {
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads) {
     OddsSetResult result;
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
     // Every source is read once, before any table is written: one that is there but
-    // cannot be read fails the odds set with no table changed.
+    // cannot be read fails the odds set with no table changed. They are read on this
+    // thread, into memory it has used before (a thread of the pool would take fresh
+    // memory for them).
     std::array<std::optional<std::string>, 4> sources;
     for (std::size_t p = 0; p < 4; ++p) {
         try {
@@ -208,18 +382,19 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
     // The folder is looked at once: a table that is not there yet is written without a
     // look for it first.
     const std::unordered_set<std::string> present = tablesPresent(appFile(appDir, kBetFolder));
-    // The tables are built in file order (a cell keeps its value until a later record
-    // sets it) and each is written as it is made, from one buffer used for them all; a
-    // race whose records come twice in a pass gets the table of its last record, as a
-    // write per record would leave it, and only that table is made. They are written on
-    // this thread: they all go into one folder, where writers on several threads only
-    // queue on it, and with the tables made this fast the pool's threads cost more than
-    // they save.
-    TableLines tripleLines(tables.triple);
-    TableLines pairLines(tables.pair);
-    std::string bytes;
-    std::vector<char> written;                                 // by file: whether it holds its table
-    std::vector<std::string> names;                            // by file
+
+    // The race files, each with the record whose table it gets: a race whose records come
+    // twice in a pass gets the table of its last record, as a write per record would
+    // leave it, and only that table is made.
+    struct RaceFile {
+        TableChain* chain;
+        std::size_t record;  // in the chain
+        std::string name;
+        bool present;
+    };
+    TableChain tripleChain(tables.triple), pairChain(tables.pair);
+    std::array<std::optional<EntryFields>, 4> fields;
+    std::vector<RaceFile> files;
     std::vector<std::pair<std::size_t, std::size_t>> records;  // pass and file of each record
     for (std::size_t p = 0; p < 4; ++p) {
         const Pass& pass = kPasses[p];
@@ -229,12 +404,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             continue;
         }
         const RecordLayout& layout = deliveredLayout(pass.kind);
-        const std::size_t entries = layout.groupCount("entries");
-        const Field& comb0 = layout.element("entries", 0, "combination");
-        const Field& odds0 = layout.element("entries", 0, "odds");
-        const std::size_t stride = layout.element("entries", 1, "combination").pos - comb0.pos;
-        const std::size_t lastEntryEnd =
-            std::max(comb0.pos - 1 + (entries - 1) * stride + comb0.width, odds0.pos - 1 + (entries - 1) * stride + odds0.width);
+        fields[p].emplace(pass);
+        TableChain& chain = pass.triple ? tripleChain : pairChain;
         const Field& year = layout.field("year");
         const Field& raceNumber = layout.field("race_number");
         // RaceKey: year, month-day and racecourse (12-21), race number (26-27).
@@ -252,59 +423,111 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         std::unordered_map<std::string, std::size_t> fileOfKey;
         std::vector<std::string> recordKeys;  // of this pass's records
         for (std::size_t l = 0; l < lines.size(); ++l) {
-            const std::string_view rec = lines[l];
-            // Entries of plain digits are read where they stand; any other (blanks, signs,
-            // "-", "*", a line cut short) by the general reader.
-            const bool whole = rec.size() >= lastEntryEnd;
-            for (std::size_t e = 0; e < entries; ++e) {
-                const std::size_t combAt = comb0.pos - 1 + e * stride;
-                const std::size_t oddsAt = odds0.pos - 1 + e * stride;
-                long first, second, third = 0;
-                if (!whole || !twoDigits(rec.data() + combAt, first) || !twoDigits(rec.data() + combAt + 2, second) ||
-                    (pass.triple && !twoDigits(rec.data() + combAt + 4, third))) {
-                    const std::string_view comb = part(rec, combAt, comb0.width);
-                    first = blankFreeSignedNumber(part(comb, 0, 2));
-                    second = blankFreeSignedNumber(part(comb, 2, 2));
-                    third = pass.triple ? blankFreeSignedNumber(part(comb, 4, 2)) : 0;
-                }
-                if (first < 0 || first >= kHorseSlots || second < 0 || second >= kHorseSlots || third < 0 ||
-                    third >= kHorseSlots) {
-                    ++result.badEntries;
-                    continue;
-                }
-                long tenths;
-                if (!whole || !plainDigits(rec.substr(oddsAt, odds0.width), tenths))
-                    tenths = blankFreeSignedNumber(part(rec, oddsAt, odds0.width));
-                const std::size_t cell = pass.triple ? (first * kHorseSlots + second) * kHorseSlots + third
-                                                     : first * kHorseSlots + second;
-                (pass.triple ? tripleLines : pairLines).set(cell, tenths);
-            }
-
-            std::string key = raceKey(rec);
+            const std::size_t r = chain.add(lines[l], *fields[p]);  // a record without a race still sets its cells
+            std::string key = raceKey(lines[l]);
             if (!isRaceKey(key)) {
                 ++result.badKeys;
                 continue;
             }
             recordKeys.push_back(key);
             if (lastLineOfKey.at(key) != l) continue;  // a later record of the race gives its table
-            (pass.triple ? tripleLines : pairLines).text(bytes);
             const std::string table = key + pass.suffix;
-            const bool there = present.count(table) > 0;
-            std::string name = std::string(kBetFolder) + "\\" + table;
-            fileOfKey[std::move(key)] = written.size();
-            written.push_back(writeTable(appFile(appDir, name), bytes, there));
-            names.push_back(std::move(name));
+            fileOfKey[std::move(key)] = files.size();
+            files.push_back({&chain, r, std::string(kBetFolder) + "\\" + table, present.count(table) > 0});
         }
         // Each record counts by its race's file.
         for (const std::string& key : recordKeys) records.emplace_back(p, fileOfKey.at(key));
     }
-    tripleLines.storeValues();
-    pairLines.storeValues();
+
+    // The records are read side by side; as each next record in order has been read, this
+    // thread sets its cells, and where the record's table is a file's, makes the table and
+    // hands it to the writers, which write while the other records are read. Writers that
+    // create files in one folder on more than two threads only queue on it. The other
+    // threads read no further ahead of the records set than kReadAhead, so that no more
+    // records are held read than that (this thread, which alone sets them, never waits for
+    // them); once something failed, they read on without waiting.
+    constexpr std::size_t kReadAhead = 16;
+    constexpr std::size_t kWritesWaiting = 16;
+    const unsigned writers = threads > 1 ? std::min(threads - 1, 2u) : 0;
+    BackgroundWrites writes(writers + 1);
+    std::vector<std::pair<TableChain*, std::size_t>> all;  // every record: its chain and number there
+    for (TableChain* chain : {&tripleChain, &pairChain})
+        for (std::size_t r = 0; r < chain->size(); ++r) all.emplace_back(chain, r);
+    std::vector<ReadEntries> read(all.size());
+    std::vector<int> bad(all.size());
+    const std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[all.size()]{});
+    std::vector<std::size_t> writeOf(files.size());  // by file: its number among the writes
+    std::size_t set = 0;                             // the records set so far
+    std::size_t next = 0;                            // the next file, in record order
+    std::mutex setMutex;
+    std::condition_variable setMoved;
+    std::atomic<std::size_t> setShown{0};  // `set` as the reading threads see it
+    bool stopped = false;                  // something failed (setMutex held)
+    const std::thread::id setter = std::this_thread::get_id();
+    auto stop = [&] {
+        {
+            std::lock_guard lock(setMutex);
+            stopped = true;
+        }
+        setMoved.notify_all();
+    };
+    // Sets the records read, in order, as far as they are read.
+    auto setReadRecords = [&] {
+        for (; set < all.size() && done[set].load(std::memory_order_acquire); ++set) {
+            const auto [chain, r] = all[set];
+            result.badEntries += bad[set];
+            chain->set(r, read[set]);
+            read[set] = ReadEntries();  // its memory goes back for the records still to read
+            if (next == files.size() || files[next].chain != chain || files[next].record != r) continue;
+            // No more tables wait for the writers than kWritesWaiting: this thread helps write
+            // the oldest of them when they fall behind.
+            if (next >= kWritesWaiting) writes.wait(writeOf[next - kWritesWaiting]);
+            std::string bytes;
+            chain->text(bytes);
+            writeOf[next] = writes.write(appFile(appDir, files[next].name), std::move(bytes), files[next].present);
+            ++next;
+        }
+    };
+    auto setRead = [&](std::size_t) {
+        const std::size_t before = set;
+        try {
+            setReadRecords();
+        } catch (...) {
+            stop();
+            throw;
+        }
+        if (set == before) return;
+        {
+            std::lock_guard lock(setMutex);
+            setShown.store(set, std::memory_order_relaxed);
+        }
+        setMoved.notify_all();
+    };
+    rethrowFirst(runOnThreads(
+        all.size(), std::max(1u, threads - writers),
+        [&](std::size_t i) {
+            try {
+                if (i >= setShown.load(std::memory_order_relaxed) + kReadAhead && std::this_thread::get_id() != setter) {
+                    std::unique_lock lock(setMutex);
+                    setMoved.wait(lock, [&] { return stopped || i < setShown.load(std::memory_order_relaxed) + kReadAhead; });
+                }
+                bad[i] = all[i].first->read(all[i].second, read[i]);
+            } catch (...) {
+                stop();
+                throw;
+            }
+            done[i].store(true, std::memory_order_release);
+        },
+        setRead));
+    setRead(all.size());
+    const std::vector<FileWrite>& outcome = writes.finish();
+    tripleChain.storeValues();
+    pairChain.storeValues();
     for (const auto& [p, file] : records) {
-        if (written[file])
+        if (outcome[writeOf[file]] != FileWrite::Failed)
             ++result.written[p];
         else
-            result.writeFailures.push_back(names[file]);
+            result.writeFailures.push_back(files[file].name);
     }
     return result;
 }

@@ -39,8 +39,9 @@ struct OddsSetResult {
 // "O6THISWEEKN.dat" for 0, "O6RIALTIME.dat" for 1.
 const char* oddsFileName(JvKind kind, int sourceFlag);
 
-// The four passes (O6, O5, O4, O2) over the source files `sourceFlag` selects.
-OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag);
+// The four passes (O6, O5, O4, O2) over the source files `sourceFlag` selects. The
+// tables are made and written on up to `threads` threads.
+OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads = 1);
 
 // Whether a file of KAIME\ is one of the odds set's tables ("<RaceKey>UMARENODDS.dat", ...),
 // which share the folder with the weekly run's files.

@@ -3,6 +3,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "common/settings.h"
+#include "common/work_pool.h"
 #include "ui/stage_runner_qt.h"
 #include "ui/widget_stage_host_qt.h"
 
@@ -37,7 +39,7 @@ void OddsSetWindow::Form_Load() {
     // The odds set says nothing while it runs; only a refusal is shown, as a message.
     WidgetStageHost host(this);
     StageRunner::of(this).run(appDir_, host, [&](StageHost&) {
-        result_ = runOddsSet(appDir_, tables_, source_);
+        result_ = runOddsSet(appDir_, tables_, source_, threadsOfSetting(Settings::load(appDir_).threads));
     });
 }
 

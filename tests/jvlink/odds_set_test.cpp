@@ -160,30 +160,96 @@ TEST(OddsSet, LinesWithoutARaceKeyOrWithBadHorseNumbersAreSkippedAndCounted) {
     EXPECT_NE(report.find("馬番が0～18でない組番 2件を飛ばしました。"), std::string::npos) << report;
 }
 
+// Many races, their records read on several threads: each race's file holds the table as
+// the records up to its own leave it, in file order, however the reading was shared out.
+TEST(OddsSet, EachRaceGetsTheTableOfTheRecordsUpToItsOwnOnAnyNumberOfThreads) {
+    auto oddsText = [](int race) { return std::string(race < 10 ? "00000" : "0000") + std::to_string(race) + "0"; };
+    for (unsigned threads : {1u, 2u, 3u, 8u}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        // Forty trifecta races each set 010203 to odds of their own; race 1 alone sets 181716,
+        // race 20 comes again last with other odds, and a trio race follows them all.
+        std::string trifecta;
+        for (int race = 1; race <= 40; ++race) {
+            std::vector<std::pair<std::string, std::string>> entries = {{"010203", oddsText(race)}};
+            if (race == 1) entries.emplace_back("181716", "0012345");
+            trifecta += oddsRecord(JvKind::O6, race, entries);
+        }
+        trifecta += oddsRecord(JvKind::O6, 20, {{"010203", "0099990"}});
+        test::writeBytes(dir / "O6THISWEEKN.dat", trifecta);
+        test::writeBytes(dir / "O5THISWEEKN.dat", oddsRecord(JvKind::O5, 41, {{"040506", "000015"}}));
+        // Entries beyond those a record lists are blank: they name horses 0, 0, 0.
+        OddsTables tables;
+        tables.tripleCell(0, 0, 0) = 7.5f;
+        tables.tripleCell(4, 5, 6) = 2.5f;
+
+        OddsSetResult r = runOddsSet(dir.path(), tables, 0, threads);
+        EXPECT_EQ(r.written[0], 41);
+        EXPECT_EQ(r.written[1], 1);
+        for (int race = 1; race <= 40; ++race) {
+            SCOPED_TRACE(race);
+            const auto lines = table(dir, "2024120105" + std::string(race < 10 ? "0" : "") + std::to_string(race) +
+                                              "SANRENTANODDS.dat");
+            ASSERT_EQ(lines.size(), 6859u);
+            EXPECT_EQ(lines[361 * 1 + 19 * 2 + 3], race == 20 ? "9999" : std::to_string(race));
+            EXPECT_EQ(lines[361 * 18 + 19 * 17 + 16], "1234.5");  // left by race 1
+            EXPECT_EQ(lines[0], "0");                              // set by the blank entries
+            EXPECT_EQ(lines[361 * 4 + 19 * 5 + 6], "2.5");         // set by no record
+        }
+        const auto trio = table(dir, "202412010541SANRENODDS.dat");
+        EXPECT_EQ(trio[361 * 1 + 19 * 2 + 3], "9999");  // as the last trifecta record left it
+        EXPECT_EQ(trio[361 * 4 + 19 * 5 + 6], "1.5");
+        EXPECT_FLOAT_EQ(tables.tripleCell(1, 2, 3), 9999.0f);
+        EXPECT_FLOAT_EQ(tables.tripleCell(18, 17, 16), 1234.5f);
+        EXPECT_FLOAT_EQ(tables.tripleCell(0, 0, 0), 0.0f);
+        EXPECT_FLOAT_EQ(tables.tripleCell(4, 5, 6), 1.5f);
+    }
+}
+
+// Sources that cannot be read: the first in pass order is named, and no table is written.
+TEST(OddsSet, TheFirstUnreadableSourceIsNamedAndNoTableIsWritten) {
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        test::writeBytes(dir / "O6THISWEEKN.dat", oddsRecord(JvKind::O6, 1, {{"010203", "0000123"}}));
+        test::writeBytes(dir / "O4THISWEEKN.dat", oddsRecord(JvKind::O4, 1, {{"0102", "000011"}}));
+        fs::create_directories(dir / "O5THISWEEKN.dat");  // a folder in the file's place
+        fs::create_directories(dir / "O2THISWEEKN.dat");
+        OddsTables tables;
+        OddsSetResult r = runOddsSet(dir.path(), tables, 0, threads);
+        EXPECT_EQ(r.unreadableSource, (dir / "O5THISWEEKN.dat").string());
+        EXPECT_FALSE(fileExists(dir / "KAIME\\202412010501SANRENTANODDS.dat"));
+        EXPECT_FALSE(fileExists(dir / "KAIME\\202412010501UMATANODDS.dat"));
+    }
+}
+
 // A race whose records come twice keeps the table of its last record, and a table that
 // cannot be written is named while the others are written.
 TEST(OddsSet, ARaceListedTwiceKeepsItsLastTableAndAFailedTableIsNamed) {
-    TempDir dir;
-    test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}) +
-                                                  oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}) +
-                                                  oddsRecord(JvKind::O2, 1, {{"0102", "000033"}}));
-    const fs::path failing = dir / "KAIME\\202412010502UMARENODDS.dat";
-    std::mutex mutex;
-    std::map<fs::path, int> writes;
-    AtomicFile::failureInjector() = [&](const fs::path& target) {
-        std::lock_guard lock(mutex);
-        ++writes[target];
-        return target == failing;
-    };
-    OddsTables tables;
-    OddsSetResult r = runOddsSet(dir.path(), tables, 0);
-    AtomicFile::failureInjector() = nullptr;
-    EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
-    EXPECT_EQ(writes[dir / "KAIME\\202412010501UMARENODDS.dat"], 1);  // once, with its last table
-    EXPECT_FALSE(fileExists(failing));
-    EXPECT_EQ(r.written[3], 2);
-    EXPECT_EQ(r.writeFailures, std::vector<std::string>{"KAIME\\202412010502UMARENODDS.dat"});
-    EXPECT_FALSE(r.ok());
+    for (unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        TempDir dir;
+        test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 1, {{"0102", "000011"}}) +
+                                                      oddsRecord(JvKind::O2, 2, {{"0102", "000022"}}) +
+                                                      oddsRecord(JvKind::O2, 1, {{"0102", "000033"}}));
+        const fs::path failing = dir / "KAIME\\202412010502UMARENODDS.dat";
+        std::mutex mutex;
+        std::map<fs::path, int> writes;
+        AtomicFile::failureInjector() = [&](const fs::path& target) {
+            std::lock_guard lock(mutex);
+            ++writes[target];
+            return target == failing;
+        };
+        OddsTables tables;
+        OddsSetResult r = runOddsSet(dir.path(), tables, 0, threads);
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_EQ(table(dir, "202412010501UMARENODDS.dat")[19 * 1 + 2], "3.3");
+        EXPECT_EQ(writes[dir / "KAIME\\202412010501UMARENODDS.dat"], 1);  // once, with its last table
+        EXPECT_FALSE(fileExists(failing));
+        EXPECT_EQ(r.written[3], 2);
+        EXPECT_EQ(r.writeFailures, std::vector<std::string>{"KAIME\\202412010502UMARENODDS.dat"});
+        EXPECT_FALSE(r.ok());
+    }
 }
 
 } // namespace
