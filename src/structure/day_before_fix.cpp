@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -234,24 +235,45 @@ std::vector<std::string> payoutKeysOf(const fs::path& appDir) {
     return keys;
 }
 
+// The races the fix changes: in the results mode those with payouts, otherwise those
+// of data kind "1".
+class RaceFix {
+public:
+    RaceFix(bool resultsMode, const std::vector<std::string>& payoutKeys)
+        : resultsMode_(resultsMode), keys_(payoutKeys.begin(), payoutKeys.end()) {}
+
+    // The race record `rec` as the fix leaves it, in `out`; false when the fix leaves it
+    // as it is.
+    bool fix(std::string_view rec, std::string& out) const {
+        const bool fix = resultsMode_ ? keys_.count(recordRaceKey(ra(), rec)) > 0
+                                      : RecordLayout::cut(rec, dataKind_) == "1";
+        if (!fix) return false;
+        out.assign(rec);
+        for (const Field* f : conditions_) put(out, *f, "1");
+        return out != rec;
+    }
+
+private:
+    bool resultsMode_;
+    std::unordered_set<std::string> keys_;
+    // Found once: a compare of the sorted race file looks at every record.
+    const Field& dataKind_ = ra().field("data_kind");
+    const Field* conditions_[3] = {&ra().field("weather"), &ra().field("turf_going"), &ra().field("dirt_going")};
+};
+
 // Fixes the weather and going of the races to fix among the whole records of `races`,
 // in place; `progress` is told each record done. Returns the records changed.
 std::size_t fixRaceRecords(std::string& races, bool resultsMode, const std::vector<std::string>& payoutKeys,
                            const std::function<void(std::size_t done, std::size_t of)>& progress) {
-    const std::unordered_set<std::string> keys(payoutKeys.begin(), payoutKeys.end());
+    const RaceFix raceFix(resultsMode, payoutKeys);
     const std::size_t n = races.size() / kLenRA;
     std::size_t fixed = 0;
+    std::string record;
     for (std::size_t i = 1; i <= n; ++i) {
         const std::string_view rec = std::string_view(races).substr((i - 1) * kLenRA, kLenRA);
-        const bool fix = resultsMode ? keys.count(recordRaceKey(ra(), rec)) > 0
-                                     : RecordLayout::cut(rec, ra().field("data_kind")) == "1";
-        if (fix) {
-            std::string record(rec);
-            for (const char* name : {"weather", "turf_going", "dirt_going"}) put(record, ra().field(name), "1");
-            if (record != rec) {
-                races.replace((i - 1) * kLenRA, kLenRA, record);
-                ++fixed;
-            }
+        if (raceFix.fix(rec, record)) {
+            races.replace((i - 1) * kLenRA, kLenRA, record);
+            ++fixed;
         }
         if (progress) progress(i, n);
     }
@@ -326,11 +348,62 @@ std::optional<std::string> dayBeforeFixedRaces(const fs::path& appDir, std::stri
 
 bool sortedRaceFileHolds(const fs::path& appDir, std::string_view races) {
     const fs::path file = appFile(appDir, kSortedRaceFile);
-    if (fileHolds(file, races)) return true;
-    std::error_code ec;
-    if (fs::file_size(file, ec) != races.size() || ec) return false;
-    const std::optional<std::string> fixed = dayBeforeFixedRaces(appDir, races);
-    return fixed && fileHolds(file, *fixed);
+    const std::size_t n = races.size() / kLenRA;
+    if (n == 0 || races.size() != n * kLenRA) return fileHolds(file, races);
+    // The file is read once, a whole number of records at a time, and compared with
+    // `races` until a record differs; from there on with the records as the fix leaves
+    // them, which the records before must then be too. The fix is only looked up (the
+    // payouts read) when a record differs: a file that holds `races` needs none.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
+    struct stat st {};
+    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == races.size();
+    std::optional<RaceFix> raceFix;  // once a record differs from `races`
+    std::string fixed;
+    constexpr std::size_t kRecordsAPiece = 48;
+    std::vector<char> piece(kRecordsAPiece * kLenRA);
+    std::size_t at = 0;
+    while (same && at < races.size()) {
+        const std::size_t want = std::min(piece.size(), races.size() - at);
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t r = ::read(fd, piece.data() + got, want - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;  // an error, or shorter than it was a moment ago
+            got += static_cast<std::size_t>(r);
+        }
+        if (got < want) {
+            same = false;
+            break;
+        }
+        const std::string_view onDisk(piece.data(), want);
+        if (!raceFix && onDisk == races.substr(at, want)) {
+            at += want;
+            continue;
+        }
+        for (std::size_t r = 0; same && r < want; r += kLenRA) {
+            const std::string_view rec = races.substr(at + r, kLenRA);
+            const std::string_view diskRec = onDisk.substr(r, kLenRA);
+            if (!raceFix) {
+                if (diskRec == rec) continue;
+                try {
+                    const bool resultsMode = resultsModeOf(races, n);
+                    raceFix.emplace(resultsMode, resultsMode ? payoutKeysOf(appDir) : std::vector<std::string>());
+                } catch (const FileReadError&) {
+                    same = false;
+                    break;
+                }
+                for (std::size_t before = 0; same && before < at + r; before += kLenRA)
+                    same = !raceFix->fix(races.substr(before, kLenRA), fixed);
+                if (!same) break;
+            }
+            same = raceFix->fix(rec, fixed) ? diskRec == fixed : diskRec == rec;
+        }
+        at += want;
+    }
+    if (same) ioCounters().bytesRead += races.size();
+    return same;
 }
 
 RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host) {

@@ -175,13 +175,40 @@ std::string HorseIdOfRunner(std::string_view r) {
     return factors::fieldText(r, *keyFields().horseId);
 }
 
+namespace {
+// A sort key held in the one buffer of all the keys: it compares as its text would
+// (byte by byte as unsigned values, a shorter key before a longer one that begins with
+// it), and the sort moves it without copying its bytes.
+struct KeyBytes {
+    const char* at = nullptr;
+    std::size_t size = 0;
+
+    friend bool operator<(const KeyBytes& a, const KeyBytes& b) {
+        const int c = std::memcmp(a.at, b.at, std::min(a.size, b.size));
+        return c < 0 || (c == 0 && a.size < b.size);
+    }
+    friend bool operator!=(const KeyBytes& a, const KeyBytes& b) {
+        return a.size != b.size || std::memcmp(a.at, b.at, a.size) != 0;
+    }
+};
+} // namespace
+
 std::vector<std::size_t> SortedDistinctRecords(const RecordSet& records,
                                                const std::function<std::string(std::string_view)>& keyOf) {
     const std::size_t n = records.count();
-    std::vector<std::string> key(n + 1);
+    // The keys are made once, one after another in one buffer.
+    std::string bytes;
+    std::vector<std::size_t> end(n + 1, 0);
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::string k = keyOf(records.record(i));
+        if (i == 1) bytes.reserve(n * k.size());
+        bytes += k;
+        end[i] = bytes.size();
+    }
+    std::vector<KeyBytes> key(n + 1);
     std::vector<std::size_t> rec(n + 1, 0);
     for (std::size_t i = 1; i <= n; ++i) {
-        key[i] = keyOf(records.record(i));
+        key[i] = KeyBytes{bytes.data() + end[i - 1], end[i] - end[i - 1]};
         rec[i] = i;
     }
     QuickSortPairAscending(key, rec, 1, static_cast<long>(n));
@@ -564,10 +591,15 @@ std::shared_ptr<const RecordSet> sortRunners(StructureBuild& b, KeptRunners runn
     b.result.runners = sortedRunners.count();
     const WorkingCopy copy = readWorkingCopy(b.path(kRunnerWorkingCopy), sortedRunners, CancelRunnerKey);
     // The runners the cancellation processing marked in the copy it left.
+    // They are looked at where they were read, with no record set copied from them: its
+    // records as such a set counts them, a short last one giving the kind and key it
+    // gives padded.
     if (copy.onDisk) {
-        const RecordSet marked(*copy.onDisk, kLenSE);
-        for (std::size_t i = 1; i <= marked.count(); ++i)
-            if (DataKind(marked.record(i)) == '9') b.markedRunners.insert(CancelRunnerKey(marked.record(i)));
+        const std::string_view marked = *copy.onDisk;
+        for (std::size_t i = 0, n = recordCount(marked.size(), kLenSE); i < n; ++i) {
+            const std::string_view r = marked.substr(std::min(i * kLenSE, marked.size()), kLenSE);
+            if (DataKind(r) == '9') b.markedRunners.insert(CancelRunnerKey(r));
+        }
     }
     // A sorted file that holds the runners the processing rebuilt from the working copy
     // as it stays is left as it is.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "structure/week_records.h"
 #include "common/record_file.h"
@@ -204,6 +207,75 @@ TEST(DayBeforeFix, ResultsModeFixesEveryRaceWithAPayout) {
     }
     // Payout-file order, and nothing left of a longer earlier list.
     EXPECT_EQ(test::readBytes(w.dir / "RACETHISWEEKN.dat"), "\"202409080601\"\r\n\"202409070102\"\r\n");
+}
+
+// A build leaves a sorted race file that holds its races, or holds them as the fix
+// leaves them, as it is. The file is compared in pieces of a few dozen records, so the
+// week is long enough for a fixed race to stand in a later piece than the first one.
+TEST(DayBeforeFix, SortedRaceFileHoldsTheRacesOrAllOfTheirFix) {
+    constexpr std::size_t kRaces = 120;
+    const auto keyOf = [](std::size_t i) {
+        char key[13];
+        std::snprintf(key, sizeof key, "20240907%02zu%02zu", i / 12 + 1, i % 12 + 1);
+        return std::string(key);
+    };
+    const auto week = [&](bool resultsMode) {
+        std::vector<std::string> races;
+        for (std::size_t i = 0; i < kRaces; ++i) {
+            const std::string key = keyOf(i);
+            // Entry-list races (the ones the prediction-mode fix changes) first, in the
+            // middle and last; a results week ends in a race of kind "7".
+            const bool entryList = i == 0 || i == 70 || i == kRaces - 1;
+            races.push_back(race(resultsMode && i == kRaces - 1 ? "7" : entryList ? "1" : "2", key));
+        }
+        return races;
+    };
+    // The races with those numbered fixed as the fix fixes them, or marked as though they were.
+    const auto withFixed = [](std::vector<std::string> races, std::initializer_list<std::size_t> fixed) {
+        for (std::size_t i : fixed) races[i].replace(887, 3, "111");
+        return test::joined(races);
+    };
+    struct Case {
+        const char* what;
+        bool resultsMode;
+        std::function<std::optional<std::string>(const std::vector<std::string>&)> file;  // nothing: no file
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the races", false, [&](const auto& r) { return test::joined(r); }, true},
+        {"all of their fix", false, [&](const auto& r) { return withFixed(r, {0, 70, kRaces - 1}); }, true},
+        {"the fix but for the first race", false, [&](const auto& r) { return withFixed(r, {70, kRaces - 1}); }, false},
+        {"the fix but for the middle race", false, [&](const auto& r) { return withFixed(r, {0, kRaces - 1}); }, false},
+        {"the first race fixed only", false, [&](const auto& r) { return withFixed(r, {0}); }, false},
+        {"a race the fix leaves marked too", false,
+         [&](const auto& r) { return withFixed(r, {0, 50, 70, kRaces - 1}); }, false},
+        {"the fix, one race short", false,
+         [&](const auto& r) { return withFixed(r, {0, 70, kRaces - 1}).substr(0, (kRaces - 1) * kLenRA); }, false},
+        {"no file", false, [](const auto&) { return std::nullopt; }, false},
+        {"results: the races with payouts fixed", true, [&](const auto& r) { return withFixed(r, {3, 90}); }, true},
+        {"results: the entry-list races fixed", true, [&](const auto& r) { return withFixed(r, {0, 70}); }, false},
+    };
+    for (const Case& c : cases) {
+        Week w;
+        const std::vector<std::string> races = week(c.resultsMode);
+        if (c.resultsMode) test::writeBytes(w.dir / "HRTHISWEEKN.dat", payout(keyOf(90)) + payout(keyOf(3)));
+        if (const std::optional<std::string> bytes = c.file(races)) test::writeBytes(w.dir / "RATHISWEEKNNEW.dat", *bytes);
+        EXPECT_EQ(sortedRaceFileHolds(w.dir.path(), test::joined(races)), c.holds) << c.what;
+    }
+}
+
+// Whether a file holds the fixed races is only known from the payouts: payouts that
+// cannot be read tell it holds them not, and one that holds the races needs none.
+TEST(DayBeforeFix, UnreadablePayoutsLeaveOnlyTheRacesThemselvesHeld) {
+    Week w;
+    const std::vector<std::string> races = {race("2", "202409070101"), race("7", "202409070102")};
+    fs::create_directories(w.dir / "HRTHISWEEKN.dat");
+    std::string fixed = races[1];
+    fixed.replace(887, 3, "111");
+    test::writeBytes(w.dir / "RATHISWEEKNNEW.dat", races[0] + fixed);
+    EXPECT_FALSE(sortedRaceFileHolds(w.dir.path(), test::joined(races)));
+    test::writeBytes(w.dir / "RATHISWEEKNNEW.dat", test::joined(races));
+    EXPECT_TRUE(sortedRaceFileHolds(w.dir.path(), test::joined(races)));
 }
 
 TEST(DayBeforeFix, ButtonReportsTheEndAndASecondRunChangesNothing) {

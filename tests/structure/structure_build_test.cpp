@@ -79,6 +79,21 @@ TEST_F(StructureBuild, SortedDistinctRecordsKeepsTheLastReceivedWhateverTheTieOr
     }
 }
 
+TEST_F(StructureBuild, SortedDistinctRecordsOrdersKeysAsTextsOfAnyLength) {
+    // Keys compare byte by byte as unsigned values, a key before a longer one that
+    // begins with it; the empty key first. Each distinct key keeps its last record.
+    const std::vector<std::string> keys = {"b", "ab", "a", "\xff", "a\x80", "", "ab", "a\x7f", "a", "\xff"};
+    std::string bytes;
+    for (std::size_t i = 0; i < keys.size(); ++i) bytes += std::to_string(i % 10);
+    const RecordSet set(bytes, 1);
+    const auto keyOf = [&](std::string_view r) { return keys.at(static_cast<std::size_t>(r[0] - '0')); };
+    std::vector<std::string> keptKeys;
+    std::vector<std::size_t> kept = SortedDistinctRecords(set, keyOf);
+    for (std::size_t n : kept) keptKeys.push_back(keyOf(set.record(n)));
+    EXPECT_EQ(keptKeys, (std::vector<std::string>{"", "a", "ab", "a\x7f", "a\x80", "b", "\xff"}));
+    EXPECT_EQ(kept, (std::vector<std::size_t>{6, 9, 7, 8, 5, 1, 10}));
+}
+
 TEST_F(StructureBuild, EarlyEntryRunnersLeaveTheRunnerFilesAndTheOthersKeepArrivalOrder) {
     const std::vector<std::string> received = {
         runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card"),
