@@ -215,7 +215,7 @@ TEST(DayBeforeFix, ResultsModeFixesEveryRaceWithAPayout) {
 TEST(DayBeforeFix, SortedRaceFileHoldsTheRacesOrAllOfTheirFix) {
     constexpr std::size_t kRaces = 120;
     const auto keyOf = [](std::size_t i) {
-        char key[13];
+        char key[48];  // room for any size_t, though the keys are 12 characters
         std::snprintf(key, sizeof key, "20240907%02zu%02zu", i / 12 + 1, i % 12 + 1);
         return std::string(key);
     };
