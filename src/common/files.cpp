@@ -194,31 +194,38 @@ bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) 
 }
 } // namespace
 
-bool fileHolds(const fs::path& file, std::string_view bytes) {
+bool fileMatches(const fs::path& file, std::size_t size, std::size_t unit,
+                 const std::function<bool(std::size_t at, std::string_view onDisk)>& same) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == bytes.size();
-    // Compared a piece at a time, so that the file's bytes need no buffer of their size;
-    // its size is known, so no read looks for its end.
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == size;
+    // Read a piece at a time, so that the file's bytes need no buffer of their size; its
+    // size is known, so no read looks for its end.
     char piece[1 << 16];
+    const std::size_t pieceSize = unit == 0 || unit > sizeof piece ? sizeof piece : sizeof piece / unit * unit;
     std::size_t at = 0;
-    while (same && at < bytes.size()) {
-        const ssize_t n = ::read(fd, piece, std::min(sizeof piece, bytes.size() - at));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            same = false;
-        } else if (n == 0) {
-            same = false;  // shorter than it was a moment ago
-        } else {
-            const auto got = static_cast<std::size_t>(n);
-            same = got <= bytes.size() - at && std::memcmp(piece, bytes.data() + at, got) == 0;
-            at += got;
+    while (ok && at < size) {
+        const std::size_t want = std::min(pieceSize, size - at);
+        std::size_t got = 0;
+        while (got < want) {
+            const ssize_t n = ::read(fd, piece + got, want - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // an error, or shorter than it was a moment ago
+            got += static_cast<std::size_t>(n);
         }
+        ok = got == want && same(at, std::string_view(piece, want));
+        at += want;
     }
     ::close(fd);
-    if (same) ioCounters().bytesRead += bytes.size();
-    return same;
+    if (ok) ioCounters().bytesRead += size;
+    return ok;
+}
+
+bool fileHolds(const fs::path& file, std::string_view bytes) {
+    return fileMatches(file, bytes.size(), 1, [&](std::size_t at, std::string_view onDisk) {
+        return std::memcmp(onDisk.data(), bytes.data() + at, onDisk.size()) == 0;
+    });
 }
 
 namespace {

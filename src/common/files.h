@@ -103,6 +103,13 @@ void settleReplacedFiles();
 // it need not be rewritten. A file that is missing or cannot be read counts as different.
 bool fileHolds(const fs::path& file, std::string_view bytes);
 
+// Whether `file` is a regular file of `size` bytes that `same` accepts: it is given the
+// file's bytes in order, a piece at a time, each piece a whole number of `unit` bytes
+// (but the last) and `at` its offset; the first piece it refuses ends the read. A file
+// that is missing or cannot be read wholly does not match.
+bool fileMatches(const fs::path& file, std::size_t size, std::size_t unit,
+                 const std::function<bool(std::size_t at, std::string_view onDisk)>& same);
+
 // writeFileAtomic, except that a file that already holds exactly `bytes` is left as it
 // is (and counts as written).
 bool writeFileIfChanged(const fs::path& file, std::string_view bytes);

@@ -354,35 +354,11 @@ bool sortedRaceFileHolds(const fs::path& appDir, std::string_view races) {
     // `races` until a record differs; from there on with the records as the fix leaves
     // them, which the records before must then be too. The fix is only looked up (the
     // payouts read) when a record differs: a file that holds `races` needs none.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
-    struct stat st {};
-    bool same = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) == races.size();
     std::optional<RaceFix> raceFix;  // once a record differs from `races`
     std::string fixed;
-    constexpr std::size_t kRecordsAPiece = 48;
-    std::vector<char> piece(kRecordsAPiece * kLenRA);
-    std::size_t at = 0;
-    while (same && at < races.size()) {
-        const std::size_t want = std::min(piece.size(), races.size() - at);
-        std::size_t got = 0;
-        while (got < want) {
-            const ssize_t r = ::read(fd, piece.data() + got, want - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;  // an error, or shorter than it was a moment ago
-            got += static_cast<std::size_t>(r);
-        }
-        if (got < want) {
-            same = false;
-            break;
-        }
-        const std::string_view onDisk(piece.data(), want);
-        if (!raceFix && onDisk == races.substr(at, want)) {
-            at += want;
-            continue;
-        }
-        for (std::size_t r = 0; same && r < want; r += kLenRA) {
+    return fileMatches(file, races.size(), kLenRA, [&](std::size_t at, std::string_view onDisk) {
+        if (!raceFix && onDisk == races.substr(at, onDisk.size())) return true;
+        for (std::size_t r = 0; r < onDisk.size(); r += kLenRA) {
             const std::string_view rec = races.substr(at + r, kLenRA);
             const std::string_view diskRec = onDisk.substr(r, kLenRA);
             if (!raceFix) {
@@ -391,19 +367,15 @@ bool sortedRaceFileHolds(const fs::path& appDir, std::string_view races) {
                     const bool resultsMode = resultsModeOf(races, n);
                     raceFix.emplace(resultsMode, resultsMode ? payoutKeysOf(appDir) : std::vector<std::string>());
                 } catch (const FileReadError&) {
-                    same = false;
-                    break;
+                    return false;
                 }
-                for (std::size_t before = 0; same && before < at + r; before += kLenRA)
-                    same = !raceFix->fix(races.substr(before, kLenRA), fixed);
-                if (!same) break;
+                for (std::size_t before = 0; before < at + r; before += kLenRA)
+                    if (raceFix->fix(races.substr(before, kLenRA), fixed)) return false;
             }
-            same = raceFix->fix(rec, fixed) ? diskRec == fixed : diskRec == rec;
+            if (raceFix->fix(rec, fixed) ? diskRec != fixed : diskRec != rec) return false;
         }
-        at += want;
-    }
-    if (same) ioCounters().bytesRead += races.size();
-    return same;
+        return true;
+    });
 }
 
 RaceFixResult FixRaceConditionsDayBefore(const fs::path& appDir, StageHost& host) {
