@@ -31,6 +31,7 @@
 #include "history/hit_list_window.h"
 #include "history/past_results_window.h"
 #include "support/odds_records.h"
+#include "support/qt_text.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
 
@@ -39,7 +40,7 @@ namespace {
 
 using test::ScriptedJvLink;
 
-std::string str(const QString& s) { return s.toStdString(); }
+using test::str;
 
 // A main window on a temporary application folder, with scripted JV-Links, recorded
 // messages and a program end that only counts.

@@ -78,9 +78,10 @@ TEST(RankGroupLines, HorseNumbersAndFinishesOfTheRanks) {
     EXPECT_NE(out.find("\"ATQ1\",\"03\",\"**\",\"03\",\"04\",\"05\"\r\n"), std::string::npos);
 }
 
-// Lists with the worked example: pair position 1 is 5 over 3, trio position 8 is
-// 10, 1, 7 in score order; trio position 15 is 9, 2, 4 in score order.
-void workedExampleLists(PredictionFormState& s) {
+// Lists whose picks are not in number order: pair position 1 is 5 over 3, trio
+// position 8 is 10, 1, 7 in score order, and trio position 15, a dark-horse trio, is
+// 9, 2, 4 in score order; every other position is 11-12 or 11-12-13.
+void scoreOrderedLists(PredictionFormState& s) {
     s.PairCount = 18;
     s.TrioCount = 21;
     s.PairList.assign(19, std::string("1112"));
@@ -102,13 +103,16 @@ std::string lineOf(const std::string& lines, const std::string& tag) {
     return "<none>";
 }
 
-TEST(BetSlotLines, TheWorkedExampleAndTheDarkHorseTrios) {
+// The MU and MS lines give the picks in score order, the PU and PS lines in number
+// order and then in each order they can finish; a dark-horse trio's MS line is in
+// number order but in races 9 to 12.
+TEST(BetSlotLines, PicksInScoreOrderAndInNumberOrderAndTheDarkHorseTriosByRace) {
     for (const std::string race : {"03", "10"}) {
         SCOPED_TRACE(race);
         PredictionFormState s;
         s.CurrentRaceId = std::string("20250104050101") + race;
         s.CurrentRunner.setEntry(RaceRunnerRecord::EntryField::Registered, 0, "08");
-        workedExampleLists(s);
+        scoreOrderedLists(s);
         std::string out;
         WriteMuMsBetLines(out, s);
         WritePuPsBetLines(out, s);

@@ -4,6 +4,8 @@
 
 #include <map>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "common/cp932.h"
 #include "common/stage_host.h"
@@ -293,55 +295,53 @@ TEST(PcBets, HitTextsAndPayoutsOfTheSingleAndCombinationKinds) {
     EXPECT_EQ(stat(s, PcBetKind::QuinellaF).CumulativePoints, 30);
 }
 
-TEST(PcBets, AHitWhosePaidEntryIsBlankOrNotDigitsIsNoHit) {
-    PredictionFormState s = raceOf("08", "25");
-    payAll(s);
-    pay(s, "quinella", 1, "payout", "         ");  // 馬連 not sold
-    pay(s, "win", 1, "horse", twoDigits(horseOf(1)));
-    pay(s, "win", 1, "payout", "00000*350");
-    finish(s, 1, "01");
-    finish(s, 2, "02");
-    finish(s, 3, "03");
-    JudgePcBetHits(s);
-    for (PcBetKind k : {PcBetKind::Win1, PcBetKind::QuinellaF, PcBetKind::QuinellaB}) {
-        const PcBetStat& p = stat(s, k);
-        EXPECT_EQ(p.HitText, "");
-        EXPECT_EQ(p.PayoutText, "");
-        EXPECT_EQ(p.Hits, 0);
-        EXPECT_EQ(p.PayoutSum, 0);
-    }
-    EXPECT_EQ(stat(s, PcBetKind::QuinellaF).CumulativePoints, 15);
-    // The kinds after them are still judged.
-    EXPECT_EQ(stat(s, PcBetKind::ExactaF).PayoutText, "2450");
-    EXPECT_EQ(stat(s, PcBetKind::TrioB).PayoutText, "4560");
-    EXPECT_EQ(stat(s, PcBetKind::Trifecta12).PayoutText, "23400");
-}
-
-TEST(PcBets, ATrifectaThatWasNotSoldIsNoHit) {
-    struct Case {
-        const char* combination;
-        const char* payout;
+TEST(PcBets, AHitWhosePaidEntryIsBlankNotDigitsOrNotSoldIsNoHit) {
+    using K = PcBetKind;
+    struct Pay {
+        const char* group;
+        const char* field;
+        std::string value;
     };
-    for (const Case& c : {Case{"000000", "000000000"}, Case{"000000", "000023400"}, Case{"      ", "000000000"}}) {
-        SCOPED_TRACE(std::string(c.combination) + " " + c.payout);
+    struct Case {
+        const char* name;
+        std::vector<Pay> pays;  // over payAll, each of entry 1
+        std::vector<K> noHit;
+        K counted;  // its points still add up
+        int cumulativePoints;
+        std::vector<std::pair<K, const char*>> stillJudged;  // kinds after them: payout text
+    };
+    const std::vector<K> trifectas = {K::Trifecta12, K::Trifecta23, K::Trifecta13};
+    const Case cases[] = {
+        {"馬連 not sold, 単勝 payout not digits",
+         {{"quinella", "payout", "         "}, {"win", "horse", twoDigits(horseOf(1))}, {"win", "payout", "00000*350"}},
+         {K::Win1, K::QuinellaF, K::QuinellaB}, K::QuinellaF, 15,
+         {{K::ExactaF, "2450"}, {K::TrioB, "4560"}, {K::Trifecta12, "23400"}}},
+        {"3連単 of zeros paid nothing", {{"trifecta", "combination", "000000"}, {"trifecta", "payout", "000000000"}},
+         trifectas, K::Trifecta12, 36, {{K::TrioB, "4560"}}},
+        {"3連単 of zeros with a payout", {{"trifecta", "combination", "000000"}, {"trifecta", "payout", "000023400"}},
+         trifectas, K::Trifecta12, 36, {{K::TrioB, "4560"}}},
+        {"3連単 blank, paid nothing", {{"trifecta", "combination", "      "}, {"trifecta", "payout", "000000000"}},
+         trifectas, K::Trifecta12, 36, {{K::TrioB, "4560"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         PredictionFormState s = raceOf("08", "25");
         payAll(s);
-        pay(s, "trifecta", 1, "combination", c.combination);
-        pay(s, "trifecta", 1, "payout", c.payout);
-        // Picks 1, 2 and 3 finish in that order: every 3連単 kind would hit.
+        for (const Pay& p : c.pays) pay(s, p.group, 1, p.field, p.value);
+        // Picks 1, 2 and 3 finish in that order: every kind over them would hit.
         finish(s, 1, "01");
         finish(s, 2, "02");
         finish(s, 3, "03");
         JudgePcBetHits(s);
-        for (PcBetKind k : {PcBetKind::Trifecta12, PcBetKind::Trifecta23, PcBetKind::Trifecta13}) {
+        for (K k : c.noHit) {
             const PcBetStat& p = stat(s, k);
             EXPECT_EQ(p.HitText, "");
             EXPECT_EQ(p.PayoutText, "");
             EXPECT_EQ(p.Hits, 0);
             EXPECT_EQ(p.PayoutSum, 0);
         }
-        EXPECT_EQ(stat(s, PcBetKind::Trifecta12).CumulativePoints, 36);
-        EXPECT_EQ(stat(s, PcBetKind::TrioB).PayoutText, "4560");
+        EXPECT_EQ(stat(s, c.counted).CumulativePoints, c.cumulativePoints);
+        for (const auto& [k, payout] : c.stillJudged) EXPECT_EQ(stat(s, k).PayoutText, payout);
     }
 }
 

@@ -22,13 +22,14 @@
 #include "support/factor_package.h"
 #include "support/grid_view_checks.h"
 #include "support/main_window_frame.h"
+#include "support/qt_text.h"
 #include "support/test_support.h"
 #include "ui/widget_stage_host_qt.h"
 
 namespace tq {
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+using test::str;
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // A package of each surface with item 12 long enough for both charts and a few other items.

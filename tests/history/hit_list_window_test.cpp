@@ -17,13 +17,14 @@
 #include "common/text_files.h"
 #include "history/hit_list.h"
 #include "support/main_window_frame.h"
+#include "support/qt_text.h"
 #include "support/test_support.h"
 #include "ui/grid_table_model_qt.h"
 
 namespace tq {
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+using test::str;
 
 std::string resultsFile(const char* payout) {
     return ItemLine().text("RC").integer(1).text("10:05").text("01").text("").textUtf8("新馬").textUtf8("新馬").text("")

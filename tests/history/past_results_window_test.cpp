@@ -19,13 +19,14 @@
 #include "common/text_files.h"
 #include "support/grid_view_checks.h"
 #include "support/main_window_frame.h"
+#include "support/qt_text.h"
 #include "support/test_support.h"
 #include "ui/grid_table_model_qt.h"
 
 namespace tq {
 namespace {
 
-std::string str(const QString& s) { return s.toStdString(); }
+using test::str;
 
 std::string heading(const char* day, const char* course) {
     return ItemLine().textUtf8("2025年").textUtf8("01月").textUtf8(day).textUtf8("1回").textUtf8(course).textUtf8("1日目").str();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "common/cp932.h"
 #include "support/test_support.h"
 
@@ -95,69 +98,82 @@ TEST(RecordLayouts, EveryFieldIsFoundByItsNameAndNoOtherNameIsAField) {
     EXPECT_THROW(deliveredLayout(JvKind::RA).element("distance", 0), std::out_of_range);
 }
 
-TEST(RealRecords, RunnerRecordFields) {
-    const std::string rec = fixtureRecord("SE.jvd");
-    ParsedRecord se = ParseRecordSE(rec);
-    EXPECT_FALSE(se.lengthMismatch);
-    EXPECT_EQ(se.get("record_kind"), "SE");
-    EXPECT_EQ(se.get("data_kind"), "2");
-    EXPECT_EQ(se.get("horse_number"), "01");
-    EXPECT_EQ(se.get("horse_id"), "2021100446");
-    EXPECT_EQ(text(se, "horse_name"), "メジャーデビュー");
-    EXPECT_EQ(text(se, "owner_name"), "石川　秀守");
-    EXPECT_EQ(se.get("body_weight"), "   ");  // blanks on a race card
-    EXPECT_EQ(CopyRunnerRecordToFile(se), rec);
-}
-
-TEST(RealRecords, RaceRecordFields) {
-    const std::string rec = fixtureRecord("RA.jvd");
-    ParsedRecord ra = ParseRecordRA(rec);
-    EXPECT_EQ(ra.get("year") + ra.get("monthday") + ra.get("course") + ra.get("kai") + ra.get("nichi") +
-                  ra.get("race_number"),
-              "2023090201020701");
-    EXPECT_EQ(ra.get("distance"), "1200");
-    EXPECT_EQ(ra.get("track"), "17");
-    EXPECT_EQ(ra.get("start_time"), "0950");
-    EXPECT_EQ(ra.get("registered"), "08");
-    EXPECT_EQ(CopyRaceRecordToFile(ra), rec);
-}
-
-TEST(RealRecords, PayoutRecordFields) {
-    const std::string rec = fixtureRecord("HR.jvd");
-    ParsedRecord hr = ParseRecordHR(rec);
-    EXPECT_EQ(hr.get("starters"), "11");
-    EXPECT_EQ(hr.get("win[0].horse"), "06");
-    EXPECT_EQ(hr.get("win[0].payout"), "000000560");
-    EXPECT_EQ(hr.get("win[0].popularity"), "02");
-    EXPECT_EQ(hr.get("place[0].payout"), "000000120");
-    EXPECT_EQ(hr.get("quinella[0].combination"), "0406");
-    EXPECT_EQ(hr.get("quinella[0].payout"), "000000230");
-    EXPECT_EQ(hr.get("trio[0].combination"), "030406");
-    EXPECT_EQ(hr.get("trifecta[0].combination"), "060403");
-    EXPECT_EQ(hr.get("trifecta[0].payout"), "000012980");
-    EXPECT_EQ(hr.get("trifecta[0].popularity"), "0038");
-    EXPECT_EQ(CopyPayoutRecordToFile(hr), rec);
-}
-
-TEST(RealRecords, HorseMasterFields) {
-    const std::string rec = fixtureRecord("UM.jvd");
-    ParsedRecord um = ParseRecordUM(rec);
-    EXPECT_EQ(um.get("horse_id"), "2012101547");
-    EXPECT_EQ(text(um, "horse_name"), "シゲルシチフクジン");
-    EXPECT_EQ(text(um, "pedigree[0].name"), "ストーミングホーム");
-    EXPECT_EQ(um.get("pedigree[0].id"), "1120002127");
-    EXPECT_EQ(text(um, "breeder_name"), "ダーレー・ジャパン・ファーム");
-    EXPECT_EQ(CopyHorseRecordToFile(um), rec);
+// The fields of each real record as parsed, and its stored copy where the stored layout is
+// the delivered one (the jockey master's own layout is checked below; odds are not stored).
+TEST(RealRecords, FieldsOfEachKind) {
+    using Fields = std::vector<std::pair<const char*, const char*>>;
+    struct Case {
+        const char* file;
+        ParsedRecord (*parse)(std::string_view);
+        std::string (*copy)(const ParsedRecord&);  // the record's own bytes again, or none
+        Fields bytes;                              // field: its bytes
+        Fields texts;                              // field: its text without trailing blanks
+    };
+    const Case cases[] = {
+        {"SE.jvd", ParseRecordSE, CopyRunnerRecordToFile,
+         {{"record_kind", "SE"},
+          {"data_kind", "2"},
+          {"horse_number", "01"},
+          {"horse_id", "2021100446"},
+          {"body_weight", "   "}},  // blanks on a race card
+         {{"horse_name", "メジャーデビュー"}, {"owner_name", "石川　秀守"}}},
+        {"RA.jvd", ParseRecordRA, CopyRaceRecordToFile,
+         {{"year", "2023"},
+          {"monthday", "0902"},
+          {"course", "01"},
+          {"kai", "02"},
+          {"nichi", "07"},
+          {"race_number", "01"},
+          {"distance", "1200"},
+          {"track", "17"},
+          {"start_time", "0950"},
+          {"registered", "08"}},
+         {}},
+        {"HR.jvd", ParseRecordHR, CopyPayoutRecordToFile,
+         {{"starters", "11"},
+          {"win[0].horse", "06"},
+          {"win[0].payout", "000000560"},
+          {"win[0].popularity", "02"},
+          {"place[0].payout", "000000120"},
+          {"quinella[0].combination", "0406"},
+          {"quinella[0].payout", "000000230"},
+          {"trio[0].combination", "030406"},
+          {"trifecta[0].combination", "060403"},
+          {"trifecta[0].payout", "000012980"},
+          {"trifecta[0].popularity", "0038"}},
+         {}},
+        {"UM.jvd", ParseRecordUM, CopyHorseRecordToFile,
+         {{"horse_id", "2012101547"}, {"pedigree[0].id", "1120002127"}},
+         {{"horse_name", "シゲルシチフクジン"},
+          {"pedigree[0].name", "ストーミングホーム"},
+          {"breeder_name", "ダーレー・ジャパン・ファーム"}}},
+        {"KS.jvd", ParseRecordKS, nullptr,
+         {{"jockey_code", "00422"}, {"periods[0].flat_main_prize", "0005135400"}},
+         {{"jockey_name", "内田　博幸"}}},
+        {"O1.jvd", ParseRecordO1, nullptr,
+         {{"win[0].horse", "01"},
+          {"win[0].odds", "0789"},
+          {"win[27].odds", "    "},  // unused slots are blanks, not zeros
+          {"place[0].low", "0032"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string rec = fixtureRecord(c.file);
+        const ParsedRecord p = c.parse(rec);
+        EXPECT_FALSE(p.lengthMismatch);
+        for (const auto& [field, bytes] : c.bytes) EXPECT_EQ(p.get(field), bytes) << field;
+        for (const auto& [field, utf8] : c.texts) EXPECT_EQ(text(p, field), utf8) << field;
+        if (c.copy) {
+            EXPECT_EQ(c.copy(p), rec);
+        }
+    }
 }
 
 TEST(RealRecords, JockeyMasterStoredIn4161Bytes) {
     const std::string rec = fixtureRecord("KS.jvd");
     ASSERT_EQ(rec.size(), kLenKSDelivered);
-    ParsedRecord ks = ParseRecordKS(rec);
-    EXPECT_EQ(ks.get("jockey_code"), "00422");
-    EXPECT_EQ(text(ks, "jockey_name"), "内田　博幸");
-    EXPECT_EQ(ks.get("periods[0].flat_main_prize"), "0005135400");
-    const std::string stored = CopyJockeyRecordToFile(ks);
+    const std::string stored = CopyJockeyRecordToFile(ParseRecordKS(rec));
     ASSERT_EQ(stored.size(), kLenKS);
     EXPECT_EQ(stored.substr(0, 1015), rec.substr(0, 1015));
     EXPECT_EQ(stored.substr(1015, 4), "2023");
@@ -173,14 +189,6 @@ TEST(RealRecords, JockeyMasterStoredIn4161Bytes) {
         EXPECT_EQ(d.field(name).pos - s.field(name).pos, 4u * block + 4u);
     }
     EXPECT_EQ(stored.substr(4159), "\r\n");
-}
-
-TEST(RealRecords, WinPlaceOddsBlankSlots) {
-    ParsedRecord o1 = ParseRecordO1(fixtureRecord("O1.jvd"));
-    EXPECT_EQ(o1.get("win[0].horse"), "01");
-    EXPECT_EQ(o1.get("win[0].odds"), "0789");
-    EXPECT_EQ(o1.get("win[27].odds"), "    ");  // unused slots are blanks, not zeros
-    EXPECT_EQ(o1.get("place[0].low"), "0032");
 }
 
 TEST(BadRecords, ShortRaceRecordIsStoredPadded) {

@@ -347,6 +347,7 @@ TEST(DayBeforeFix, AnUnreadableHistoryStopsTheFixBeforeAnyIsWritten) {
     EXPECT_EQ(text.rfind("前日固定に失敗しました。", 0), 0u) << text;
     EXPECT_NE(text.find("2019100002.dat"), std::string::npos) << text;  // the first in the list
     EXPECT_EQ(text.find("2019100003.dat"), std::string::npos) << text;
+    EXPECT_EQ(text.find("HRTHISWEEKN.dat"), std::string::npos) << text;
     EXPECT_EQ(test::readBytes(w.history()), history);
     EXPECT_EQ(test::readBytes(w.dir / "UMAGOTOTHISWEEKN\\2019100004.dat"), history);
     EXPECT_EQ(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), racesBefore);
@@ -365,7 +366,6 @@ TEST(DayBeforeFix, OfSeveralFailedReadsTheEarliestStepIsTold) {
         {"an unreadable race file before a history", true, false, false, "RATHISWEEKNNEW.dat", "2019100002.dat"},
         {"an empty race file before a history", false, true, false, "レースがありません", "2019100002.dat"},
         {"unreadable payouts before a history", false, false, true, "HRTHISWEEKN.dat", "2019100002.dat"},
-        {"a history alone", false, false, false, "2019100002.dat", "HRTHISWEEKN.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <map>
+#include <utility>
 
 #include "structure/week_records.h"
 #include "support/test_launcher.h"
@@ -94,50 +95,68 @@ TEST_F(StructureBuild, SortedDistinctRecordsOrdersKeysAsTextsOfAnyLength) {
     EXPECT_EQ(kept, (std::vector<std::size_t>{6, 9, 7, 8, 5, 1, 10}));
 }
 
-TEST_F(StructureBuild, EarlyEntryRunnersLeaveTheRunnerFilesAndTheOthersKeepArrivalOrder) {
-    const std::vector<std::string> received = {
-        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card"),
-        runnerRecord("20240616", '1', "05", 11, 3, kHorseA, "20240613", "a entry"),
-        runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b card"),
-        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card again"),
-        runnerRecord("20240616", '1', "05", 11, 1, kHorseB, "20240613", "b entry"),
+// Early-entry runners (data kind 1) leave the runner file and every history; the
+// others stay in the runner file in arrival order, and the sorted runner file keeps the
+// last received of equal keys.
+TEST_F(StructureBuild, RunnersAreSortedAndTheLastReceivedOfEqualKeysIsKeptWithoutEarlyEntries) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> received;
+        std::vector<std::pair<std::string, std::string>> masters;  // horse, dam
+        std::size_t filteredOut;
+        std::vector<std::size_t> left;  // of the received, in the runner file afterwards
+        std::vector<std::string> sorted;
     };
-    put(kRunnerFile, received);
-    put(kHorseFile, {horseRecord(kHorseA, "1110000001"), horseRecord(kHorseB, "1110000002")});
-    StructureBuildResult r = build();
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.filteredOutRunners, 2u);
-    EXPECT_EQ(readBytes(file(kRunnerFile)), received[0] + received[2] + received[3]);
-
-    std::vector<std::string> tags;
-    for (const auto& rec : recordsOf(file(kSortedRunnerFile), kLenSE)) tags.push_back(tagOf(rec, JvKind::SE, "owner_name"));
-    EXPECT_EQ(tags, (std::vector<std::string>{"b card", "a card again"}));
-    EXPECT_EQ(readBytes(file(kRunnerWorkingCopy)), readBytes(file(kSortedRunnerFile)));
-    for (const auto& id : {kHorseA, kHorseB})
-        for (const auto& rec : recordsOf(app / ("UMAGOTOTHISWEEKN\\" + id + ".dat"), kLenSE)) EXPECT_NE(DataKind(rec), '1');
-}
-
-TEST_F(StructureBuild, RunnersWithoutEarlyEntriesAreSortedAndTheLastReceivedOfEqualKeysIsKept) {
-    // No record leaves the runner file, which stays as received.
-    const std::vector<std::string> received = {
-        runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b 11"),
-        runnerRecord("20240615", '2', "06", 1, 2, kHorseC, "20240613", "c sat"),
-        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a 11 first"),
-        runnerRecord("20240616", '2', "05", 10, 5, kHorseA, "20240614", "a 10"),
-        runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a 11 again"),
+    const Case cases[] = {
+        {"early entries leave, the others keep arrival order",
+         {
+             runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card"),
+             runnerRecord("20240616", '1', "05", 11, 3, kHorseA, "20240613", "a entry"),
+             runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b card"),
+             runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a card again"),
+             runnerRecord("20240616", '1', "05", 11, 1, kHorseB, "20240613", "b entry"),
+         },
+         {{kHorseA, "1110000001"}, {kHorseB, "1110000002"}},
+         2,
+         {0, 2, 3},
+         {"b card", "a card again"}},
+        {"without early entries no record leaves the runner file, which stays as received",
+         {
+             runnerRecord("20240616", '2', "05", 11, 1, kHorseB, "20240614", "b 11"),
+             runnerRecord("20240615", '2', "06", 1, 2, kHorseC, "20240613", "c sat"),
+             runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a 11 first"),
+             runnerRecord("20240616", '2', "05", 10, 5, kHorseA, "20240614", "a 10"),
+             runnerRecord("20240616", '2', "05", 11, 3, kHorseA, "20240614", "a 11 again"),
+         },
+         {{kHorseA, "1"}, {kHorseB, "2"}, {kHorseC, "3"}},
+         0,
+         {0, 1, 2, 3, 4},
+         {"c sat", "a 10", "b 11", "a 11 again"}},
     };
-    put(kRunnerFile, received);
-    put(kHorseFile, {horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"), horseRecord(kHorseC, "3")});
-    StructureBuildResult r = build();
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.filteredOutRunners, 0u);
-    std::string all;
-    for (const auto& rec : received) all += rec;
-    EXPECT_EQ(readBytes(file(kRunnerFile)), all);
-    std::vector<std::string> tags;
-    for (const auto& rec : recordsOf(file(kSortedRunnerFile), kLenSE)) tags.push_back(tagOf(rec, JvKind::SE, "owner_name"));
-    EXPECT_EQ(tags, (std::vector<std::string>{"c sat", "a 10", "b 11", "a 11 again"}));
-    EXPECT_EQ(readBytes(file(kRunnerWorkingCopy)), readBytes(file(kSortedRunnerFile)));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        RecordingStageHost h;
+        writeBytes(dir / kRaceFile, joined({raceRecord("20240616", '2', "05", 11)}));
+        writeBytes(dir / kRunnerFile, joined(c.received));
+        std::vector<std::string> masters;
+        for (const auto& [horse, dam] : c.masters) masters.push_back(horseRecord(horse, dam));
+        writeBytes(dir / kHorseFile, joined(masters));
+        StructureBuildResult r = RunStructureBuild(dir.path(), h, noLauncher, test::kStageThreads);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.filteredOutRunners, c.filteredOut);
+        std::string left;
+        for (std::size_t i : c.left) left += c.received[i];
+        EXPECT_EQ(readBytes(dir / kRunnerFile), left);
+
+        std::vector<std::string> tags;
+        for (const auto& rec : recordsOf(dir / kSortedRunnerFile, kLenSE)) tags.push_back(tagOf(rec, JvKind::SE, "owner_name"));
+        EXPECT_EQ(tags, c.sorted);
+        EXPECT_EQ(readBytes(dir / kRunnerWorkingCopy), readBytes(dir / kSortedRunnerFile));
+        for (const auto& [horse, dam] : c.masters)
+            for (const auto& rec : recordsOf(dir / ("UMAGOTOTHISWEEKN\\" + horse + ".dat"), kLenSE))
+                EXPECT_NE(DataKind(rec), '1') << horse;
+    }
 }
 
 TEST_F(StructureBuild, HorseAndDamListsAreDistinctAscendingAndTheEndTextCountsEveryMaster) {

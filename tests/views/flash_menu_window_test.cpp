@@ -15,6 +15,7 @@
 #include "structure/week_records.h"
 #include "support/main_window_frame.h"
 #include "support/odds_records.h"
+#include "support/qt_text.h"
 #include "support/scripted_jvlink.h"
 #include "ui/stage_runner_qt.h"
 
@@ -23,7 +24,7 @@ namespace {
 
 using test::ScriptedJvLink;
 
-std::string str(const QString& s) { return s.toStdString(); }
+using test::str;
 
 // The main window with the program's stage windows, scripted JV-Links (the main
 // window's first, then one per window in the order they are made) and recorded messages.

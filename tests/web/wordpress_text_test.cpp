@@ -1,6 +1,9 @@
 // The WordPress day text.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 #include "web/wordpress_text.h"
 #include "web_fixture.h"
 
@@ -16,41 +19,64 @@ void writeRace(WebRaceFixture& f, int race, std::vector<test::WebRunner> runners
     WriteWordPressText(f.run);
 }
 
-TEST(WordPressText, ARaceBlock) {
-    WebRaceFixture f;
-    f.setRace(WebRaceFixture::kRaceId, test::goldenRunners(), {"0307", "0301", "0701", "0312", "0712", "0112"});
-    WriteWordPressText(f.run);
-    const auto lines = f.lines(kName);
-    ASSERT_EQ(lines.size(), 23u + 8u);
-    EXPECT_EQ(lines[0], "<!-- wp:heading -->");
-    EXPECT_EQ(lines[1], "<h2><strong>11R 芝 2000m 発走 15：40</strong></h2>");
-    EXPECT_EQ(lines[4], "<figure class=\"wp-block-Table\">");
-    EXPECT_EQ(lines[8], "<tr><th>馬連・馬単</th><td>3-7・3-1・7-1・3-12・7-12・1-12</td></tr>");
-    EXPECT_EQ(lines[9], "<tr><th>3連複・3連単</th><td>2-4-3・2-1-7・4-1-7・2-6-8・4-3-5・1-6-3・6-7-8</td></tr>");
-    EXPECT_EQ(lines[19], "<tr><td><strong>1</strong></td><td>1</td><td>3</td><td>サクラノハナ</td><td>牡4</td>"
-                         "<td>57.0kg</td><td>山田太郎</td><td>田中一</td></tr>");
-    EXPECT_EQ(lines[26], "<tr><td><strong>8</strong></td><td>8</td><td>7</td><td>モモイロノユメミル</td><td>牝7</td>"
-                         "<td>55.0kg</td><td>井上</td><td>木村</td></tr>");
-    EXPECT_EQ(lines[27], "</tbody>");
-    EXPECT_EQ(lines[30], "<!-- /wp:table -->");
-    EXPECT_EQ(f.state.LastKeyWordPress, "20240106060102");
-    // The hand-off fields are this race's.
-    EXPECT_EQ(f.state.WebPairNumbers[8], "12");
-    EXPECT_EQ(f.state.WebDateParts.RaceNumber, "11");
-}
-
-TEST(WordPressText, MissingPicksLeaveEmptyPlaces) {
-    WebRaceFixture f;
-    auto runners = test::goldenRunners();
-    runners.resize(3);
-    f.setRace("2024010606010201", runners, {"0301", "0302", "0102"},
-              {"030102", "", "", "", "", "", ""});
-    WriteWordPressText(f.run);
-    const auto lines = f.lines(kName);
-    ASSERT_EQ(lines.size(), 23u + 3u);
-    EXPECT_EQ(lines[1], "<h2><strong>1R 芝 2000m 発走 15：40</strong></h2>");
-    EXPECT_EQ(lines[8], "<tr><th>馬連・馬単</th><td>3-1・3-2・1-2・・・</td></tr>");
-    EXPECT_EQ(lines[9], "<tr><th>3連複・3連単</th><td>3-1-2・・・・・・</td></tr>");
+// A race's block: its heading, its pick lists (empty places where picks are missing),
+// one row per runner, and the hand-off fields of this race.
+TEST(WordPressText, ARaceBlockWithItsPickLists) {
+    struct Case {
+        const char* name;
+        const char* raceId;
+        std::size_t runners;  // the first of the golden runners
+        std::vector<std::string> pairs;
+        std::array<std::string, 7> trios;
+        std::map<std::size_t, std::string> lines;  // line: its text
+        const char* pairNumber8;                   // the hand-off of pair 4's second pick
+        const char* raceNumber;
+    };
+    const Case cases[] = {
+        {"eight runners, every pick",
+         WebRaceFixture::kRaceId,
+         8,
+         {"0307", "0301", "0701", "0312", "0712", "0112"},
+         test::goldenTrios(),
+         {{0, "<!-- wp:heading -->"},
+          {1, "<h2><strong>11R 芝 2000m 発走 15：40</strong></h2>"},
+          {4, "<figure class=\"wp-block-Table\">"},
+          {8, "<tr><th>馬連・馬単</th><td>3-7・3-1・7-1・3-12・7-12・1-12</td></tr>"},
+          {9, "<tr><th>3連複・3連単</th><td>2-4-3・2-1-7・4-1-7・2-6-8・4-3-5・1-6-3・6-7-8</td></tr>"},
+          {19, "<tr><td><strong>1</strong></td><td>1</td><td>3</td><td>サクラノハナ</td><td>牡4</td>"
+               "<td>57.0kg</td><td>山田太郎</td><td>田中一</td></tr>"},
+          {26, "<tr><td><strong>8</strong></td><td>8</td><td>7</td><td>モモイロノユメミル</td><td>牝7</td>"
+               "<td>55.0kg</td><td>井上</td><td>木村</td></tr>"},
+          {27, "</tbody>"},
+          {30, "<!-- /wp:table -->"}},
+         "12",
+         "11"},
+        {"three runners, missing picks leave empty places",
+         "2024010606010201",
+         3,
+         {"0301", "0302", "0102"},
+         {"030102", "", "", "", "", "", ""},
+         {{1, "<h2><strong>1R 芝 2000m 発走 15：40</strong></h2>"},
+          {8, "<tr><th>馬連・馬単</th><td>3-1・3-2・1-2・・・</td></tr>"},
+          {9, "<tr><th>3連複・3連単</th><td>3-1-2・・・・・・</td></tr>"}},
+         "",
+         "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebRaceFixture f;
+        auto runners = test::goldenRunners();
+        runners.resize(c.runners);
+        f.setRace(c.raceId, runners, c.pairs, c.trios);
+        WriteWordPressText(f.run);
+        const auto lines = f.lines(kName);
+        ASSERT_EQ(lines.size(), 23u + c.runners);
+        for (const auto& [n, text] : c.lines) EXPECT_EQ(lines[n], text) << "line " << n;
+        EXPECT_EQ(f.state.LastKeyWordPress, "20240106060102");
+        // The hand-off fields are this race's.
+        EXPECT_EQ(f.state.WebPairNumbers[8], c.pairNumber8);
+        EXPECT_EQ(f.state.WebDateParts.RaceNumber, c.raceNumber);
+    }
 }
 
 TEST(WordPressText, FinishOnlyAfterRace12AddedToABegunDay) {
