@@ -325,10 +325,28 @@ TEST_F(MainWindowTest, OddsSetRunsOnceWhileItsWindowIsOpen) {
     EXPECT_EQ(readRawLines(table)[19 + 2], "2.2");
     oddsWindow->close();
 
-    w.Command13->click();  // flash odds: none fetched in this run
-    const std::string t3 = text(w.Text3);
-    EXPECT_EQ(t3.rfind("速報オッズ処理終了\n", 0), 0u) << t3;
-    EXPECT_NE(t3.find("O2RIALTIME.dat がありません。"), std::string::npos);
+    // Flash odds: none fetched in this run, so Ⅳ refuses: Text3 holds the refusal alone
+    // and the odds-set window stays closed.
+    w.Command13->click();
+    EXPECT_EQ(text(w.Text3), oddsSetRefusalText(1));
+    EXPECT_FALSE(oddsWindow->isVisible());
+    EXPECT_EQ(readRawLines(table)[19 + 2], "2.2");
+}
+
+// On a freshly prepared folder the odds set has no odds files to read: Text2 holds the
+// refusal alone, no odds-set window opens and no file changes, the tables of an
+// earlier week included.
+TEST_F(MainWindowTest, OddsSetBeforeTheOddsDownloadShowsOnlyTheRefusal) {
+    test::writeBytes(dir / "KAIME\\202411300501UMARENODDS.dat", "1.1\r\n");
+    MainWindow& w = make();
+    w.Form_Load();
+    const auto before = test::filesBesidesStore(dir.path());
+    w.Command7->click();
+    EXPECT_EQ(text(w.Text2), oddsSetRefusalText(0));
+    auto* oddsWindow = w.findChild<OddsSetWindow*>("TORQAVEODDSN");
+    EXPECT_TRUE(!oddsWindow || !oddsWindow->isVisible());
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), before);
+    EXPECT_TRUE(w.Command7->isEnabled());
 }
 
 TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
