@@ -552,7 +552,8 @@ TEST_F(MainWindowTest, ClosingTheDownloadProgressWindowCancelsTheDownload) {
 }
 
 // Closing the main window while a stage runs asks; no keeps it open and the stage
-// going; yes stops the stage at its next yield and closes the window then.
+// going; yes stops the stage at its next yield and closes the window then, and until
+// then the window says that the stage is being stopped.
 TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
     MainWindow::Services s;
     int asked = 0;
@@ -576,12 +577,18 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
             }
         });
     });
+    auto stoppingText = [&]() -> std::string {
+        auto* label = w.findChild<QLabel*>("StoppingText");
+        return label && label->isVisible() ? str(label->text()) : std::string();
+    };
     whileRunning([&] { return yields > 5; }, [&] {
         EXPECT_FALSE(w.close());  // no: the stage goes on
         EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(stoppingText(), "");
         answer = true;
-        EXPECT_FALSE(w.close());  // yes: it stops first
+        EXPECT_FALSE(w.close());  // yes: it stops first, and says so meanwhile
         EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(stoppingText(), "処理を中止しています。しばらくお待ちください。");
         EXPECT_FALSE(w.close());  // asked once only
     });
     w.Command4->click();
