@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -43,6 +44,7 @@ const char* const kBrowserNotStartedText = "ブラウザを起動できません
 const char* const kCloseWhileRunningText =
     "処理を実行中です。処理を中止して終了しますか？\n"
     "ファイルは処理前のものか、書き終えたもののどちらかのまま残ります。";
+const char* const kStoppingText = "処理を中止しています。しばらくお待ちください。";
 
 QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
@@ -366,6 +368,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (closeWhenIdle_ || !services_.confirmCloseWhileRunning()) return;
     closeWhenIdle_ = true;
+    // Until the window closes, a line under the controls says why it stays: the stage
+    // texts cannot overwrite it.
+    auto* stopping = new QLabel(u(kStoppingText));
+    stopping->setObjectName("StoppingText");
+    statusBar()->addWidget(stopping, 1);
+    statusBar()->show();
     runner_->cancel();
 }
 

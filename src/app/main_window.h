@@ -110,7 +110,7 @@ public slots:
 
 protected:
     // While a stage runs, closing asks first; when confirmed, the stage stops at its next
-    // safe point and the window closes then.
+    // safe point and the window closes then; meanwhile its status bar says it is stopping.
     void closeEvent(QCloseEvent* event) override;
 
 private:

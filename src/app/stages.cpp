@@ -37,11 +37,17 @@ bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
     host.status(button.control, button.startText);
     host.yield();
     const std::optional<OddsSetResult> r = oddsSet(button.sourceFlag);
+    if (r && !r->refusal.empty()) {
+        host.status(button.control, r->refusal);  // run before its odds were fetched: no end text
+        return false;
+    }
     if (r && !r->unreadableSource.empty()) {
         host.status(button.control, oddsSetReportText(*r));  // a failure: no end text
         return false;
     }
-    host.status(button.control, endTextWithReport(button.endText, r ? oddsSetReportText(*r) : std::string()));
+    std::string end = button.endText;
+    if (r && r->noRaceHadOdds()) end = end + "　" + kNoRaceHadOddsText;
+    host.status(button.control, endTextWithReport(end, r ? oddsSetReportText(*r) : std::string()));
     return !r || r->ok();
 }
 

@@ -63,7 +63,8 @@ extern const OddsSetButton kFlashOddsSetButton;
 
 // Shows the button's start text and runs `oddsSet` on the button's odds files (its
 // source: 0 this week's, 1 the flash odds), which gives the odds set's result, or nothing when it did not run (its window was open already); then
-// shows the end text with the report. True unless the odds set reported a failure.
+// shows the end text with the report, or in its place the refusal or the failure. True
+// unless the odds set was refused or reported a failure.
 bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
                       const std::function<std::optional<OddsSetResult>(int source)>& oddsSet);
 

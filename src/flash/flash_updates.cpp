@@ -121,13 +121,20 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
                                        {JvKind::O5, kFlashTrioOddsFile, {}},
                                        {JvKind::O4, kFlashExactaOddsFile, {}},
                                        {JvKind::O2, kFlashQuinellaOddsFile, {}}};
-    // Temporary files that a fetch killed while it wrote left beside its files.
-    std::vector<std::string> names;
-    for (const OddsOutput& o : outputs) names.emplace_back(o.file);
-    removeStrayTemporaries(appDir, names);
     FlashOddsResult result;
     try {
         const RecordSet races = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
+        // Run before the structure build there is no race to request: the files the
+        // last fetch left stay as they are.
+        if (races.empty()) {
+            result.refusal = flash_text::kOddsRefusal;
+            host.status(kFlashMenuText, result.refusal);
+            return result;
+        }
+        // Temporary files that a fetch killed while it wrote left beside its files.
+        std::vector<std::string> names;
+        for (const OddsOutput& o : outputs) names.emplace_back(o.file);
+        removeStrayTemporaries(appDir, names);
         fetchRaceOdds(races, jv, softwareId, host, outputs, result);
         // The fetch has ended: the four files are replaced by its records together.
         FileSet files;
@@ -136,9 +143,10 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
     } catch (const FileReadError& e) {
         result.unreadable = e.what();
     }
-    host.status(kFlashMenuText, result.ok() ? std::string(flash_text::kOddsEnd)
-                                            : endTextWithReport(flash_text::kOddsFailed,
-                                                                flashOddsReportText(appDir, result)));
+    std::string end = flash_text::kOddsEnd;
+    if (result.records == 0) end = end + "　" + flash_text::kNoFlashOdds;
+    host.status(kFlashMenuText,
+                result.ok() ? end : endTextWithReport(flash_text::kOddsFailed, flashOddsReportText(appDir, result)));
     return result;
 }
 
@@ -233,12 +241,38 @@ FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir, std::string_vie
 }
 
 bool FlashResultsLoad::ok() const {
-    return !stopped && unreadable.empty() && winOdds.ok() && initFailedDates.empty() && readFailedDates.empty() &&
-           failedFiles.empty();
+    return !stopped && refusal.empty() && unreadable.empty() && winOdds.ok() && initFailedDates.empty() &&
+           readFailedDates.empty() && failedFiles.empty();
 }
+
+bool FlashResultsLoad::fetchedNothing() const {
+    return winOdds.records == 0 && races == 0 && runners == 0 && payouts == 0;
+}
+
+namespace {
+
+// Whether a race file holds no race record: it is not there, or too short for one. One
+// that is there but is no plain file holds some as far as this goes: reading it fails
+// and says so.
+bool holdsNoRace(const fs::path& file) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (status.type() == fs::file_type::not_found) return true;
+    if (ec || !fs::is_regular_file(status)) return false;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    return !ec && recordCount(size, kLenRA) == 0;
+}
+
+} // namespace
 
 FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host) {
     FlashResultsLoad load;
+    // Run before this week's races were downloaded, there is no race to fetch for: no
+    // file is touched.
+    if (holdsNoRace(appFile(appDir, kRaceFile)) && holdsNoRace(appFile(appDir, kSortedRaceFile))) {
+        load.refusal = flash_text::kResultsRefusal;
+        return load;
+    }
     // Temporary files that a load killed while it wrote left beside its files: the win
     // odds, the flash record files and the race files it patches.
     removeStrayTemporaries(appDir, {std::string(kFlashWinOddsFile), std::string(kFlashRaceFile),
@@ -316,9 +350,15 @@ bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
     host.status(kFlashMenuText, flash_text::kResultsStart);
     host.yield();
     const std::optional<FlashResultsLoad> r = load();
+    if (r && !r->refusal.empty()) {
+        host.status(kFlashMenuText, r->refusal);
+        return false;
+    }
     const bool ok = !r || r->ok();
-    host.status(kFlashMenuText, ok ? std::string(flash_text::kResultsEnd)
-                                   : endTextWithReport(flash_text::kResultsFailed, flashResultsReportText(appDir, *r)));
+    std::string end = flash_text::kResultsEnd;
+    if (r && r->fetchedNothing()) end = end + "　" + flash_text::kNoFlashResults;
+    host.status(kFlashMenuText,
+                ok ? end : endTextWithReport(flash_text::kResultsFailed, flashResultsReportText(appDir, *r)));
     return ok;
 }
 

@@ -48,9 +48,19 @@ inline constexpr const char* kResultsCloseButton = "速報払戻単勝着順所�
 inline constexpr const char* kOddsStart = "速報オッズ取得を開始します。。。。。。";
 inline constexpr const char* kOddsEnd = "速報オッズ取得完了";
 inline constexpr const char* kOddsFailed = "速報オッズ取得に失敗しました。";
+// After the end text when no requested race had flash odds.
+inline constexpr const char* kNoFlashOdds = "速報オッズのあるレースはありませんでした。";
+// In place of the end text when there is no race to request the odds of.
+inline constexpr const char* kOddsRefusal =
+    "速報オッズ取得できません。RATHISWEEKNNEW.datにレースがありません。先に②　構造・中止処理を行って下さい。";
 inline constexpr const char* kResultsStart = "速報払戻等取得を開始します。。。。。";
 inline constexpr const char* kResultsEnd = "速報払戻等取得及び処理完了";
 inline constexpr const char* kResultsFailed = "速報払戻等取得に失敗しました。";
+// After the end text when the load fetched no flash record.
+inline constexpr const char* kNoFlashResults = "速報データはありませんでした。";
+// In place of the end text when neither race file holds a race to fetch for.
+inline constexpr const char* kResultsRefusal =
+    "速報払戻等取得できません。RATHISWEEKN.datにレースがありません。先に①　　今週開催取得を行って下さい。";
 } // namespace flash_text
 
 // What an odds fetch (FetchFlashOdds or FetchFlashWinOdds) did.
@@ -60,7 +70,8 @@ struct FlashOddsResult {
     std::size_t records = 0;       // odds records read
     std::vector<std::string> failedFiles;  // odds files that could not be written
     std::string unreadable;        // a file that could not be read, as its text says so; the fetch ended there
-    bool ok() const { return initFailures == 0 && failedFiles.empty() && unreadable.empty(); }
+    std::string refusal;           // no race to request: nothing was requested or written
+    bool ok() const { return refusal.empty() && initFailures == 0 && failedFiles.empty() && unreadable.empty(); }
 };
 
 // Button Ⅱ: shows the start text in kFlashMenuText, requests
@@ -69,8 +80,10 @@ struct FlashOddsResult {
 // in a message and the race is requested all the same. When the fetch has ended, the
 // four flash odds files (O6, O5, O4, O2) are replaced together by its records, so they
 // hold the latest fetch only; a fetch that fails (a file that cannot be read) or a
-// write that fails leaves all four as they were. Ends with the end text, or with a
-// failure text naming what went wrong.
+// write that fails leaves all four as they were. Ends with the end text (which says so
+// when no race had flash odds), or with a failure text naming what went wrong. With no
+// race in RATHISWEEKNNEW.dat nothing is requested or written, and the refusal, which
+// names the stage that makes the file, stands in place of the end text.
 FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::string& softwareId, StageHost& host);
 
 // The flash win odds: the "0B30" O1 records of the last 97 records of RATHISWEEKN.dat
@@ -109,7 +122,11 @@ struct FlashResultsLoad {
     std::string unreadable;  // a file that could not be read, as its text says so: nothing was written
     FlashPatchResult patch;
     bool stopped = false;  // the load did not run to its end (refused or cancelled)
+    // Neither race file holds a race: nothing was fetched, written or deleted.
+    std::string refusal;
     bool ok() const;
+    // Whether the load fetched no flash record at all.
+    bool fetchedNothing() const;
 };
 
 // The load of TQVHRRIALTIME: FetchFlashWinOdds, then the flash race data ("0B12") of
@@ -119,7 +136,9 @@ struct FlashResultsLoad {
 // give up is reported and the load goes on. Every fetch and read comes first; then
 // O1RIALTIME.dat, the changed race files and the three flash record files, each with
 // its old records and the new ones, are replaced together. A file that cannot be read
-// or written fails the load with none of them changed.
+// or written fails the load with none of them changed. When neither RATHISWEEKN.dat nor
+// RATHISWEEKNNEW.dat holds a race record (a file that is there but cannot be read
+// counts as holding some), the load is refused: nothing is fetched, written or deleted.
 FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settings, JvLink& jv, StageHost& host);
 
 // The lines naming what a fetch or load could not do; "" when all went well.
@@ -128,8 +147,9 @@ std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoa
 
 // Button Ⅲ around the flash results window: the start text in kFlashMenuText, a repaint,
 // then `load`, which gives the load's result, or nothing when the
-// window was open already and nothing was fetched; then the end text, or the failure
-// text with the report when the load failed. True unless the load failed.
+// window was open already and nothing was fetched; then the end text (which says so
+// when nothing was fetched), or in its place the load's refusal, or the failure text
+// with the report when the load failed. True unless the load was refused or failed.
 bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
                            const std::function<std::optional<FlashResultsLoad>()>& load);
 

@@ -361,8 +361,29 @@ bool isOddsTableFile(std::string_view name) {
     return false;
 }
 
+std::string oddsSetRefusalText(int sourceFlag) {
+    if (sourceFlag == 1)
+        return "速報オッズ処理できません。速報オッズのファイルがありません。"
+               "先にⅠ　速報情報(一括）のⅡ　速報オッズ情報を行って下さい。";
+    return "オッズ処理できません。今週のオッズのファイルがありません。先に今週オッズ取得を行って下さい。";
+}
+
+bool OddsSetResult::noRaceHadOdds() const {
+    return refusal.empty() && unreadableSource.empty() && writeFailures.empty() && written == std::array<int, 4>{};
+}
+
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads) {
     OddsSetResult result;
+    // Run before the odds were fetched, there is nothing to read: no file is touched. A
+    // source that is there in any form (one that cannot be read too) lets the run go on.
+    const bool anySource = std::any_of(std::begin(kPasses), std::end(kPasses), [&](const Pass& pass) {
+        std::error_code ec;
+        return fs::exists(appFile(appDir, oddsFileName(pass.kind, sourceFlag)), ec) || ec;
+    });
+    if (!anySource) {
+        result.refusal = oddsSetRefusalText(sourceFlag);
+        return result;
+    }
     // Temporary files that a run killed while it wrote left beside the tables.
     removeStrayTemporaries(appFile(appDir, kBetFolder), isOddsTableFile);
     // Every source is read once, before any table is written: one that is there but

@@ -32,7 +32,15 @@ struct OddsSetResult {
     std::vector<std::string> writeFailures;   // race files that could not be written
     // A source that is there but could not be read (its path); nothing was written then.
     std::string unreadableSource;
-    bool ok() const { return missingSources.empty() && writeFailures.empty() && unreadableSource.empty(); }
+    // Not one source file is there: the odds set did not run and changed no file; the
+    // text names the step that makes them.
+    std::string refusal;
+    bool ok() const {
+        return refusal.empty() && missingSources.empty() && writeFailures.empty() && unreadableSource.empty();
+    }
+    // Whether the run had nothing to work on: no race of its sources had odds, so no
+    // table was written, and none failed.
+    bool noRaceHadOdds() const;
 };
 
 // The odds file of an odds kind (O2, O4, O5 or O6) that `sourceFlag` selects:
@@ -40,12 +48,20 @@ struct OddsSetResult {
 const char* oddsFileName(JvKind kind, int sourceFlag);
 
 // The four passes (O6, O5, O4, O2) over the source files `sourceFlag` selects. The
-// tables are made and written on up to `threads` threads.
+// tables are made and written on up to `threads` threads. When none of the four files
+// is there, nothing is read, written or deleted and the result's refusal says so.
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads = 1);
 
 // Whether a file of KAIME\ is one of the odds set's tables ("<RaceKey>UMARENODDS.dat", ...),
 // which share the folder with the weekly run's files.
 bool isOddsTableFile(std::string_view name);
+
+// What the end text adds when no race of the sources had odds.
+inline constexpr const char* kNoRaceHadOddsText = "オッズのあるレースはありませんでした。";
+
+// The refusals of the odds set over this week's odds files (source 0) and over the flash
+// odds files (source 1).
+std::string oddsSetRefusalText(int sourceFlag);
 
 // A line reporting what the odds set skipped or could not do; "" when all went well.
 std::string oddsSetReportText(const OddsSetResult& result);

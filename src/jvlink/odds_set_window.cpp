@@ -29,6 +29,8 @@ bool OddsSetWindow::open(int source) {
     const bool load = !isVisible();
     source_ = source;
     if (load) Form_Load();
+    // Refused (no odds files yet), the window is not shown: its opener says why.
+    if (load && !result_.refusal.empty()) return load;
     show();
     raise();
     activateWindow();

@@ -41,6 +41,8 @@ FlashResultsWindow::~FlashResultsWindow() = default;
 bool FlashResultsWindow::open() {
     const bool load = !isVisible();
     if (load) Form_Load();
+    // Refused (no race to fetch for), the window is not shown: the menu's text says why.
+    if (load && !load_.refusal.empty()) return load;
     show();
     raise();
     activateWindow();

@@ -149,6 +149,39 @@ TEST_F(FlashRoad, OddsFilesTablesAndRaceFilesComeFromTheFlashData) {
     EXPECT_GT(patched, 0);
 }
 
+// Before any race has flash data (the store holds no 0B30 or 0B12 file yet), and with
+// this week's odds files downloaded empty, the stages run to their end and say in their
+// end texts that there was nothing: no race with odds, no flash data. They write the
+// files of what they fetched, nothing, and no odds table.
+TEST_F(FlashRoad, StagesWithNothingToWorkOnSaySoInTheirEndTexts) {
+    fs::remove_all(store / "0B30");
+    fs::remove_all(store / "0B12");
+    for (const char* f : {"O2THISWEEKN.dat", "O4THISWEEKN.dat", "O5THISWEEKN.dat", "O6THISWEEKN.dat"})
+        test::writeBytes(app / f, "");
+    const auto racesBefore = test::filesBesidesStore(app / "RACE");
+    struct Case {
+        std::string stage, control, end;
+    };
+    const std::string none = "　オッズのあるレースはありませんでした。";
+    const Case cases[] = {
+        {"flash-odds", std::string(kFlashMenuText), "速報オッズ取得完了　速報オッズのあるレースはありませんでした。"},
+        {"flash-odds-set", "Text3", "速報オッズ処理終了" + none},
+        {"odds-set", "Text2", "今週のオッズ処理終了" + none},
+        {"flash-results", std::string(kFlashMenuText), "速報払戻等取得及び処理完了　速報データはありませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage);
+        host = RecordingStageHost();
+        EXPECT_TRUE(run(c.stage));
+        EXPECT_EQ(host.lastStatus(c.control), c.end);
+    }
+    for (const char* f : {"O1RIALTIME.dat", "O2RIALTIME.dat", "O4RIALTIME.dat", "O5RIALTIME.dat", "O6RIALTIME.dat"})
+        EXPECT_EQ(test::readBytes(app / f), "") << f;
+    for (const auto& e : fs::directory_iterator(app / "KAIME"))
+        EXPECT_FALSE(isOddsTableFile(e.path().filename().string())) << e.path();
+    EXPECT_EQ(test::filesBesidesStore(app / "RACE"), racesBefore);
+}
+
 TEST_F(FlashRoad, ShowRaceWithFlashShowsTheFlashPayoutsUnderAYellowHeading) {
     const std::vector<std::string> payouts = flashRecords(JvKind::HR);
     ASSERT_FALSE(payouts.empty());

@@ -326,10 +326,28 @@ TEST_F(MainWindowTest, OddsSetRunsOnceWhileItsWindowIsOpen) {
     EXPECT_EQ(readRawLines(table)[19 + 2], "2.2");
     oddsWindow->close();
 
-    w.Command13->click();  // flash odds: none fetched in this run
-    const std::string t3 = text(w.Text3);
-    EXPECT_EQ(t3.rfind("速報オッズ処理終了\n", 0), 0u) << t3;
-    EXPECT_NE(t3.find("O2RIALTIME.dat がありません。"), std::string::npos);
+    // Flash odds: none fetched in this run, so Ⅳ refuses: Text3 holds the refusal alone
+    // and the odds-set window stays closed.
+    w.Command13->click();
+    EXPECT_EQ(text(w.Text3), oddsSetRefusalText(1));
+    EXPECT_FALSE(oddsWindow->isVisible());
+    EXPECT_EQ(readRawLines(table)[19 + 2], "2.2");
+}
+
+// On a freshly prepared folder the odds set has no odds files to read: Text2 holds the
+// refusal alone, no odds-set window opens and no file changes, the tables of an
+// earlier week included.
+TEST_F(MainWindowTest, OddsSetBeforeTheOddsDownloadShowsOnlyTheRefusal) {
+    test::writeBytes(dir / "KAIME\\202411300501UMARENODDS.dat", "1.1\r\n");
+    MainWindow& w = make();
+    w.Form_Load();
+    const auto before = test::filesBesidesStore(dir.path());
+    w.Command7->click();
+    EXPECT_EQ(text(w.Text2), oddsSetRefusalText(0));
+    auto* oddsWindow = w.findChild<OddsSetWindow*>("TORQAVEODDSN");
+    EXPECT_TRUE(!oddsWindow || !oddsWindow->isVisible());
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), before);
+    EXPECT_TRUE(w.Command7->isEnabled());
 }
 
 TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
@@ -535,7 +553,8 @@ TEST_F(MainWindowTest, ClosingTheDownloadProgressWindowCancelsTheDownload) {
 }
 
 // Closing the main window while a stage runs asks; no keeps it open and the stage
-// going; yes stops the stage at its next yield and closes the window then.
+// going; yes stops the stage at its next yield and closes the window then, and until
+// then the window says that the stage is being stopped.
 TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
     MainWindow::Services s;
     int asked = 0;
@@ -559,12 +578,18 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
             }
         });
     });
+    auto stoppingText = [&]() -> std::string {
+        auto* label = w.findChild<QLabel*>("StoppingText");
+        return label && label->isVisible() ? str(label->text()) : std::string();
+    };
     whileRunning([&] { return yields > 5; }, [&] {
         EXPECT_FALSE(w.close());  // no: the stage goes on
         EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(stoppingText(), "");
         answer = true;
-        EXPECT_FALSE(w.close());  // yes: it stops first
+        EXPECT_FALSE(w.close());  // yes: it stops first, and says so meanwhile
         EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(stoppingText(), "処理を中止しています。しばらくお待ちください。");
         EXPECT_FALSE(w.close());  // asked once only
     });
     w.Command4->click();

@@ -12,6 +12,7 @@
 #include "common/folder_lock.h"
 #include "common/settings.h"
 #include "common/text_files.h"
+#include "jvlink/odds_set.h"
 #include "support/odds_records.h"
 #include "support/test_support.h"
 
@@ -86,11 +87,13 @@ TEST(StageRunner, OddsStagesRunInTheOrderOfTheWeek) {
     ASSERT_EQ(table.size(), 6859u);
     EXPECT_EQ(table[402], "12.3");
 
-    StageRun flash = stage(app.dir.path(), "flash-odds-set");  // no flash odds fetched: the sources are missing
-    EXPECT_NE(flash.exitCode, 0);
-    EXPECT_EQ(flash.lines.front(), "速報オッズ処理を開始しました。しばらくお待ちください。。。。。。");
-    EXPECT_EQ(flash.lines[1], "速報オッズ処理終了");
-    EXPECT_NE(flash.lines.back().find("O6RIALTIME.dat がありません。"), std::string::npos);
+    // No flash odds fetched: the flash odds set refuses in place of its end text, exits 1
+    // and leaves the tables as they were.
+    StageRun flash = stage(app.dir.path(), "flash-odds-set");
+    EXPECT_EQ(flash.exitCode, 1);
+    EXPECT_EQ(flash.lines, (std::vector<std::string>{"速報オッズ処理を開始しました。しばらくお待ちください。。。。。。",
+                                                     oddsSetRefusalText(1)}));
+    EXPECT_EQ(readRawLines(app.dir / "KAIME\\202412010511SANRENTANODDS.dat"), table);
 }
 
 // A download that cannot read the store (a wrong store folder, an empty store) keeps

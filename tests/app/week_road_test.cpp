@@ -9,6 +9,7 @@
 #include <set>
 
 #include "app/stages.h"
+#include "app/startup.h"
 #include "structure/expanded_stage.h"
 #include "structure/structure_build.h"
 #include "common/cp932.h"
@@ -18,7 +19,9 @@
 #include "week/weekly_run.h"
 #include "demo/demo_week.h"
 #include "history/past_results.h"
+#include "flash/flash_updates.h"
 #include "jvlink/jv_records.h"
+#include "jvlink/odds_set.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -294,23 +297,42 @@ std::map<std::string, std::string> everyFile(const fs::path& dir) {
 }
 
 // Stages run before the stages that make their inputs refuse: they name the stage to
-// run first, end with that text and no end text, fail (torqave-stage exits non-zero)
-// and change no file.
+// run first, show that text in place of the end text (after their start text, where
+// they show one), fail (torqave-stage exits non-zero) and change no file: not the
+// tables, files and flash files earlier stages left, nor the temporary files a killed
+// run of theirs would have left.
 TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
+    const std::vector<std::string> oddsSetDone = {"prepare", "download", "structure", "odds", "odds-trifecta",
+                                                  "odds-set"};
     struct Case {
         std::vector<std::string> before;  // stages run first, in order
         std::string stage;
         std::string control;
-        std::string refusal;
+        std::vector<std::string> texts;  // every text of the control, the refusal last
     };
+    const std::string flashMenu(kFlashMenuText);
     const Case cases[] = {
-        {{}, "structure", "Text4", structureRefusalText()},
-        {{"prepare"}, "expand", "Text3", expandedRefusalText()},
-        {{}, "predict", "Text5", "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。"},
+        {{}, "structure", "Text4", {structureRefusalText()}},
+        {{"prepare"}, "day-before", "Text1",
+         {"前日固定できません。KETTONUMTHISWEEKN.datがありません。先に②　構造・中止処理を行って下さい。"}},
+        {{"prepare"}, "expand", "Text3", {expandedRefusalText()}},
+        {{}, "predict", "Text5",
+         {weeklyRunStartText(), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。"}},
         {{"prepare", "download", "structure"}, "predict", "Text5",
-         "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。"},
+         {weeklyRunStartText(),
+          "予想できません。出走馬の拡大構造体がありません。先に③ 拡大構造体展開の⑤　計算を行って下さい。"}},
+        {{"prepare"}, "odds-set", "Text2", {menu_text::kOddsSetStart, oddsSetRefusalText(0)}},
+        {{"prepare"}, "flash-odds-set", "Text3", {menu_text::kFlashOddsSetStart, oddsSetRefusalText(1)}},
+        {oddsSetDone, "flash-odds-set", "Text3", {menu_text::kFlashOddsSetStart, oddsSetRefusalText(1)}},
+        {{"prepare"}, "flash-odds", flashMenu, {flash_text::kOddsStart, flash_text::kOddsRefusal}},
+        {{"prepare", "download"}, "flash-odds", flashMenu, {flash_text::kOddsStart, flash_text::kOddsRefusal}},
+        {{"prepare"}, "flash-results", flashMenu, {flash_text::kResultsStart, flash_text::kResultsRefusal}},
     };
+    // Temporary files of the files the flash stages and the odds set write.
+    const std::string strays[] = {"O1RIALTIME.dat.1-1.tmp~", "O2RIALTIME.dat.1-1.tmp~", "O6RIALTIME.dat.1-1.tmp~",
+                                  "SERIALTIME.dat.1-1.tmp~", "KAIME\\202511010101UMARENODDS.dat.1-1.tmp~"};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stage + " after " + std::to_string(c.before.size()) + " stages");
         test::TempDir dir;
         demo::layOutDemoWeek(dir.path(), {demo::DemoSize::Tiny, 7, false});
         Settings settings = Settings::load(dir.path());
@@ -320,12 +342,13 @@ TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
             StageContext ctx{dir.path(), settings, quiet};
             ASSERT_TRUE(findStage(name)->run(ctx)) << name;
         }
+        for (const std::string& stray : strays) test::writeBytes(dir / stray, "cut short");
         const auto before = everyFile(dir.path());
         RecordingStageHost h;
         StageContext ctx{dir.path(), settings, h};
-        EXPECT_FALSE(findStage(c.stage)->run(ctx)) << c.stage;
-        EXPECT_EQ(h.lastStatus(c.control), c.refusal) << c.stage;
-        EXPECT_TRUE(everyFile(dir.path()) == before) << c.stage << " changed a file";
+        EXPECT_FALSE(findStage(c.stage)->run(ctx));
+        EXPECT_EQ(h.statuses(c.control), c.texts);
+        EXPECT_TRUE(everyFile(dir.path()) == before) << "a file changed";
     }
 }
 

@@ -95,8 +95,10 @@ TEST_F(FlashOdds, RequestsTheLast97RacesNewestFirstAndClosesEachRequest) {
     EXPECT_EQ(jv.count("JVInit(" + kOddsSid + ")"), 97);
     EXPECT_EQ(jv.count("CloseData"), 97);
     EXPECT_TRUE(r.ok());
+    // None of the requests brought odds.
     EXPECT_EQ(host.statuses(kFlashMenuText),
-              (std::vector<std::string>{flash_text::kOddsStart, flash_text::kOddsEnd}));
+              (std::vector<std::string>{flash_text::kOddsStart,
+                                        std::string(flash_text::kOddsEnd) + "　" + flash_text::kNoFlashOdds}));
 }
 
 TEST_F(FlashOdds, KeepsSixReadsOfQuinellaExactaTrioAndTrifectaRecordsByteForByte) {
@@ -151,14 +153,37 @@ TEST_F(FlashOdds, ASecondClickLeavesOnlyItsOwnRecords) {
     for (const char* f : {"O4RIALTIME.dat", "O5RIALTIME.dat", "O6RIALTIME.dat"}) EXPECT_EQ(file(f), "") << f;
 }
 
-TEST_F(FlashOdds, NoRaceFileStillEmptiesTheFourFilesAndShowsBothTexts) {
+// Before the structure build there is no race to request: Ⅱ says which stage comes
+// first in place of its end text, requests nothing and leaves the files of the last
+// fetch, and the temporary files a killed fetch left, as they were.
+TEST_F(FlashOdds, NoRaceInTheSortedFileIsRefusedAndChangesNoFile) {
+    for (const char* f : kOddsFiles) writeBytes(app / f, "old");
+    writeBytes(app / "O2RIALTIME.dat.1-1.tmp~", "cut short");
+    for (const std::string& races : {std::string("missing"), std::string(), std::string(kLenRA / 2 - 1, 'x')}) {
+        SCOPED_TRACE(races.size());
+        if (races != "missing") writeBytes(app / kSortedRaceFile, races);
+        const auto before = test::filesBesidesStore(app.path());
+        host = RecordingStageHost();
+        const FlashOddsResult r = fetch();
+        EXPECT_EQ(jv.calls, std::vector<std::string>{});
+        EXPECT_EQ(test::filesBesidesStore(app.path()), before);
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(host.statuses(kFlashMenuText),
+                  (std::vector<std::string>{flash_text::kOddsStart, flash_text::kOddsRefusal}));
+    }
+}
+
+// Races whose requests bring no flash odds: the four files hold this fetch, nothing,
+// and the end text says no race had odds.
+TEST_F(FlashOdds, NoRaceWithFlashOddsEmptiesTheFilesAndSaysSo) {
+    sortedRaces(2);
     for (const char* f : kOddsFiles) writeBytes(app / f, "old");
     const FlashOddsResult r = fetch();
-    EXPECT_EQ(jv.calls, std::vector<std::string>{});
-    for (const char* f : kOddsFiles) EXPECT_EQ(file(f), "") << f;
-    EXPECT_FALSE(fileExists(app / kSortedRaceFile));
+    EXPECT_EQ(r.races, 2u);
     EXPECT_TRUE(r.ok());
-    EXPECT_EQ(host.lastStatus(kFlashMenuText), flash_text::kOddsEnd);
+    for (const char* f : kOddsFiles) EXPECT_EQ(file(f), "") << f;
+    EXPECT_EQ(host.lastStatus(kFlashMenuText),
+              std::string(flash_text::kOddsEnd) + "　" + flash_text::kNoFlashOdds);
 }
 
 TEST_F(FlashOdds, AFailedInitIsShownPerRaceTheRequestsGoOutAndTheEndTextIsNotShown) {
@@ -252,6 +277,50 @@ TEST_F(FlashResults, AFailedLoadShowsItsReportInPlaceOfTheEndText) {
     EXPECT_EQ(host.messages(), std::vector<std::string>{"JVInitエラー。RC=-101"});
     EXPECT_EQ(host.lastStatus(kFlashMenuText),
               std::string(flash_text::kResultsFailed) + "\nJVInitエラーで取得しなかった日付: 20241201");
+}
+
+// Neither race file holds a race (missing, empty or shorter than half a record): Ⅲ
+// says which stage comes first in place of its end text, fetches nothing and changes
+// no file. With races in either file the load runs, and when it fetched nothing its end
+// text says so.
+TEST_F(FlashResults, NoRaceInEitherRaceFileIsRefusedAndChangesNoFile) {
+    writeBytes(app / kFlashWinOddsFile, "old odds\r\n");
+    writeBytes(app / "O1RIALTIME.dat.1-1.tmp~", "cut short");
+    writeBytes(app / "RACE\\202412010511.dat.1-1.tmp~", "cut short");
+    struct Case {
+        std::optional<std::string> downloaded, sorted;  // the race files; nothing: not there
+    };
+    const std::string shortRecord(kLenRA / 2 - 1, 'x');
+    for (const Case& c : {Case{std::nullopt, std::nullopt}, Case{std::string(), std::nullopt},
+                          Case{shortRecord, std::string()}}) {
+        SCOPED_TRACE(c.downloaded ? c.downloaded->size() : 99999);
+        for (const auto& [name, bytes] : {std::pair{kRaceFile, c.downloaded}, std::pair{kSortedRaceFile, c.sorted}}) {
+            fs::remove(app / name);
+            if (bytes) writeBytes(app / name, *bytes);
+        }
+        const auto before = test::filesBesidesStore(app.path());
+        host = RecordingStageHost();
+        EXPECT_FALSE(pressResults());
+        EXPECT_EQ(jv.calls, std::vector<std::string>{});
+        EXPECT_EQ(test::filesBesidesStore(app.path()), before);
+        EXPECT_EQ(host.statuses(kFlashMenuText),
+                  (std::vector<std::string>{flash_text::kResultsStart, flash_text::kResultsRefusal}));
+    }
+
+    // Either file with a race: the load runs; nothing came, and the end text says so.
+    for (std::string_view name : {kRaceFile, kSortedRaceFile}) {
+        SCOPED_TRACE(std::string(name));
+        fs::remove(app / kRaceFile);
+        fs::remove(app / kSortedRaceFile);
+        writeBytes(app / name, raceRecord("20241201", '2', "05", 11));
+        jv.calls.clear();
+        host = RecordingStageHost();
+        EXPECT_TRUE(pressResults());
+        EXPECT_EQ(jv.count("OpenRealtime"), 1);
+        EXPECT_EQ(readBytes(app / kFlashWinOddsFile), "");
+        EXPECT_EQ(host.lastStatus(kFlashMenuText),
+                  std::string(flash_text::kResultsEnd) + "　" + flash_text::kNoFlashResults);
+    }
 }
 
 TEST_F(FlashResults, ButtonThreeOnAnOpenWindowWritesBothTextsAndFetchesNothing) {

@@ -113,7 +113,7 @@ TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
     EXPECT_EQ(str(results->windowTitle()), "2024.6.29Z");
     EXPECT_EQ(str(results->Label1->text()), "速報払戻・単勝･着順取得");
     EXPECT_EQ(str(results->Command1->text()), "速報払戻単勝着順所得完了");
-    EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+    EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得及び処理完了　速報データはありませんでした。");
     ScriptedJvLink& jv = *linkOf("TQVHRRIALTIME");
     EXPECT_EQ(jv.count("OpenRealtime(0B12,20241201)"), 1);
     EXPECT_EQ(jv.count("JVInit(SA730912/SD159283/TORQAVETHISWEEKN/ver.2020.3.2)"), 1);
@@ -131,6 +131,31 @@ TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
     w->Command2->click();
     EXPECT_EQ(jv.count("OpenRealtime(0B12,20241201)"), 2);
     EXPECT_EQ(w->findChildren<FlashResultsWindow*>().size(), 1u);
+}
+
+// Before this week's races are there, Ⅱ and Ⅲ refuse: Text1 holds the refusal alone,
+// nothing is requested, the results window is not shown and no file changes. Once the
+// races are there, Ⅲ loads and shows it.
+TEST_F(FlashMenuWindowTest, ButtonsTwoAndThreeBeforeTheRacesShowOnlyTheRefusal) {
+    test::writeBytes(dir / "O2RIALTIME.dat", "last fetch");
+    main->Command12->click();
+    FlashMenuWindow* w = menu();
+    const auto before = test::filesBesidesStore(dir.path());
+    w->Command1->click();
+    EXPECT_EQ(str(w->Text1->toPlainText()), flash_text::kOddsRefusal);
+    w->Command2->click();
+    EXPECT_EQ(str(w->Text1->toPlainText()), flash_text::kResultsRefusal);
+    ASSERT_NE(w->resultsWindow(), nullptr);
+    EXPECT_FALSE(w->resultsWindow()->isVisible());
+    EXPECT_EQ(linkOf("TQVP2RIALTIME")->calls, std::vector<std::string>{});
+    EXPECT_EQ(linkOf("TQVHRRIALTIME")->calls, std::vector<std::string>{});
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), before);
+    EXPECT_TRUE(messages.empty());
+
+    test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
+    w->Command2->click();
+    EXPECT_TRUE(w->resultsWindow()->isVisible());
+    EXPECT_EQ(linkOf("TQVHRRIALTIME")->count("OpenRealtime(0B12,20241201)"), 1);
 }
 
 TEST_F(FlashMenuWindowTest, ItsButtonsWaitForTheRunningStageAndAFolderHeldElsewhereFailsThree) {
