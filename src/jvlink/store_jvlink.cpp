@@ -276,8 +276,14 @@ int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key)
 int StoreJvLink::ShowSettingsDialog() {
     if (!chooser_) return -1;
     // The dialog shows and gives the StoreFolder setting as written: a folder relative
-    // to the application folder stays relative.
-    Settings s = Settings::load(settingsAppDir_);
+    // to the application folder stays relative. An unreadable settings.ini is not
+    // written over: the dialog fails.
+    Settings s;
+    try {
+        s = Settings::load(settingsAppDir_);
+    } catch (const SettingsReadError&) {
+        return -1;
+    }
     std::optional<std::string> picked = chooser_(s.jvStoreFolder);
     if (!picked) return 0;  // the user closed the dialog without a change
     s.jvStoreFolder = *picked;
