@@ -413,11 +413,8 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, kPayoutFile));
-        // A history in a folder that is not one reads as missing: the folder itself fails.
-        std::error_code ec;
-        const fs::path histories = appFile(appDir, kHistoryFolder);
-        if (fs::exists(histories, ec) && !fs::is_directory(histories, ec)) {
-            host.status("Text1", "前日固定に失敗しました。走歴のフォルダ " + std::string(kHistoryFolder) + " を読めません。");
+        if (historyFolderBlocked(appDir)) {
+            host.status("Text1", "前日固定に失敗しました。" + historyFolderUnreadableText());
             return false;
         }
         EntryFixes::rethrowFirstError(errors, 1);

@@ -87,6 +87,10 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
         else ++badIds;
     }
 
+    if (historyFolderBlocked(appDir)) {
+        host.status("Text3", "計算で失敗がありました。" + historyFolderUnreadableText());
+        return false;
+    }
     if (!ensureFolder(appFile(appDir, kExpandedFolder))) {
         host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
         return false;

@@ -162,6 +162,8 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
          flashDay, false, true},
         {"④, a file in the histories folder's place", "day-before", "UMAGOTOTHISWEEKN", FileInPlace,
          "UMAGOTOTHISWEEKN", true, false},
+        {"⑤, a file in the histories folder's place", "expand", "UMAGOTOTHISWEEKN", FileInPlace, "UMAGOTOTHISWEEKN",
+         true, false},
         {"start-up, a folder in O1RIALTIME.dat's place", "prepare", "O1RIALTIME.dat", FolderWithAFileInPlace,
          "O1RIALTIME.dat", false, false},
         {"start-up, a file in a working folder's place", "prepare", "TANSHO", FileInPlace, "TANSHO", false, false},
