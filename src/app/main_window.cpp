@@ -137,7 +137,6 @@ MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
 
     setObjectName("TQVF1THISWEEKNVQXK");
     setWindowTitle(caption());
-    settings_ = Settings::load(appDir_);
     JVLink1 = makeWindowJvLink(this, appDir_);
     buildControls();
     updateStageButtons();
@@ -384,17 +383,18 @@ void MainWindow::Form_Load() {
 
 void MainWindow::Command1_Click() {
     if (runner_->busy()) return;  // the running stage may be using JVLink1
+    // The dialog saves settings.ini: one that cannot be read is not written over.
+    if (!loadSettingsOrSay(appDir_, host_)) return;
     if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
-    settings_ = Settings::load(appDir_);
 }
 
 void MainWindow::Command2_Click() {
     running(Command2, [this] {
-        settings_ = Settings::load(appDir_);
-        const Settings settings = settings_;  // the stage's own: the web-page buttons reload settings_ meanwhile
         WindowDownloadProgress progress(this);
         runner_->run(appDir_, host_, [&](StageHost& h) {
-            runWeeklyRaceDownload(appDir_, settings, h, *JVLink1, progress, *services_.launcher, download);
+            // The stage's own settings, read once it may run.
+            runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, *services_.launcher,
+                                  download);
         });
     });
 }
@@ -479,13 +479,12 @@ void MainWindow::openPage(const std::string& address) {
 }
 
 void MainWindow::Command14_Click() {
-    settings_ = Settings::load(appDir_);
-    openPage(settings_.blogPageAddress);
+    if (std::optional<Settings> settings = loadSettingsOrSay(appDir_, host_)) openPage(settings->blogPageAddress);
 }
 
 void MainWindow::Command16_Click() {
-    settings_ = Settings::load(appDir_);
-    openPage(settings_.weightsUpdatePageAddress);
+    if (std::optional<Settings> settings = loadSettingsOrSay(appDir_, host_))
+        openPage(settings->weightsUpdatePageAddress);
 }
 
 void MainWindow::Picture1_Click() {

@@ -79,7 +79,6 @@ public:
     // button's end text.
     void reportHistory(std::string report) { historyReport_ = std::move(report); }
     const fs::path& appDir() const { return appDir_; }
-    const Settings& settings() const { return settings_; }
     JvLink& jvLink() { return *JVLink1; }
     // The runner every window starts its stages through (StageRunner::of finds it).
     StageRunner& runner() { return *runner_; }
@@ -131,7 +130,6 @@ private:
 
     fs::path appDir_;
     Services services_;
-    Settings settings_;
     WidgetStageHost host_;
     StageRunner* runner_;
     bool closeWhenIdle_ = false;

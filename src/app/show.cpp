@@ -14,7 +14,7 @@ const std::vector<ShowEntry>& allShows() {
         {"race", "[--flash] K [K ...]",
          "the weekly run (with --flash, then the load of Ⅲ), then a click on List1 item K (a position from 1 or a "
          "RaceKey): the race view's models",
-         showRace},
+         showRace, true},
         {"flash-menu", "", "速報: the flash menu TQVP2RIALTIME and the flash results window TQVHRRIALTIME, unfetched",
          [](StageContext&, const std::vector<std::string>& args, std::FILE* out) {
              if (!args.empty()) return int(ShowBadArguments);

@@ -20,6 +20,9 @@ struct ShowEntry {
     // Prints the window's models to `out`; status texts of any stage it runs go to the
     // context's host (standard error from torqave-stage).
     std::function<int(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out)> run;
+    // Whether it runs on the context's settings: with settings.ini unreadable such a
+    // window is not shown (torqave-stage names the file and exits 1).
+    bool readsSettings = false;
 };
 
 const std::vector<ShowEntry>& allShows();

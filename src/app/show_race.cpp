@@ -59,11 +59,13 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
 
     PredictionFormState state;
     std::vector<std::string> items;
-    runPredictStage(ctx, state, items);
+    bool ranThrough = runPredictStage(ctx, state, items);
     // As a user does between ⑥ and a click: Ⅲ of the flash menu.
-    if (flash) runFlashResultsStage(ctx);
+    if (flash && !runFlashResultsStage(ctx)) ranThrough = false;
     RaceViewModels models;
-    int result = ShowOk;
+    // What the run or the load could not do (their texts said what) fails the show, after
+    // every click that can be shown is.
+    int result = ranThrough ? ShowOk : ShowFailed;
     for (const std::string& k : args) {
         const auto position = itemOf(k, items);
         if (!position) {

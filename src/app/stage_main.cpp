@@ -80,7 +80,11 @@ int main(int argc, char** argv) {
             return 2;
         }
         tq::ConsoleStageHost host(stderr);
-        tq::StageContext ctx{appDir, tq::Settings::load(appDir), host};
+        // A window that runs on the settings does not show with settings.ini unreadable.
+        std::optional<tq::Settings> settings = tq::Settings();
+        if (show->readsSettings) settings = tq::loadSettingsOrSay(appDir, host);
+        if (!settings) return 1;
+        tq::StageContext ctx{appDir, std::move(*settings), host};
         showArgs.erase(showArgs.begin());
         int rc = 1;
         try {
@@ -105,6 +109,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     tq::ConsoleStageHost host;
+    // Every stage runs on the settings: with settings.ini unreadable it stops before anything.
+    std::optional<tq::Settings> settings = tq::loadSettingsOrSay(appDir, host);
+    if (!settings) {
+        std::fflush(stdout);
+        return 1;
+    }
     // One stage at a time on a folder: a second process says so and stops.
     std::string busy;
     const std::optional<tq::FolderLock> lock = tq::FolderLock::take(appDir, &busy);
@@ -113,7 +123,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
     }
-    tq::StageContext ctx{appDir, tq::Settings::load(appDir), host};
+    tq::StageContext ctx{appDir, std::move(*settings), host};
     bool ok = false;
     try {
         ok = entry->run(ctx);

@@ -99,10 +99,7 @@ bool runFlashResultsStage(StageContext& ctx) {
 const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
         {"prepare", "start-up: create the working folders, check the factor-weights package, delete the flash files",
-         [](StageContext& ctx) {
-             runStartup(ctx.appDir, ctx.host, ctx.now);
-             return true;
-         }},
+         [](StageContext& ctx) { return runStartup(ctx.appDir, ctx.host, ctx.now).ok(); }},
         {"download", "① download this week's race data into the five record files",
          [](StageContext& ctx) {
              auto jv = ctx.jvLink();

@@ -50,8 +50,13 @@ void showWeightsPackagePresent(StageHost& host, std::chrono::system_clock::time_
 
 StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::system_clock::time_point now) {
     StartupResult r;
+    std::string failures;  // the lines of the message naming what could not be done
+    auto name = [&](const char* lead, int count, const char* what) {
+        failures += count == 1 ? (failures.empty() ? "" : "\n") + std::string(lead) : "、";
+        failures += what;
+    };
     for (const char* folder : kWorkingFolders)
-        if (!ensureFolder(appFile(appDir, folder))) ++r.foldersFailed;
+        if (!ensureFolder(appFile(appDir, folder))) name("作成できなかった作業フォルダ: ", ++r.foldersFailed, folder);
 
     auto date = weightsPackageDate(appDir);
     r.packagePresent = date.has_value();
@@ -66,8 +71,10 @@ StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::s
     if (r.packageAgeDays > kWeightsPackageMaxAgeDays)
         host.message(appPathText(appDir) + "予想因子ウエイトが最新ではありません。さらに高精度の予想を望まれる場合、最新予想ウエイトを取得して下さい。");
 
-    for (const char* name : kFlashFiles)
-        if (!deleteIfExists(appFile(appDir, name))) ++r.flashFilesFailed;
+    for (const char* file : kFlashFiles)
+        if (!deleteIfExists(appFile(appDir, file)))
+            name("削除できなかった前回の速報ファイル: ", ++r.flashFilesFailed, file);
+    if (!failures.empty()) host.message(failures);
 
     host.status("Text2", menu_text::kReminder);
     return r;

@@ -47,10 +47,14 @@ struct StartupResult {
     int packageAgeDays = 0;
     int foldersFailed = 0;      // working folders that could not be created
     int flashFilesFailed = 0;   // flash files that could not be deleted
+    // Every working folder is there and no flash file of the last run is left.
+    bool ok() const { return foldersFailed == 0 && flashFilesFailed == 0; }
 };
 
 // The main window's load, from the working folders to the reminder in Text2. Every
-// step runs even when an earlier one failed.
+// step runs even when an earlier one failed. The working folders that could not be
+// created and the flash files that are still there (a folder in a file's place, for
+// instance) are named in one message before the reminder.
 StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::system_clock::time_point now);
 
 // Texts of the main window's buttons (those of 過去予想成績 and 万馬券リスト are in

@@ -59,14 +59,17 @@ std::string stored(const std::string& value) {
 
 } // namespace
 
+std::string settingsUnreadableText() {
+    return "settings.ini を読めません。読めるファイルに直すか、取り除いて既定の設定に戻して下さい。";
+}
+
 Settings Settings::load(const fs::path& appDir) {
     Settings s;
     std::optional<std::string> text;
     try {
         text = readFile(fileIn(appDir));
     } catch (const FileReadError&) {
-        // The settings are no stage's input: an unreadable file gives the defaults,
-        // as a missing one does.
+        throw SettingsReadError();
     }
     if (!text) return s;
     std::string section;
@@ -82,24 +85,26 @@ Settings Settings::load(const fs::path& appDir) {
         std::string name = trim(std::string_view(l).substr(0, eq));
         std::string value = trim(std::string_view(l).substr(eq + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-        s.raw[section + "/" + name] = value;
         for (const auto& k : keys())
             if (section == k.section && name == k.name) s.*(k.field) = value;
+        s.raw[{section, std::move(name)}] = std::move(value);
     }
     return s;
 }
 
+bool Settings::storable(std::string_view value) { return value.find_first_of("\r\n") == std::string_view::npos; }
+
 bool Settings::save(const fs::path& appDir) const {
     std::map<std::string, std::map<std::string, std::string>> sections;
-    for (const auto& [key, value] : raw) {
-        auto slash = key.find('/');
-        sections[key.substr(0, slash)][slash == std::string::npos ? key : key.substr(slash + 1)] = value;
-    }
+    for (const auto& [key, value] : raw) sections[key.first][key.second] = value;
     for (const auto& k : keys()) sections[k.section][k.name] = this->*(k.field);
     std::string out;
     for (const auto& [section, values] : sections) {
         out += "[" + section + "]\r\n";
-        for (const auto& [name, value] : values) out += name + "=" + stored(value) + "\r\n";
+        for (const auto& [name, value] : values) {
+            if (!storable(value)) return false;
+            out += name + "=" + stored(value) + "\r\n";
+        }
         out += "\r\n";
     }
     return writeFileAtomic(fileIn(appDir), out);
@@ -108,6 +113,15 @@ bool Settings::save(const fs::path& appDir) const {
 fs::path Settings::storeFolder(const fs::path& appDir) const {
     fs::path p(jvStoreFolder);
     return p.is_absolute() ? p : appFile(appDir, jvStoreFolder);
+}
+
+std::optional<Settings> loadSettingsOrSay(const fs::path& appDir, StageHost& host) {
+    try {
+        return Settings::load(appDir);
+    } catch (const SettingsReadError& e) {
+        host.message(e.what());
+        return std::nullopt;
+    }
 }
 
 } // namespace tq

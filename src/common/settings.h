@@ -1,12 +1,26 @@
 #pragma once
 // The program's settings: one INI file, settings.ini, in the application folder.
-// Every key has a default value; a missing file or key takes the default.
+// Every key has a default value; a missing file or key takes the default. A file that
+// is there but cannot be read gives no settings at all: what would run on them fails.
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "common/files.h"
+#include "common/stage_host.h"
 
 namespace tq {
+
+// "settings.ini を読めません。…": settings.ini is there but cannot be read (a folder in
+// its place, no permission, an I/O error).
+std::string settingsUnreadableText();
+
+class SettingsReadError : public std::runtime_error {
+public:
+    SettingsReadError() : std::runtime_error(settingsUnreadableText()) {}
+};
 
 struct Settings {
     // JV-Link software ids, one per use.
@@ -46,19 +60,29 @@ struct Settings {
     // How many threads the stages' per-horse work and file writing run on ([Engine]
     // Threads): 0 all the machine's cores, 1 one thread; the files are the same either way.
     std::string threads = "0";
-    // Every key read from the file, including ones the program does not know,
-    // as "section/key" (for keys of later features and for round trips).
-    std::map<std::string, std::string> raw;
+    // Every key read from the file, including ones the program does not know, by section
+    // and key (for keys of later features and for round trips): a section or key whose
+    // text holds "/" or "=" is written back in its own section as it was read.
+    std::map<std::pair<std::string, std::string>, std::string> raw;
 
     static fs::path fileIn(const fs::path& appDir) { return appDir / "settings.ini"; }
-    // Reads settings.ini of the application folder; missing keys keep their defaults.
+    // Reads settings.ini of the application folder; a missing file or key keeps the
+    // defaults. Throws SettingsReadError when the file is there but cannot be read.
     static Settings load(const fs::path& appDir);
     // Writes settings.ini (through a temporary file). A value that begins or ends
     // with a blank, or that reading would take for a quoted one, is written between
-    // double quotes, so it reads back as it is. False on failure.
+    // double quotes, so it reads back as it is. False on failure, and, with nothing
+    // written, when a value holds a line break (see storable).
     bool save(const fs::path& appDir) const;
+    // Whether a value reads back as it is once saved: one that holds a line break
+    // (CR or LF) does not, as the file holds one key a line.
+    static bool storable(std::string_view value);
     // The store folder as an absolute path.
     fs::path storeFolder(const fs::path& appDir) const;
 };
+
+// Settings::load, or, when settings.ini cannot be read, nothing after `host`'s message
+// says so (settingsUnreadableText): for a stage or window about to run on the settings.
+std::optional<Settings> loadSettingsOrSay(const fs::path& appDir, StageHost& host);
 
 } // namespace tq

@@ -78,14 +78,23 @@ int StoreJvLink::JVOpen(const std::string& dataId, const std::string&, int, int&
     files_.clear();
     const fs::path folder = options_.storeFolder / dataId;
     fs::file_time_type newest{};
-    if (fs::is_directory(folder, ec)) {
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    // A missing data folder holds no data; one that is there but cannot be listed (a
+    // file in its place, no permission) is not taken for an empty one.
+    const bool present = fs::symlink_status(folder, ec).type() != fs::file_type::not_found;
+    if (present) {
+        fs::directory_iterator it(folder, ec);
+        for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
             // An empty file holds nothing to serve; anything else that stands in the
             // folder is served, so one that cannot be read fails the reading.
-            if (it->is_regular_file(ec) && it->file_size(ec) == 0) continue;
+            std::error_code fileEc;
+            if (it->is_regular_file(fileEc) && it->file_size(fileEc) == 0) continue;
             files_.push_back({it->path(), it->path().filename().string()});
-            auto t = it->last_write_time(ec);
-            if (!ec && t > newest) newest = t;
+            auto t = it->last_write_time(fileEc);
+            if (!fileEc && t > newest) newest = t;
+        }
+        if (ec) {
+            files_.clear();
+            throw FileReadError(folder);
         }
     }
     std::sort(files_.begin(), files_.end(), [](const SourceFile& a, const SourceFile& b) { return a.name < b.name; });
@@ -276,8 +285,14 @@ int StoreJvLink::OpenRealtime(const std::string& dataId, const std::string& key)
 int StoreJvLink::ShowSettingsDialog() {
     if (!chooser_) return -1;
     // The dialog shows and gives the StoreFolder setting as written: a folder relative
-    // to the application folder stays relative.
-    Settings s = Settings::load(settingsAppDir_);
+    // to the application folder stays relative. An unreadable settings.ini is not
+    // written over: the dialog fails.
+    Settings s;
+    try {
+        s = Settings::load(settingsAppDir_);
+    } catch (const SettingsReadError&) {
+        return -1;
+    }
     std::optional<std::string> picked = chooser_(s.jvStoreFolder);
     if (!picked) return 0;  // the user closed the dialog without a change
     s.jvStoreFolder = *picked;

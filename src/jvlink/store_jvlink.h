@@ -6,7 +6,9 @@
 //                                          (TOKURACETCVNRCVN, TOKURACETCOVRCOV);
 //                                          every file holds JV-Data records, one record
 //                                          a line, each ending in CR LF; files are
-//                                          served in file-name order
+//                                          served in file-name order (a missing folder:
+//                                          no data; one that cannot be listed fails the
+//                                          open with FileReadError naming it)
 //   <store>/0B30/<RaceId>.jvd              a race's flash odds
 //   <store>/0B12/<yyyymmdd>.jvd            a day's flash race data
 //                                          (a missing flash file: no flash data; one

@@ -20,6 +20,8 @@ std::string storeFolderMissingText(const fs::path& folder) {
     return "フォルダ " + folder.string() + " がありません。JV-Data のあるフォルダを指定して下さい。";
 }
 
+std::string storeFolderLineBreakText() { return "改行を含むフォルダ名は設定できません。"; }
+
 std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& appDir, const std::string& current) {
     QDialog dialog(owner);
     dialog.setObjectName("JVLinkSettings");
@@ -41,6 +43,11 @@ std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& app
     layout->addWidget(buttons);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
         const std::string text = path->text().trimmed().toStdString();
+        // settings.ini holds one key a line: such a name would not come back as it is.
+        if (!Settings::storable(text)) {
+            showWarning(&dialog, QString::fromStdString(storeFolderLineBreakText()));
+            return;
+        }
         if (!text.empty()) {
             Settings probe;
             probe.jvStoreFolder = text;
@@ -68,7 +75,14 @@ std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& app
 
 WindowJvLinkFactory& windowJvLinkFactory() {
     static WindowJvLinkFactory factory = [](QWidget* owner, const fs::path& appDir) -> std::unique_ptr<JvLink> {
-        auto jv = makeStoreJvLink(appDir, Settings::load(appDir));
+        // Every open reads settings.ini anew (and fails on one that cannot be read): until
+        // then an unreadable file leaves the defaults, so that the window still opens.
+        Settings initial;
+        try {
+            initial = Settings::load(appDir);
+        } catch (const SettingsReadError&) {
+        }
+        auto jv = makeStoreJvLink(appDir, initial);
         QPointer<QWidget> parent(owner);
         jv->setSettingsDialog(
             [parent, appDir](const std::string& current) { return chooseStoreFolder(parent, appDir, current); },

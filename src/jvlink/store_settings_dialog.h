@@ -15,9 +15,12 @@ namespace tq {
 // The dialog of the stand-in: shows the StoreFolder setting as written and lets the
 // user pick another. A folder that does not exist (relative ones are taken in
 // `appDir`) is refused with a message naming it, and the dialog stays open. Returns
-// the folder as written, or nothing when the dialog was cancelled.
+// the folder as written, or nothing when the dialog was cancelled. A name holding a line
+// break, which settings.ini could not give back, is refused with a message too.
 // "フォルダ <folder> がありません。…": the dialog's message for a folder that does not exist.
 std::string storeFolderMissingText(const fs::path& folder);
+// "改行を含むフォルダ名は設定できません。": the dialog's message for a name with a line break.
+std::string storeFolderLineBreakText();
 std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& appDir, const std::string& current);
 
 using WindowJvLinkFactory = std::function<std::unique_ptr<JvLink>(QWidget* owner, const fs::path& appDir)>;

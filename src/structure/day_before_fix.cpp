@@ -413,6 +413,10 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
         }
         // The race fix reads the payouts after the histories are written: they must open.
         checkReadable(appFile(appDir, kPayoutFile));
+        if (historyFolderBlocked(appDir)) {
+            host.status("Text1", "前日固定に失敗しました。" + historyFolderUnreadableText());
+            return false;
+        }
         EntryFixes::rethrowFirstError(errors, 1);
         EntryFixResult entries = fixes.write(threads);
         RaceFixResult raceFix = fixRaceConditions(appDir, std::move(races), host);

@@ -60,6 +60,17 @@ std::string expandedRefusalText() {
 
 namespace {
 
+// "拡大構造体を作成できなかった馬 N頭（UMAGOTOEXTHISWEEKN\<id>EX.dat、…）。": the files of
+// the first few horses, and how many more there were.
+std::string unwrittenHorsesText(const std::vector<std::string>& ids) {
+    constexpr std::size_t kNamed = 5;
+    std::string text = "拡大構造体を作成できなかった馬 " + std::to_string(ids.size()) + "頭（";
+    for (std::size_t i = 0; i < ids.size() && i < kNamed; ++i)
+        text += (i ? "、" : "") + std::string(kExpandedFolder) + "\\" + ids[i] + "EX.dat";
+    if (ids.size() > kNamed) text += "、ほか " + std::to_string(ids.size() - kNamed) + "頭";
+    return text + "）。";
+}
+
 // The stage's work; an input that cannot be read throws FileReadError.
 bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, const std::vector<ExpandedStep>& after,
                  const std::vector<std::string>& listed) {
@@ -76,6 +87,10 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
         else ++badIds;
     }
 
+    if (historyFolderBlocked(appDir)) {
+        host.status("Text3", "計算で失敗がありました。" + historyFolderUnreadableText());
+        return false;
+    }
     if (!ensureFolder(appFile(appDir, kExpandedFolder))) {
         host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
         return false;
@@ -142,10 +157,10 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
     };
 
     host.progress("ProgressBar3", 0, 100);
-    std::size_t failedHorses = 0;
+    std::vector<std::string> failedHorses;  // ids, in list order
     try {
         failedHorses = BuildExpandedStructure(appDir, horses, host, {}, threads, complete, writeExtracts, startSteps)
-                           .failed.size();
+                           .failed;
     } catch (const FileReadError&) {
         throw;
     } catch (const std::exception&) {
@@ -171,14 +186,14 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
     const std::string skipped =
         badIds == 0 ? std::string()
                     : "血統登録番号が10桁の数字でない馬 " + std::to_string(badIds) + " 頭は計算しませんでした。";
-    if (failedHorses == 0 && failures.empty()) {
+    if (failedHorses.empty() && failures.empty()) {
         // The records' bar moves only while one thread calculates: full at the end either way.
         host.progress("ProgressBar4", 100, 100);
         host.status("Text3", endTextWithReport("計算終了" + notes, skipped));
         return true;
     }
     std::string text = "計算で失敗がありました。";
-    if (failedHorses > 0) text += "拡大構造体を作成できなかった馬 " + std::to_string(failedHorses) + "頭。";
+    if (!failedHorses.empty()) text += unwrittenHorsesText(failedHorses);
     for (const auto& f : failures) text += f;
     host.status("Text3", endTextWithReport(text, skipped));
     return false;

@@ -86,7 +86,8 @@ std::string expandedRefusalText();
 // written, no extract or expanded file changes. Listed ids that are not 10 digits are
 // passed over and counted.
 // "Text3" = "計算終了" (followed by the steps' notes, and a line counting the
-// passed-over ids), or a text that counts the horses and steps that failed. An input
+// passed-over ids), or a text that counts the horses whose file could not be written,
+// naming the first five files, and names the steps that failed. An input
 // that cannot be read fails the run before any expanded file is replaced, and "Text3"
 // names it. The horses are built on up to `threads` threads. True when nothing failed.
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, unsigned threads,

@@ -24,7 +24,9 @@ bool StructureStage::Command4_Click(bool option1Selected, std::int16_t& zansaFla
     } guard(*this);
 
     zansaFlag = option1Selected ? 0 : 1;
-    const Settings settings = Settings::load(appDir_);
+    const std::optional<Settings> read = loadSettingsOrSay(appDir_, mainHost_);
+    if (!read) return true;  // no window is opened: the message named settings.ini
+    const Settings& settings = *read;
     const unsigned threads = threadsOfSetting(settings.threads);
     structure_ = new StructureWindow(appDir_, mainHost_, *launcher_, threads, windowParent_);
     structure_->setAttribute(Qt::WA_DeleteOnClose);

@@ -31,8 +31,8 @@ public:
     // build and is shown; then, only when ZansaFlag is 0 and the build succeeded, a new
     // cancellation window runs the processing and is shown. Settings are read anew, once
     // for both windows.
-    // A window whose stage did not start (the folder held by another stage, or the build
-    // run before the weekly download) is not shown.
+    // A window whose stage did not start (the folder held by another stage, the build
+    // run before the weekly download, or settings.ini unreadable) is not shown.
     // A click while the stage runs does nothing and returns false.
     bool Command4_Click(bool option1Selected, std::int16_t& zansaFlag);
     bool running() const { return running_; }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/folder_lock.h"
+#include "common/settings.h"
 
 namespace tq {
 
@@ -173,6 +174,11 @@ StageRunner::Outcome StageRunner::run(const fs::path& appDir, StageHost& host,
     if (!lock) {
         ++lockRefusals_;
         host.message(why);
+        return Outcome::Refused;
+    }
+    // Every stage runs on the settings: with settings.ini unreadable none starts.
+    if (!loadSettingsOrSay(appDir, host)) {
+        ++lockRefusals_;
         return Outcome::Refused;
     }
     ++started_;

@@ -31,7 +31,8 @@ class StageRunner : public QObject {
 public:
     enum class Outcome {
         Done,       // the work ran to its end (its own result says how it went)
-        Refused,    // not run: a stage runs already, or another process holds the folder (a message said so)
+        Refused,    // not run: a stage runs already, another process holds the folder, or settings.ini
+                    // cannot be read (a message said so)
         Cancelled,  // the work stopped at a yield() after cancel()
     };
 
@@ -39,7 +40,8 @@ public:
     ~StageRunner() override;
 
     // Runs `work` on the worker thread with a host that delivers to `host` (see above)
-    // and holds the application folder's lock meanwhile. An exception the work throws
+    // and holds the application folder's lock meanwhile; with settings.ini there but
+    // unreadable it is refused (`host` is told settingsUnreadableText). An exception the work throws
     // is thrown again here. A call while a stage runs does nothing and gives Refused.
     Outcome run(const fs::path& appDir, StageHost& host, const std::function<void(StageHost&)>& work);
 
@@ -65,8 +67,9 @@ public:
     // further run() calls are refused.
     void cancel();
     bool cancelling() const { return cancel_; }
-    // How many runs another holder of the folder's lock has refused so far, and how many
-    // have started: a click whose runs were all refused puts back what it said before.
+    // How many runs were refused so far (another holder of the folder's lock, or
+    // settings.ini unreadable), and how many have started: a click whose runs were all
+    // refused puts back what it said before.
     int lockRefusals() const { return lockRefusals_; }
     // The folder's lock for a window's own load that writes files on the window thread;
     // when another stage holds it, `host` shows the stages' text, the refusal counts as

@@ -50,10 +50,10 @@ bool FlashResultsWindow::open() {
 }
 
 void FlashResultsWindow::Form_Load() {
-    const Settings settings = Settings::load(appDir_);
     load_ = FlashResultsLoad();
-    const StageRunner::Outcome outcome = StageRunner::of(this).run(
-        appDir_, host_, [&](StageHost& h) { load_ = LoadFlashResults(appDir_, settings, *JVLink1, h); });
+    const StageRunner::Outcome outcome = StageRunner::of(this).run(appDir_, host_, [&](StageHost& h) {
+        load_ = LoadFlashResults(appDir_, Settings::load(appDir_), *JVLink1, h);
+    });
     // Refused (a message said why) or cancelled: the load did not run to its end.
     if (outcome != StageRunner::Outcome::Done) load_.stopped = true;
 }
@@ -93,8 +93,9 @@ FlashMenuWindow::~FlashMenuWindow() = default;
 void FlashMenuWindow::Command1_Click() {
     StageRunner& runner = StageRunner::of(this);
     if (runner.busy()) return;
-    const std::string softwareId = Settings::load(appDir_).sidFlashOdds;
-    runner.run(appDir_, host_, [&](StageHost& h) { FetchFlashOdds(appDir_, *JVLink1, softwareId, h); });
+    runner.run(appDir_, host_, [&](StageHost& h) {
+        FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, h);
+    });
 }
 
 void FlashMenuWindow::Command2_Click() {
@@ -111,6 +112,8 @@ void FlashMenuWindow::Command2_Click() {
 
 void FlashMenuWindow::Command3_Click() {
     if (StageRunner::of(this).busy()) return;  // the running stage may be using JVLink1
+    // The dialog saves settings.ini: one that cannot be read is not written over.
+    if (!loadSettingsOrSay(appDir_, host_)) return;
     if (JVLink1->ShowSettingsDialog() == -1) host_.message(kSettingsDialogFailedText);
 }
 

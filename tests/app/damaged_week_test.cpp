@@ -8,11 +8,13 @@
 #include <set>
 
 #include "app/stages.h"
+#include "common/folder_lock.h"
 #include "demo/demo_week.h"
 #include "jvlink/jv_records.h"
 #include "structure/expanded_stage.h"
 #include "structure/structure_build.h"
 #include "structure/week_files.h"
+#include "support/stage_show.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -114,6 +116,104 @@ TEST_F(DamagedWeek, FailsTheStageNamesTheFileAndChangesNoOutput) {
         fs::remove(input);
         fs::rename(aside, input);
     }
+}
+
+// What a user meets as torqave-stage runs a stage or a show on a damaged week: a folder
+// in a file's place, a file in a folder's place, settings.ini that cannot be read. The
+// command exits 1 and its texts name what it could not read, list or write; a stage
+// that stops before its work changes no file; a show still prints the clicks it can.
+TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    ASSERT_TRUE(settings.save(app.path()));
+    for (const char* stage : {"prepare", "download", "structure", "cancel", "day-before", "expand", "odds",
+                              "odds-trifecta", "odds-set", "predict"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    const std::string lastRace = fs::path(firstFileIn("RACE")).filename().string();
+    std::string lastRaceFile;  // the runner file of the week's last race: item 1 still shows
+    for (const auto& e : fs::directory_iterator(app / "RACE"))
+        if (e.path().extension() == ".dat" && e.path().filename().string() > lastRaceFile)
+            lastRaceFile = e.path().filename().string();
+    ASSERT_NE(lastRaceFile, lastRace);
+    const std::string flashDay = firstFileIn("JVSTORE/0B12");
+    const std::string expandedFile = firstFileIn(std::string(kExpandedFolder));
+
+    enum Damage { FolderInPlace, FolderWithAFileInPlace, FileInPlace };
+    struct Case {
+        std::string what;
+        std::string args;     // after --app DIR
+        std::string damaged;  // relative to the application folder
+        Damage damage;
+        std::string named;    // what the texts name
+        bool writesNothing;   // no file of the folder (but the store) changes
+        bool showsClicks;     // a show that prints its clicks all the same
+    };
+    std::vector<Case> cases = {
+        {"show race, a runner file of ⑥ cannot be written", "show race 1", "RACE/" + lastRaceFile, FolderInPlace,
+         lastRaceFile, false, true},
+        {"show race --flash, a folder in O1RIALTIME.dat's place", "show race --flash 1", "O1RIALTIME.dat",
+         FolderInPlace, "O1RIALTIME.dat", false, true},
+        {"show race --flash, a folder in RARIALTIME.dat's place", "show race --flash 1", "RARIALTIME.dat",
+         FolderInPlace, "RARIALTIME.dat", false, true},
+        {"show race --flash, the flash day file cannot be read", "show race --flash 1", flashDay, FolderInPlace,
+         flashDay, false, true},
+        {"④, a file in the histories folder's place", "day-before", "UMAGOTOTHISWEEKN", FileInPlace,
+         "UMAGOTOTHISWEEKN", true, false},
+        {"⑤, a file in the histories folder's place", "expand", "UMAGOTOTHISWEEKN", FileInPlace, "UMAGOTOTHISWEEKN",
+         true, false},
+        {"start-up, a folder in O1RIALTIME.dat's place", "prepare", "O1RIALTIME.dat", FolderWithAFileInPlace,
+         "O1RIALTIME.dat", false, false},
+        {"start-up, a file in a working folder's place", "prepare", "TANSHO", FileInPlace, "TANSHO", false, false},
+        {"①, the store's race data folder cannot be listed", "download", "JVSTORE/TOKURACETCVNRCVN", FileInPlace,
+         "JVSTORE/TOKURACETCVNRCVN", true, false},
+        {"odds, the store's odds data folder cannot be listed", "odds", "JVSTORE/TOKURACETCOVRCOV", FileInPlace,
+         "JVSTORE/TOKURACETCOVRCOV", true, false},
+        {"⑤, a horse's expanded file cannot be written", "expand", expandedFile, FolderInPlace,
+         "UMAGOTOEXTHISWEEKN\\" + fs::path(expandedFile).filename().string(), true, false},
+        {"show race, settings.ini cannot be read", "show race 1", "settings.ini", FolderInPlace, "settings.ini", true,
+         false},
+    };
+    for (const StageEntry& stage : allStages())
+        cases.push_back({stage.name + ", settings.ini cannot be read", stage.name, "settings.ini", FolderInPlace,
+                         "settings.ini", true, false});
+
+    auto files = [&] {
+        auto all = snapshot();
+        all.erase("stderr.txt");
+        all.erase(kFolderLockFile);
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path damaged = app / c.damaged;
+        const fs::path aside = app / "aside";
+        const bool there = fs::exists(damaged);
+        if (there) fs::rename(damaged, aside);
+        if (c.damage == FileInPlace) test::writeBytes(damaged, "x");
+        else fs::create_directory(damaged);
+        if (c.damage == FolderWithAFileInPlace) test::writeBytes(damaged / "kept.txt", "x");
+        const auto before = files();
+
+        const test::ShowRun r = test::runStage(app.path(), c.args);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE((r.out + r.err).find(c.named), std::string::npos) << r.out << r.err;
+        if (c.writesNothing) {
+            EXPECT_EQ(files(), before);
+        }
+        if (c.showsClicks) {
+            EXPECT_EQ(r.out.rfind("## List1 1\n", 0), 0u) << r.out.substr(0, 200);
+        }
+        // What was in the way is left as it was.
+        EXPECT_EQ(c.damage == FileInPlace ? fs::is_regular_file(damaged) : fs::is_directory(damaged), true);
+
+        fs::remove_all(damaged);
+        if (there) fs::rename(aside, damaged);
+    }
+    // Each check above saw the week whole again: the road still runs through.
+    EXPECT_EQ(test::runStage(app.path(), "show race --flash 1").exitCode, 0);
 }
 
 // An output the stage cannot write, or an input it cannot read, with every output of
@@ -375,7 +475,9 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         AtomicFile::failureInjector() = nullptr;
         const std::string text = host.lastStatus("Text3");
         EXPECT_EQ(text.find("計算終了"), std::string::npos) << text;
-        EXPECT_NE(text.find("拡大構造体を作成できなかった馬 1頭。"), std::string::npos) << text;
+        // The horse is named by its file.
+        EXPECT_NE(text.find("拡大構造体を作成できなかった馬 1頭（UMAGOTOEXTHISWEEKN\\" + third + "）。"), std::string::npos)
+            << text;
         EXPECT_EQ(expandedFiles(), stale);
     }
     {  // no file can be written: every horse that had to be is counted, none is changed
@@ -385,9 +487,16 @@ TEST_F(DamagedWeek, AnExpandedRunFailingPartWayLeavesEveryFileCalculated) {
         EXPECT_FALSE(RunExpandedCalculation(app.path(), host, test::kStageThreads));
         AtomicFile::failureInjector() = nullptr;
         const std::string text = host.lastStatus("Text3");
-        EXPECT_NE(text.find("拡大構造体を作成できなかった馬 " + std::to_string(names.size()) + "頭。"),
-                  std::string::npos)
-            << text;
+        // The first five are named by their files, the rest counted.
+        ASSERT_GT(names.size(), 5u);
+        const std::size_t at = text.find("拡大構造体を作成できなかった馬 " + std::to_string(names.size()) + "頭（");
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::string listed = text.substr(at, text.find("）。", at) - at);
+        std::size_t named = 0;
+        for (const std::string& name : names)
+            if (listed.find("UMAGOTOEXTHISWEEKN\\" + name) != std::string::npos) ++named;
+        EXPECT_EQ(named, 5u) << listed;
+        EXPECT_NE(listed.find("、ほか " + std::to_string(names.size() - 5) + "頭"), std::string::npos) << listed;
         EXPECT_EQ(expandedFiles(), stale);
     }
     {  // the same run with writing restored puts every file back

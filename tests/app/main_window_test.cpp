@@ -655,6 +655,50 @@ TEST_F(MainWindowTest, ARefusedStageOpensNoWindowAndLeavesTheTextsAsTheyWere) {
     EXPECT_TRUE(w.findChildren<PredictionWindow*>().isEmpty());
 }
 
+// settings.ini there but unreadable: no stage starts, from the load on. Each click says
+// so, naming the file, opens no window, writes nothing and leaves the status lines as
+// they were; the web-page buttons open no default page and the settings dialog does not
+// write over the file. Readable again, the stages run.
+TEST_F(MainWindowTest, WithSettingsIniUnreadableNoStageStartsAndEachClickNamesIt) {
+    fs::create_directory(Settings::fileIn(dir.path()));  // as root, permissions do not stop a read
+    MainWindow& w = make();
+    connectStageWindows(w);
+    w.statusHost().status("Text1", "今週開催取得終了");
+    w.statusHost().status("Text4", "構造体処理終了 2306");
+    w.statusHost().status("Text5", "予想･結果終了");
+    const auto before = test::filesBesidesStore(dir.path());
+    w.Form_Load();
+    w.Command2->click();
+    w.Command4->click();
+    w.Command8->click();
+    w.Command14->click();
+    w.Command16->click();
+    w.Command1->click();
+    bool ran = false;
+    EXPECT_EQ(w.runner().run(dir.path(), w.statusHost(), [&](StageHost&) { ran = true; }),
+              StageRunner::Outcome::Refused);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(messages, std::vector<std::string>(8, settingsUnreadableText()));
+    EXPECT_EQ(text(w.Text1), "今週開催取得終了");
+    EXPECT_EQ(text(w.Text4), "構造体処理終了 2306");
+    EXPECT_EQ(text(w.Text5), "予想･結果終了");
+    EXPECT_TRUE(w.findChildren<StructureWindow*>().isEmpty());
+    EXPECT_TRUE(w.findChildren<PredictionWindow*>().isEmpty());
+    EXPECT_TRUE(urls.empty());
+    EXPECT_EQ(mainLink().count("ShowSettingsDialog"), 0);
+    EXPECT_EQ(mainLink().count("JVInit"), 0);
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), before);
+    EXPECT_FALSE(fs::is_directory(dir / "KAIME"));  // the load's working folders were not made
+    EXPECT_TRUE(w.Command2->isEnabled());
+
+    fs::remove(Settings::fileIn(dir.path()));
+    messages.clear();
+    w.Form_Load();
+    EXPECT_TRUE(fs::is_directory(dir / "KAIME"));
+    w.Command14->click();
+    EXPECT_EQ(urls, std::vector<std::string>{Settings().blogPageAddress});
+}
+
 // The history windows' loads write files of the folder: beside another program's stage
 // they open no window, write nothing and leave Text6 as it was.
 TEST_F(MainWindowTest, HistoryWindowsBesideAnotherProgramsStageOpenNotAndWriteNothing) {

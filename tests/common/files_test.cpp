@@ -699,13 +699,52 @@ TEST(Settings, DefaultsAndRoundTrip) {
     EXPECT_EQ(s.sidWeeklyTrifecta, "UNKNOWN");
     EXPECT_FALSE(fileExists(Settings::fileIn(dir.path())));
     s.jvStoreFolder = "/data/jv";
-    s.raw["Later/Key"] = "kept";
+    s.raw[{"Later", "Key"}] = "kept";
     ASSERT_TRUE(s.save(dir.path()));
     Settings back = Settings::load(dir.path());
     EXPECT_EQ(back.jvStoreFolder, "/data/jv");
     EXPECT_EQ(back.storeFolder(dir.path()), fs::path("/data/jv"));
-    EXPECT_EQ(back.raw["Later/Key"], "kept");
+    EXPECT_EQ((back.raw[{"Later", "Key"}]), "kept");
     EXPECT_EQ(back.sidFlashOdds, s.sidFlashOdds);
+}
+
+// A settings.ini that is there but cannot be read gives no settings, not the defaults;
+// a missing one gives the defaults.
+TEST(Settings, AFileThatCannotBeReadGivesNoSettings) {
+    TempDir dir;
+    fs::create_directory(Settings::fileIn(dir.path()));  // as root, permissions do not stop a read
+    EXPECT_THROW(Settings::load(dir.path()), SettingsReadError);
+    RecordingStageHost host;
+    EXPECT_FALSE(loadSettingsOrSay(dir.path(), host));
+    EXPECT_EQ(host.messages(), std::vector<std::string>{settingsUnreadableText()});
+    EXPECT_EQ(settingsUnreadableText().rfind("settings.ini を読めません。", 0), 0u);
+
+    fs::remove(Settings::fileIn(dir.path()));
+    RecordingStageHost quiet;
+    const std::optional<Settings> defaults = loadSettingsOrSay(dir.path(), quiet);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->jvStoreFolder, "JVSTORE");
+    EXPECT_TRUE(quiet.messages().empty());
+}
+
+// A value with a line break could not be read back from a file of one key a line: the
+// save refuses it and leaves the file as it was.
+TEST(Settings, AValueWithALineBreakIsNotSaved) {
+    TempDir dir;
+    Settings s;
+    ASSERT_TRUE(s.save(dir.path()));
+    const std::string saved = test::readBytes(Settings::fileIn(dir.path()));
+    for (const char* value : {"a\nb", "a\rb", "a\r\n"}) {
+        EXPECT_FALSE(Settings::storable(value));
+        Settings t;
+        t.PageTitle = value;
+        EXPECT_FALSE(t.save(dir.path()));
+        Settings u;
+        u.raw[{"Later", "Key"}] = value;
+        EXPECT_FALSE(u.save(dir.path()));
+        EXPECT_EQ(test::readBytes(Settings::fileIn(dir.path())), saved);
+    }
+    EXPECT_TRUE(Settings::storable("a=b/c \"d\""));
 }
 
 TEST(Settings, SiteTextsKeepTheirBlanksAndQuotes) {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/settings.h"
+#include "jvlink/store_jvlink.h"
 #include "support/test_support.h"
 #include "ui/widget_stage_host_qt.h"
 
@@ -84,6 +86,64 @@ TEST(StoreSettingsDialog, RefusesAMissingFolderAndKeepsARelativeOneRelative) {
     EXPECT_NE(warning.find((app / "nowhere").string()), std::string::npos);
     EXPECT_TRUE(warningIcon);
     EXPECT_EQ(picked, std::optional<std::string>("JVSTORE2"));
+}
+
+// Every folder name the dialog accepts is saved so that settings.ini gives it back as it
+// was typed, and the rest of the file with it: sections and keys of later features
+// whose names hold "/" or "=" too. A name with a line break, which the file could not
+// give back, is refused with a message and the dialog stays open.
+TEST(StoreSettingsDialog, WhatItAcceptsComesBackFromSettingsIniWhole) {
+    test::TempDir app;
+    WidgetStageHost::messageHook() = nullptr;
+    WidgetStageHost::warningHook() = nullptr;
+    const std::string others = "[Later/Feature]\r\nKey/With/Slashes=a/b=c\r\n[a=b]\r\nx=y\r\n"
+                               "[Site]\r\nSiteName=\" Name \"\r\n";
+    const std::vector<std::string> accepted = {
+        "JVSTORE",   "JV/STORE",  "a=b",  "=x=",           "/",  "\"quoted\"", "x\"",  ";not a comment",
+        "#not either", "[section]", "データ", (app / "abs=olute/pa th").string(), "C:\\JV\\DATA"};
+    for (const std::string& typed : accepted) {
+        SCOPED_TRACE(typed);
+        test::writeBytes(Settings::fileIn(app.path()), others);
+        const Settings before = Settings::load(app.path());
+        Settings probe;
+        probe.jvStoreFolder = typed;
+        fs::create_directories(probe.storeFolder(app.path()));
+        Script script;
+        script.then([&](QWidget* modal) { return typeAndPressOk(modal, QString::fromStdString(typed)); });
+        script.start();
+        StoreJvLink jv({});
+        jv.setSettingsDialog([&](const std::string& current) { return chooseStoreFolder(nullptr, app.path(), current); },
+                             app.path());
+        ASSERT_EQ(jv.ShowSettingsDialog(), 0);
+
+        const Settings back = Settings::load(app.path());
+        EXPECT_EQ(back.jvStoreFolder, typed);
+        for (const auto& [key, value] : before.raw) {
+            ASSERT_TRUE(back.raw.count(key)) << key.first << "/" << key.second;
+            EXPECT_EQ(back.raw.at(key), value) << key.first << "/" << key.second;
+        }
+        EXPECT_EQ((back.raw.at({"Later/Feature", "Key/With/Slashes"})), "a/b=c");
+        EXPECT_EQ((back.raw.at({"a=b", "x"})), "y");
+        EXPECT_EQ(back.SiteName, " Name ");
+    }
+
+    // A line break: refused with its message, then another name is taken.
+    fs::create_directories(app / "line\nbreak");
+    fs::create_directories(app / "after");
+    std::string warning;
+    Script script;
+    script.then([&](QWidget* modal) { return typeAndPressOk(modal, QStringLiteral("line\nbreak")); });
+    script.then([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) return false;
+        warning = box->text().toStdString();
+        box->accept();
+        return true;
+    });
+    script.then([&](QWidget* modal) { return typeAndPressOk(modal, "after"); });
+    script.start();
+    EXPECT_EQ(chooseStoreFolder(nullptr, app.path(), "JVSTORE"), std::optional<std::string>("after"));
+    EXPECT_EQ(warning, storeFolderLineBreakText());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #pragma once
-// Runs torqave-stage --app DIR show ..., as a script would, for the engine tests
+// Runs torqave-stage --app DIR STAGE or show ..., as a script would, for the engine tests
 // (torqave_tests defines TORQAVE_STAGE_EXE).
 #include <cstdio>
 #include <string>
@@ -15,11 +15,11 @@ struct ShowRun {
     std::string err;
 };
 
-// `args` after "show", as the shell reads them; standard error goes through a file
-// in the application folder.
-inline ShowRun runShow(const fs::path& app, const std::string& args) {
+// `args` after the folder (a stage, or "show" and a window), as the shell reads them;
+// standard error goes through a file in the application folder.
+inline ShowRun runStage(const fs::path& app, const std::string& args) {
     const fs::path errFile = appFile(app, "stderr.txt");
-    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.string() + "' show " + args + " 2>'" +
+    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.string() + "' " + args + " 2>'" +
                             errFile.string() + "'";
     ShowRun r;
     std::FILE* p = ::popen(cmd.c_str(), "r");
@@ -32,5 +32,8 @@ inline ShowRun runShow(const fs::path& app, const std::string& args) {
     r.err = readFile(errFile).value_or("");
     return r;
 }
+
+// `args` after "show".
+inline ShowRun runShow(const fs::path& app, const std::string& args) { return runStage(app, "show " + args); }
 
 } // namespace tq::test
