@@ -31,7 +31,7 @@ void addPairs(std::vector<LineItem>& items, std::string_view payout, PayoutKind 
         auto paid = FormatPayout(e.payout);
         if (!combination || !paid)
             throw WriterError("払戻 \"" + std::string(e.combination) + "\", \"" + std::string(e.payout) +
-                              "\" が数字ではありません");
+                              "\" の組番か払戻金が数字ではありません");
         items.emplace_back(*combination);
         items.emplace_back(*paid);
     }
