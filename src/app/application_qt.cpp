@@ -3,6 +3,8 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "common/files.h"
+
 namespace tq {
 
 bool TorqaveApplication::deliverReportingFailures(const std::function<bool()>& delivery,
@@ -10,9 +12,9 @@ bool TorqaveApplication::deliverReportingFailures(const std::function<bool()>& d
     try {
         return delivery();
     } catch (const std::exception& e) {
-        report(QString::fromUtf8(e.what()));
+        report(QString::fromStdString(failureText(GetAppPath(), e)));
     } catch (...) {
-        report(QStringLiteral("unknown failure"));
+        report(QString::fromUtf8("原因不明の失敗"));
     }
     return false;
 }

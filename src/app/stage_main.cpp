@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         try {
             rc = show->run(ctx, showArgs, stdout);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "show failed: %s\n", e.what());
+            std::fprintf(stderr, "表示に失敗しました: %s\n", tq::failureText(appDir, e).c_str());
         }
         std::fflush(stdout);
         if (rc == tq::ShowBadArguments) std::fprintf(stderr, "%s\n", tq::showUsageLine(*show).c_str());
@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
     try {
         ok = entry->run(ctx);
     } catch (const std::exception& e) {
-        host.message(std::string("stage failed: ") + e.what());
+        host.message("処理に失敗しました: " + tq::failureText(appDir, e));
     }
     std::fflush(stdout);
     return ok ? 0 : 1;

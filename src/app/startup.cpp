@@ -88,7 +88,7 @@ bool checkWeightsPackageBeforeExpansion(const fs::path& appDir, StageHost& host)
     try {
         checkReadable(appFile(appDir, kWeightsMasterFile));
     } catch (const FileReadError& e) {
-        host.message(e.what());  // there, but the expansion could not read it
+        host.message(fileReadFailedText(appDir, e.file()));  // there, but the expansion could not read it
         return false;
     }
     auto date = weightsPackageDate(appDir);

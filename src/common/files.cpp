@@ -47,6 +47,20 @@ fs::path appFile(const fs::path& appDir, std::string_view relativeName) {
     return p;
 }
 
+std::string appFileText(const fs::path& appDir, const fs::path& file) {
+    fs::path folder = appDir.lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();  // its last separator
+    const fs::path relative = file.lexically_normal().lexically_relative(folder);
+    if (relative.empty() || relative == "." || *relative.begin() == "..") return file.string();
+    std::string name;
+    for (const fs::path& part : relative) {
+        if (part.empty()) continue;  // a last separator
+        if (!name.empty()) name += '\\';
+        name += part.string();
+    }
+    return name;
+}
+
 bool deleteIfExists(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);
@@ -74,6 +88,15 @@ std::optional<fs::file_time_type> modificationTime(const fs::path& file) {
 FileReadError::FileReadError(const fs::path& file) : std::runtime_error(fileReadFailedText(file)), file_(file) {}
 
 std::string fileReadFailedText(const fs::path& file) { return file.string() + " を読み込めませんでした。"; }
+
+std::string fileReadFailedText(const fs::path& appDir, const fs::path& file) {
+    return appFileText(appDir, file) + " を読み込めませんでした。";
+}
+
+std::string failureText(const fs::path& appDir, const std::exception& e) {
+    if (const auto* unread = dynamic_cast<const FileReadError*>(&e)) return fileReadFailedText(appDir, unread->file());
+    return e.what();
+}
 
 namespace {
 // An open that failed because nothing is there: the file, or a folder on its path.

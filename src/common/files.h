@@ -26,6 +26,10 @@ std::string appPathText(const fs::path& appDir);
 // folders as the program names them ("OPTION1N\KYOSOBA.dat"), as a path.
 fs::path appFile(const fs::path& appDir, std::string_view relativeName);
 
+// A file as texts name it: one of the application folder by its name relative to the
+// folder in the program's own form ("RACE\202511020511.dat"), any other by its full path.
+std::string appFileText(const fs::path& appDir, const fs::path& file);
+
 // Deletes a file that may not exist. Returns false only when a present file
 // could not be deleted.
 bool deleteIfExists(const fs::path& file);
@@ -54,6 +58,11 @@ private:
 
 // "<path> を読み込めませんでした。"
 std::string fileReadFailedText(const fs::path& file);
+// The same with the file named as appFileText names it.
+std::string fileReadFailedText(const fs::path& appDir, const fs::path& file);
+// What a failure says: its what(), or for a file that could not be read (FileReadError)
+// fileReadFailedText(appDir, file).
+std::string failureText(const fs::path& appDir, const std::exception& e);
 
 // The whole content of a file; nullopt when it does not exist (nor does a folder on
 // its path). Throws FileReadError when it exists but cannot be read. Never creates it.

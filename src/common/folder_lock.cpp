@@ -19,7 +19,7 @@ std::optional<FolderLock> FolderLock::take(const fs::path& appDir, std::string* 
     // removed meanwhile guards nothing, so it is taken again on the new file.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return refuse(appPathText(appDir) + kFolderLockFile + " を作れません。");
+        if (fd < 0) return refuse(appPathText(appDir) + " に " + kFolderLockFile + " を作れません。");
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return refuse(folderBusyText(appDir));

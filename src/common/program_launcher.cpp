@@ -7,11 +7,11 @@ fs::path weightsArchive(const fs::path& appDir) { return appFile(appDir, "NEWSFX
 bool startWeightsArchive(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
     const fs::path archive = weightsArchive(appDir);
     if (!fileExists(archive)) {
-        host.message(appPathText(appDir) + "NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。");
+        host.message(appPathText(appDir) + " に NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。");
         return false;
     }
     if (!launcher.startMinimised(archive)) {
-        host.message(appPathText(appDir) + "NEWSFX.EXE を起動できませんでした。");
+        host.message(appPathText(appDir) + " の NEWSFX.EXE を起動できませんでした。");
         return false;
     }
     return true;

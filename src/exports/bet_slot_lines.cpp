@@ -27,7 +27,7 @@ const std::string* trioAt(const PredictionFormState& s, std::size_t i) {
 }
 
 std::string need(const std::optional<std::string>& text, std::string_view what, std::size_t i) {
-    if (!text) throw WriterError(std::string(what) + " at list position " + std::to_string(i) + " is not a combination");
+    if (!text) throw WriterError(std::string(what) + "の一覧の " + std::to_string(i) + " 番目が組番ではありません");
     return *text;
 }
 
@@ -89,7 +89,7 @@ void WriteMuMsBetLines(std::string& out, const PredictionFormState& s) {
     for (std::size_t i = 1; i <= counts.pairs; ++i) {
         const std::string* pair = pairAt(s, i);
         if (!pair) continue;
-        WriteTaggedLine(out, slotTag("MU", i, 6), {std::to_string(i), need(FormatPairDash(*pair), "pair", i)});
+        WriteTaggedLine(out, slotTag("MU", i, 6), {std::to_string(i), need(FormatPairDash(*pair), "馬連", i)});
     }
     const std::string race = currentRaceNumber(s);
     const bool scoreOrderedDarkHorses = race >= "09" && race <= "12";
@@ -97,7 +97,7 @@ void WriteMuMsBetLines(std::string& out, const PredictionFormState& s) {
         if (!trioAt(s, i)) continue;
         const bool ascending = i > 14 && !scoreOrderedDarkHorses;
         auto trio = ascending ? FormatTrioDash(s.TrioListText[i]) : FormatTrifectaDashed(s, i);
-        WriteTaggedLine(out, slotTag("MS", i, 7), {std::to_string(i), need(trio, "trio", i)});
+        WriteTaggedLine(out, slotTag("MS", i, 7), {std::to_string(i), need(trio, "3連複", i)});
     }
 }
 
@@ -107,13 +107,13 @@ void WritePuPsBetLines(std::string& out, const PredictionFormState& s) {
         const std::string* pair = pairAt(s, i);
         if (!pair) continue;
         WriteTaggedLine(out, slotTag("PU", i, 6),
-                        {std::to_string(i), need(FormatPairDash(s.PairListText[i]), "pair", i),
-                         need(FormatPairArrow(*pair), "pair", i), need(FormatPairArrow(reversedPair(*pair)), "pair", i)});
+                        {std::to_string(i), need(FormatPairDash(s.PairListText[i]), "馬連", i),
+                         need(FormatPairArrow(*pair), "馬連", i), need(FormatPairArrow(reversedPair(*pair)), "馬連", i)});
     }
     for (std::size_t i = 1; i <= counts.trios; ++i) {
         if (!trioAt(s, i)) continue;
-        std::vector<LineItem> items = {std::to_string(i), need(FormatTrioDash(s.TrioListText[i]), "trio", i)};
-        for (int order = 1; order <= 6; ++order) items.emplace_back(need(FormatTrifectaOrder(s, i, order), "trio", i));
+        std::vector<LineItem> items = {std::to_string(i), need(FormatTrioDash(s.TrioListText[i]), "3連複", i)};
+        for (int order = 1; order <= 6; ++order) items.emplace_back(need(FormatTrifectaOrder(s, i, order), "3連複", i));
         WriteTaggedLine(out, slotTag("PS", i, 7), items);
     }
 }

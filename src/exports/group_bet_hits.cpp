@@ -188,12 +188,12 @@ void JudgeGroupBetHits(std::string& out, PredictionFormState& s) {
         if (extraWide && m.group) return;
 
         auto combination = GroupBetCombinationText(m);
-        if (!combination) throw WriterError("paid combination \"" + std::string(m.combination) + "\" is not a number");
+        if (!combination) throw WriterError("払戻の組番 \"" + std::string(m.combination) + "\" が数字ではありません");
         auto payoutValue = blankLedWholeNumber(m.payout);
         auto popularity = blankLedWholeNumber(m.popularity);
         if (!payoutValue || !popularity)
-            throw WriterError("payout \"" + std::string(m.payout) + "\" or popularity \"" + std::string(m.popularity) +
-                              "\" of a paid combination is not a number");
+            throw WriterError("払戻の払戻金 \"" + std::string(m.payout) + "\" か人気 \"" + std::string(m.popularity) +
+                              "\" が数字ではありません");
         const std::string payoutText = std::to_string(*payoutValue);
 
         GroupBetKind row = GroupBetKind::Quinella;

@@ -30,8 +30,8 @@ void addPairs(std::vector<LineItem>& items, std::string_view payout, PayoutKind 
         auto combination = format(e.combination);
         auto paid = FormatPayout(e.payout);
         if (!combination || !paid)
-            throw WriterError("payout entry \"" + std::string(e.combination) + "\", \"" + std::string(e.payout) +
-                              "\" is not a number");
+            throw WriterError("払戻 \"" + std::string(e.combination) + "\", \"" + std::string(e.payout) +
+                              "\" の組番か払戻金が数字ではありません");
         items.emplace_back(*combination);
         items.emplace_back(*paid);
     }

@@ -39,10 +39,10 @@ namespace {
 // The spread as a 16-bit whole number (rounded as the conversion rounds).
 int spreadValue(std::string_view text) {
     const auto value = readNumber(text);
-    if (!value) throw WriterError("race spread \"" + std::string(text) + "\" is not a number");
+    if (!value) throw WriterError("レースのSD \"" + std::string(text) + "\" が数字ではありません");
     const double whole = std::nearbyint(*value);
     if (whole < std::numeric_limits<std::int16_t>::min() || whole > std::numeric_limits<std::int16_t>::max())
-        throw WriterError("race spread \"" + std::string(text) + "\" is beyond a 16-bit number");
+        throw WriterError("レースのSD \"" + std::string(text) + "\" が16ビットの数の範囲外です");
     return static_cast<int>(whole);
 }
 
@@ -52,8 +52,8 @@ std::string_view spreadText(const PredictionFormState& s) { return currentRaceIn
 const std::string& pickText(const PredictionFormState& s, int k) {
     if (k < 1 || k > s.RunnerCount || static_cast<std::size_t>(k) >= s.RankedHorses.size() ||
         !s.RankedHorses[static_cast<std::size_t>(k)])
-        throw WriterError("pick " + std::to_string(k) + " is beyond the race's " + std::to_string(s.RunnerCount) +
-                          " ranked runners");
+        throw WriterError("予想 " + std::to_string(k) + " 位の馬がいません（順位の付いた馬 " + std::to_string(s.RunnerCount) +
+                          " 頭）");
     return *s.RankedHorses[static_cast<std::size_t>(k)];
 }
 
@@ -88,7 +88,7 @@ std::optional<std::int64_t> paidYen(std::string_view field) {
 void addHit(PcBetStat& p, std::string hitText, std::int64_t yen) {
     const std::int64_t sum = p.PayoutSum + yen;
     if (sum > std::numeric_limits<std::int32_t>::max())
-        throw WriterError("the day's payout sum passes a 32-bit number");
+        throw WriterError("その日の払戻合計が32ビットの数を超えました");
     p.HitText = std::move(hitText);
     p.PayoutText = std::to_string(yen);
     p.Hits += 1;
@@ -226,7 +226,7 @@ PcBetPlan PcBetPlanOf(PcBetKind kind, long long R, int spread) {
         if (entry && entry->points != 0) plan = *entry;
         return plan;
     }
-    throw WriterError("not a combination bet kind");
+    throw WriterError("組み合わせの券種ではありません");
 }
 
 void JudgePcBetHits(PredictionFormState& s) {
@@ -245,7 +245,7 @@ void JudgePcBetHits(PredictionFormState& s) {
         PcBetStat& p = stat(s, row.kind);
         p.Points = plan.points;
         if (p.CumulativePoints + plan.points > std::numeric_limits<std::int16_t>::max())
-            throw WriterError("the day's points pass a 16-bit number");
+            throw WriterError("その日の点数が16ビットの数を超えました");
         p.CumulativePoints += plan.points;
         if (!combinationHit(s, row.kind, plan.lastPick)) continue;
         const PayoutEntry e = payoutEntry(s.CurrentPayout, payoutKindOf(row.kind), 1);

@@ -22,7 +22,7 @@ const std::string kNoTrio = "  -  -  ";
 const std::string kNoTrioGroup(6, ' ');
 
 std::string formatted(const std::optional<std::string>& text, std::string_view field) {
-    if (!text) throw WriterError("\"" + std::string(field) + "\" is not a combination or payout");
+    if (!text) throw WriterError("\"" + std::string(field) + "\" は組番でも払戻金でもありません");
     return *text;
 }
 

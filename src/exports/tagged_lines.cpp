@@ -68,7 +68,7 @@ void WriteRaceInfoLine(std::string& out, const std::array<std::string, kRaceInfo
 
 const std::array<std::string, kRaceInfoColumns>& currentRaceInfoRow(const PredictionFormState& s) {
     if (s.CurrentRace < 1 || static_cast<std::size_t>(s.CurrentRace) >= s.RaceInfo.size())
-        throw WriterError("race " + std::to_string(s.CurrentRace) + " has no race information row");
+        throw WriterError("レース " + std::to_string(s.CurrentRace) + " のレース情報がありません");
     return s.RaceInfo[static_cast<std::size_t>(s.CurrentRace)];
 }
 

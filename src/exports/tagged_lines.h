@@ -85,7 +85,7 @@ bool payoutBelongsToRace(std::string_view payout, std::string_view raceId);
 template <class T>
 const T& perHorse(const std::vector<T>& table, std::int64_t h) {
     if (h < 0 || static_cast<std::size_t>(h) >= table.size())
-        throw WriterError("horse number " + std::to_string(h) + " beyond the race's runner tables");
+        throw WriterError("馬番 " + std::to_string(h) + " が出走馬の表の範囲外です");
     return table[static_cast<std::size_t>(h)];
 }
 

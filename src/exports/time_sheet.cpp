@@ -35,9 +35,9 @@ void WriteTimeSheetHitLines(std::string& out, const PredictionFormState& s) {
     WalkGroupBetMatches(s, s.CurrentPayout, [&](const GroupBetMatch& m) {
         if (!m.group) return;
         auto combination = GroupBetCombinationText(m);
-        if (!combination) throw WriterError("paid combination \"" + std::string(m.combination) + "\" is not a number");
+        if (!combination) throw WriterError("払戻の組番 \"" + std::string(m.combination) + "\" が数字ではありません");
         auto payout = FormatPayout(m.payout);
-        if (!payout) throw WriterError("payout \"" + std::string(m.payout) + "\" of a paid combination is not a number");
+        if (!payout) throw WriterError("払戻の払戻金 \"" + std::string(m.payout) + "\" が数字ではありません");
         WriteTaggedLine(out, "AT", {std::to_string(m.hitNumber), E(kindName(m.kind)), GroupBetHitText(m), *combination,
                                     *payout});
     });

@@ -141,7 +141,7 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
         for (OddsOutput& o : outputs) files.add(appDir, std::string(o.file), std::move(o.lines));
         if (std::string failed = files.commit(); !failed.empty()) result.failedFiles.push_back(std::move(failed));
     } catch (const FileReadError& e) {
-        result.unreadable = e.what();
+        result.unreadable = fileReadFailedText(appDir, e.file());
     }
     std::string end = flash_text::kOddsEnd;
     if (result.records == 0) end = end + "　" + flash_text::kNoFlashOdds;
@@ -311,7 +311,7 @@ FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settin
         for (std::unique_ptr<AtomicFile>& f : flash.changedFiles()) files.add(std::move(f));
         if (std::string failed = files.commit(); !failed.empty()) load.failedFiles.push_back(std::move(failed));
     } catch (const FileReadError& e) {
-        load.unreadable = e.what();
+        load.unreadable = fileReadFailedText(appDir, e.file());
     }
     return load;
 }

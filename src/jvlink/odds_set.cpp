@@ -395,7 +395,7 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
         try {
             sources[p] = readFile(appFile(appDir, oddsFileName(kPasses[p].kind, sourceFlag)));
         } catch (const FileReadError& e) {
-            result.unreadableSource = e.file().string();
+            result.unreadableSource = appFileText(appDir, e.file());
             return result;
         }
     }

@@ -30,7 +30,8 @@ struct OddsSetResult {
     int badKeys = 0;                          // lines whose race key is not 12 digits
     int badEntries = 0;                       // entries whose horse numbers are not 0 to 18
     std::vector<std::string> writeFailures;   // race files that could not be written
-    // A source that is there but could not be read (its path); nothing was written then.
+    // A source that is there but could not be read (named as appFileText names it);
+    // nothing was written then.
     std::string unreadableSource;
     // Not one source file is there: the odds set did not run and changed no file; the
     // text names the step that makes them.

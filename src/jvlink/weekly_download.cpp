@@ -35,7 +35,7 @@ std::string dataSourceText(const JvLink& jv) {
     return source.empty() ? std::string() : "（JV-Data のフォルダ " + source + "）";
 }
 std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
-    return appPathText(appDir) + std::string(name) + " を書き込めませんでした。";
+    return appFileText(appDir, appFile(appDir, name)) + " を書き込めませんでした。";
 }
 
 void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDir, StageHost& host,
@@ -56,7 +56,7 @@ void downloadThisWeek(const fs::path& appDir, StageHost& host, JvLink& jv, Weekl
         if (result.reachedEnd) commitThisWeek(filesToCommit(), appDir, host, result);
     } catch (const FileReadError& e) {
         result.reachedEnd = false;
-        result.failure = e.what();
+        result.failure = fileReadFailedText(appDir, e.file());
         host.warning(result.failure);
     }
 

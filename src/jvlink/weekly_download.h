@@ -82,7 +82,8 @@ std::string jvOpenErrorText(int rc);
 // folder it read; empty for a JV-Link that names none.
 std::string dataSourceText(const JvLink& jv);
 std::string jvReadErrorText(int rc);
-// "<application folder>NAME を書き込めませんでした。": a record file the download could not write.
+// "NAME を書き込めませんでした。": a file of the application folder (NAME relative to
+// it, as appFile takes it, named in the program's own form) that a stage could not write.
 std::string fileWriteFailedText(const fs::path& appDir, std::string_view name);
 inline constexpr const char* kNoDataText = "該当するデータがありません。";
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "common/cp932.h"
 #include "common/keys.h"
@@ -29,6 +30,39 @@ int writePart(std::string_view step) {
 }
 } // namespace
 
+std::string weeklyRunStepName(std::string_view step) {
+    static const std::pair<std::string_view, std::string_view> kNames[] = {
+        {"set-up", "準備"},
+        {"runner records", "出走馬レコード"},
+        {"runner files", "出走馬ファイル"},
+        {"race list", "レース一覧"},
+        {"payout", "払戻"},
+        {"day counters", "日別集計"},
+        {"scores", "得点"},
+        {"pairs and trios", "組み合わせ"},
+        {"race writers", "出力ファイル"},
+        {"day statistics", "回収率表"},
+        {"race card", "出馬表"},
+        {"hit check", "的中チェック"},
+        {"formation-bet hit check", "フォーメーション的中"},
+        {"time sheet", "タイムシート"},
+        {"rank-1 report", "単複1位"},
+        {"rank-2 report", "単複2位"},
+        {"win bet file", "単勝買い目"},
+        {"race web page", "Webページ"},
+        {"WordPress text", "WordPressテキスト"},
+        {"printable page", "印刷ページ"},
+        {"speed index", "速度指数"},
+    };
+    for (const auto& [name, shown] : kNames)
+        if (name == step) return std::string(shown);
+    return std::string(step);
+}
+
+std::string WeeklyRun::unwrittenText(std::string_view step, std::string_view relativeName) const {
+    return weeklyRunStepName(step) + ": " + std::string(relativeName) + " を書き込めませんでした";
+}
+
 void WeeklyRun::noteFailure(int part, std::string text) {
     counters.failures.push_back(std::move(text));
     failureParts_.resize(counters.failures.size() - 1, kSteps);
@@ -36,7 +70,7 @@ void WeeklyRun::noteFailure(int part, std::string text) {
 }
 
 void WeeklyRun::failed(std::string_view step, std::string_view what) {
-    std::string text(step);
+    std::string text = weeklyRunStepName(step);
     text += ": ";
     text += what;
     noteFailure(step == "set-up" || step == "runner records" ? kSetUpAndFilling : kSteps, std::move(text));
@@ -58,7 +92,7 @@ void WeeklyRun::writeOutput(std::string_view step, std::string_view relativeName
         return;
     }
     if (!writeFileIfChanged(file(relativeName), bytes)) {
-        noteFailure(writePart(step), std::string(step) + ": " + std::string(relativeName) + " could not be written");
+        noteFailure(writePart(step), unwrittenText(step, relativeName));
         unwritten.emplace(relativeName);
     }
 }
@@ -83,7 +117,7 @@ void WeeklyRun::finishWrites() {
     for (std::size_t i = writesReported; i < writeNames.size(); ++i) {
         const HandedWrite& w = writeNames[i];
         if (outcome[w.number] == FileWrite::Failed) {
-            noteFailure(writePart(w.step), w.step + ": " + w.name + " could not be written");
+            noteFailure(writePart(w.step), unwrittenText(w.step, w.name));
             unwritten.insert(w.name);
         }
     }
@@ -129,8 +163,7 @@ void WeeklyRun::flushFiles() {
     const std::vector<std::string> failedNames = files.flush(threads);
     finishWrites();
     for (const std::string& name : failedNames)
-        noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +
-                                    " could not be written");
+        noteFailure(kEndWrites, unwrittenText(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name));
 }
 
 void WeeklyRun::orderFailures() {
@@ -153,11 +186,11 @@ void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context)
     try {
         slot.step(run);
     } catch (const std::exception& e) {
-        run.failed(slot.name, std::string(context) + e.what());
+        run.failed(slot.name, std::string(context) + failureText(run.appDir, e));
     } catch (const StageCancelled&) {
         throw;
     } catch (...) {
-        run.failed(slot.name, std::string(context) + "unknown failure");
+        run.failed(slot.name, std::string(context) + "原因不明の失敗");
     }
 }
 

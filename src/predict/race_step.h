@@ -61,7 +61,8 @@ struct WeeklyRunCounters {
     // racecourse or race number not the RaceKey's): passed over when the race's
     // identity is settled.
     std::size_t staleRaceIds = 0;
-    // Steps that failed, in order, as "<step>: <what>" texts.
+    // Steps that failed, in order, as "<step's name>: <what>" texts (weeklyRunStepName),
+    // a file named relative to the application folder (appFileText).
     std::vector<std::string> failures;
 };
 
@@ -183,6 +184,8 @@ struct WeeklyRun {
 
 private:
     void noteFailure(int part, std::string text);
+    // "<step's name>: <relative name> を書き込めませんでした".
+    std::string unwrittenText(std::string_view step, std::string_view relativeName) const;
     // A file kept back for the writers: where it goes, its bytes, and what takes its
     // write number when it is handed over (writeNames[handed], and for a runner file
     // also runnerFileWrite_[runnerFile]).
@@ -199,6 +202,10 @@ private:
     std::map<std::size_t, std::size_t> runnerFileWrite_;
 };
 
+// The name a failure text gives a step of the run ("race card" gives "出馬表"), by the
+// step's name in the tables of pass 2 or the name it hands its files over under.
+std::string weeklyRunStepName(std::string_view step);
+
 using RaceStep = void (*)(WeeklyRun&);
 
 struct RaceStepSlot {
@@ -207,7 +214,7 @@ struct RaceStepSlot {
 };
 
 // Runs one step under its own error boundary: a step that throws is noted as
-// "<step name>: <context><what>" and the run goes on.
+// "<step's name>: <context><what>" and the run goes on.
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context = {});
 
 // Yields to the window system, then sets the main window's Text5 to the race's

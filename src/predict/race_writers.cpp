@@ -62,12 +62,12 @@ void RunRaceWriters(WeeklyRun& run, const std::array<RaceStepSlot, 11>& writers)
 }
 
 const std::string& currentRaceId(const PredictionFormState& state) {
-    if (!isRaceId(state.CurrentRaceId)) throw WriterError("the race has no race id");
+    if (!isRaceId(state.CurrentRaceId)) throw WriterError("レースIDがありません");
     return state.CurrentRaceId;
 }
 
 RaceIdParts raceIdParts(std::string_view raceId) {
-    if (!isRaceId(raceId)) throw WriterError("not a race id: \"" + std::string(raceId) + "\"");
+    if (!isRaceId(raceId)) throw WriterError("\"" + std::string(raceId) + "\" はレースIDではありません");
     RaceIdParts p;
     p.year = std::string(raceId.substr(0, 4));
     p.month = std::string(raceId.substr(4, 2));
@@ -87,13 +87,13 @@ std::string withoutLeadingZeros(std::string_view digits) {
 
 std::string twoDigitsPlus100(std::string_view text) {
     auto value = readNumber(text);
-    if (!value) throw WriterError("not a number: \"" + std::string(text) + "\"");
+    if (!value) throw WriterError("\"" + std::string(text) + "\" は数字ではありません");
     return twoDigitRank(*value);
 }
 
 const std::string& fixedHorseValue(const std::array<std::string, kMaxHorseNumber + 1>& table, std::int64_t h) {
     if (h < 0 || h > static_cast<std::int64_t>(kMaxHorseNumber))
-        throw WriterError("horse number " + std::to_string(h) + " beyond the per-horse tables");
+        throw WriterError("馬番 " + std::to_string(h) + " が馬ごとの表の範囲外です");
     return table[static_cast<std::size_t>(h)];
 }
 

@@ -195,7 +195,7 @@ FilledRunnerFile FillRunnerFile(const WeeklyRun& run, std::size_t i) {
         fillRace(run, seeds, filled);
         return filled;
     } catch (const std::exception& e) {
-        filled.failure = e.what();
+        filled.failure = failureText(run.appDir, e);
     }
     // The race keeps its seeded records.
     filled.bytes.clear();

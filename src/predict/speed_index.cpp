@@ -14,10 +14,10 @@ std::optional<std::string> speedIndexLine(const PredictionFormState& s) {
     std::string line = raceId + ",";
     for (std::int64_t h = 1; h <= s.RunnerCount; ++h) {
         const auto& score = s.Score.at(static_cast<std::size_t>(h));
-        if (!score) throw WriterError("horse " + std::to_string(h) + " has no score");
+        if (!score) throw WriterError(std::to_string(h) + " 番の馬に得点がありません");
         const float metresPerHour = *score * 1000.0f;
         if (!std::isfinite(metresPerHour) || std::fabs(metresPerHour) > 1e15f)
-            throw WriterError("horse " + std::to_string(h) + " has no usable score");
+            throw WriterError(std::to_string(h) + " 番の馬の得点が使えません");
         const auto value = static_cast<long long>(std::floor(metresPerHour));
         if (h > 1) line += ",";
         line += std::to_string(value) + "," + twoDigitsPlus100(fixedHorseValue(s.PredRank, h));

@@ -72,7 +72,7 @@ void writeReport(WeeklyRun& run, const Twin& twin) {
     for (std::int64_t k = 1; k <= s.RunnerCount; ++k) {
         const std::string& rankText = fixedHorseValue(s.PredRank, k);
         auto rank = readNumber(rankText);
-        if (!rank) throw WriterError("predicted rank of horse " + std::to_string(k) + " is not a number");
+        if (!rank) throw WriterError(std::to_string(k) + " 番の馬の予想順位が数字ではありません");
         if (h == 0 && *rank == twin.rank) h = k;
     }
 

@@ -278,7 +278,7 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
         flash.emplace(appDir);
         horseIds = readIdList(appFile(appDir, kHorseIdList)).value_or(std::vector<std::string>());
     } catch (const FileReadError& e) {
-        return fail(e.file().filename().string());
+        return fail(appFileText(appDir, e.file()));
     }
     result.dates = CancellationRaceDates(*sortedRaces);
     try {
@@ -287,7 +287,7 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
             FetchFlashRaceResults(jv, settings.sidWeeklyOdds, date, host, fetched);
         flash->append(fetched);
     } catch (const FileReadError& e) {
-        return fail(e.file().string());  // a store file: named with its folder
+        return fail(appFileText(appDir, e.file()));  // a store file: named with its folder
     }
 
     // Steps 3 and 4, races and runners.
@@ -322,7 +322,7 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     std::vector<AtomicFile*> files;
     for (const auto& f : appended) files.push_back(f.get());
     if (const AtomicFile* failed = AtomicFile::commitTogether(files))
-        return fail(failed->target().filename().string());
+        return fail(appFileText(appDir, failed->target()));
 
     result.ok = true;
     host.status(kCancellationWindowText,

@@ -433,7 +433,7 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
         host.status("Text1", endTextWithReport("前日固定終了", report));
         return true;
     } catch (const FileReadError& e) {
-        host.status("Text1", std::string("前日固定に失敗しました。") + e.what());
+        host.status("Text1", "前日固定に失敗しました。" + fileReadFailedText(appDir, e.file()));
         return false;
     }
 }

@@ -113,7 +113,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
     bool extractsWritten = false;
     auto writeExtracts = [&] {
         if (AtomicFile* failed = AtomicFile::commitTogether({&damRecords.file(), &horseRecords.file()})) {
-            failures.push_back(failed->target().filename().string() + "を書き込めません。");
+            failures.push_back(appFileText(appDir, failed->target()) + "を書き込めません。");
             return false;
         }
         return extractsWritten = true;
@@ -221,7 +221,7 @@ bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, unsigned th
     try {
         return runExpanded(appDir, host, threads, after, *horseList);
     } catch (const FileReadError& e) {
-        host.status("Text3", std::string("計算で失敗がありました。") + e.what());
+        host.status("Text3", "計算で失敗がありました。" + fileReadFailedText(appDir, e.file()));
         return false;
     }
 }

@@ -123,7 +123,7 @@ void ExpandedStructureWindow::Command3_Click() {
             RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads));
         });
     } catch (const std::exception& e) {
-        host_->status("Text1", std::string("前日固定に失敗しました。") + e.what());
+        host_->status("Text1", "前日固定に失敗しました。" + failureText(appDir_, e));
     }
     setRunning(false);
 }
@@ -136,7 +136,7 @@ void ExpandedStructureWindow::Command1_Click() {
             RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_);
         });
     } catch (const std::exception& e) {
-        host_->status("Text3", std::string("計算に失敗しました。") + e.what());
+        host_->status("Text3", "計算に失敗しました。" + failureText(appDir_, e));
     }
     setRunning(false);
 }

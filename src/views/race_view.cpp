@@ -88,7 +88,7 @@ struct RunnerCells {
     std::string rank;        // two-digit rank, empty without a rank
     std::string popularity;  // popularity field
     std::string rankGap;     // popularity value minus rank, empty without a rank
-    std::string horseCell;   // horse name, id, "EX.dat"
+    std::string horseCell;   // horse name, id, "EX.dat"; empty for a record never filled
 };
 
 RunnerCells runnerCells(const RaceRunnerRecord& runner, std::string_view predRank) {
@@ -101,8 +101,11 @@ RunnerCells runnerCells(const RaceRunnerRecord& runner, std::string_view predRan
         c.rankGap = formatDouble(
             static_cast<double>(runner_text::leadingDigitsValue(runner.entry(EF::WinPopularity, 0))) - *rank);
     }
-    c.horseCell = cp932::decode(cp932::firstChars(runner.get(RF::HorseName), 18)) + shown(runner.entry(EF::HorseId, 0)) +
-                  "EX.dat";
+    // The first 18 characters of the name, the id and "EX.dat" (the last 16 characters
+    // name the horse's expanded-record file); a record never filled shows nothing.
+    const std::string name = shown(cp932::firstChars(runner.get(RF::HorseName), 18));
+    const std::string id = shown(runner.entry(EF::HorseId, 0));
+    if (!name.empty() || !id.empty()) c.horseCell = name + id + "EX.dat";
     return c;
 }
 

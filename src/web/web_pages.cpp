@@ -29,7 +29,7 @@ std::string weekdayOf(const std::string& raceId) {
     using namespace std::chrono;
     const year_month_day date{year{std::stoi(raceId.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(raceId.substr(4, 2)))},
                               day{static_cast<unsigned>(std::stoi(raceId.substr(6, 2)))}};
-    if (!date.ok()) throw WriterError("the race id " + raceId + " holds no date");
+    if (!date.ok()) throw WriterError("レースID " + raceId + " の日付が暦にありません");
     static constexpr std::array<const char*, 7> kNames = {"日", "月", "火", "水", "木", "金", "土"};
     return kNames[weekday{sys_days{date}}.c_encoding()];
 }
@@ -38,7 +38,7 @@ std::string weekdayOf(const std::string& raceId) {
 std::array<std::string, 3> trioNumbers(const std::string& trio, std::size_t k) {
     if (trio.find_first_not_of(' ') == std::string::npos) return {};
     const std::optional<std::string> dashed = FormatTrioDash(trio);
-    if (!dashed) throw WriterError("trio pick " + std::to_string(k) + " \"" + trio + "\" is not three horse numbers");
+    if (!dashed) throw WriterError("3連複の予想 " + std::to_string(k) + " の \"" + trio + "\" が馬番3つではありません");
     std::array<std::string, 3> out;
     for (std::size_t i = 0; i < 3; ++i) {
         std::string field = part(*dashed, 3 * i, 2);
@@ -107,7 +107,7 @@ void PrepareWebHandOff(PredictionFormState& s) {
         if (k >= s.PairList.size() || !s.PairList[k]) continue;
         const std::string& pair = *s.PairList[k];
         if (pair.find_first_not_of(' ') == std::string::npos) continue;
-        if (pair.size() != 4) throw WriterError("pair pick " + std::to_string(k) + " \"" + pair + "\" is not two horse numbers");
+        if (pair.size() != 4) throw WriterError("馬連の予想 " + std::to_string(k) + " の \"" + pair + "\" が馬番2つではありません");
         s.WebPairNumbers[2 * k - 1] = web::withoutLeadingZero(pair.substr(0, 2));
         s.WebPairNumbers[2 * k] = web::withoutLeadingZero(pair.substr(2, 2));
     }

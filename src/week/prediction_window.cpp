@@ -1,6 +1,7 @@
 #include "week/prediction_window.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -89,6 +91,28 @@ void applyChart(QChartView* view, const GridModel& model) {
     view->setChart(chart);
     delete old;
 }
+
+// Notes, as a mouse press reaches a list, whether it falls on the item already selected:
+// such a press changes no selection, so only the list's pressed signal tells of it.
+class PressOnSelected : public QObject {
+public:
+    explicit PressOnSelected(QListWidget* list) : QObject(list), list_(list) { list->viewport()->installEventFilter(this); }
+    // Whether the latest press fell on the selected item; asked once per press.
+    bool take() { return std::exchange(onSelected_, false); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress) {
+            const QListWidgetItem* item = list_->itemAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            onSelected_ = item && item->isSelected();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListWidget* list_;
+    bool onSelected_ = false;
+};
 } // namespace
 
 QString PredictionWindow::caption() { return QString::fromUtf8("予想・結果  Ver.2024.8.12A"); }
@@ -170,8 +194,14 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
         showGrid(view, *model);
 
     // A race shows once the user selects it: the list taking the focus makes its first
-    // item current without selecting it, and that shows nothing.
+    // item current without selecting it, and that shows nothing. A mouse press on the
+    // race already selected shows it afresh (its files may have changed since: odds set,
+    // flash results); a press on another race shows it once, by selecting it.
     connect(List1, &QListWidget::itemSelectionChanged, this, &PredictionWindow::List1_Click);
+    auto* pressOnSelected = new PressOnSelected(List1);
+    connect(List1, &QListWidget::itemPressed, this, [this, pressOnSelected] {
+        if (pressOnSelected->take()) List1_Click();
+    });
     connect(RACEDETAILGrid1, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid1_Click);
     connect(RACEDETAILGrid2, &QTableView::clicked, this, &PredictionWindow::RACEDETAILGrid2_Click);
 }

@@ -3,7 +3,8 @@
 // weekly run over its own state and fills List1 with the week's races; it is shown
 // only once the run has ended. A new window is made for every run. A click on a List1
 // item shows that race (the race view): the heading in Text1 and, on the seven tabs of
-// SSTab1, the runner grids, the bet lists, the payouts and the odds chart.
+// SSTab1, the runner grids, the bet lists, the payouts and the odds chart. A click on
+// the race already shown reads its files again; a keyboard move to another race shows it.
 #include <QWidget>
 
 #include "common/files.h"

@@ -657,7 +657,7 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
-        run.failed("set-up", e.what());
+        run.failed("set-up", failureText(run.appDir, e));
         return;
     }
 
@@ -752,34 +752,6 @@ std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) 
     return "予想･結果は一部の処理に失敗しました（" + failed + "）\n" + counts;
 }
 
-std::string weeklyRunStepKind(std::string_view failure) {
-    static const std::pair<std::string_view, std::string_view> kKinds[] = {
-        {"set-up", "準備"},
-        {"runner records", "出走馬レコード"},
-        {"runner files", "出走馬ファイル"},
-        {"race list", "レース一覧"},
-        {"payout", "払戻"},
-        {"day counters", "日別集計"},
-        {"scores", "得点"},
-        {"pairs and trios", "組み合わせ"},
-        {"race writers", "出力ファイル"},
-        {"day statistics", "回収率表"},
-        {"race card", "出馬表"},
-        {"hit check", "的中チェック"},
-        {"formation-bet hit check", "フォーメーション的中"},
-        {"time sheet", "タイムシート"},
-        {"rank-1 report", "単複1位"},
-        {"rank-2 report", "単複2位"},
-        {"win bet file", "単勝買い目"},
-        {"race web page", "Webページ"},
-        {"WordPress text", "WordPressテキスト"},
-        {"printable page", "印刷ページ"},
-        {"speed index", "速度指数"},
-    };
-    const std::string_view step = failure.substr(0, failure.find(": "));
-    for (const auto& [name, kind] : kKinds)
-        if (name == step) return std::string(kind);
-    return std::string(step);
-}
+std::string weeklyRunStepKind(std::string_view failure) { return std::string(failure.substr(0, failure.find(": "))); }
 
 } // namespace tq

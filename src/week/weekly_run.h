@@ -95,7 +95,8 @@ std::string weeklyRunStartText();
 // full, and, when there were more, how many others and their kinds ("、ほか5件の失敗:
 // 出馬表, 速度指数"), then the counts.
 std::string weeklyRunEndText(const WeeklyRunCounters& counters, std::size_t raceCount);
-// The kind of step a failure text ("<step>: <what>") is of, as the end text names it.
+// The kind of step a failure text ("<step's name>: <what>") is of, as the end text
+// names it: the step's name (weeklyRunStepName).
 std::string weeklyRunStepKind(std::string_view failure);
 
 } // namespace tq

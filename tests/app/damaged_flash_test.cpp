@@ -143,9 +143,11 @@ TEST_F(DamagedFlash, TheStageRunnerExitsOneWithTheStagesOwnText) {
     const int status = ::pclose(p);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_NE(out.find("中止処理に失敗しました。読み書きできなかったファイル: " + day.string()), std::string::npos)
+    // The store lies in the application folder: named relative to it.
+    EXPECT_NE(out.find("中止処理に失敗しました。読み書きできなかったファイル: " + appFileText(app.path(), day) + "\n"),
+              std::string::npos)
         << out;
-    EXPECT_EQ(out.find("stage failed"), std::string::npos) << out;
+    EXPECT_EQ(out.find("処理に失敗しました: "), std::string::npos) << out;
     EXPECT_EQ(out.find("中止処理終了コマンドボタン"), std::string::npos) << out;
 }
 

@@ -529,7 +529,7 @@ TEST(WeekRoadPrediction, EachFileIsWrittenOnceAndOnlyFilesWhoseBytesChange) {
         // recovery table, which the day statistics replace after every race.
         const std::string runnerFile = firstIn("RACE", ".dat"), sortFile = firstIn("KAIME", "LUPSORT.dat"),
                           dayFile = results ? firstIn("TEKICHU", "kaiteki.txt") : firstIn("TANFUKU", ".csv");
-        const std::string dayStep = results ? "day statistics" : "race writers";
+        const std::string dayStep = results ? "回収率表" : "出力ファイル";
         ASSERT_FALSE(runnerFile.empty() || sortFile.empty() || dayFile.empty());
         std::map<std::string, std::string> damaged = {
             {runnerFile, first.at(runnerFile)}, {sortFile, first.at(sortFile)}, {dayFile, first.at(dayFile)}};
@@ -550,7 +550,7 @@ TEST(WeekRoadPrediction, EachFileIsWrittenOnceAndOnlyFilesWhoseBytesChange) {
                 EXPECT_FALSE(runOk);
                 std::string dayName = dayFile;
                 dayName[dayName.find('/')] = '\\';
-                EXPECT_NE(h.lastStatus("Text5").find(dayStep + ": " + dayName + " could not be written"),
+                EXPECT_NE(h.lastStatus("Text5").find(dayStep + ": " + dayName + " を書き込めませんでした"),
                           std::string::npos)
                     << h.lastStatus("Text5");
                 EXPECT_EQ(test::readBytes(dir / dayFile), damaged[dayFile]);

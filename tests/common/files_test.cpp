@@ -58,6 +58,27 @@ TEST(AppFile, BackslashNamesAreSubfolders) {
     EXPECT_EQ(appFile("/", "KAIME\\x.dat"), fs::path("/KAIME/x.dat"));
 }
 
+// Texts name a file of the application folder in the program's own form, whatever the
+// folder's spelling; any other file by its full path.
+TEST(AppFileText, FilesOfTheFolderByTheirRelativeNames) {
+    struct Case { const char* folder; const char* file; const char* text; };
+    for (const Case& c : {Case{"/app", "/app/RACE/202511020511.dat", "RACE\\202511020511.dat"},
+                          Case{"/app/", "/app/RATHISWEEKN.dat", "RATHISWEEKN.dat"},
+                          Case{"/app/./", "/app/KAIME/../TEKICHU/x.txt", "TEKICHU\\x.txt"},
+                          Case{"/app", "/store/0B12/20251102.jvd", "/store/0B12/20251102.jvd"},
+                          Case{"/app", "/application/x.dat", "/application/x.dat"},
+                          Case{"/app", "/app", "/app"}}) {
+        EXPECT_EQ(appFileText(c.folder, c.file), c.text) << c.folder << " " << c.file;
+        EXPECT_EQ(fileReadFailedText(c.folder, c.file), std::string(c.text) + " を読み込めませんでした。");
+    }
+    // A relative name given with "\\" comes back as it was, not joined to a full path.
+    EXPECT_EQ(appFileText("/app", appFile("/app", "RACE\\202511020511.dat")), "RACE\\202511020511.dat");
+    // A failure names an unreadable file so; any other says its own what().
+    const FileReadError unread(appFile("/app", "KAIME\\x.dat"));
+    EXPECT_EQ(failureText("/app", unread), "KAIME\\x.dat を読み込めませんでした。");
+    EXPECT_EQ(failureText("/app", std::runtime_error("壊れています")), "壊れています");
+}
+
 TEST(RecordCount, RoundsHalvesToEven) {
     struct Case { std::uintmax_t size; std::size_t expected; };
     for (auto c : {Case{0, 0}, Case{10, 1}, Case{15, 2}, Case{25, 2}, Case{35, 4}, Case{14, 1}, Case{16, 2}})

@@ -29,7 +29,7 @@ TEST(FolderLock, OneHolderAtATimeAndTheFileGoesWithTheLock) {
 
     why.clear();
     EXPECT_FALSE(FolderLock::take(dir / "no such folder", &why));
-    EXPECT_EQ(why, appPathText(dir / "no such folder") + "torqave.lock を作れません。");
+    EXPECT_EQ(why, appPathText(dir / "no such folder") + " に torqave.lock を作れません。");
 }
 
 // Two writers of one target at the same time each write and rename a temporary file

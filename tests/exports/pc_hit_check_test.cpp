@@ -202,7 +202,7 @@ TEST(PcHitCheckExport, AFailureKeepsTheRacesCompleteLinesAndIsNoted) {
         w.race("2025010405010101", c.runners, c.registered, c.spread);
         runStep(w.run, raceWriterTable()[2]);
         ASSERT_EQ(w.run.counters.failures.size(), 1u) << c.name;
-        EXPECT_EQ(w.run.counters.failures[0].rfind("formation-bet hit check: ", 0), 0u) << c.name;
+        EXPECT_EQ(w.run.counters.failures[0].rfind("フォーメーション的中: ", 0), 0u) << c.name;
         const auto lines = linesOf(w.content("20250104050101lupPC.txt"));
         ASSERT_EQ(lines.size(), 2u + 2u + static_cast<std::size_t>(c.runners) + c.betLines) << c.name;
         EXPECT_EQ(lines[2].substr(0, 5), "\"RC\",") << c.name;

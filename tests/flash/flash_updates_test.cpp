@@ -369,7 +369,8 @@ TEST_F(FlashResults, AFileThatCannotBeReadOrWrittenChangesNoFileAndIsNamed) {
         host = RecordingStageHost();
         EXPECT_FALSE(pressResults());
         AtomicFile::failureInjector() = nullptr;
-        const std::string named = c.unreadable ? fileReadFailedText(path) : fileWriteFailedText(app.path(), c.file);
+        // The file is named as the program names it ("RACE\\<RaceKey>.dat"), one kind of separator throughout.
+        const std::string named = std::string(c.file) + (c.unreadable ? " を読み込めませんでした。" : " を書き込めませんでした。");
         EXPECT_EQ(host.statuses(kFlashMenuText),
                   (std::vector<std::string>{flash_text::kResultsStart,
                                             std::string(flash_text::kResultsFailed) + "\n" + named}));

@@ -217,7 +217,7 @@ TEST(OddsSet, TheFirstUnreadableSourceIsNamedAndNoTableIsWritten) {
         fs::create_directories(dir / "O2THISWEEKN.dat");
         OddsTables tables;
         OddsSetResult r = runOddsSet(dir.path(), tables, 0, threads);
-        EXPECT_EQ(r.unreadableSource, (dir / "O5THISWEEKN.dat").string());
+        EXPECT_EQ(r.unreadableSource, "O5THISWEEKN.dat");
         EXPECT_FALSE(fileExists(dir / "KAIME\\202412010501SANRENTANODDS.dat"));
         EXPECT_FALSE(fileExists(dir / "KAIME\\202412010501UMATANODDS.dat"));
     }

@@ -164,7 +164,7 @@ TEST(WeeklyDownload, AFileThatCannotBeWrittenFailsTheDownloadAndReplacesNone) {
     WeeklyDownloadResult r = d.run();
     AtomicFile::failureInjector() = nullptr;
     EXPECT_FALSE(r.ok());
-    const std::string cause = fileWriteFailedText(d.dir.path(), "UMTHISWEEKN.dat");
+    const std::string cause = "UMTHISWEEKN.dat を書き込めませんでした。";
     EXPECT_EQ(d.host.messages(), std::vector<std::string>{cause});
     EXPECT_EQ(d.host.lastStatus("Text1"), std::string(kWeeklyDownloadFailedText) + cause);
     for (const auto& f : kWeeklyRecordFiles)

@@ -322,8 +322,8 @@ TEST(DayStatistics, AMissingFolderIsNotedAndTheRunGoesOn) {
     run.flushFiles();
     // Each table once, as a failure of this step.
     EXPECT_EQ(run.counters.failures,
-              (std::vector<std::string>{"day statistics: TEKICHU\\20240525050308kaiteki.txt could not be written",
-                                        "day statistics: TEKICHU\\20240525050308kaitekiPC.txt could not be written"}));
+              (std::vector<std::string>{"回収率表: TEKICHU\\20240525050308kaiteki.txt を書き込めませんでした",
+                                        "回収率表: TEKICHU\\20240525050308kaitekiPC.txt を書き込めませんでした"}));
     EXPECT_TRUE(pc(s, PcBetKind::Win1).HitPct.has_value());
 }
 

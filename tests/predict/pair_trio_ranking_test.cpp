@@ -207,7 +207,7 @@ TEST(RankPairsAndTrios, ScoreFileKeepsWhatItHeldAndFailedWritesAreReported) {
     ASSERT_EQ(score.size(), 1u + 3u + 3u + 1u);
     EXPECT_EQ(score[0], "\"earlier\"");
     EXPECT_EQ(f.run.counters.failures,
-              (Strings{"pairs and trios: WIDE\\250105" + std::string("東京") + "11R.csv could not be written"}));
+              (Strings{"組み合わせ: WIDE\\250105" + std::string("東京") + "11R.csv を書き込めませんでした"}));
     EXPECT_EQ(f.tickets("SANRENTAN").size(), 6u);  // the files after it are written
 }
 

@@ -176,7 +176,7 @@ TEST(ScoreAndRankRunners, SortFileThatCannotBeWrittenIsReportedAndTheRankingStan
     ScoreAndRankRunners(f.run);
     EXPECT_EQ(f.state.PredRank[2], " 1");
     ASSERT_EQ(f.run.counters.failures.size(), 2u);
-    EXPECT_EQ(f.run.counters.failures[0], "scores: KAIME\\" + f.raceKey + "SORT.dat could not be written");
+    EXPECT_EQ(f.run.counters.failures[0], "得点: KAIME\\" + f.raceKey + "SORT.dat を書き込めませんでした");
 }
 
 } // namespace

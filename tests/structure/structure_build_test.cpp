@@ -399,11 +399,11 @@ TEST_F(StructureBuild, MissingWeightsStartTheArchiveOnlyWhenItExists) {
     const Case cases[] = {
         {false, true, 0,
          {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。",
-          "NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。"}},
+          " に NEWSFX.EXE が見つかりません。予想因子ウエイトの自己解凍EXEをこのフォルダに置いて下さい。"}},
         {true, true, 1, {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。"}},
         {true, false, 1,
          {"に参照場所(展開フォルダ）に合わせてOKをクリックして初回予想因子パラメータをセットして下さい。",
-          "NEWSFX.EXE を起動できませんでした。"}},
+          " の NEWSFX.EXE を起動できませんでした。"}},
     };
     for (const Case& c : cases) {
         test::TempDir dir;

@@ -57,7 +57,7 @@ std::string payoutRecord(std::string_view raceId) {
 std::vector<std::string> failuresBesidesFormationBets(const std::vector<std::string>& failures) {
     std::vector<std::string> out;
     for (const std::string& f : failures)
-        if (f.rfind("formation-bet hit check: ", 0) != 0) out.push_back(f);
+        if (f.rfind("フォーメーション的中: ", 0) != 0) out.push_back(f);
     return out;
 }
 

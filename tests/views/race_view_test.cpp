@@ -166,6 +166,22 @@ TEST_F(RaceView, FieldConversions) {
     EXPECT_EQ(g2().colWidths[5], 1700);
 }
 
+// The name cells: name, id and "EX.dat", zero bytes showing as nothing; a record never
+// filled (a scratched runner's, all zero bytes) leaves them empty.
+TEST_F(RaceView, NameCellsOfRecordsNeverFilled) {
+    setRunners(3);
+    runners[1] = RaceRunnerRecord(std::string(RaceRunnerRecord::kLength, '\0'));
+    runners[2] = RaceRunnerRecord();
+    runners[2].setEntry(EF::HorseId, 0, "2021000003");
+    click();
+    struct Case { int row; std::string cell; };
+    for (const Case& c : {Case{1, "Horse" + std::string(13, ' ') + "2021000001EX.dat"}, Case{2, ""},
+                          Case{3, "2021000003EX.dat"}}) {
+        EXPECT_EQ(g1().text(c.row, 6), c.cell) << c.row;
+        EXPECT_EQ(g2().text(c.row, 5), c.cell) << c.row;
+    }
+}
+
 TEST_F(RaceView, ResidualColoursByRacecourseAndTrack) {
     setRunners(1);
     struct Case { std::size_t entry; const char* course; const char* track; const char* colour; };

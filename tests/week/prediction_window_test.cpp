@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -20,6 +22,8 @@
 #include <QTableView>
 #include <QValueAxis>
 
+#include "common/app_files.h"
+#include "predict/race_runner_record.h"
 #include "support/grid_view_checks.h"
 #include "support/test_support.h"
 #include "views/past_runs.h"
@@ -208,6 +212,63 @@ TEST(PredictionWindow, NoRaceShowsUntilTheUserSelectsOne) {
 
     window.List1->setCurrentRow(1);
     EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+}
+
+// A mouse click on a List1 item, as the user gives it.
+void clickItem(QListWidget* list, int row) {
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    const QPointF local(at), global(list->viewport()->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QApplication::sendEvent(list->viewport(), &release);
+}
+
+// The race on screen is read again when it is clicked: its odds changed on disk since it
+// was shown (odds set, flash results) show at once. Every click and keyboard move loads
+// the race view once.
+TEST(PredictionWindow, AClickOnTheRaceShownReadsItAgain) {
+    Week w;
+    layOutTwoRacesWithRunners(w);
+    RecordingStageHost host;
+    PredictionWindow window(w.dir.path());
+    window.Form_Load(host);
+    ASSERT_EQ(window.List1->count(), 2) << host.lastStatus("Text5");
+    window.show();
+    QApplication::processEvents();
+    int loads = 0;
+    QObject::connect(window.RACEDETAILGrid1->model(), &QAbstractItemModel::modelReset, [&] { ++loads; });
+    auto odds = [&](int row) { return window.RACEDETAILGrid1->model()->index(row, 5).data().toString().toStdString(); };
+
+    clickItem(window.List1, 1);
+    EXPECT_EQ(loads, 1);
+    ASSERT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+    EXPECT_EQ(odds(2), "0");
+
+    // The odds of horse 2 arrive in the race's runner file.
+    const fs::path runnerFile = appFile(w.dir.path(), std::string(kRaceFolder) + "\\202501050602.dat");
+    std::string bytes = test::readBytes(runnerFile);
+    ASSERT_EQ(bytes.size(), 3 * RaceRunnerRecord::kLength);
+    RaceRunnerRecord second(std::string_view(bytes).substr(RaceRunnerRecord::kLength, RaceRunnerRecord::kLength));
+    second.setEntry(RaceRunnerRecord::EntryField::WinOdds, 0, "0123");
+    bytes.replace(RaceRunnerRecord::kLength, RaceRunnerRecord::kLength, second.bytes());
+    test::writeBytes(runnerFile, bytes);
+
+    clickItem(window.List1, 1);
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(odds(2), "12.3");
+    EXPECT_EQ(window.raceView().RACEDETAILGrid1.text(2, 5), "12.3");
+
+    // A keyboard move shows the race moved to; a click on another race shows it once.
+    window.List1->setFocus();
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(window.List1, &up);
+    EXPECT_EQ(loads, 3);
+    EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050601"), std::string::npos);
+    clickItem(window.List1, 1);
+    EXPECT_EQ(loads, 4);
+    EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+    EXPECT_EQ(odds(2), "12.3");
 }
 
 // The runner grids are wider than the screen: the window opens as wide as the screen

@@ -289,8 +289,8 @@ TEST(WeeklyRunInputs, AnUnreadableExpandedFileStopsTheRunBeforeItWritesAnything)
     w.runners(runners);
     WeeklyRun& run = w.go();
     ASSERT_EQ(run.counters.failures.size(), 1u);
-    EXPECT_TRUE(run.counters.failures[0].starts_with("set-up: ")) << run.counters.failures[0];
-    EXPECT_NE(run.counters.failures[0].find("2019100023EX.dat"), std::string::npos) << run.counters.failures[0];
+    // The file is named as the program names it, relative to the application folder.
+    EXPECT_EQ(run.counters.failures[0], "準備: UMAGOTOEXTHISWEEKN\\2019100023EX.dat を読み込めませんでした。");
     for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
         EXPECT_FALSE(fileExists(w / list)) << list;
     EXPECT_TRUE(fs::is_empty(w / "RACE"));
@@ -376,10 +376,24 @@ TEST(WeeklyRunEndStatus, SaysHowManyRacesWerePredicted) {
 
     // A step that failed: the end text is not the success text.
     WeeklyRunCounters failed = counters;
-    failed.failures.push_back("runner files: RACE\\202501050601.dat could not be written");
+    failed.failures.push_back("出走馬ファイル: RACE\\202501050601.dat を書き込めませんでした");
     const std::string text = weeklyRunEndText(failed, 2);
     EXPECT_EQ(text.find("予想･結果終了"), std::string::npos);
     EXPECT_NE(text.find("RACE\\202501050601.dat"), std::string::npos);
+}
+
+// Every step of the run, and every name a step hands its files over under, has a name of
+// its own in the failure texts.
+TEST(WeeklyRunEndStatus, EveryStepHasAJapaneseName) {
+    std::vector<std::string> steps = {"set-up", "runner records", "runner files", "race list"};
+    for (const RaceStepSlot& slot : raceStepTable()) steps.emplace_back(slot.name);
+    for (const RaceStepSlot& slot : raceWriterTable()) steps.emplace_back(slot.name);
+    std::set<std::string> names;
+    for (const std::string& step : steps) {
+        const std::string name = weeklyRunStepName(step);
+        EXPECT_NE(name, step);
+        EXPECT_TRUE(names.insert(name).second) << name << " names two steps";
+    }
 }
 
 TEST(WeeklyRunEndStatus, SeveralFailuresAreCountedAndTheirKindsNamed) {
@@ -392,18 +406,18 @@ TEST(WeeklyRunEndStatus, SeveralFailuresAreCountedAndTheirKindsNamed) {
         std::string expected;
     };
     const Case cases[] = {
-        {{"formation-bet hit check: 2025010506010201: pick 9 beyond the runners"},
-         "予想･結果は一部の処理に失敗しました（1件: formation-bet hit check: 2025010506010201: pick 9 beyond the "
-         "runners）"},
-        {{"formation-bet hit check: 2025010506010201: pick 9 beyond the runners",
-          "formation-bet hit check: 2025010506010202: pick 9 beyond the runners",
-          "race card: 2025010506010203: \"00000*130\" is not a combination or payout",
-          "formation-bet hit check: 2025010506010204: pick 9 beyond the runners",
-          "speed index: 2025010506010205: not a number: \"x\"", "race card: 2025010506010206: broken"},
-         "予想･結果は一部の処理に失敗しました（6件: formation-bet hit check: 2025010506010201: pick 9 beyond the "
-         "runners、ほか5件の失敗: フォーメーション的中, 出馬表, 速度指数）"},
-        {{"runner files: RACE\\202501050601.dat could not be written", "a step of its own: what"},
-         "予想･結果は一部の処理に失敗しました（2件: runner files: RACE\\202501050601.dat could not be written、ほか1件の"
+        {{"フォーメーション的中: 2025010506010201: 予想 9 位の馬がいません（順位の付いた馬 8 頭）"},
+         "予想･結果は一部の処理に失敗しました（1件: フォーメーション的中: 2025010506010201: 予想 9 位の馬がいません"
+         "（順位の付いた馬 8 頭））"},
+        {{"フォーメーション的中: 2025010506010201: 予想 9 位の馬がいません（順位の付いた馬 8 頭）",
+          "フォーメーション的中: 2025010506010202: 予想 9 位の馬がいません（順位の付いた馬 8 頭）",
+          "出馬表: 2025010506010203: \"00000*130\" は組番でも払戻金でもありません",
+          "フォーメーション的中: 2025010506010204: 予想 9 位の馬がいません（順位の付いた馬 8 頭）",
+          "速度指数: 2025010506010205: \"x\" は数字ではありません", "出馬表: 2025010506010206: 原因不明の失敗"},
+         "予想･結果は一部の処理に失敗しました（6件: フォーメーション的中: 2025010506010201: 予想 9 位の馬がいません"
+         "（順位の付いた馬 8 頭）、ほか5件の失敗: フォーメーション的中, 出馬表, 速度指数）"},
+        {{"出走馬ファイル: RACE\\202501050601.dat を書き込めませんでした", "a step of its own: what"},
+         "予想･結果は一部の処理に失敗しました（2件: 出走馬ファイル: RACE\\202501050601.dat を書き込めませんでした、ほか1件の"
          "失敗: a step of its own）"},
     };
     for (const Case& k : cases) {
@@ -456,10 +470,10 @@ TEST(WeeklyRunEndStatus, WriteFailuresAreToldInTheOrderOfTheRunsParts) {
     WeeklyRun& run = w.go();
     AtomicFile::failureInjector() = nullptr;
     EXPECT_EQ(run.counters.failures, (std::vector<std::string>{
-                                         "race list: RACETHISWEEKN.dat could not be written",
-                                         "runner files: RACE\\202501050602.dat could not be written",
-                                         "scores: KAIME\\202501050601SORT.dat could not be written",
-                                         "race writers: KAIME\\202501050601.dat could not be written",
+                                         "レース一覧: RACETHISWEEKN.dat を書き込めませんでした",
+                                         "出走馬ファイル: RACE\\202501050602.dat を書き込めませんでした",
+                                         "得点: KAIME\\202501050601SORT.dat を書き込めませんでした",
+                                         "出力ファイル: KAIME\\202501050601.dat を書き込めませんでした",
                                      }));
     // Everything else was written: the second race list, the first race's runner file.
     EXPECT_TRUE(fs::exists(w / "RACETHISWEEKNSYOSAI.dat"));
@@ -539,12 +553,12 @@ TEST(PredictStage, TellsEveryFailureInFull) {
     EXPECT_FALSE(findStage("predict")->run(ctx));
     const std::vector<std::string> failures = host.statuses("Failures");
     ASSERT_GE(failures.size(), 2u);
-    EXPECT_EQ(failures[0], "失敗: runner files: RACE\\202501050601.dat could not be written");
-    EXPECT_EQ(failures[1], "失敗: runner files: RACE\\202501050602.dat could not be written");
+    EXPECT_EQ(failures[0], "失敗: 出走馬ファイル: RACE\\202501050601.dat を書き込めませんでした");
+    EXPECT_EQ(failures[1], "失敗: 出走馬ファイル: RACE\\202501050602.dat を書き込めませんでした");
     for (const std::string& f : failures) EXPECT_EQ(f.rfind("失敗: ", 0), 0u) << f;
     const std::string end = host.statuses("Text5").back();
     EXPECT_EQ(end.rfind("予想･結果は一部の処理に失敗しました（" + std::to_string(failures.size()) +
-                            "件: runner files: RACE\\202501050601.dat could not be written、ほか" +
+                            "件: 出走馬ファイル: RACE\\202501050601.dat を書き込めませんでした、ほか" +
                             std::to_string(failures.size() - 1) + "件の失敗: 出走馬ファイル",
                         0),
               0u)

@@ -70,5 +70,34 @@ TEST(WeeklyRunWriters, ResultsModeWeekWithInterleavedDays) {
     EXPECT_EQ(splitLines(readBytes(w / "TEKICHU\\20250105060102kaiteki.txt")).size(), 9u);
 }
 
+// A payout that no writer can read fails the race card first: the end text tells it in
+// Japanese, the value quoted as the record holds it.
+TEST(WeeklyRunWriters, AFailingRaceCardIsToldInJapanese) {
+    Week w;
+    const std::string id = "2025010406010101";
+    std::vector<std::string> entries;
+    for (int h = 1; h <= 2; ++h) {
+        const std::string number = "0" + std::to_string(h), horseId = "202110001" + std::to_string(h);
+        entries.push_back(test::runnerEntry(id, number, horseId));
+        ExpandedRunRecord run = test::expandedRun(id);
+        run.set("horse_number", number);
+        run.set("horse_id", horseId);
+        w.expanded(horseId, {run});
+    }
+    w.races({test::race(id, "7")});
+    w.runners(entries);
+    RecordBuilder payout(storedLayout(JvKind::HR));
+    payout.set("record_kind", "HR").set("data_kind", "2");
+    test::setRaceId(payout, id);
+    payout.set("win[0].horse", "01").set("win[0].payout", "*");
+    test::writeBytes(w / "HRTHISWEEKN.dat", payout.bytes());
+    WeeklyRun& run = w.go();
+    ASSERT_FALSE(run.counters.failures.empty());
+    const std::string end = weeklyRunEndText(run.counters, 1);
+    const std::string first = "予想･結果は一部の処理に失敗しました（" + std::to_string(run.counters.failures.size()) + "件: 出馬表: " +
+                              id + ": \"*        \" は組番でも払戻金でもありません";
+    EXPECT_EQ(end.substr(0, first.size()), first) << end;
+}
+
 } // namespace
 } // namespace tq
