@@ -3,6 +3,7 @@
 // last good file, or pass the damage over and say so.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -141,6 +142,11 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
     const std::string flashDay = firstFileIn("JVSTORE/0B12");
     const std::string expandedFile = firstFileIn(std::string(kExpandedFolder));
 
+    // A file under the application folder is named in texts by its relative name with backslashes.
+    auto shown = [](std::string name) {
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return name;
+    };
     enum Damage { FolderInPlace, FolderWithAFileInPlace, FileInPlace };
     struct Case {
         std::string what;
@@ -159,7 +165,7 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
         {"show race --flash, a folder in RARIALTIME.dat's place", "show race --flash 1", "RARIALTIME.dat",
          FolderInPlace, "RARIALTIME.dat", false, true},
         {"show race --flash, the flash day file cannot be read", "show race --flash 1", flashDay, FolderInPlace,
-         flashDay, false, true},
+         shown(flashDay), false, true},
         {"④, a file in the histories folder's place", "day-before", "UMAGOTOTHISWEEKN", FileInPlace,
          "UMAGOTOTHISWEEKN", true, false},
         {"⑤, a file in the histories folder's place", "expand", "UMAGOTOTHISWEEKN", FileInPlace, "UMAGOTOTHISWEEKN",
@@ -168,9 +174,9 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
          "O1RIALTIME.dat", false, false},
         {"start-up, a file in a working folder's place", "prepare", "TANSHO", FileInPlace, "TANSHO", false, false},
         {"①, the store's race data folder cannot be listed", "download", "JVSTORE/TOKURACETCVNRCVN", FileInPlace,
-         "JVSTORE/TOKURACETCVNRCVN", true, false},
+         "JVSTORE\\TOKURACETCVNRCVN", true, false},
         {"odds, the store's odds data folder cannot be listed", "odds", "JVSTORE/TOKURACETCOVRCOV", FileInPlace,
-         "JVSTORE/TOKURACETCOVRCOV", true, false},
+         "JVSTORE\\TOKURACETCOVRCOV", true, false},
         {"⑤, a horse's expanded file cannot be written", "expand", expandedFile, FolderInPlace,
          "UMAGOTOEXTHISWEEKN\\" + fs::path(expandedFile).filename().string(), true, false},
         {"show race, settings.ini cannot be read", "show race 1", "settings.ini", FolderInPlace, "settings.ini", true,
