@@ -443,7 +443,6 @@ void usage() {
 } // namespace
 
 int main(int argc, char** argv) {
-    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     Options o;
     for (int i = 1; i < argc; ++i) {

@@ -9,7 +9,6 @@
 #include "common/process_memory.h"
 
 int main(int argc, char** argv) {
-    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     tq::TorqaveApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TORQAVE"));
