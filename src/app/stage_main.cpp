@@ -35,7 +35,6 @@ tq::fs::path folderOf(const std::string& app) {
 } // namespace
 
 int main(int argc, char** argv) {
-    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     std::optional<std::string> app;
     std::string stage;

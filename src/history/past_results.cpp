@@ -31,7 +31,7 @@ std::string pastDayEntry(const std::vector<std::string>& headingItems, const std
     return cp932::decode(heading) + std::string(18, ' ') + key;
 }
 
-PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host) {
+PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
     PastResultsList list;
     const PastDayProbe probe{appDir, kDayHitTableSuffix, [&](const std::string& key) {
                                  const std::string name = "TEKICHU\\" + key + kDayHitTableSuffix;
@@ -47,7 +47,8 @@ PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host) {
                                  if (heading.front().empty()) return;
                                  list.entries.push_back(pastDayEntry(heading, key));
                                  list.keys.push_back(key);
-                             }};
+                             },
+                             currentYear};
     ScanPastDayCourseKeys(probe, host, false);
     return list;
 }
@@ -63,8 +64,8 @@ void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsL
     for (auto& f : rebuilt.unreadableFiles) list.unreadableFiles.push_back(std::move(f));
 }
 
-PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host) {
-    PastResultsList list = ScanPastResults(appDir, host);
+PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
+    PastResultsList list = ScanPastResults(appDir, host, currentYear);
     WritePastResultsFiles(appDir, host, list);
     return list;
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_files.h"
+#include "history/past_days.h"
 #include "support/stage_show.h"
 #include "support/test_support.h"
 
@@ -48,10 +49,13 @@ TEST(ShowPastResults, PrintsTheListThenTheDayOfAKey) {
     EXPECT_EQ(list.out, "# List1 2x1\n2025年01月12日1回中山4日目" + blanks + "20250112060104\n2025年01月05日1回中山1日目" + blanks +
                             "20250105060101\n-\n-\n");
     const auto err = splitLines(list.err);
-    ASSERT_EQ(err.size(), 1 + 1860 + 2 + 1u);
+    // The walk as of today: from 2028, or from the current year once it is later.
+    const int newestYear = pastDaysNewestYear(currentLocalYear());
+    const std::size_t dates = static_cast<std::size_t>(newestYear - 2023) * 12 * 31;
+    ASSERT_EQ(err.size(), 1 + dates + 2 + 1u);
     EXPECT_EQ(err.front(), "過去の予想成績を開始しました。しばらくお待ちください。。。。。。。");
-    EXPECT_EQ(err[1], "2028年12月31日検索中");
-    EXPECT_EQ(err[1862], "2025010506010105TGFの外部指数作成中");
+    EXPECT_EQ(err[1], pastDayScanText(newestYear, 12, 31));
+    EXPECT_EQ(err[dates + 2], "2025010506010105TGFの外部指数作成中");
     EXPECT_EQ(err.back(), "過去の予想成績終了");
     EXPECT_EQ(test::readBytes(app / "SOKUDO\\HR20250105.csv"), "2025010506010105,60364,01\r\n");
 
