@@ -71,9 +71,13 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
             result = ShowNoSuchItem;
             continue;
         }
-        List1_Click(state, ctx.appDir, items[*position], *position, models);
+        const RaceClickCalls calls = List1_Click(state, ctx.appDir, items[*position], *position, models);
         std::fprintf(out, "## List1 %s\n", k.c_str());
         for (const GridModel* grid : models.inPrintOrder()) printGrid(out, *grid);
+        if (!calls.failure.empty()) {
+            ctx.host.warning(calls.failure);
+            result = ShowFailed;
+        }
     }
     return result;
 }
