@@ -56,7 +56,7 @@ struct Settings {
     // Writes settings.ini (through a temporary file). A value that begins or ends
     // with a blank, or that reading would take for a quoted one, is written between
     // double quotes, so it reads back as it is. False on failure.
-    bool save(const fs::path& appDir) const;
+    [[nodiscard]] bool save(const fs::path& appDir) const;
     // The store folder as an absolute path.
     fs::path storeFolder(const fs::path& appDir) const;
 };
