@@ -371,7 +371,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::Form_Load() {
     const auto now = services_.now();
-    runner_->run(appDir_, host_, [&](StageHost& h) { runStartup(appDir_, h, now); });
+    // What failed is said in a warning; the window stays open all the same.
+    runner_->run(appDir_, host_, [&](StageHost& h) { static_cast<void>(runStartup(appDir_, h, now)); });
 }
 
 void MainWindow::Command1_Click() {

@@ -94,8 +94,8 @@ const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
         {"prepare", "start-up: create the working folders, check the factor-weights package, delete the flash files",
          [](StageContext& ctx) {
-             runStartup(ctx.appDir, ctx.host, ctx.now);
-             return true;
+             const StartupResult r = runStartup(ctx.appDir, ctx.host, ctx.now);
+             return r.foldersFailed == 0 && r.flashFilesFailed == 0;
          }},
         {"download", "① download this week's race data into the five record files",
          [](StageContext& ctx) {

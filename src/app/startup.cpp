@@ -50,8 +50,12 @@ void showWeightsPackagePresent(StageHost& host, std::chrono::system_clock::time_
 
 StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::system_clock::time_point now) {
     StartupResult r;
+    std::string failures;  // one line for each folder or file that start-up could not make or delete
     for (const char* folder : kWorkingFolders)
-        if (!ensureFolder(appFile(appDir, folder))) ++r.foldersFailed;
+        if (const fs::path path = appFile(appDir, folder); !ensureFolder(path)) {
+            ++r.foldersFailed;
+            failures += (failures.empty() ? "" : "\n") + path.string() + " を作れませんでした。";
+        }
 
     auto date = weightsPackageDate(appDir);
     r.packagePresent = date.has_value();
@@ -67,7 +71,11 @@ StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::s
         host.message(appPathText(appDir) + "予想因子ウエイトが最新ではありません。さらに高精度の予想を望まれる場合、最新予想ウエイトを取得して下さい。");
 
     for (const char* name : kFlashFiles)
-        if (!deleteIfExists(appFile(appDir, name))) ++r.flashFilesFailed;
+        if (const fs::path path = appFile(appDir, name); !deleteIfExists(path)) {
+            ++r.flashFilesFailed;
+            failures += (failures.empty() ? "" : "\n") + path.string() + " を削除できませんでした。";
+        }
+    if (!failures.empty()) host.warning(failures);
 
     host.status("Text2", menu_text::kReminder);
     return r;

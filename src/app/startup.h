@@ -42,7 +42,7 @@ std::optional<std::chrono::system_clock::time_point> weightsPackageDate(const fs
 // Label1 green with the package's dated text.
 void showWeightsPackagePresent(StageHost& host, std::chrono::system_clock::time_point date);
 
-struct StartupResult {
+struct [[nodiscard]] StartupResult {
     bool packagePresent = false;
     int packageAgeDays = 0;
     int foldersFailed = 0;      // working folders that could not be created
@@ -50,7 +50,8 @@ struct StartupResult {
 };
 
 // The main window's load, from the working folders to the reminder in Text2. Every
-// step runs even when an earlier one failed.
+// step runs even when an earlier one failed; the folders that could not be made and the
+// flash files that could not be deleted are named in one warning, a line each.
 StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::system_clock::time_point now);
 
 // Texts of the main window's buttons (those of 過去予想成績 and 万馬券リスト are in
