@@ -387,7 +387,8 @@ void MainWindow::Command2_Click() {
         const Settings settings = settings_;  // the stage's own: the web-page buttons reload settings_ meanwhile
         WindowDownloadProgress progress(this);
         runner_->run(appDir_, host_, [&](StageHost& h) {
-            runWeeklyRaceDownload(appDir_, settings, h, *JVLink1, progress, *services_.launcher, download);
+            // What failed the download is said in Text1.
+            static_cast<void>(runWeeklyRaceDownload(appDir_, settings, h, *JVLink1, progress, *services_.launcher, download));
         });
     });
 }
@@ -418,11 +419,12 @@ void MainWindow::Command6_Click() {
 }
 
 void MainWindow::runOddsSet(const OddsSetButton& which) {
-    runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
+    // What failed the odds set is said in the button's status text.
+    static_cast<void>(runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
         if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
         if (!oddsSet_->open(source)) return std::nullopt;
         return oddsSet_->lastResult();
-    });
+    }));
 }
 
 void MainWindow::Command7_Click() {

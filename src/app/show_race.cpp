@@ -59,11 +59,12 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
 
     PredictionFormState state;
     std::vector<std::string> items;
-    runPredictStage(ctx, state, items);
-    // As a user does between ⑥ and a click: Ⅲ of the flash menu.
-    if (flash) runFlashResultsStage(ctx);
-    RaceViewModels models;
     int result = ShowOk;
+    // A failure of the run or the load is told on the host; the races are shown all the same.
+    if (!runPredictStage(ctx, state, items)) result = ShowFailed;
+    // As a user does between ⑥ and a click: Ⅲ of the flash menu.
+    if (flash && !runFlashResultsStage(ctx)) result = ShowFailed;
+    RaceViewModels models;
     for (const std::string& k : args) {
         const auto position = itemOf(k, items);
         if (!position) {

@@ -15,8 +15,9 @@ namespace tq {
 // in it). The show holds the folder's lock (ShowFailed when another stage holds it).
 // Returns ShowOk when every click was shown, ShowNoSuchItem when the list that the
 // run would make has no item K, ShowBadArguments for no K or a K of another form; in
-// these cases nothing is run. ShowFailed when a click could not write a file: such a
-// click still prints its race and says so on the host (as the window's message box does).
+// these cases nothing is run. ShowFailed when the run or the load reported a failure, or
+// a click could not write a file: such a click still prints its race and says so on the
+// host (as the window's message box does).
 int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq
