@@ -131,7 +131,7 @@ std::vector<std::string> RunFiles::flush(BackgroundWrites& writes) {
             std::vector<std::shared_ptr<std::string>>& handed;
             ~TakeBack() {
                 try {
-                    writes.finish();
+                    static_cast<void>(writes.finish());  // only a wait: the outcomes are read below
                 } catch (...) {
                 }
                 for (std::size_t i = 0; i < handed.size(); ++i) dirty[i]->bytes = std::move(*handed[i]);

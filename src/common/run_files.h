@@ -78,10 +78,10 @@ public:
     // again at the flush after the one that learns of its failure). Returns, in name
     // order, the names that failed for the first time in this run. The files are
     // written on up to `threads` threads.
-    std::vector<std::string> flush(unsigned threads = 1);
+    [[nodiscard]] std::vector<std::string> flush(unsigned threads = 1);
     // The same, the files handed to `writes` (next to what they are writing already),
     // waiting for every file they were handed.
-    std::vector<std::string> flush(BackgroundWrites& writes);
+    [[nodiscard]] std::vector<std::string> flush(BackgroundWrites& writes);
 
     // Every name that failed to be written at least once in this run.
     const std::set<std::string>& failedFiles() const { return failed_; }

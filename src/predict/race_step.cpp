@@ -159,7 +159,7 @@ bool WeeklyRun::runnerFileWritten(std::int32_t race) {
 
 void WeeklyRun::flushFiles() {
     handOverWrites();
-    if (writes) writes->finish();
+    if (writes) static_cast<void>(writes->finish());  // only a wait: finishWrites reads the outcomes
     const std::vector<std::string> failedNames = files.flush(threads);
     finishWrites();
     for (const std::string& name : failedNames)

@@ -100,7 +100,7 @@ private:
     std::array<File, 3> files_;
 };
 
-struct CancellationResult {
+struct [[nodiscard]] CancellationResult {
     bool ok = false;  // every step ran and every file was written
     std::vector<std::string> dates;
     std::size_t racesMarked = 0, runnersMarked = 0;  // working-copy records overwritten

@@ -150,7 +150,7 @@ TEST(RunFiles, FilesOfPartsThatAreDoneAreHandedOverAndWrittenOnce) {
         files.setPart("day 2");
         files.append("days 1 and 2.csv", "2\r\n");
         files.handOver(doneUpTo("day 1"), background);
-        background.finish();
+        static_cast<void>(background.finish());  // only a wait: the run learns the outcomes at its flush
         EXPECT_EQ(std::set<std::string>(writes.begin(), writes.end()),
                   (std::set<std::string>{"day 1.csv", "touched again.csv", "failing.csv"}));
         EXPECT_EQ(readBytes(dir / "day 1.csv"), "1\r\n");
