@@ -2,6 +2,7 @@
 // The files and folders of the application folder, each named once: what it holds
 // and which stage writes it. Names are relative to the application folder, with the
 // program's backslash separators (appFile turns them into a path).
+#include <string>
 #include <string_view>
 
 namespace tq {
@@ -22,9 +23,12 @@ inline constexpr std::string_view kSortedHorseFile = "UMTHISWEEKNNEW.dat";    //
 inline constexpr std::string_view kHorseIdList = "KETTONUMTHISWEEKN.dat";     // this week's horse ids, one a line; structure
 inline constexpr std::string_view kDamIdList = "HAHAHANNUMTHISWEEKN.dat";     // this week's dams' ids, one a line; structure
 inline constexpr std::string_view kHistoryFolder = "UMAGOTOTHISWEEKN";        // <id>.dat: a horse's run history; structure, cancel, day-before
+inline constexpr std::string_view kHistoryFileSuffix = ".dat";                // after the horse id in the history folder
 
 // ⑤ expand.
 inline constexpr std::string_view kExpandedFolder = "UMAGOTOEXTHISWEEKN";     // <id>EX.dat: a horse's expanded runs; expand
+inline constexpr std::string_view kExpandedFileSuffix = "EX.dat";             // after the horse id in the expanded folder; the race
+                                                                              // view's horse cells end with the file's name
 
 // ⑥ predict (and ④ day-before in results mode, and the race view's card mode).
 inline constexpr std::string_view kRaceKeyList = "RACETHISWEEKN.dat";         // the week's race keys, one a line; predict, day-before, race view
@@ -63,5 +67,15 @@ inline constexpr std::string_view kDamFoalList = "OPTION1N\\HNSKOPTION1N.dat";  
 inline constexpr std::string_view kBreedingSnapshot = "OPTION1N\\HN20190101NEW.dat";       // breeding horses (JV-Data)
 inline constexpr std::string_view kJockeySnapshot = "OPTION1N\\KS20190101NEW.dat";         // jockeys (JV-Data)
 } // namespace package
+
+// The name of a file that a key names in one of the folders above: "<folder>\<key><suffix>"
+// (UMAGOTOTHISWEEKN\<horse id>.dat, KAIME\<RaceKey>SORT.dat, TEKICHU\<DayCourseKey>lupRCM.txt).
+inline std::string keyedFileName(std::string_view folder, std::string_view key, std::string_view suffix) {
+    std::string name(folder);
+    name += '\\';
+    name += key;
+    name += suffix;
+    return name;
+}
 
 } // namespace tq

@@ -106,7 +106,7 @@ RunnerCells runnerCells(const RaceRunnerRecord& runner, std::string_view predRan
     // name the horse's expanded-record file); a record never filled shows nothing.
     const std::string name = shown(cp932::firstChars(runner.get(RF::HorseName), 18));
     const std::string id = shown(runner.entry(EF::HorseId, 0));
-    if (!name.empty() || !id.empty()) c.horseCell = name + id + "EX.dat";
+    if (!name.empty() || !id.empty()) c.horseCell = name + id + std::string(kExpandedFileSuffix);
     return c;
 }
 
