@@ -2,6 +2,7 @@
 // The files and folders of the application folder, each named once: what it holds
 // and which stage writes it. Names are relative to the application folder, with the
 // program's backslash separators (appFile turns them into a path).
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,39 @@ inline constexpr std::string_view kRaceKeyList = "RACETHISWEEKN.dat";         //
 inline constexpr std::string_view kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";  // one line of details per race; predict
 inline constexpr std::string_view kRaceFolder = "RACE";                       // <RaceKey>.dat: a race's runner records; predict, flash-results
 inline constexpr std::string_view kBetFolder = "KAIME";                       // per race: scores, pair and trio lists, odds tables; predict, odds-set
+
+// ⑥ predict: the folders of the weekly run's exports.
+inline constexpr std::string_view kRaceCardFolder = "SHUTSUBAHYO";   // race cards per day and racecourse; predict
+inline constexpr std::string_view kHitFolder = "TEKICHU";            // hit checks, hit and recovery tables, time sheets per day and
+                                                                     // racecourse; predict. The history windows' lists; 過去予想成績, 万馬券リスト
+inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
+inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
+inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績
+// Bet-ticket files per race and bet kind, <yymmdd><venue><race number>R.csv; predict.
+inline constexpr std::string_view kWinBetFolder = "TANSHO";
+inline constexpr std::string_view kPlaceBetFolder = "FUKUSHO";       // created, but nothing writes there
+inline constexpr std::string_view kQuinellaBetFolder = "UMAREN";
+inline constexpr std::string_view kExactaBetFolder = "UMATAN";
+inline constexpr std::string_view kTrioBetFolder = "SANRENPUKU";
+inline constexpr std::string_view kTrifectaBetFolder = "SANRENTAN";
+inline constexpr std::string_view kWideBetFolder = "WIDE";
+// Texts for the web site.
+inline constexpr std::string_view kWordPressFolder = "plover_notes_wp";     // per day and racecourse, and printable pages; predict
+inline constexpr std::string_view kRacePageFolder = "plover_notes_yosou";   // per race; predict
+inline constexpr std::string_view kPrintFolder = "plover_notes_pdf";        // created, but nothing writes there
+
+// The working folders, created at start-up in this order (and named in this order when
+// they cannot be). The weekly run writes into every one of them but the build stages'
+// history and expanded folders (isWeeklyRunFolder).
+inline constexpr std::array<const char*, 19> kWorkingFolders = {
+    kBetFolder.data(),          kRaceFolder.data(),        kRaceCardFolder.data(),    kHitFolder.data(),
+    kWinPlaceFolder.data(),     kWinPlace2Folder.data(),   kExpandedFolder.data(),    kHistoryFolder.data(),
+    kWinBetFolder.data(),       kPlaceBetFolder.data(),    kQuinellaBetFolder.data(), kExactaBetFolder.data(),
+    kTrioBetFolder.data(),      kTrifectaBetFolder.data(), kWideBetFolder.data(),     kSpeedIndexFolder.data(),
+    kWordPressFolder.data(),    kRacePageFolder.data(),    kPrintFolder.data()};
+inline constexpr bool isWeeklyRunFolder(std::string_view folder) {
+    return folder != kHistoryFolder && folder != kExpandedFolder;
+}
 
 // odds and odds-trifecta: this week's odds, read by odds-set.
 inline constexpr std::string_view kQuinellaOddsFile = "O2THISWEEKN.dat";  // quinella odds (O2); odds

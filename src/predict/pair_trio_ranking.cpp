@@ -144,8 +144,8 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
 
     progress();
 
-    write(betTicketFileName("UMAREN", key, venue), topTickets(s.PairList, pairs, 7, key, "04"));
-    write(betTicketFileName("WIDE", key, venue), topTickets(s.PairList, pairs, 3, key, "05"));
+    write(betTicketFileName(kQuinellaBetFolder, key, venue), topTickets(s.PairList, pairs, 7, key, "04"));
+    write(betTicketFileName(kWideBetFolder, key, venue), topTickets(s.PairList, pairs, 3, key, "05"));
 
     // Each pair with the higher-scored horse first; equal scores keep the lower number first.
     std::string lines;
@@ -164,7 +164,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
         lines += betTicketLine(key, "06", pair.substr(0, 2) + "-" + pair.substr(2, 2));
         lines += betTicketLine(key, "06", pair.substr(2, 2) + "-" + pair.substr(0, 2));
     }
-    write(betTicketFileName("UMATAN", key, venue), lines);
+    write(betTicketFileName(kExactaBetFolder, key, venue), lines);
 
     // Trios in generation order, then ranked.
     CombinationTables trioTables{s.TrioList, s.TrioListText, s.TrioScore, s.TrioBaseSum, s.TrioBonusSum};
@@ -186,7 +186,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
     }
     const auto trios = static_cast<std::size_t>(s.TrioCount);
     write(kaime + "SANRENSORT.dat", trioTables.rank(trios, key, "Sanrenpuke", line));
-    write(betTicketFileName("SANRENPUKU", key, venue), topTickets(s.TrioList, trios, 10, key, "07"));
+    write(betTicketFileName(kTrioBetFolder, key, venue), topTickets(s.TrioList, trios, 10, key, "07"));
 
     lines.clear();
     for (std::size_t i = 1; i <= trios; ++i) {
@@ -205,7 +205,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
                                        b + "-" + c + "-" + a, c + "-" + a + "-" + b, c + "-" + b + "-" + a};
         for (const std::string& order : orders) lines += betTicketLine(key, "08", order);
     }
-    write(betTicketFileName("SANRENTAN", key, venue), lines);
+    write(betTicketFileName(kTrifectaBetFolder, key, venue), lines);
 
     return scoreLines;
 }

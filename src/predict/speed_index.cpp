@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 
 namespace tq {
 
-std::string speedIndexFileName(std::string_view raceDate) { return "SOKUDO\\HR" + std::string(raceDate) + ".csv"; }
+std::string speedIndexFileName(std::string_view raceDate) {
+    return std::string(kSpeedIndexFolder) + "\\HR" + std::string(raceDate) + ".csv";
+}
 
 std::optional<std::string> speedIndexLine(const PredictionFormState& s) {
     const std::string& raceId = currentRaceId(s);

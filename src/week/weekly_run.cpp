@@ -80,12 +80,6 @@ constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
 // each writer more only adds wake-ups (one per writer for every race's files).
 constexpr unsigned kWriterThreads = 3;
 constexpr std::size_t kRaceInfoItems = 12;
-// The folders the run writes its files into.
-constexpr const char* kOutputFolders[] = {kRaceFolder.data(), kBetFolder.data(), "SHUTSUBAHYO",      "TEKICHU",
-                                          "TANFUKU",    "TANFUKU2", "TANSHO",           "FUKUSHO",
-                                          "UMAREN",     "UMATAN",   "SANRENPUKU",       "SANRENTAN",
-                                          "WIDE",       "SOKUDO",   "plover_notes_wp",  "plover_notes_yosou",
-                                          "plover_notes_pdf"};
 
 // Fields of the week's records that the set-up reads (RA, SE and HR share the head).
 struct WeekFields {
@@ -644,7 +638,8 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // Temporary files that a run killed while it wrote left beside its files: the race
     // lists and every file of its folders, but the odds set's tables in KAIME.
     removeStrayTemporaries(run.appDir, {std::string(kRaceKeyList), std::string(kRaceInfoFile)});
-    for (const char* folder : kOutputFolders) {
+    for (const char* folder : kWorkingFolders) {
+        if (!isWeeklyRunFolder(folder)) continue;
         if (std::string_view(folder) == kBetFolder)
             removeStrayTemporaries(run.file(folder), [](std::string_view name) { return !isOddsTableFile(name); });
         else
