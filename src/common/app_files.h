@@ -37,10 +37,18 @@ inline constexpr std::string_view kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";  //
 inline constexpr std::string_view kRaceFolder = "RACE";                       // <RaceKey>.dat: a race's runner records; predict, flash-results
 inline constexpr std::string_view kBetFolder = "KAIME";                       // per race: scores, pair and trio lists, odds tables; predict, odds-set
 
-// ⑥ predict: the folders of the weekly run's exports.
-inline constexpr std::string_view kRaceCardFolder = "SHUTSUBAHYO";   // race cards per day and racecourse; predict
-inline constexpr std::string_view kHitFolder = "TEKICHU";            // hit checks, hit and recovery tables, time sheets per day and
-                                                                     // racecourse; predict. The history windows' lists; 過去予想成績, 万馬券リスト
+// ⑥ predict: the weekly run's exports, each kind in a folder of its own. A file per day
+// and racecourse is <folder>\<DayCourseKey><suffix> (keyedFileName); in results mode the
+// exports' suffixes carry "RCM".
+inline constexpr std::string_view kRaceCardFolder = "SHUTSUBAHYO";   // race cards; predict
+inline constexpr std::string_view kHitFolder = "TEKICHU";            // hit checks, hit and recovery tables, time sheets;
+                                                                     // predict. The history windows' lists too
+// In the hit folder, per day and racecourse:
+inline constexpr std::string_view kHitCheckSuffix = "lup.txt";            // every race in predicted order; predict (hit check)
+inline constexpr std::string_view kHitCheckResultsSuffix = "lupRCM.txt";  // the same in results mode, with the hits; read by
+                                                                          // 過去予想成績 (race details, speed indexes), 万馬券リスト
+inline constexpr std::string_view kDayHitTableSuffix = "tekichu.txt";     // the day's hits, results mode; predict (hit check),
+                                                                          // read by 過去予想成績
 inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
 inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績

@@ -40,10 +40,10 @@ struct DayFiles {
     bool isNew = false;              // the run has not touched them yet: head lines are due
 };
 
-// Names folder + DayCourseKey + suffix for each suffix, the DayCourseKey taken from
-// state.CurrentRaceId (throws WriterError when that is not a RaceId), and stores
-// the key as the writer's remembered key `lastKey`. All files of one call are new or
-// not together: the decision is taken from the first name.
+// Names folder\<DayCourseKey><suffix> for each suffix (keyedFileName), the DayCourseKey
+// taken from state.CurrentRaceId (throws WriterError when that is not a RaceId), and
+// stores the key as the writer's remembered key `lastKey`. All files of one call are
+// new or not together: the decision is taken from the first name.
 DayFiles OpenDayFile(WeeklyRun& run, std::string_view folder, const std::vector<std::string_view>& suffixes,
                      std::string& lastKey);
 

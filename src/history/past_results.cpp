@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/text_files.h"
 #include "history/past_days.h"
@@ -11,7 +12,6 @@ namespace tq {
 
 namespace {
 constexpr const char* kPastMeetingIndex = "TEKICHU\\RACEIDYMDLKN.txt";
-constexpr const char* kDayHitTableSuffix = "tekichu.txt";
 
 // `lead` and the names, joined by "、"; empty when there are none.
 std::string namesReport(const char* lead, const std::vector<std::string>& files) {
@@ -33,8 +33,8 @@ std::string pastDayEntry(const std::vector<std::string>& headingItems, const std
 
 PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
     PastResultsList list;
-    const PastDayProbe probe{appDir, kDayHitTableSuffix, [&](const std::string& key) {
-                                 const std::string name = "TEKICHU\\" + key + kDayHitTableSuffix;
+    const PastDayProbe probe{appDir, std::string(kDayHitTableSuffix), [&](const std::string& key) {
+                                 const std::string name = keyedFileName(kHitFolder, key, kDayHitTableSuffix);
                                  std::optional<ItemReader> items;
                                  try {
                                      items = ItemReader::load(appFile(appDir, name));

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "history/past_day_view.h"
@@ -48,7 +49,7 @@ SpeedIndexRebuild RebuildSpeedIndexFiles(const fs::path& appDir, const std::vect
     std::string date;                                            // the date whose file is being built
     for (const std::string& key : keys) {
         if (!isDayCourseKey(key)) continue;
-        const std::string name = "TEKICHU\\" + key + "lupRCM.txt";
+        const std::string name = keyedFileName(kHitFolder, key, kHitCheckResultsSuffix);
         std::optional<std::string> bytes;
         try {
             bytes = readFile(appFile(appDir, name));
