@@ -49,6 +49,12 @@ inline constexpr std::string_view kHitCheckResultsSuffix = "lupRCM.txt";  // the
                                                                           // 過去予想成績 (race details, speed indexes), 万馬券リスト
 inline constexpr std::string_view kDayHitTableSuffix = "tekichu.txt";     // the day's hits, results mode; predict (hit check),
                                                                           // read by 過去予想成績
+inline constexpr std::string_view kPcHitCheckSuffix = "lupPC.txt";            // every race, its formation and box bets; predict
+                                                                              // (PC hit check)
+inline constexpr std::string_view kPcHitCheckResultsSuffix = "lupRCMPC.txt";  // the same in results mode, with the hits
+inline constexpr std::string_view kPcDayHitTableSuffix = "tekichuPC.txt";     // the day's win/place and formation-bet hits,
+                                                                              // results mode; predict (PC hit check), read by
+                                                                              // 過去予想成績
 inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
 inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績

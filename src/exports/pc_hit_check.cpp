@@ -79,8 +79,9 @@ void WritePcHitCheckExport(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = results ? OpenDayFile(run, kHitFolder, {"lupRCMPC.txt", "tekichuPC.txt"}, s.LastKeyPcHitCheck)
-                                   : OpenDayFile(run, kHitFolder, {"lupPC.txt"}, s.LastKeyPcHitCheck);
+    const DayFiles files =
+        results ? OpenDayFile(run, kHitFolder, {kPcHitCheckResultsSuffix, kPcDayHitTableSuffix}, s.LastKeyPcHitCheck)
+                : OpenDayFile(run, kHitFolder, {kPcHitCheckSuffix}, s.LastKeyPcHitCheck);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];

@@ -145,7 +145,7 @@ void fillPcHits(PastDayView& v, const fs::path& appDir, const std::string& key) 
     GridModel& g = v.TanFukuFG;
     g = GridModel("TanFukuFG", 38, 12, 2, 1);
     setPcWidths(g);
-    DayFile file(v, appDir, key, "tekichuPC.txt");
+    DayFile file(v, appDir, key, kPcDayHitTableSuffix);
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row <= 37 && !file.atEnd(); ++row) file.readRow(g, row, 0, 12);
     for (int k = 1; k <= kDayViewRaces; ++k)
