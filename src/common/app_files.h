@@ -55,6 +55,10 @@ inline constexpr std::string_view kPcHitCheckResultsSuffix = "lupRCMPC.txt";  //
 inline constexpr std::string_view kPcDayHitTableSuffix = "tekichuPC.txt";     // the day's win/place and formation-bet hits,
                                                                               // results mode; predict (PC hit check), read by
                                                                               // 過去予想成績
+inline constexpr std::string_view kDayRecoveryTableSuffix = "kaiteki.txt";      // the day's hit and recovery rates of the
+                                                                                // group bets, results mode; predict (day
+                                                                                // statistics), read by 過去予想成績
+inline constexpr std::string_view kPcDayRecoveryTableSuffix = "kaitekiPC.txt";  // the same of the formation and box bets
 inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
 inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績

@@ -125,7 +125,7 @@ void colourRate(GridModel& g, int row, int col, double limit, const char* over) 
 void fillRates(PastDayView& v, const fs::path& appDir, const std::string& key) {
     GridModel& g = v.TekiKaiFG;
     g = GridModel("TekiKaiFG", 9, 7, 2, 1);
-    DayFile file(v, appDir, key, "kaiteki.txt");
+    DayFile file(v, appDir, key, kDayRecoveryTableSuffix);
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row <= 8; ++row) file.readRow(g, row, 0, 7);
     for (int row = 3; row <= 8; ++row) {
@@ -163,7 +163,7 @@ void fillPcRates(PastDayView& v, const fs::path& appDir, const std::string& key)
     GridModel& g = v.TFTekiKaiFG;
     g = GridModel("TFTekiKaiFG", 7, 12, 1, 1);
     setPcWidths(g);
-    DayFile file(v, appDir, key, "kaitekiPC.txt");
+    DayFile file(v, appDir, key, kPcDayRecoveryTableSuffix);
     for (int i = 0; i < 6; ++i) file.next();
     for (int row = 0; row <= 6; ++row) file.readRow(g, row, 0, 12);
     for (int col = 1; col <= 11; ++col) {
