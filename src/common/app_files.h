@@ -62,6 +62,8 @@ inline constexpr std::string_view kPcDayRecoveryTableSuffix = "kaitekiPC.txt";  
 inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
 inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績
+inline constexpr std::string_view kSpeedIndexRaceList = "RACEID.txt";  // in it: the RaceIds of the races; predict (the week's),
+                                                                      // 過去予想成績 (the past days')
 // Bet-ticket files per race and bet kind, <yymmdd><venue><race number>R.csv; predict.
 inline constexpr std::string_view kWinBetFolder = "TANSHO";
 inline constexpr std::string_view kPlaceBetFolder = "FUKUSHO";       // created, but nothing writes there
@@ -128,6 +130,11 @@ inline std::string keyedFileName(std::string_view folder, std::string_view key, 
     name += key;
     name += suffix;
     return name;
+}
+// The name of a file of a fixed name in one of the folders above: "<folder>\<name>"
+// (SOKUDO\RACEID.txt).
+inline std::string folderFileName(std::string_view folder, std::string_view name) {
+    return keyedFileName(folder, name, {});
 }
 
 } // namespace tq

@@ -15,7 +15,6 @@ namespace tq {
 
 namespace {
 
-constexpr const char* kRaceListName = "SOKUDO\\RACEID.txt";
 constexpr int kItemsBeforeQ1 = 1000;  // items looked at for a race's "Q1" at most
 constexpr std::size_t kSlots = 20;    // horse numbers 0..19; slot 0 is never written
 
@@ -93,7 +92,8 @@ SpeedIndexRebuild RebuildSpeedIndexFiles(const fs::path& appDir, const std::vect
         }
     }
     std::vector<std::string>& failed = rebuilt.failedFiles;
-    if (!writeFileIfChanged(appFile(appDir, kRaceListName), raceList)) failed.emplace_back(kRaceListName);
+    const std::string raceListName = folderFileName(kSpeedIndexFolder, kSpeedIndexRaceList);
+    if (!writeFileIfChanged(appFile(appDir, raceListName), raceList)) failed.push_back(raceListName);
     // A date met twice (its days not next to each other) keeps what its last run built, as
     // when the file was created anew each time.
     std::map<std::string, std::string> files;

@@ -74,7 +74,6 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
 
 namespace {
 
-constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
 // The threads the run's files are written on, the run's own thread counted: two writers
 // keep up with the files of one race (about 0.5 MB) while the run computes the next, and
 // each writer more only adds wake-ups (one per writer for every race's files).
@@ -465,7 +464,7 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
 
     run.writeOutput("race list", kRaceKeyList, std::move(lists.raceKeyList));
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
-    run.writeOutput("race list", kSpeedIndexRaceList, std::move(lists.raceIdList));
+    run.writeOutput("race list", folderFileName(kSpeedIndexFolder, kSpeedIndexRaceList), std::move(lists.raceIdList));
     readBackRaceInfo(run, std::move(lists.raceInfo));
     return true;
 }
