@@ -59,6 +59,9 @@ inline constexpr std::string_view kDayRecoveryTableSuffix = "kaiteki.txt";      
                                                                                 // group bets, results mode; predict (day
                                                                                 // statistics), read by 過去予想成績
 inline constexpr std::string_view kPcDayRecoveryTableSuffix = "kaitekiPC.txt";  // the same of the formation and box bets
+// In the hit folder, the history windows' lists (folderFileName):
+inline constexpr std::string_view kPastMeetingIndex = "RACEIDYMDLKN.txt";  // the DayCourseKeys of the past days found; 過去予想成績
+inline constexpr std::string_view kHitList = "ATARILIST.txt";              // every past hit; 万馬券リスト
 inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
 inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績

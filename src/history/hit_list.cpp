@@ -230,8 +230,8 @@ HitList LoadHitList(const fs::path& appDir, StageHost& host, int currentYear) {
     const PastDayProbe probe{appDir, std::string(kHitCheckResultsSuffix),
                              [&](const std::string& key) { reader.readDay(key); }, currentYear};
     ScanPastDayCourseKeys(probe, host, true);
-    if (!writeFileIfChanged(appFile(appDir, kHitListFileName), reader.file()))
-        list.failedFiles.emplace_back(kHitListFileName);
+    const std::string name = folderFileName(kHitFolder, kHitList);
+    if (!writeFileIfChanged(appFile(appDir, name), reader.file())) list.failedFiles.push_back(name);
     return list;
 }
 

@@ -11,7 +11,6 @@
 namespace tq {
 
 namespace {
-constexpr const char* kPastMeetingIndex = "TEKICHU\\RACEIDYMDLKN.txt";
 
 // `lead` and the names, joined by "、"; empty when there are none.
 std::string namesReport(const char* lead, const std::vector<std::string>& files) {
@@ -56,7 +55,8 @@ PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int cur
 void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsList& list) {
     std::string index;
     for (const std::string& key : list.keys) index += key + "\r\n";
-    if (!writeFileIfChanged(appFile(appDir, kPastMeetingIndex), index)) list.failedFiles.emplace_back(kPastMeetingIndex);
+    const std::string indexName = folderFileName(kHitFolder, kPastMeetingIndex);
+    if (!writeFileIfChanged(appFile(appDir, indexName), index)) list.failedFiles.push_back(indexName);
     // The rebuild goes over the keys just listed, so an index that could not be written
     // cannot hand it an earlier load's days.
     SpeedIndexRebuild rebuilt = RebuildSpeedIndexFiles(appDir, list.keys, host);
