@@ -41,6 +41,8 @@ inline constexpr std::string_view kBetFolder = "KAIME";                       //
 // and racecourse is <folder>\<DayCourseKey><suffix> (keyedFileName); in results mode the
 // exports' suffixes carry "RCM".
 inline constexpr std::string_view kRaceCardFolder = "SHUTSUBAHYO";   // race cards; predict
+inline constexpr std::string_view kRaceCardSuffix = "mmk.txt";            // in it, per day and racecourse: every race's card
+inline constexpr std::string_view kRaceCardResultsSuffix = "mmkRCM.txt";  // the same in results mode
 inline constexpr std::string_view kHitFolder = "TEKICHU";            // hit checks, hit and recovery tables, time sheets;
                                                                      // predict. The history windows' lists too
 // In the hit folder, per day and racecourse:
@@ -59,6 +61,8 @@ inline constexpr std::string_view kDayRecoveryTableSuffix = "kaiteki.txt";      
                                                                                 // group bets, results mode; predict (day
                                                                                 // statistics), read by 過去予想成績
 inline constexpr std::string_view kPcDayRecoveryTableSuffix = "kaitekiPC.txt";  // the same of the formation and box bets
+inline constexpr std::string_view kTimeSheetSuffix = "twi.txt";            // every race's estimated times; predict (time sheet)
+inline constexpr std::string_view kTimeSheetResultsSuffix = "twiRCM.txt";  // the same in results mode
 // In the hit folder, the history windows' lists (folderFileName):
 inline constexpr std::string_view kPastMeetingIndex = "RACEIDYMDLKN.txt";  // the DayCourseKeys of the past days found; 過去予想成績
 inline constexpr std::string_view kHitList = "ATARILIST.txt";              // every past hit; 万馬券リスト

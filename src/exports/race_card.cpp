@@ -187,7 +187,8 @@ void WriteRaceCardExport(WeeklyRun& run) {
     }
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = OpenDayFile(run, kRaceCardFolder, {results ? "mmkRCM.txt" : "mmk.txt"}, s.LastKeyRaceCard);
+    const DayFiles files =
+        OpenDayFile(run, kRaceCardFolder, {results ? kRaceCardResultsSuffix : kRaceCardSuffix}, s.LastKeyRaceCard);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];

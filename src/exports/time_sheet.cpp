@@ -48,7 +48,8 @@ void WriteTimeSheetExport(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = OpenDayFile(run, kHitFolder, {results ? "twiRCM.txt" : "twi.txt"}, s.LastKeyTimeSheet);
+    const DayFiles files =
+        OpenDayFile(run, kHitFolder, {results ? kTimeSheetResultsSuffix : kTimeSheetSuffix}, s.LastKeyTimeSheet);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];
