@@ -67,7 +67,11 @@ inline constexpr std::string_view kTimeSheetResultsSuffix = "twiRCM.txt";  // th
 inline constexpr std::string_view kPastMeetingIndex = "RACEIDYMDLKN.txt";  // the DayCourseKeys of the past days found; 過去予想成績
 inline constexpr std::string_view kHitList = "ATARILIST.txt";              // every past hit; 万馬券リスト
 inline constexpr std::string_view kWinPlaceFolder = "TANFUKU";       // win and place reports on the horse ranked first; predict
+inline constexpr std::string_view kWinPlaceSuffix = "tnfk.csv";            // in it, per day and racecourse
+inline constexpr std::string_view kWinPlaceResultsSuffix = "tnfkRCM.csv";  // the same in results mode
 inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same on the horse ranked second; predict
+inline constexpr std::string_view kWinPlace2Suffix = "tnfk2.csv";            // in it, per day and racecourse
+inline constexpr std::string_view kWinPlace2ResultsSuffix = "tnfkRCM2.csv";  // the same in results mode
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績
 inline constexpr std::string_view kSpeedIndexRaceList = "RACEID.txt";  // in it: the RaceIds of the races; predict (the week's),
                                                                       // 過去予想成績 (the past days')
