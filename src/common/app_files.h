@@ -36,6 +36,19 @@ inline constexpr std::string_view kRaceKeyList = "RACETHISWEEKN.dat";         //
 inline constexpr std::string_view kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";  // one line of details per race; predict
 inline constexpr std::string_view kRaceFolder = "RACE";                       // <RaceKey>.dat: a race's runner records; predict, flash-results
 inline constexpr std::string_view kBetFolder = "KAIME";                       // per race: scores, pair and trio lists, odds tables; predict, odds-set
+// In the bet folder, per race: <RaceKey><suffix> (keyedFileName).
+inline constexpr std::string_view kRaceScoreSuffix = ".dat";                // runner, pair and trio scores; predict
+inline constexpr std::string_view kRunnerSortSuffix = "SORT.dat";           // runners in predicted order; predict, read by the
+                                                                            // race view for the predicted ranks
+inline constexpr std::string_view kRunnerTimeSortSuffix = "LUPSORT.dat";    // the same with connections and times; predict
+inline constexpr std::string_view kQuinellaSortSuffix = "UMARENSORT.dat";   // the ranked bets of each kind; predict, read by
+inline constexpr std::string_view kExactaSortSuffix = "UMATANSORT.dat";     // the race view's bet lists
+inline constexpr std::string_view kTrioSortSuffix = "SANRENSORT.dat";
+inline constexpr std::string_view kTrifectaSortSuffix = "SANRENTANSORT.dat";
+inline constexpr std::string_view kQuinellaOddsSuffix = "UMARENODDS.dat";   // the odds of each kind's combinations; odds-set,
+inline constexpr std::string_view kExactaOddsSuffix = "UMATANODDS.dat";     // read by the race view's bet lists
+inline constexpr std::string_view kTrioOddsSuffix = "SANRENODDS.dat";
+inline constexpr std::string_view kTrifectaOddsSuffix = "SANRENTANODDS.dat";
 
 // ⑥ predict: the weekly run's exports, each kind in a folder of its own. A file per day
 // and racecourse is <folder>\<DayCourseKey><suffix> (keyedFileName); in results mode the

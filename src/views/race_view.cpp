@@ -348,7 +348,7 @@ void readPredictedRanks(PredictionFormState& state, const fs::path& appDir, cons
                         bool validKey) {
     for (auto& rank : state.PredRank) rank.clear();
     if (!validKey) return;
-    if (const auto sorted = readFile(appFile(appDir, std::string(kBetFolder) + "\\" + raceKey + "SORT.dat"))) {
+    if (const auto sorted = readFile(appFile(appDir, keyedFileName(kBetFolder, raceKey, kRunnerSortSuffix)))) {
         std::size_t k = 0;
         for (std::string_view line : splitLines(*sorted)) {
             if (++k > kMaxHorseNumber) break;
