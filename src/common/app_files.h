@@ -133,6 +133,7 @@ inline constexpr std::string_view kFlashPayoutFile = "HRRIALTIME.dat";        //
 // The factor-weights package under OPTION1N, made outside the program and only read,
 // except this week's two extracts.
 namespace package {
+inline constexpr std::string_view kFolder = "OPTION1N";  // also the factor tables per surface (factorTableFileName)
 inline constexpr std::string_view kHorseMaster = "OPTION1N\\KYOSOBA.dat";                  // horse factors
 inline constexpr std::string_view kHorseMasterThisWeek = "OPTION1N\\KYOSOBATHISWEEK.dat";  // this week's horses of it; expand
 inline constexpr std::string_view kSireMaster = "OPTION1N\\STALLION.dat";                  // sire factors
