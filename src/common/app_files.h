@@ -35,6 +35,7 @@ inline constexpr std::string_view kExpandedFileSuffix = "EX.dat";             //
 inline constexpr std::string_view kRaceKeyList = "RACETHISWEEKN.dat";         // the week's race keys, one a line; predict, day-before, race view
 inline constexpr std::string_view kRaceInfoFile = "RACETHISWEEKNSYOSAI.dat";  // one line of details per race; predict
 inline constexpr std::string_view kRaceFolder = "RACE";                       // <RaceKey>.dat: a race's runner records; predict, flash-results
+inline constexpr std::string_view kRaceFileSuffix = ".dat";                   // after the RaceKey in the race folder
 inline constexpr std::string_view kBetFolder = "KAIME";                       // per race: scores, pair and trio lists, odds tables; predict, odds-set
 // In the bet folder, per race: <RaceKey><suffix> (keyedFileName).
 inline constexpr std::string_view kRaceScoreSuffix = ".dat";                // runner, pair and trio scores; predict
@@ -86,9 +87,12 @@ inline constexpr std::string_view kWinPlace2Folder = "TANFUKU2";     // the same
 inline constexpr std::string_view kWinPlace2Suffix = "tnfk2.csv";            // in it, per day and racecourse
 inline constexpr std::string_view kWinPlace2ResultsSuffix = "tnfkRCM2.csv";  // the same in results mode
 inline constexpr std::string_view kSpeedIndexFolder = "SOKUDO";      // HR<yyyymmdd>.csv: a race date's speed indexes; predict, 過去予想成績
+inline constexpr std::string_view kSpeedIndexFilePrefix = "HR";      // before the race date in the speed-index folder
+inline constexpr std::string_view kSpeedIndexFileSuffix = ".csv";    // after it
 inline constexpr std::string_view kSpeedIndexRaceList = "RACEID.txt";  // in it: the RaceIds of the races; predict (the week's),
                                                                       // 過去予想成績 (the past days')
 // Bet-ticket files per race and bet kind, <yymmdd><venue><race number>R.csv; predict.
+inline constexpr std::string_view kBetTicketSuffix = "R.csv";        // after the race number
 inline constexpr std::string_view kWinBetFolder = "TANSHO";
 inline constexpr std::string_view kPlaceBetFolder = "FUKUSHO";       // created, but nothing writes there
 inline constexpr std::string_view kQuinellaBetFolder = "UMAREN";

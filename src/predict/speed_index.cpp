@@ -8,7 +8,8 @@
 namespace tq {
 
 std::string speedIndexFileName(std::string_view raceDate) {
-    return std::string(kSpeedIndexFolder) + "\\HR" + std::string(raceDate) + ".csv";
+    const std::string key = std::string(kSpeedIndexFilePrefix) + std::string(raceDate);
+    return keyedFileName(kSpeedIndexFolder, key, kSpeedIndexFileSuffix);
 }
 
 std::optional<std::string> speedIndexLine(const PredictionFormState& s) {
