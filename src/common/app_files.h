@@ -8,6 +8,12 @@
 
 namespace tq {
 
+// The settings, read by the stages and windows, written by the data settings dialog.
+inline constexpr std::string_view kSettingsFile = "settings.ini";
+// The code table (racecourse, weather, going and other code names), made outside the
+// program and only read: by predict, the past-runs view, 万馬券リスト.
+inline constexpr std::string_view kCodeTableFile = "JRACODE\\CodeTable.csv";
+
 // ① download: this week's JV-Data records as fetched, in the order they came.
 inline constexpr std::string_view kRaceFile = "RATHISWEEKN.dat";     // races (RA); written by download
 inline constexpr std::string_view kRunnerFile = "SETHISWEEKN.dat";   // runners (SE); written by download
