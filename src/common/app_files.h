@@ -140,6 +140,10 @@ inline constexpr std::string_view kFlashRaceFile = "RARIALTIME.dat";          //
 inline constexpr std::string_view kFlashRunnerFile = "SERIALTIME.dat";        // runners (SE), appended; flash-results
 inline constexpr std::string_view kFlashPayoutFile = "HRRIALTIME.dat";        // payouts (HR), appended; flash-results
 
+// The factor-weights package's self-extracting archive, put in the application folder
+// by the user; download and structure start it when the package below is not there.
+inline constexpr std::string_view kWeightsArchive = "NEWSFX.EXE";
+
 // The factor-weights package under OPTION1N, made outside the program and only read,
 // except this week's two extracts.
 namespace package {
