@@ -8,11 +8,11 @@
 
 #include "app/main_window.h"
 #include "factors/factor_weight_window.h"
+#include "flash/flash_menu_window.h"
 #include "history/hit_list_window.h"
 #include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
-#include "views/flash_menu_window.h"
 #include "week/prediction_window.h"
 
 namespace tq {

@@ -1,4 +1,4 @@
-#include "views/flash_menu_window.h"
+#include "flash/flash_menu_window.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
