@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include "ui/grid_table_model_qt.h"
+#include "ui/twips_qt.h"
 
 namespace tq {
 
@@ -111,9 +112,9 @@ FactorWeightViewer::FactorWeightViewer(fs::path appDir, Surface surface, StageHo
     setObjectName(u(variant_.window));
     setWindowTitle(u(variant_.caption));
     buildControls();
-    // The variant's client area (15 twips a pixel), widened by the caption list that
+    // The variant's client area, widened by the caption list that
     // stands in place of rows of tabs.
-    resize(variant_.clientWidth / 15 + SSTab1->width(), variant_.clientHeight / 15);
+    resize(px(variant_.clientWidth) + SSTab1->width(), px(variant_.clientHeight));
 }
 
 QWidget* FactorWeightViewer::page(int k) const { return SSTab1Pages->widget(k - 1); }
