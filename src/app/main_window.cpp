@@ -34,6 +34,7 @@
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
 #include "ui/launcher_qt.h"
+#include "ui/text_qt.h"
 
 namespace tq {
 
@@ -45,8 +46,6 @@ const char* const kCloseWhileRunningText =
     "処理を実行中です。処理を中止して終了しますか？\n"
     "ファイルは処理前のものか、書き終えたもののどちらかのまま残ります。";
 const char* const kStoppingText = "処理を中止しています。しばらくお待ちください。";
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The picture of the main window: a racecourse seen from above, with the program's name.
 QPixmap racecoursePicture() {

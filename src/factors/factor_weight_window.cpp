@@ -18,13 +18,12 @@
 #include <QVBoxLayout>
 
 #include "ui/grid_table_model_qt.h"
+#include "ui/text_qt.h"
 #include "ui/twips_qt.h"
 
 namespace tq {
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The grids' font: the system's Japanese font (a gothic one when there is one) at 9 points.
 QFont gridFont() {

@@ -10,13 +10,12 @@
 #include <map>
 
 #include "ui/grid_table_model_qt.h"
+#include "ui/text_qt.h"
 #include "ui/twips_qt.h"
 
 namespace tq {
 
 namespace {
-QString u(const std::string& text) { return QString::fromStdString(text); }
-
 // The load sets some 45,000 status texts without yielding, so the main window shows
 // none of them before the end text replaces them; this host hands on only the latest
 // text of each control, when the load yields or ends, instead of setting every one.

@@ -7,15 +7,10 @@
 #include "common/settings.h"
 #include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
+#include "ui/text_qt.h"
 #include "ui/twips_qt.h"
 
 namespace tq {
-
-namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
-
-} // namespace
 
 QString FlashResultsWindow::caption() { return u(flash_text::kResultsCaption); }
 

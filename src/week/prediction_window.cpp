@@ -21,6 +21,7 @@
 
 #include "ui/grid_table_model_qt.h"
 #include "ui/stage_runner_qt.h"
+#include "ui/text_qt.h"
 #include "ui/twips_qt.h"
 #include "views/past_runs_window.h"
 
@@ -36,8 +37,6 @@ struct RunGoing {
     RunGoing(const RunGoing&) = delete;
     RunGoing& operator=(const RunGoing&) = delete;
 };
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QLabel* label(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(u(text), parent);
