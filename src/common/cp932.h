@@ -42,4 +42,8 @@ namespace tq {
 // files hold: cp932::encode, short for the writers that spell out many such texts.
 inline std::string E(std::string_view utf8) { return cp932::encode(utf8); }
 
+// Byte length of the UTF-8 character that starts with `lead`; 1 for a byte that starts
+// none.
+std::size_t utf8Length(unsigned char lead);
+
 } // namespace tq

@@ -27,15 +27,6 @@ constexpr const char* kWhite = "white";
 constexpr const char* kBlack = "black";
 constexpr const char* kBlue = "blue";
 
-// Byte length of the UTF-8 character starting with `lead`.
-std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 1;
-}
-
 // Byte offset of character `n` of a UTF-8 text (its size when the text is shorter).
 std::size_t utf8Offset(std::string_view text, std::size_t n) {
     std::size_t pos = 0;
