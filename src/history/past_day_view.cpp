@@ -19,9 +19,6 @@ namespace {
 
 constexpr const char* kYellow = "yellow";
 constexpr const char* kLightCyan = "lightcyan";
-constexpr const char* kLightGreen = "lightgreen";
-constexpr const char* kLightBlue = "lightblue";
-constexpr const char* kLightMagenta = "lightmagenta";
 constexpr const char* kLightRed = "lightred";
 constexpr const char* kWhite = "white";
 constexpr const char* kBlack = "black";
@@ -162,16 +159,6 @@ void fillPcRates(PastDayView& v, const fs::path& appDir, const std::string& key)
     }
 }
 
-// The back colour of a rank, popularity or finish.
-const char* rankColour(const std::string& digits) {
-    if (digits == "01") return kYellow;
-    if (digits == "02") return kLightCyan;
-    if (digits == "03") return kLightGreen;
-    if (digits == "04") return kLightBlue;
-    if (digits == "05") return kLightMagenta;
-    return kWhite;
-}
-
 // A whole number 1..limit written in an item, else 0.
 int wholeIn(std::string_view item, int limit) {
     auto value = readNumber(item);
@@ -259,7 +246,7 @@ void fillRaces(PastDayView& v, const fs::path& appDir, const std::string& key, s
                 if (!value) continue;  // not a number: the cell stays empty and white
                 const std::string digits = twoDigitRank(*value);
                 g.setText(row, c, digits);
-                g.setColours(row, c, rankColour(digits));
+                g.setColours(row, c, rankColour(digits, kWhite));
             }
             for (int c = 4; c <= 13; ++c) g.setText(row, c, item(line, static_cast<std::size_t>(c + 3)));
         } else if (tag == "AT") {
