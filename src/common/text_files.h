@@ -59,6 +59,11 @@ private:
 };
 
 
+// The last `n` characters of a text (the whole text when it is shorter).
+inline std::string lastChars(std::string_view text, std::size_t n) {
+    return std::string(text.size() > n ? text.substr(text.size() - n) : text);
+}
+
 // The last two characters of formatDouble(value + 100): a rank as two digits ("01"
 // for 1, "12" for 12).
 std::string twoDigitRank(double value);

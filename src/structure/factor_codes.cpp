@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/text_files.h"
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 

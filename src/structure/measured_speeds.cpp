@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/text_files.h"
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 
@@ -54,7 +55,7 @@ std::optional<std::int64_t> runTimeTenths(std::string_view record) {
 
 std::string speedText(float v) {
     const auto scaled = static_cast<std::int64_t>(std::floor(100000.0 * static_cast<double>(v)));
-    return factors::lastChars(factors::decimalText(10000000 + scaled), 7);
+    return lastChars(factors::decimalText(10000000 + scaled), 7);
 }
 
 std::optional<std::string> CalcClosingSpeed(std::string_view record) {
