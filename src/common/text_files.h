@@ -68,6 +68,10 @@ inline std::string lastChars(std::string_view text, std::size_t n) {
 // for 1, "12" for 12).
 std::string twoDigitRank(double value);
 
+// The last two characters of the decimal text of n + 100: a number 0 to 99 as two
+// digits ("07" for 7), as the ranked lists, bet files and factor codes hold it.
+inline std::string twoDigits(std::int64_t n) { return lastChars(std::to_string(n + 100), 2); }
+
 // Splits a text into lines (CR LF, LF or CR), without the line ends. A final line
 // end does not start another line.
 std::vector<std::string_view> splitLines(std::string_view text);

@@ -180,8 +180,6 @@ std::optional<std::int64_t> codeNumber(std::string_view code) {
     return fieldNumber(code);
 }
 
-std::string twoDigits(std::int64_t n) { return lastChars(decimalText(100 + n), 2); }
-
 } // namespace
 
 std::size_t FactorRun::previousValidRun() const {
