@@ -454,6 +454,8 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
         return false;
     }
     const RecordSet se = listedRunners(run, seFile);
+    // Something else in the expanded files' folder's place would read as no expanded file.
+    if (const fs::path folder = run.file(kExpandedFolder); folderBlocked(folder)) throw FileReadError(folder);
     // The expanded calculation has not run for this week when the listed races have
     // runners and not one of their horses' expanded files holds a record (what pass 1
     // fills the runner records from). A week without runner records is not such a case
