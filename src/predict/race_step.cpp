@@ -128,9 +128,13 @@ void WeeklyRun::flushFiles() {
     if (writes) writes->finish();
     const std::vector<std::string> failedNames = files.flush(threads);
     finishWrites();
-    for (const std::string& name : failedNames)
-        noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +
-                                    " could not be written");
+    for (const std::string& name : failedNames) {
+        if (files.notWhole(name))
+            noteFailure(kEndWrites, "day files: " + name + " は扱えなかったレースがあるため書き換えていません");
+        else
+            noteFailure(kEndWrites, (isDayRecoveryTableName(name) ? "day statistics: " : "race writers: ") + name +
+                                        " could not be written");
+    }
 }
 
 void WeeklyRun::orderFailures() {

@@ -703,9 +703,15 @@ void RunWeeklyPrediction(WeeklyRun& run) {
                 rankedAhead.erase(it);
             }
             // A race whose runner file could not be written (a full disk) is not handled:
-            // read back, it would hold no runner, and the race's files would be made of nothing.
-            if (run.runnerFileWritten(i))
+            // read back, it would hold no runner, and the race's files would be made of
+            // nothing. The files of its day and of its date then miss it, and keep
+            // their last content.
+            if (run.runnerFileWritten(i)) {
                 for (const RaceStepSlot& slot : steps) runStep(run, slot);
+            } else {
+                run.files.dayNotWhole(courseDayOf(run.raceKey()));
+                run.files.dayNotWhole(dateOf(run.raceKey()));
+            }
             run.filledRunnerFiles.erase(i);
             ahead.giveBack(std::move(run.rankedAhead));
             if (i < s.RaceCount && partOf(i + 1) != partOf(i))
@@ -775,6 +781,7 @@ std::string weeklyRunStepKind(std::string_view failure) {
         {"WordPress text", "WordPressテキスト"},
         {"printable page", "印刷ページ"},
         {"speed index", "速度指数"},
+        {"day files", "日別ファイル"},
     };
     const std::string_view step = failure.substr(0, failure.find(": "));
     for (const auto& [name, kind] : kKinds)
