@@ -115,8 +115,10 @@ struct [[nodiscard]] CancellationResult {
 // input, the store's flash files among them, is read before any file is written: one
 // that cannot be read fails the processing with no file changed. A failing write ends
 // the processing there, keeping the last good files; the flash record files are
-// appended to last, once everything else is written, so a failed run never leaves
-// records there that the next run would append a second time. The histories are
+// appended to last, once everything else is written, together with the sorted race
+// file that the race dates are taken from (replaced all together or not at all, also
+// across a kill), so a failed run never leaves records there that the next run would
+// append a second time, nor dates that would make it fetch others. The histories are
 // written on up to `threads` threads.
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host, unsigned threads);

@@ -705,9 +705,15 @@ void RunWeeklyPrediction(WeeklyRun& run) {
                 rankedAhead.erase(it);
             }
             // A race whose runner file could not be written (a full disk) is not handled:
-            // read back, it would hold no runner, and the race's files would be made of nothing.
-            if (run.runnerFileWritten(i))
+            // read back, it would hold no runner, and the race's files would be made of
+            // nothing. The files of its day and of its date then miss it, and keep
+            // their last content.
+            if (run.runnerFileWritten(i)) {
                 for (const RaceStepSlot& slot : steps) runStep(run, slot);
+            } else {
+                run.files.dayNotWhole(courseDayOf(run.raceKey()));
+                run.files.dayNotWhole(dateOf(run.raceKey()));
+            }
             run.filledRunnerFiles.erase(i);
             ahead.giveBack(std::move(run.rankedAhead));
             if (i < s.RaceCount && partOf(i + 1) != partOf(i))
