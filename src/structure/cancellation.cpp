@@ -244,9 +244,20 @@ std::vector<std::unique_ptr<AtomicFile>> FlashRecordFiles::changedFiles() const 
     return out;
 }
 
+std::string cancellationRefusalText() {
+    return "中止処理できません。" + std::string(kRaceWorkingCopy) + "にレースがありません。先に②　構造・中止処理を行って下さい。";
+}
+
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host, unsigned threads) {
     CancellationResult result;
+    auto raceCopy = LoadRecordInput(appFile(appDir, kRaceWorkingCopy), kLenRA);
+    // Run before the structure build, the processing has no race to mark: it says which
+    // stage to run first and touches nothing.
+    if (raceCopy && raceCopy->empty()) {
+        host.status(kCancellationWindowText, cancellationRefusalText());
+        return result;
+    }
     // Temporary files that a run killed while it wrote left beside the files it writes.
     removeStrayTemporaries(appFile(appDir, kHistoryFolder));
     std::vector<std::string> written;
@@ -268,7 +279,6 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     // or a store file that cannot be read fails the processing with no file changed.
     auto sortedRaces = LoadRecordInput(appFile(appDir, kSortedRaceFile), kLenRA);
     if (!sortedRaces) return fail(kSortedRaceFile);
-    auto raceCopy = LoadRecordInput(appFile(appDir, kRaceWorkingCopy), kLenRA);
     if (!raceCopy) return fail(kRaceWorkingCopy);
     auto runnerCopy = LoadRecordInput(appFile(appDir, kRunnerWorkingCopy), kLenSE);
     if (!runnerCopy) return fail(kRunnerWorkingCopy);

@@ -109,6 +109,10 @@ struct [[nodiscard]] CancellationResult {
     std::vector<std::string> failedFiles;
 };
 
+// What the processing says, in place of its end text, when it runs before the structure
+// build: the race working copy holds no race.
+std::string cancellationRefusalText();
+
 // The whole processing (the cancellation window's load). The cancellation window's own
 // text goes through `host`; the main window's status texts are not written. The
 // software id is the settings' weekly-odds id, which the cancellation shares. Every
