@@ -9,9 +9,14 @@
 // limit (2 seconds by default), 2 when the week could not be laid out or built.
 // --every-record times the plain way instead, which reads the tables again for every
 // record and the masters for every code (minutes, not seconds).
+#include <cctype>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "structure/factor_calculation.h"
 #include "structure/id_list.h"
 #include "common/record_file.h"
+#include "demo/arguments.h"
 #include "demo/demo_week.h"
 
 namespace {
@@ -36,6 +42,24 @@ private:
     std::string last_;
 };
 
+const char* kUsage = "usage: factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS] [--every-record]\n";
+
+// Says what is wrong with the arguments, then the usage; the exit code for it.
+int badArguments(const std::string& what) {
+    std::fprintf(stderr, "factor-calculation-bench: %s\n%s", what.c_str(), kUsage);
+    return 2;
+}
+
+// Seconds: a decimal number above 0; nullopt for anything else.
+std::optional<double> secondsArgument(const std::string& text) {
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (*end || !std::isfinite(value) || value <= 0) return std::nullopt;
+    return value;
+}
+
 int fail(const std::string& what) {
     std::fprintf(stderr, "factor-calculation-bench: %s\n", what.c_str());
     return 2;
@@ -51,13 +75,24 @@ int main(int argc, char** argv) {
     tq::FactorTableReading reading = tq::FactorTableReading::OncePerRun;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--app" && i + 1 < argc) dir = argv[++i];
-        else if (a == "--seed" && i + 1 < argc) seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (a == "--limit" && i + 1 < argc) limit = std::strtod(argv[++i], nullptr);
-        else if (a == "--every-record") reading = tq::FactorTableReading::EveryRecord;
-        else {
-            std::printf("usage: factor-calculation-bench [--app DIR] [--seed N] [--limit SECONDS] [--every-record]\n");
-            return a == "--help" ? 0 : 2;
+        if (a == "--app" && i + 1 < argc) {
+            dir = argv[++i];
+        } else if (a == "--seed" && i + 1 < argc) {
+            const auto n = tq::demo::wholeNumberArgument(argv[++i], std::numeric_limits<std::uint64_t>::max());
+            if (!n) return badArguments("--seed takes a whole number from 0 to 18446744073709551615");
+            seed = *n;
+        } else if (a == "--limit" && i + 1 < argc) {
+            const auto seconds = secondsArgument(argv[++i]);
+            if (!seconds) return badArguments("--limit takes a number of seconds above 0");
+            limit = *seconds;
+        } else if (a == "--every-record") {
+            reading = tq::FactorTableReading::EveryRecord;
+        } else if (a == "--help") {
+            std::printf("%s", kUsage);
+            return 0;
+        } else {
+            std::fprintf(stderr, "%s", kUsage);
+            return 2;
         }
     }
     const bool temporary = dir.empty();

@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
                 if (tm.tm_mon != month - 1 || (tm.tm_wday != 0 && tm.tm_wday != 6)) continue;
                 for (int course = 1; course <= 7; ++course) {
                     const std::string key = std::to_string(year) + two(month) + two(day) + two(course) + "0101";
-                    writeFileAtomic(app / "TEKICHU" / (key + "tekichu.txt"), dayHitTable(year, month, day, course));
-                    writeFileAtomic(app / "TEKICHU" / (key + "lupRCM.txt"), resultsFile(key));
+                    if (!writeFileAtomic(app / "TEKICHU" / (key + "tekichu.txt"), dayHitTable(year, month, day, course)) ||
+                        !writeFileAtomic(app / "TEKICHU" / (key + "lupRCM.txt"), resultsFile(key))) {
+                        std::fprintf(stderr, "past-results-bench: cannot lay out the day %s in %s\n", key.c_str(), app.c_str());
+                        return 1;
+                    }
                     ++days;
                 }
             }

@@ -19,16 +19,21 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/stages.h"
 #include "common/process_memory.h"
+#include "demo/arguments.h"
 #include "demo/demo_week.h"
 
 namespace {
@@ -368,12 +373,6 @@ bool benchOne(const Options& o, const std::string& sizeName) {
     }
 
     const std::vector<std::string> names = split(o.stages);
-    for (const std::string& name : names)
-        if (!tq::findStage(name)) {
-            std::fprintf(stderr, "torqave-bench: no stage named %s\n", name.c_str());
-            fs::remove_all(base);
-            return false;
-        }
     std::vector<Figures> weeks[2], floors[2];
     std::map<std::string, std::vector<Figures>> stageRuns[2];
     std::vector<double> ratios[2];
@@ -440,45 +439,60 @@ void usage() {
                  kWeek);
 }
 
+// The options of the command line, every stage and size known and every number in
+// range; nullopt when they are not, having said what is wrong and printed the usage.
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options o;
+    auto bad = [](const std::string& what) -> std::optional<Options> {
+        std::fprintf(stderr, "torqave-bench: %s\n", what.c_str());
+        usage();
+        return std::nullopt;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool known = a == "--app" || a == "--stages" || a == "--seed" || a == "--threads" || a == "--repeat" ||
+                           a == "--size";
+        if (!known) return bad("unknown argument: " + a);
+        if (i + 1 >= argc) return bad(a + " needs a value");
+        const std::string value = argv[++i];
+        if (a == "--app") {
+            o.app = value;
+        } else if (a == "--stages") {
+            o.stages = value;
+            if (split(value).empty()) return bad("--stages needs at least one stage");
+            for (const std::string& name : split(value))
+                if (!tq::findStage(name)) return bad("no stage named \"" + name + "\"");
+        } else if (a == "--seed") {
+            const auto seed = tq::demo::wholeNumberArgument(value, std::numeric_limits<std::uint64_t>::max());
+            if (!seed) return bad("--seed takes a whole number from 0 to 18446744073709551615");
+            o.seed = *seed;
+        } else if (a == "--threads") {
+            if (!tq::demo::wholeNumberArgument(value, UINT_MAX))
+                return bad("--threads takes a whole number from 0 to " + std::to_string(UINT_MAX));
+            o.threads = value;
+        } else if (a == "--repeat") {
+            const auto repeat = tq::demo::wholeNumberArgument(value, INT_MAX);
+            if (!repeat || *repeat < 1) return bad("--repeat takes a whole number from 1 to " + std::to_string(INT_MAX));
+            o.repeat = static_cast<int>(*repeat);
+        } else if (a == "--size") {
+            o.sizes = split(value);
+            if (o.sizes.empty()) return bad("--size needs at least one size");
+            tq::demo::DemoSize size;
+            for (const std::string& s : o.sizes)
+                if (!tq::demo::demoSizeNamed(s, &size)) return bad("no size named \"" + s + "\"");
+        }
+    }
+    if (!o.app.empty() && !o.sizes.empty()) return bad("--size lays out a demo week; it does not go with --app");
+    return o;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
-    Options o;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        const bool hasValue = i + 1 < argc;
-        try {
-            if (a == "--app" && hasValue) {
-                o.app = argv[++i];
-            } else if (a == "--stages" && hasValue) {
-                o.stages = argv[++i];
-            } else if (a == "--seed" && hasValue) {
-                o.seed = std::stoull(argv[++i]);
-            } else if (a == "--threads" && hasValue) {
-                o.threads = argv[++i];
-            } else if (a == "--repeat" && hasValue) {
-                o.repeat = std::stoi(argv[++i]);
-                if (o.repeat < 1) throw std::invalid_argument("repeat");
-            } else if (a == "--size" && hasValue) {
-                o.sizes = split(argv[++i]);
-                tq::demo::DemoSize size;
-                for (const std::string& s : o.sizes)
-                    if (!tq::demo::demoSizeNamed(s, &size)) throw std::invalid_argument("size");
-            } else {
-                usage();
-                return 2;
-            }
-        } catch (const std::exception&) {
-            usage();
-            return 2;
-        }
-    }
-    if (!o.app.empty() && !o.sizes.empty()) {
-        std::fprintf(stderr, "torqave-bench: --size lays out a demo week; it does not go with --app\n");
-        return 2;
-    }
+    std::optional<Options> parsed = parseOptions(argc, argv);
+    if (!parsed) return 2;
+    Options& o = *parsed;
     if (o.sizes.empty()) o.sizes = {"week"};
     bool allOk = true;
     for (std::size_t i = 0; i < o.sizes.size(); ++i) {

@@ -20,4 +20,27 @@ public:
                                          const std::function<void(const QString&)>& report);
 };
 
+// The line the program prints when it finds no display to open its windows on.
+extern const char* const kNoDisplayText;
+
+// Whether the windows have a place to go as far as can be told before Qt starts: a
+// platform chosen (QT_QPA_PLATFORM, or -platform among the arguments) or, on Linux, a
+// display named (DISPLAY or WAYLAND_DISPLAY).
+bool displayNamed(int argc, char** argv);
+
+// While it lives, a fatal message of Qt (the one Qt gives when no platform plugin
+// could be started, such as a display that cannot be reached) prints kNoDisplayText
+// and ends the program with exit code 1 instead of aborting it; other messages go on
+// as before. Around the construction of the application.
+class NoDisplayExit {
+public:
+    NoDisplayExit();
+    ~NoDisplayExit();
+    NoDisplayExit(const NoDisplayExit&) = delete;
+    NoDisplayExit& operator=(const NoDisplayExit&) = delete;
+};
+
+// Prints kNoDisplayText on standard error.
+void sayNoDisplay();
+
 } // namespace tq

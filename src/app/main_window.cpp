@@ -379,7 +379,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 void MainWindow::Form_Load() {
     const auto now = services_.now();
-    runner_->run(appDir_, host_, [&](StageHost& h) { runStartup(appDir_, h, now); });
+    // What failed is said in a warning; the window stays open all the same.
+    runner_->run(appDir_, host_, [&](StageHost& h) { static_cast<void>(runStartup(appDir_, h, now)); });
 }
 
 void MainWindow::Command1_Click() {
@@ -393,9 +394,9 @@ void MainWindow::Command2_Click() {
     running(Command2, [this] {
         WindowDownloadProgress progress(this);
         runner_->run(appDir_, host_, [&](StageHost& h) {
-            // The stage's own settings, read once it may run.
-            runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, *services_.launcher,
-                                  download);
+            // The stage's own settings, read once it may run. What failed the download is said in Text1.
+            static_cast<void>(runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress,
+                                                    *services_.launcher, download));
         });
     });
 }
@@ -426,11 +427,12 @@ void MainWindow::Command6_Click() {
 }
 
 void MainWindow::runOddsSet(const OddsSetButton& which) {
-    runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
+    // What failed the odds set is said in the button's status text.
+    static_cast<void>(runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
         if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
         if (!oddsSet_->open(source)) return std::nullopt;
         return oddsSet_->lastResult();
-    });
+    }));
 }
 
 void MainWindow::Command7_Click() {

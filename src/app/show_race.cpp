@@ -59,13 +59,13 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
 
     PredictionFormState state;
     std::vector<std::string> items;
-    bool ranThrough = runPredictStage(ctx, state, items);
-    // As a user does between ⑥ and a click: Ⅲ of the flash menu.
-    if (flash && !runFlashResultsStage(ctx)) ranThrough = false;
-    RaceViewModels models;
+    int result = ShowOk;
     // What the run or the load could not do (their texts said what) fails the show, after
     // every click that can be shown is.
-    int result = ranThrough ? ShowOk : ShowFailed;
+    if (!runPredictStage(ctx, state, items)) result = ShowFailed;
+    // As a user does between ⑥ and a click: Ⅲ of the flash menu.
+    if (flash && !runFlashResultsStage(ctx)) result = ShowFailed;
+    RaceViewModels models;
     for (const std::string& k : args) {
         const auto position = itemOf(k, items);
         if (!position) {
@@ -73,9 +73,13 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
             result = ShowNoSuchItem;
             continue;
         }
-        List1_Click(state, ctx.appDir, items[*position], *position, models);
+        const RaceClickCalls calls = List1_Click(state, ctx.appDir, items[*position], *position, models);
         std::fprintf(out, "## List1 %s\n", k.c_str());
         for (const GridModel* grid : models.inPrintOrder()) printGrid(out, *grid);
+        if (!calls.failure.empty()) {
+            ctx.host.warning(calls.failure);
+            result = ShowFailed;
+        }
     }
     return result;
 }

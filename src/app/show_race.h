@@ -14,9 +14,10 @@ namespace tq {
 // K is a List1 position counted from 1 or a 12-digit RaceKey (the first item ending
 // in it). The show holds the folder's lock (ShowFailed when another stage holds it).
 // Returns ShowOk when the run (and the load) went well and every click was shown;
-// ShowFailed when any part of the run or the load failed (the clicks are still shown);
-// ShowNoSuchItem when the list that the run would make has no item K, ShowBadArguments
-// for no K or a K of another form: in these two cases nothing is run.
+// ShowFailed when any part of the run or the load failed, or a click could not write a
+// file (the clicks are still shown, and the host is told what failed); ShowNoSuchItem
+// when the list that the run would make has no item K, ShowBadArguments for no K or a K
+// of another form: in these two cases nothing is run.
 int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq

@@ -46,7 +46,6 @@ std::optional<tq::fs::path> appFolder(const std::optional<std::string>& app) {
 } // namespace
 
 int main(int argc, char** argv) {
-    tq::useLargePagesForTheHeap(argv);
     tq::keepFreedMemoryForReuse();
     std::optional<std::string> app;
     std::string stage;

@@ -65,16 +65,17 @@ extern const OddsSetButton kFlashOddsSetButton;
 // source: 0 this week's, 1 the flash odds), which gives the odds set's result, or nothing when it did not run (its window was open already); then
 // shows the end text with the report, or in its place the refusal or the failure. True
 // unless the odds set was refused or reported a failure.
+[[nodiscard]]
 bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
                       const std::function<std::optional<OddsSetResult>(int source)>& oddsSet);
 
 // The stage "predict" over `state` (new, empty): the weekly run with its texts on the
 // context's host; `listItems` gets List1's items (UTF-8). True when every step went well.
-bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems);
+[[nodiscard]] bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<std::string>& listItems);
 
 // The stage "flash-results": button Ⅲ of the flash menu with the flash results window's
 // load, its texts on the context's host. True unless the load reported a failure.
-bool runFlashResultsStage(StageContext& ctx);
+[[nodiscard]] bool runFlashResultsStage(StageContext& ctx);
 
 // Every stage, in the order of the week.
 const std::vector<StageEntry>& allStages();

@@ -74,7 +74,7 @@ StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::s
     for (const char* file : kFlashFiles)
         if (!deleteIfExists(appFile(appDir, file)))
             name("削除できなかった前回の速報ファイル: ", ++r.flashFilesFailed, file);
-    if (!failures.empty()) host.message(failures);
+    if (!failures.empty()) host.warning(failures);
 
     host.status("Text2", menu_text::kReminder);
     return r;

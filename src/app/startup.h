@@ -42,7 +42,7 @@ std::optional<std::chrono::system_clock::time_point> weightsPackageDate(const fs
 // Label1 green with the package's dated text.
 void showWeightsPackagePresent(StageHost& host, std::chrono::system_clock::time_point date);
 
-struct StartupResult {
+struct [[nodiscard]] StartupResult {
     bool packagePresent = false;
     int packageAgeDays = 0;
     int foldersFailed = 0;      // working folders that could not be created
@@ -54,7 +54,7 @@ struct StartupResult {
 // The main window's load, from the working folders to the reminder in Text2. Every
 // step runs even when an earlier one failed. The working folders that could not be
 // created and the flash files that are still there (a folder in a file's place, for
-// instance) are named in one message before the reminder.
+// instance) are named in one warning before the reminder.
 StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::system_clock::time_point now);
 
 // Texts of the main window's buttons (those of 過去予想成績 and 万馬券リスト are in

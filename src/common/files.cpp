@@ -207,7 +207,7 @@ std::optional<std::uintmax_t> readableFileSize(const fs::path& file) {
 }
 
 namespace {
-bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) {
+[[nodiscard]] bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) {
     std::FILE* f = std::fopen(file.c_str(), mode);
     if (!f) return false;
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
@@ -252,7 +252,7 @@ bool fileHolds(const fs::path& file, std::string_view bytes) {
 }
 
 namespace {
-bool writeAll(int fd, std::string_view bytes) {
+[[nodiscard]] bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {
@@ -354,6 +354,12 @@ fs::path temporaryName(const fs::path& target) {
     return temp;
 }
 
+// Removes a temporary file of a write (or the kept last content of a set's target) once
+// it is no longer needed: the write's failure is already known, or the file it served is
+// in. One that cannot be removed is a stray that the next run's removeStrayTemporaries
+// takes away, so its removal has nothing to report.
+void dropTemporary(const fs::path& file) { static_cast<void>(deleteIfExists(file)); }
+
 enum class Unnamed { Done, Failed, NotHere };
 
 // Writes the bytes into a file without a name in the target's folder, then gives it the
@@ -362,7 +368,7 @@ enum class Unnamed { Done, Failed, NotHere };
 // folder, so threads writing into one folder do not wait for each other, and a write cut
 // short leaves nothing behind. NotHere when the system cannot do it (no such files on this
 // file system, no /proc): the caller then writes a named temporary file.
-Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
+[[nodiscard]] Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
 #if defined(O_TMPFILE)
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -383,7 +389,7 @@ Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
             } else {
                 const int old = holdReplaced(target);
                 if (::rename(temp.c_str(), target.c_str()) != 0) {
-                    deleteIfExists(temp);
+                    dropTemporary(temp);
                     result = Unnamed::Failed;
                 }
                 letGo(old);
@@ -417,17 +423,17 @@ bool injectedFailure(const fs::path& target) {
 
 namespace {
 // Writes `bytes` to a named temporary file beside `target`; its name, or empty on failure.
-fs::path writeNamedTemporary(const fs::path& target, std::string_view bytes) {
+[[nodiscard]] fs::path writeNamedTemporary(const fs::path& target, std::string_view bytes) {
     fs::path temp = temporaryName(target);
     if (!writeWhole(temp, bytes, "wb")) {
-        deleteIfExists(temp);
+        dropTemporary(temp);
         return {};
     }
     return temp;
 }
 
 // The target replaced by `bytes` (see writeFileAtomic).
-bool commitBytes(const fs::path& target, std::string_view bytes) {
+[[nodiscard]] bool commitBytes(const fs::path& target, std::string_view bytes) {
     if (injectedFailure(target)) return false;
     switch (commitUnnamed(target, bytes)) {
     case Unnamed::Done:
@@ -442,7 +448,7 @@ bool commitBytes(const fs::path& target, std::string_view bytes) {
     if (temp.empty()) return false;
     std::error_code ec;
     fs::rename(temp, target, ec);
-    if (ec) deleteIfExists(temp);
+    if (ec) dropTemporary(temp);
     return !ec;
 }
 } // namespace
@@ -457,7 +463,7 @@ constexpr std::size_t kComparePiece = std::size_t(1) << 16;
 
 // Copies the first `length` bytes of `from` to `to` at its current offset, in the kernel
 // where it can, through a small buffer where it cannot. False when they could not all be copied.
-bool copyFileStart(int from, int to, std::uintmax_t length) {
+[[nodiscard]] bool copyFileStart(int from, int to, std::uintmax_t length) {
     loff_t at = 0;
     while (length > 0) {
         const ssize_t n = ::copy_file_range(from, &at, to, nullptr, static_cast<std::size_t>(length), 0);
@@ -516,7 +522,7 @@ AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {}
 
 AtomicFile::~AtomicFile() {
     if (stream_ && stream_->temp >= 0) ::close(stream_->temp);
-    if (!temp_.empty()) deleteIfExists(temp_);
+    if (!temp_.empty()) dropTemporary(temp_);
 }
 
 std::function<bool(const fs::path&)>& AtomicFile::failureInjector() {
@@ -539,7 +545,7 @@ bool AtomicFile::renameOverTarget() {
     fs::rename(temp_, target_, ec);
     letGo(old);
     if (ec) {
-        deleteIfExists(temp_);
+        dropTemporary(temp_);
         temp_.clear();
         return false;
     }
@@ -661,13 +667,13 @@ namespace {
 // A second name for the file a set's commit replaces, under which its last content stays
 // until the whole set is in. Empty when there is no file to keep; nullopt when there is
 // one that cannot be kept (a folder in its place), which fails the set before any rename.
-std::optional<fs::path> keepReplaced(const fs::path& target) {
+[[nodiscard]] std::optional<fs::path> keepReplaced(const fs::path& target) {
     const fs::path kept = temporaryName(target);
     if (::link(target.c_str(), kept.c_str()) == 0) return kept;
     if (missingError(errno)) return fs::path();
     std::error_code ec;
     if (fs::is_regular_file(target, ec) && fs::copy_file(target, kept, ec)) return kept;  // no hard links here
-    deleteIfExists(kept);
+    dropTemporary(kept);
     return std::nullopt;
 }
 } // namespace
@@ -715,8 +721,10 @@ std::vector<fs::path> writeSetJournals(const std::vector<AtomicFile*>& changed, 
         field("end");
         if (!writeWhole(journals[j], text, "wb")) ok = false;
     }
+    // Nothing is renamed yet: a journal that cannot be removed is undone by the next run
+    // without a change, as every target still holds its last content.
     if (!ok)
-        for (const fs::path& j : journals) deleteIfExists(j);
+        for (const fs::path& j : journals) static_cast<void>(deleteIfExists(j));
     return journals;
 }
 
@@ -748,7 +756,7 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     std::vector<fs::path> kept;  // the last content of each changed target, empty: none
     auto dropKept = [&] {
         for (const fs::path& k : kept)
-            if (!k.empty()) deleteIfExists(k);
+            if (!k.empty()) dropTemporary(k);
     };
     for (AtomicFile* f : changed) {
         std::optional<fs::path> k = keepReplaced(f->target_);
@@ -770,8 +778,11 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
             return changed.front();
         }
     }
+    // A journal that cannot be removed is undone by the next run: after a failure the
+    // files are put back already; after the whole set is in, the folder that took the
+    // journal and the renames a moment ago lets it go as well.
     auto dropJournals = [&] {
-        for (const fs::path& j : journals) deleteIfExists(j);
+        for (const fs::path& j : journals) static_cast<void>(deleteIfExists(j));
     };
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i]->renameOverTarget()) {
@@ -807,14 +818,15 @@ void undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& fo
     for (const fs::path& journal : found) {
         if (!fs::exists(journal, ec)) continue;  // undone with a journal of another folder
         const std::vector<std::string> fields = setJournalFields(journal);
+        // A journal that cannot be removed below is met again by the next run.
         if (fields.empty()) {  // cut short while it was written: no file of its set was renamed
-            deleteIfExists(journal);
+            static_cast<void>(deleteIfExists(journal));
             continue;
         }
         const std::size_t journals = static_cast<std::size_t>(std::strtoul(fields[1].c_str(), nullptr, 10));
         const std::size_t filesFrom = 2 + journals;
         if (filesFrom > fields.size() - 1 || (fields.size() - 1 - filesFrom) % 3 != 0) {
-            deleteIfExists(journal);
+            static_cast<void>(deleteIfExists(journal));
             continue;
         }
         bool undone = true;
@@ -833,8 +845,8 @@ void undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& fo
         }
         // A journal stays while a file could not be put back, so the next run tries again.
         if (!undone) continue;
-        for (std::size_t j = 2; j < filesFrom; ++j) deleteIfExists(folder / fields[j]);
-        deleteIfExists(journal);
+        for (std::size_t j = 2; j < filesFrom; ++j) static_cast<void>(deleteIfExists(folder / fields[j]));
+        static_cast<void>(deleteIfExists(journal));
     }
 }
 } // namespace
@@ -881,7 +893,7 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
 bool appendToFile(const fs::path& file, std::string_view bytes) { return writeWhole(file, bytes, "ab"); }
 
 namespace {
-bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
+[[nodiscard]] bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
     while (!bytes.empty()) {
         const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
         if (n < 0) {
@@ -897,12 +909,14 @@ bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
 
 namespace {
 // The patch on an open file of a known size: written, or put back as far as it can be.
-bool patchAt(int fd, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
+[[nodiscard]] bool patchAt(int fd, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
     if (writeAllAt(fd, bytes, offset)) {
         ioCounters().bytesWritten += bytes.size();
         return true;
     }
-    writeAllAt(fd, before, offset);  // puts the record back as far as the system lets it
+    // Puts the record back as far as the system lets it; the patch failed either way, and
+    // the caller then replaces the whole file.
+    static_cast<void>(writeAllAt(fd, before, offset));
     return false;
 }
 } // namespace

@@ -32,10 +32,10 @@ std::string appFileText(const fs::path& appDir, const fs::path& file);
 
 // Deletes a file that may not exist. Returns false only when a present file
 // could not be deleted.
-bool deleteIfExists(const fs::path& file);
+[[nodiscard]] bool deleteIfExists(const fs::path& file);
 
 // Creates a folder that may already exist. Returns false when it could not.
-bool ensureFolder(const fs::path& folder);
+[[nodiscard]] bool ensureFolder(const fs::path& folder);
 
 // True when `file` is an existing regular file (not a folder).
 bool fileExists(const fs::path& file);
@@ -102,7 +102,7 @@ std::optional<std::uintmax_t> readableFileSize(const fs::path& file);
 // Safe to call from several threads, also for one folder or one target.
 // A file that is replaced keeps its old blocks until a thread of its own lets them go,
 // so that the write does not wait while the system frees them.
-bool writeFileAtomic(const fs::path& file, std::string_view bytes);
+[[nodiscard]] bool writeFileAtomic(const fs::path& file, std::string_view bytes);
 
 // Waits until the old content of every file replaced so far is let go (for a caller
 // that must see the disk space back, such as a test).
@@ -121,7 +121,7 @@ bool fileMatches(const fs::path& file, std::size_t size, std::size_t unit,
 
 // writeFileAtomic, except that a file that already holds exactly `bytes` is left as it
 // is (and counts as written).
-bool writeFileIfChanged(const fs::path& file, std::string_view bytes);
+[[nodiscard]] bool writeFileIfChanged(const fs::path& file, std::string_view bytes);
 
 // Compares bytes, given piece by piece, with a file's bytes from its start, reading the
 // file a piece at a time alongside: for a writer that makes a file's new bytes bit by bit
@@ -171,7 +171,7 @@ public:
     std::string& buffer() { return buffer_; }
     const fs::path& target() const { return target_; }
     // Writes and renames. Returns false when any step failed; the target is then unchanged.
-    bool commit();
+    [[nodiscard]] bool commit();
 
     // Streams the file, for one too large to keep whole in memory until its commit: from
     // now on pass() hands on the bytes buffer() holds and empties it. As long as they are
@@ -197,7 +197,7 @@ public:
     // A run killed while it renames a set in leaves a journal of it in each folder of the
     // set; the next run's removeStrayTemporaries in any of them puts every file of the
     // set back.
-    static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
+    [[nodiscard]] static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
     // Tests only: when set, called after each rename of a set's commit with the number
     // of files renamed in so far (a test can end its process there, as a kill would).
     static std::function<void(std::size_t)>& setRenameHook();
@@ -207,14 +207,14 @@ public:
 
 private:
     // The two halves of commit(): the temporary file written whole, then renamed.
-    bool writeTemporary();
-    bool writeNamedTemporary();  // writeTemporary without the tests' failure hook
-    bool renameOverTarget();
+    [[nodiscard]] bool writeTemporary();
+    [[nodiscard]] bool writeNamedTemporary();  // writeTemporary without the tests' failure hook
+    [[nodiscard]] bool renameOverTarget();
     // Whether the target already holds the file's bytes.
     bool targetHoldsBytes();
     struct Stream;
     // A streamed file's temporary file: the rest of the bytes written and the file named.
-    bool finishStream();
+    [[nodiscard]] bool finishStream();
     fs::path target_;
     fs::path temp_;  // written and not yet renamed; removed by the destructor
     std::string buffer_;
@@ -239,10 +239,11 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
 // that the file holds its last content, not a torn record. Returns false (the caller
 // may then replace the whole file) when the file could not be opened for writing or
 // the bytes could not be written.
+[[nodiscard]]
 bool patchFileInPlace(const fs::path& file, std::uintmax_t offset, std::string_view bytes, std::string_view before);
 
 // Appends bytes to a file, creating it when missing. Returns false on failure.
-bool appendToFile(const fs::path& file, std::string_view bytes);
+[[nodiscard]] bool appendToFile(const fs::path& file, std::string_view bytes);
 
 // Byte counters of every file read and written through these helpers (for the benchmark).
 struct IoCounters {

@@ -17,7 +17,7 @@ public:
     // Takes the lock of `appDir` without waiting: nullopt when another stage (of this
     // process or another) holds it, or when the lock file cannot be made; `why`, when
     // given, then gets the text to show, which names the folder.
-    static std::optional<FolderLock> take(const fs::path& appDir, std::string* why = nullptr);
+    [[nodiscard]] static std::optional<FolderLock> take(const fs::path& appDir, std::string* why = nullptr);
 
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;
@@ -38,6 +38,6 @@ std::string folderBusyText(const fs::path& appDir);
 class StageHost;
 // Takes the lock of `appDir` for a window's load that runs a stage or writes a file;
 // when another stage holds it, `host` shows the stages' text and nothing is returned.
-std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, StageHost& host);
+[[nodiscard]] std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, StageHost& host);
 
 } // namespace tq

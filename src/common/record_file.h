@@ -90,7 +90,7 @@ public:
     // Room for `bytes` bytes in all, so that adding records up to that size copies nothing.
     void reserve(std::size_t bytes) { out_.buffer().reserve(bytes); }
     std::size_t count() const { return count_; }
-    bool commit() { return fileHolds(out_.target(), out_.buffer()) || out_.commit(); }
+    [[nodiscard]] bool commit() { return fileHolds(out_.target(), out_.buffer()) || out_.commit(); }
     AtomicFile& file() { return out_; }
 
 private:
@@ -120,9 +120,9 @@ public:
     bool read(std::size_t n, std::string& out);
     // Writes record n: 1..count() replaces in place, count()+1 appends. The record is
     // blank-padded or cut to the length. False when n is out of range or the write failed.
-    bool write(std::size_t n, std::string_view record);
-    bool append(std::string_view record) { return write(count() + 1, record); }
-    bool flush();
+    [[nodiscard]] bool write(std::size_t n, std::string_view record);
+    [[nodiscard]] bool append(std::string_view record) { return write(count() + 1, record); }
+    [[nodiscard]] bool flush();
 
 private:
     std::FILE* file_ = nullptr;

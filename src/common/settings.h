@@ -73,7 +73,7 @@ struct Settings {
     // with a blank, or that reading would take for a quoted one, is written between
     // double quotes, so it reads back as it is. False on failure, and, with nothing
     // written, when a value holds a line break (see storable).
-    bool save(const fs::path& appDir) const;
+    [[nodiscard]] bool save(const fs::path& appDir) const;
     // Whether a value reads back as it is once saved: one that holds a line break
     // (CR or LF) does not, as the file holds one key a line.
     static bool storable(std::string_view value);

@@ -304,7 +304,7 @@ BackgroundWrites::BackgroundWrites(unsigned threads) {
 }
 
 BackgroundWrites::~BackgroundWrites() {
-    finish();
+    static_cast<void>(finish());  // only a wait: an owner that wants the outcomes asked for them
     for (auto& lane : lanes_) Workers::get().withdraw(*lane);
 }
 

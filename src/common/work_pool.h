@@ -33,11 +33,12 @@ std::vector<std::exception_ptr> runOnThreads(std::size_t count, unsigned threads
 // its last content or all of its new bytes). With `compareFirst`, a file that already
 // holds its new bytes is left as it is (a caller that knows the old bytes compares them
 // itself). Per file, in the order given: what became of it. `finished` as above.
-enum class FileWrite : char { Written, Unchanged, Failed };
+enum class [[nodiscard]] FileWrite : char { Written, Unchanged, Failed };
 struct FileToWrite {
     std::filesystem::path file;
     std::string bytes;
 };
+[[nodiscard]]
 std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
                                            const std::function<void(std::size_t)>& finished = {});
 
@@ -65,7 +66,7 @@ public:
     // Waits until file `number` is written, and no longer; what became of it.
     FileWrite wait(std::size_t number);
     // Waits until every file handed over so far is written; what became of each, by number.
-    const std::vector<FileWrite>& finish();
+    [[nodiscard]] const std::vector<FileWrite>& finish();
 
 private:
     struct Lane;

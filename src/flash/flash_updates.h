@@ -64,7 +64,7 @@ inline constexpr const char* kResultsRefusal =
 } // namespace flash_text
 
 // What an odds fetch (FetchFlashOdds or FetchFlashWinOdds) did.
-struct FlashOddsResult {
+struct [[nodiscard]] FlashOddsResult {
     std::size_t races = 0;         // requests made (one per race record)
     std::size_t initFailures = 0;  // requests whose JVInit did not answer 0 (each shown in a message)
     std::size_t records = 0;       // odds records read
@@ -93,7 +93,7 @@ FlashOddsResult FetchFlashWinOdds(const fs::path& appDir, JvLink& jv, const std:
                                   std::string& winOdds);
 
 // What the race-file patch did.
-struct FlashPatchResult {
+struct [[nodiscard]] FlashPatchResult {
     std::size_t runners = 0;     // runner records of SERIALTIME.dat applied
     std::size_t winEntries = 0;  // O1 win entries applied
     std::size_t skipped = 0;     // runner records and O1 entries that named no runner record
@@ -112,7 +112,7 @@ FlashPatchResult PatchRaceFilesFromFlash(const fs::path& appDir, std::string_vie
                                          std::string_view winOdds, std::vector<std::string>& newBytes);
 
 // What the flash results window's load did.
-struct FlashResultsLoad {
+struct [[nodiscard]] FlashResultsLoad {
     FlashOddsResult winOdds;
     std::vector<std::string> dates;            // the race dates requested, newest first
     std::vector<std::string> initFailedDates;  // skipped: JVInit did not answer 0
@@ -150,6 +150,7 @@ std::string flashResultsReportText(const fs::path& appDir, const FlashResultsLoa
 // window was open already and nothing was fetched; then the end text (which says so
 // when nothing was fetched), or in its place the load's refusal, or the failure text
 // with the report when the load failed. True unless the load was refused or failed.
+[[nodiscard]]
 bool runFlashResultsButton(const fs::path& appDir, StageHost& host,
                            const std::function<std::optional<FlashResultsLoad>()>& load);
 

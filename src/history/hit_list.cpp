@@ -221,11 +221,12 @@ GridModel emptyHitListGrid() {
     return g;
 }
 
-HitList LoadHitList(const fs::path& appDir, StageHost& host) {
+HitList LoadHitList(const fs::path& appDir, StageHost& host, int currentYear) {
     HitList list;
     list.tekichuFG = emptyHitListGrid();
     HitListReader reader(appDir, list);
-    const PastDayProbe probe{appDir, kResultsFileSuffix, [&](const std::string& key) { reader.readDay(key); }};
+    const PastDayProbe probe{appDir, kResultsFileSuffix, [&](const std::string& key) { reader.readDay(key); },
+                            currentYear};
     ScanPastDayCourseKeys(probe, host, true);
     if (!writeFileIfChanged(appFile(appDir, kHitListFileName), reader.file()))
         list.failedFiles.emplace_back(kHitListFileName);

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/grid_model.h"
 #include "common/stage_host.h"
+#include "history/past_days.h"
 
 namespace tq {
 
@@ -37,11 +38,12 @@ struct HitList {
 GridModel emptyHitListGrid();
 
 // Loads the window's own code table, walks the past days (status text and one yield
-// per date, to Text6) and reads each day's results file; then writes the hit list file
+// per date, to Text6; walked as of `currentYear`, see ScanPastDayCourseKeys) and reads
+// each day's results file; then writes the hit list file
 // whole, through a temporary file, so a failed write leaves the last one as it was (a
 // file that already holds these bytes is left alone). A code table or results file
 // that is there but cannot be read is taken as missing and named in the report.
-HitList LoadHitList(const fs::path& appDir, StageHost& host);
+HitList LoadHitList(const fs::path& appDir, StageHost& host, int currentYear = currentLocalYear());
 
 // The line under the end text naming what could not be written or read; empty when
 // nothing failed.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/cp932.h"
+#include "common/keys.h"
 #include "common/text_files.h"
 #include "history/past_days.h"
 #include "history/speed_index_rebuild.h"
@@ -31,7 +32,7 @@ std::string pastDayEntry(const std::vector<std::string>& headingItems, const std
     return cp932::decode(heading) + std::string(18, ' ') + key;
 }
 
-PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host) {
+PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
     PastResultsList list;
     const PastDayProbe probe{appDir, kDayHitTableSuffix, [&](const std::string& key) {
                                  const std::string name = "TEKICHU\\" + key + kDayHitTableSuffix;
@@ -47,7 +48,8 @@ PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host) {
                                  if (heading.front().empty()) return;
                                  list.entries.push_back(pastDayEntry(heading, key));
                                  list.keys.push_back(key);
-                             }};
+                             },
+                             currentYear};
     ScanPastDayCourseKeys(probe, host, false);
     return list;
 }
@@ -63,8 +65,18 @@ void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsL
     for (auto& f : rebuilt.unreadableFiles) list.unreadableFiles.push_back(std::move(f));
 }
 
-PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host) {
-    PastResultsList list = ScanPastResults(appDir, host);
+void RemovePastResultsTemporaries(const fs::path& appDir) {
+    const fs::path index = appFile(appDir, kPastMeetingIndex);
+    removeStrayTemporaries(index.parent_path(), {index.filename().string()});
+    removeStrayTemporaries(appFile(appDir, "SOKUDO"), [](std::string_view name) {
+        return name == "RACEID.txt" ||
+               (name.size() == 14 && name.starts_with("HR") && name.ends_with(".csv") && isDigits(name.substr(2, 8), 8));
+    });
+}
+
+PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
+    RemovePastResultsTemporaries(appDir);
+    PastResultsList list = ScanPastResults(appDir, host, currentYear);
     WritePastResultsFiles(appDir, host, list);
     return list;
 }

@@ -10,6 +10,7 @@
 
 #include "common/files.h"
 #include "common/stage_host.h"
+#include "history/past_days.h"
 
 namespace tq {
 
@@ -26,16 +27,22 @@ struct PastResultsList {
     std::vector<std::string> unreadableFiles;  // files that are there but could not be read
 };
 
-// The scan of the load, which only reads: the days (status texts to Text6, no yields).
-// A day whose hit table is empty (no first item) or unreadable is not listed.
-PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host);
+// The scan of the load, which only reads: the days (status texts to Text6, no yields),
+// walked as of `currentYear` (see ScanPastDayCourseKeys). A day whose hit table is
+// empty (no first item) or unreadable is not listed.
+PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int currentYear = currentLocalYear());
 
 // The writing half of the load: the index of the scanned days, written whole, then
 // the speed-index files rebuilt over them.
 void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsList& list);
 
-// The whole load: ScanPastResults, then WritePastResultsFiles.
-PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host);
+// Removes the temporary files that a load killed while it wrote left beside the files
+// it writes (the index, and RACEID.txt and HR<date>.csv in SOKUDO\). For the start of
+// a load, while it holds the folder's lock.
+void RemovePastResultsTemporaries(const fs::path& appDir);
+
+// The whole load: RemovePastResultsTemporaries, ScanPastResults, then WritePastResultsFiles.
+PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host, int currentYear = currentLocalYear());
 
 // The list entry of a day: the six items of its heading line (CP932) joined, then 18
 // blanks and the key.

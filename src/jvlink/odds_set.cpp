@@ -399,7 +399,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             return result;
         }
     }
-    ensureFolder(appFile(appDir, kBetFolder));
+    // A folder that cannot be made fails the write of every table, each reported by name.
+    static_cast<void>(ensureFolder(appFile(appDir, kBetFolder)));
     // The folder is looked at once: a table that is not there yet is written without a
     // look for it first.
     const std::unordered_set<std::string> present = tablesPresent(appFile(appDir, kBetFolder));
@@ -502,7 +503,8 @@ OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceF
             if (next == files.size() || files[next].chain != chain || files[next].record != r) continue;
             // No more tables wait for the writers than kWritesWaiting: this thread helps write
             // the oldest of them when they fall behind.
-            if (next >= kWritesWaiting) writes.wait(writeOf[next - kWritesWaiting]);
+            // (Only a wait: every table's outcome is read from finish() below.)
+            if (next >= kWritesWaiting) static_cast<void>(writes.wait(writeOf[next - kWritesWaiting]));
             std::string bytes;
             chain->text(bytes);
             writeOf[next] = writes.write(appFile(appDir, files[next].name), std::move(bytes), files[next].present);

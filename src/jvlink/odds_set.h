@@ -23,7 +23,7 @@ struct OddsTables {
     float& pairCell(int i, int j) { return pair[i * kHorseSlots + j]; }
 };
 
-struct OddsSetResult {
+struct [[nodiscard]] OddsSetResult {
     // Per pass (trifecta, trio, exacta, quinella): race files written.
     std::array<int, 4> written{};
     std::vector<std::string> missingSources;  // source files that were not there

@@ -46,7 +46,7 @@ struct KindCounts {
 // The line that reports records whose length is not their kind's ("" when there are none).
 std::string lengthMismatchText(const KindCounts& mismatched);
 
-struct WeeklyDownloadResult {
+struct [[nodiscard]] WeeklyDownloadResult {
     bool reachedEnd = false;   // JV-Link said all was read
     bool writeFailed = false;  // a record file could not be written
     KindCounts stored;         // records written, by kind

@@ -59,8 +59,9 @@ void WeeklyOddsWindow::Command3_Click() { download(true); }
 void WeeklyOddsWindow::download(bool trifecta) {
     WindowDownloadProgress progress(this);
     StageRunner::of(this).run(appDir_, host_, [&](StageHost& h) {
-        runWeeklyOddsDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, state,
-                              trifecta ? OddsDownload::Trifecta : OddsDownload::QuinellaExactaTrio);
+        // What failed the download is said in Text1.
+        static_cast<void>(runWeeklyOddsDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, state,
+                                                trifecta ? OddsDownload::Trifecta : OddsDownload::QuinellaExactaTrio));
     });
 }
 

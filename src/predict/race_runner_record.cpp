@@ -70,6 +70,11 @@ struct EntrySpan {
 struct Tables {
     RecordLayout layout = makeLayout();
     std::array<EntrySpan, 24> entries{};
+    // Every entry's field of each kind; the layout's own, but for the whole RaceId.
+    std::array<std::array<const Field*, E>, 24> entryFields{};
+    // The whole RaceId of each entry, "race_id[e]": the layout has its parts alone.
+    std::array<std::string, E> raceIdNames;
+    std::array<Field, E> raceIds{};
     std::array<const Field*, 17> runner{};
 
     Tables() {
@@ -93,10 +98,17 @@ struct Tables {
             const Field& first = layout.element(n.group, 0, n.sub);
             const Field& second = layout.element(n.group, 1, n.sub);
             entries[static_cast<std::size_t>(n.f)] = {first.pos, first.width, second.pos - first.pos, n.group, n.sub};
+            for (std::size_t e = 0; e < E; ++e)
+                entryFields[static_cast<std::size_t>(n.f)][e] = &layout.element(n.group, e, n.sub);
         }
         // The whole RaceId: the six parts of one race_id element together.
         const EntrySpan& year = entries[static_cast<std::size_t>(F::Year)];
         entries[static_cast<std::size_t>(F::RaceId)] = {year.pos0, year.stride, year.stride, "race_id", ""};
+        for (std::size_t e = 0; e < E; ++e) {
+            raceIdNames[e] = "race_id[" + std::to_string(e) + "]";
+            raceIds[e] = {raceIdNames[e], year.pos0 + e * year.stride, year.stride};
+            entryFields[static_cast<std::size_t>(F::RaceId)][e] = &raceIds[e];
+        }
 
         using R = RaceRunnerRecord::RunnerField;
         const std::pair<R, const char*> single[] = {
@@ -162,11 +174,9 @@ void RaceRunnerRecord::set(RunnerField f, std::string_view value) {
     bytes_.replace(field.pos - 1, field.width, cp932::fitField(value, field.width));
 }
 
-Field RaceRunnerRecord::entryField(EntryField f, std::size_t e) {
-    const EntrySpan& s = span(f, e);
-    std::string name = std::string(s.group) + "[" + std::to_string(e) + "]";
-    if (*s.sub) name += std::string(".") + s.sub;
-    return {std::move(name), s.pos0 + e * s.stride, s.width};
+const Field& RaceRunnerRecord::entryField(EntryField f, std::size_t e) {
+    span(f, e);  // throws for an entry past the last
+    return *tables().entryFields.at(static_cast<std::size_t>(f))[e];
 }
 
 const Field& RaceRunnerRecord::runnerField(RunnerField f) { return *tables().runner.at(static_cast<std::size_t>(f)); }

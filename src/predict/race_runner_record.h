@@ -121,8 +121,9 @@ public:
     void setEntry(EntryField f, std::size_t e, std::string_view value);
     void set(RunnerField f, std::string_view value);
 
-    // Where a field lies (1-based position and width, as in the layout).
-    static Field entryField(EntryField f, std::size_t e);
+    // Where a field lies (1-based position and width, as in the layout), kept for the
+    // program's life.
+    static const Field& entryField(EntryField f, std::size_t e);
     static const Field& runnerField(RunnerField f);
 
     // The binary blocks: element e (0..69) belongs to entry e; j is the item.

@@ -131,7 +131,7 @@ std::optional<EntryFix> readEntryFix(const fs::path& file) {
 
 // Writes a fix: the last record patched in place, or, when that cannot be done, the
 // whole history replaced through a temporary file.
-bool writeEntryFix(const EntryFix& f) {
+[[nodiscard]] bool writeEntryFix(const EntryFix& f) {
     if (f.whole) return writeFileAtomic(f.file, f.after);
     if (patchFileInPlace(f.file, f.at, f.after, f.before)) return true;
     std::optional<std::string> bytes = readFile(f.file);

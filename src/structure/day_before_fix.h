@@ -21,7 +21,7 @@ namespace tq {
 // `previous` the record before it (none for a history of one record).
 void fixLatestEntry(std::string& last, const std::string* previous);
 
-struct EntryFixResult {
+struct [[nodiscard]] EntryFixResult {
     std::size_t fixed = 0;       // histories whose last record was written back
     std::size_t failed = 0;      // histories that could not be written
     std::size_t skippedIds = 0;  // listed ids that are not 10 digits: passed over
@@ -34,7 +34,7 @@ struct EntryFixResult {
 EntryFixResult FixEntriesDayBefore(const fs::path& appDir, const std::vector<std::string>& horseIds,
                                    unsigned threads = 1);
 
-struct RaceFixResult {
+struct [[nodiscard]] RaceFixResult {
     bool ok = false;           // false: a file could not be written (see failure)
     bool resultsMode = false;  // the last record of RATHISWEEKNNEW.dat has data kind "7"
     std::size_t fixed = 0;     // race records changed
@@ -63,6 +63,6 @@ bool sortedRaceFileHolds(const fs::path& appDir, std::string_view races);
 // check, a read or a write failed; when a check or a read fails nothing is changed.
 // The histories are written on up to `threads` threads. True when the fix ran to its
 // end without a failure.
-bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads);
+[[nodiscard]] bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads);
 
 } // namespace tq

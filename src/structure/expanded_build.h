@@ -19,7 +19,7 @@ namespace tq {
 // The 2-character foal order of a horse master record: "01" to "21".
 std::string GetFoalOrderCode(const DamFoalList& foals, std::string_view damId, std::string_view horseId);
 
-struct ExpandedBuildResult {
+struct [[nodiscard]] ExpandedBuildResult {
     std::size_t horses = 0;   // listed horses whose file was completed (written, or already held the bytes)
     std::size_t records = 0;  // expanded records written in all
     std::vector<std::string> failed;  // ids that are not horse ids, or whose file could not be written

@@ -13,7 +13,7 @@
 
 namespace tq {
 
-struct ExtractResult {
+struct [[nodiscard]] ExtractResult {
     bool ok = false;          // false: the extract could not be written (it keeps its last content)
     std::size_t records = 0;  // records written
 };
@@ -27,7 +27,7 @@ ExtractResult ExtractThisWeek(const fs::path& master, std::size_t length, const 
 // What a step after the build says at the end: whether it ran through, and a text of
 // its own (UTF-8). On success the text is added after "計算終了" (what took defaults,
 // for instance); on failure it says why, in place of the step's generic failure text.
-struct ExpandedStepResult {
+struct [[nodiscard]] ExpandedStepResult {
     ExpandedStepResult(bool ok) : ok(ok) {}  // NOLINT: a plain bool is a result without text
     ExpandedStepResult(bool ok, std::string text) : ok(ok), text(std::move(text)) {}
     bool ok;
@@ -90,6 +90,7 @@ std::string expandedRefusalText();
 // naming the first five files, and names the steps that failed. An input
 // that cannot be read fails the run before any expanded file is replaced, and "Text3"
 // names it. The horses are built on up to `threads` threads. True when nothing failed.
+[[nodiscard]]
 bool RunExpandedCalculation(const fs::path& appDir, StageHost& host, unsigned threads,
                             const std::vector<ExpandedStep>& after = stepsAfterExpandedBuild());
 

@@ -115,7 +115,8 @@ void ExpandedStructureWindow::Command3_Click() {
     setRunning(true);
     try {
         StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) {
-            RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads));
+            // What failed the fix is said in Text1.
+            static_cast<void>(RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads)));
         });
     } catch (const std::exception& e) {
         host_->status("Text1", "前日固定に失敗しました。" + failureText(appDir_, e));
@@ -128,7 +129,9 @@ void ExpandedStructureWindow::Command1_Click() {
     setRunning(true);
     try {
         StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) {
-            RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_);
+            // What failed the calculation is said in Text3.
+            static_cast<void>(
+                RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_));
         });
     } catch (const std::exception& e) {
         host_->status("Text3", "計算に失敗しました。" + failureText(appDir_, e));

@@ -65,7 +65,7 @@ void ComputeFactorScores(ExpandedRunRecord& record, const FactorWeightTables& ta
 // The same for a record where it lies among a horse's records.
 void ComputeFactorScores(ExpandedRunView record, const FactorWeightTables& tables);
 
-struct FactorCalculationResult {
+struct [[nodiscard]] FactorCalculationResult {
     bool completed = false;          // every listed horse went through all three passes
     std::string failure;             // why it stopped (UTF-8), when not completed
     std::size_t horses = 0;          // horses whose records were calculated

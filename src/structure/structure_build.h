@@ -79,7 +79,7 @@ private:
 };
 
 // What a history rebuild did.
-struct HistoryWriteResult {
+struct [[nodiscard]] HistoryWriteResult {
     bool ok = true;
     std::size_t written = 0;
     std::size_t unchanged = 0;   // files that already held their new bytes: not rewritten
@@ -103,7 +103,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
                                     const RecordSet& runners, StageHost& host, unsigned threads = 1,
                                     const OtherHistories* alsoHeld = nullptr);
 
-struct StructureBuildResult {
+struct [[nodiscard]] StructureBuildResult {
     bool ok = false;                  // every step ran and every file was written
     bool refused = false;             // not started: RATHISWEEKN.dat holds no race
     std::size_t horseMasterCount = 0; // records of UMTHISWEEKN.dat, duplicates included

@@ -86,8 +86,9 @@ FlashMenuWindow::~FlashMenuWindow() = default;
 void FlashMenuWindow::Command1_Click() {
     StageRunner& runner = StageRunner::of(this);
     if (runner.busy()) return;
+    // What failed the fetch is said in Text1.
     runner.run(appDir_, host_, [&](StageHost& h) {
-        FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, h);
+        static_cast<void>(FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, h));
     });
 }
 
@@ -96,11 +97,12 @@ void FlashMenuWindow::Command2_Click() {
     if (runner.busy()) return;
     // The texts around the results window's load: no other stage may start in between.
     StageRunner::Hold hold(runner);
-    runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
+    // What failed the load is said in Text1.
+    static_cast<void>(runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
         if (!results_) results_ = new FlashResultsWindow(appDir_, this);
         if (!results_->open()) return std::nullopt;
         return results_->lastLoad();
-    });
+    }));
 }
 
 void FlashMenuWindow::Command3_Click() {

@@ -14,6 +14,7 @@
 #include "common/record_file.h"
 #include "common/text_files.h"
 #include "jvlink/jv_records.h"
+#include "jvlink/weekly_download.h"
 #include "predict/race_runner_record.h"
 #include "predict/runner_texts.h"
 #include "predict/scoring.h"
@@ -271,8 +272,10 @@ void showHeading(const PredictionFormState& state, std::string_view itemText, st
 }
 
 // 3. Race key list and mode: the keys of the races that wait for their result, written
-// to the race card key list; true (race card mode) when there is one.
-bool listWaitingRaces(PredictionFormState& state, const fs::path& appDir, const RecordSet& details) {
+// to the race card key list (a list that cannot be written is the click's failure);
+// true (race card mode) when there is one.
+bool listWaitingRaces(PredictionFormState& state, const fs::path& appDir, const RecordSet& details,
+                      RaceClickCalls& calls) {
     const RecordLayout& ra = storedLayout(JvKind::RA);
     // A race waits for its result while it has a race card (data kind "1" or "2") and
     // no record that ends the wait: its result ("7"), its calling-off ("9") or its
@@ -297,7 +300,8 @@ bool listWaitingRaces(PredictionFormState& state, const fs::path& appDir, const 
         keyList += ItemLine().text(key).str();
         waiting.insert(std::move(key));
     }
-    writeFileAtomic(appFile(appDir, kRaceKeyList), keyList);
+    if (!writeFileAtomic(appFile(appDir, kRaceKeyList), keyList))
+        calls.failure = fileWriteFailedText(appDir, kRaceKeyList);
     return state.RaceCardCount > 0;
 }
 
@@ -390,7 +394,7 @@ RaceClickCalls List1_Click(PredictionFormState& state, const fs::path& appDir, s
     // 2. Payout grid captions.
     setPayoutGridCaptions(m.HAITOGrid1);
     const RecordSet details = RecordSet::load(appFile(appDir, kSortedRaceFile), kLenRA);
-    const bool raceCardMode = listWaitingRaces(state, appDir, details);
+    const bool raceCardMode = listWaitingRaces(state, appDir, details, calls);
     showBetListsAndPayouts(state, appDir, raceKey, details, raceCardMode, m, calls);
     readPredictedRanks(state, appDir, raceKey, validKey);
 

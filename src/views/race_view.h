@@ -12,6 +12,7 @@
 // result: it has a race card (data kind "1" or "2") and no result ("7"), calling-off
 // ("9") or deletion ("0") record. RACETHISWEEKN.dat lists those races, once each.
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -42,10 +43,13 @@ struct RaceViewModels {
 // Chart columns of YNjunMSChart.
 constexpr int kChartCategory = 0, kChartPredicted = 1, kChartPopularity = 2, kChartLabel1 = 3;
 
-// What a click called, for the tests.
+// What a click called, for the tests, and what it could not do.
 struct RaceClickCalls {
     int buyLists = 0;    // ShowBuyListsWithOdds
     int payoutGrid = 0;  // ShowPayoutGrid
+    // "<application folder>RACETHISWEEKN.dat を書き込めませんでした。" when the click could
+    // not rewrite the race key list (it shows the race all the same); empty otherwise.
+    std::string failure;
 };
 
 // The click on List1 item `position` (counted from 0) whose text is `itemText`

@@ -23,6 +23,7 @@
 #include "ui/stage_runner_qt.h"
 #include "ui/text_qt.h"
 #include "ui/twips_qt.h"
+#include "ui/widget_stage_host_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {
@@ -225,8 +226,10 @@ void PredictionWindow::List1_Click() {
     if (selected.isEmpty()) return;
     const int row = List1->row(selected.front());
     if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) return;
-    tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
+    const RaceClickCalls calls =
+        tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
     applyModels();
+    if (!calls.failure.empty()) showWarning(this, QString::fromStdString(calls.failure));
 }
 
 void PredictionWindow::applyModels() {

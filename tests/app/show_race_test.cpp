@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -129,6 +131,75 @@ TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArgumentsBeforeWritingAnythi
         EXPECT_TRUE(during == before);
     }
     EXPECT_EQ(show({"1"}).rc, ShowOk);
+}
+
+// The host of a show that notes when the weekly run has ended: its race list comes then.
+class RunEndHost : public RecordingStageHost {
+public:
+    std::atomic<bool> runEnded{false};
+    void status(std::string_view control, std::string_view text) override {
+        RecordingStageHost::status(control, text);
+        if (control == "List1") runEnded = true;
+    }
+};
+
+// A file that cannot be written fails the show, which still prints every click: a file of
+// the weekly run, a click's race key list (the run's own writes of it go well), a flash
+// file of the load before the clicks. Only the click's failure is a warning of the view.
+TEST_P(ShowRace, AFileThatCannotBeWrittenFailsTheShowAndEveryClickStillPrints) {
+    const std::string keyListText = std::string("RACETHISWEEKN.dat を書き込めませんでした。");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::function<bool(const fs::path&)> failing;
+        bool onceTheRunHasEnded;
+        const char* control;  // where the failure is told, when not in a warning of the view
+        std::string named;
+    };
+    // The run writes its reports first here: a later run leaves them alone, as they hold its bytes.
+    const std::vector<Case> cases = {
+        {"a win and place report of the run", {"1"},
+         [](const fs::path& f) { return f.parent_path().filename() == "TANFUKU"; }, false, "Failures", "TANFUKU"},
+        {"the race key list of each click", {"1", "2"},
+         [](const fs::path& f) { return f.filename() == "RACETHISWEEKN.dat"; }, true, nullptr, ""},
+        {"a flash file of the load", {"--flash", "1"},
+         [](const fs::path& f) { return f.filename() == "HRRIALTIME.dat"; }, false, "TQVP2RIALTIME.Text1",
+         "HRRIALTIME.dat を書き込めませんでした。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunEndHost watching;
+        AtomicFile::failureInjector() = [&](const fs::path& f) {
+            return c.failing(f) && (!c.onceTheRunHasEnded || watching.runEnded);
+        };
+        StageContext ctx{app.path(), Settings::load(app.path()), watching};
+        std::FILE* out = std::tmpfile();
+        const int rc = findShow("race")->run(ctx, c.args, out);
+        AtomicFile::failureInjector() = nullptr;
+        std::string text(static_cast<std::size_t>(std::ftell(out)), '\0');
+        std::rewind(out);
+        ASSERT_EQ(std::fread(text.data(), 1, text.size(), out), text.size());
+        std::fclose(out);
+
+        EXPECT_EQ(rc, ShowFailed);
+        for (const std::string& k : c.args) {
+            if (k == "--flash") continue;
+            EXPECT_NE(text.find("## List1 " + k + "\n# Text1 1x1\n"), std::string::npos) << k;
+        }
+        EXPECT_NE(text.find("# YNjunMSChart"), std::string::npos);
+        if (!c.control) {
+            EXPECT_EQ(watching.warnings(), std::vector<std::string>(c.args.size(), keyListText));
+            EXPECT_EQ(watching.statuses("Failures"), std::vector<std::string>{});
+            continue;
+        }
+        EXPECT_EQ(std::count(watching.warnings().begin(), watching.warnings().end(), keyListText), 0);
+        const std::vector<std::string> told = watching.statuses(c.control);
+        EXPECT_TRUE(std::any_of(told.begin(), told.end(),
+                                [&](const std::string& t) { return t.find(c.named) != std::string::npos; }))
+            << ::testing::PrintToString(told);
+    }
+    // Nothing fails: the same clicks are shown and the show ends well.
+    EXPECT_EQ(show({"1", "2"}).rc, ShowOk);
 }
 
 // The week after its races were run, built without the cancellation stage: the race

@@ -4,6 +4,7 @@
 
 #include <ctime>
 
+#include "app/stages.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -73,6 +74,48 @@ TEST(Startup, MissingPackageGivesOneMessageAndTheRestStillRuns) {
     EXPECT_EQ(test::readBytes(dir / "O6THISWEEKN.dat"), "kept");
     EXPECT_EQ(test::readBytes(dir / "KAIME\\keep.dat"), "kept");
     EXPECT_EQ(host.lastStatus("Text2"), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+}
+
+// A working folder that cannot be made (a file in its place) and a flash file that cannot
+// be deleted (a folder with files in its place) are named in one warning, a line each;
+// every step runs all the same, and the prepare stage fails.
+TEST(Startup, WhatCannotBeMadeOrDeletedIsNamedInOneWarningAndFailsThePrepareStage) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> inTheWay;  // files written where start-up makes or deletes something
+        int folders, flashFiles;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {"a file where a working folder goes", {"KAIME"}, 1, 0, "作成できなかった作業フォルダ: KAIME"},
+        {"a folder where a flash file goes", {"O1RIALTIME.dat\\kept.dat"}, 0, 1,
+         "削除できなかった前回の速報ファイル: O1RIALTIME.dat"},
+        {"both", {"TEKICHU", "HRRIALTIME.dat\\kept.dat"}, 1, 1,
+         "作成できなかった作業フォルダ: TEKICHU\n削除できなかった前回の速報ファイル: HRRIALTIME.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        setPackageDate(dir, localNoon(2025, 6, 20));
+        for (const std::string& f : c.inTheWay) test::writeBytes(dir / f, "x");
+        RecordingStageHost host;
+        const StartupResult r = runStartup(dir.path(), host, localNoon(2025, 6, 20));
+        EXPECT_EQ(r.foldersFailed, c.folders);
+        EXPECT_EQ(r.flashFilesFailed, c.flashFiles);
+        EXPECT_EQ(host.warnings(), std::vector<std::string>{c.warning});
+        EXPECT_TRUE(fs::is_directory(dir / "RACE"));
+        EXPECT_EQ(host.lastStatus("Text2"), menu_text::kReminder);
+
+        RecordingStageHost stageHost;
+        StageContext ctx{dir.path(), Settings::load(dir.path()), stageHost};
+        EXPECT_FALSE(findStage("prepare")->run(ctx));
+        EXPECT_EQ(stageHost.warnings(), std::vector<std::string>{c.warning});
+    }
+    TempDir clean;
+    RecordingStageHost host;
+    StageContext ctx{clean.path(), Settings::load(clean.path()), host};
+    EXPECT_TRUE(findStage("prepare")->run(ctx));
+    EXPECT_EQ(host.warnings(), std::vector<std::string>{});
 }
 
 TEST(Startup, DateTextIsTheShortLocalDateAndTime) {

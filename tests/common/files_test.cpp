@@ -476,7 +476,7 @@ TEST(AtomicFileDeathTest, ASetCutShortByAKillIsPutBackByTheNextRun) {
                 a.write("new RA");
                 b.write("new SE");
                 c.write("new history");
-                AtomicFile::commitTogether({&a, &b, &c});
+                static_cast<void>(AtomicFile::commitTogether({&a, &b, &c}));  // the hook ends the process in it
                 std::_Exit(0);
             };
             EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");

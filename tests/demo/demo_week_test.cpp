@@ -451,6 +451,12 @@ TEST(DemoWeek, LayingOutAgainReplacesTheEarlierWeek) {
     layOutDemoWeek(dir.path(), {DemoSize::Tiny, 5, false});
     EXPECT_FALSE(fileExists(dir / "JVSTORE\\TOKURACETCVNRCVN\\HR.jvd")) << "payouts of the results variant are gone";
     EXPECT_FALSE(fileExists(dir / "OPTION1N\\KYOSOBATHISWEEK.dat"));
+
+    // An extract that cannot be deleted (a folder with a file in its place) fails the layout.
+    test::writeBytes(dir / "OPTION1N\\HAHAUMATHISWEEK.dat\\kept.dat", "x");
+    std::string error;
+    EXPECT_FALSE(writeAppFolder(generateWeek({DemoSize::Tiny, 5, false}), dir.path(), nullptr, &error));
+    EXPECT_EQ(error, "cannot delete " + appFile(dir.path(), "OPTION1N\\HAHAUMATHISWEEK.dat").string());
 }
 
 // The class of every runner follows the wins of its past runs, for the tiny week, the

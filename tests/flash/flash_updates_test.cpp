@@ -134,7 +134,7 @@ TEST_F(FlashOdds, AReadOfMinusOneEndsThatRaceAndTheNextIsStillRequested) {
     const std::string seen = test::oddsRecord(JvKind::O2, 1, {{"0304", "000456"}});
     script(ids[1], {ScriptedJvLink::code(-1), ScriptedJvLink::record(unseen)});
     script(ids[0], {ScriptedJvLink::record(seen)});
-    fetch();
+    EXPECT_TRUE(fetch().ok());
     EXPECT_EQ(openedKeys(jv), (std::vector<std::string>{"0B30," + ids[1], "0B30," + ids[0]}));
     EXPECT_EQ(file("O2RIALTIME.dat"), seen);
 }
@@ -145,10 +145,10 @@ TEST_F(FlashOdds, ASecondClickLeavesOnlyItsOwnRecords) {
     const std::string first6 = test::oddsRecord(JvKind::O6, 1, {{"010203", "00001234"}});
     const std::string second2 = test::oddsRecord(JvKind::O2, 1, {{"0102", "000150"}});
     script(ids[0], {ScriptedJvLink::record(first2), ScriptedJvLink::record(first6)});
-    fetch();
+    EXPECT_TRUE(fetch().ok());
     ASSERT_EQ(file("O6RIALTIME.dat"), first6);
     script(ids[0], {ScriptedJvLink::record(second2)});
-    fetch();
+    EXPECT_TRUE(fetch().ok());
     EXPECT_EQ(file("O2RIALTIME.dat"), second2);
     for (const char* f : {"O4RIALTIME.dat", "O5RIALTIME.dat", "O6RIALTIME.dat"}) EXPECT_EQ(file(f), "") << f;
 }

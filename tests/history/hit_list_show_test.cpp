@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_files.h"
+#include "history/past_days.h"
 #include "support/stage_show.h"
 #include "support/test_support.h"
 
@@ -40,7 +41,7 @@ TEST(ShowHitList, WritesTheListAndPrintsTheGridThenLabel1) {
                        "\"G3\",\"芝\",\"2000\",\"SD\",\"晴良\",\"馬連\",\"本線2点目 的中\",\" 3- 7\",\"12340\"\r\n"
                        "\"2025年\",\"01月\",\"05日\",\"中山\",\"01回\",\"01日\",\"11R\",\"中山金杯\",\"中山金杯\",\"4歳以上オープン\","
                        "\"G3\",\"芝\",\"2000\",\"SD\",\"晴良\",\"馬連\",\"本線2点目 的中\",\" 3- 7\",\"12340\",\"単勝\",\"03\",\"450\"\r\n"));
-    EXPECT_NE(run.err.find("2028年12月31日検索中"), std::string::npos);
+    EXPECT_NE(run.err.find(pastDayScanText(pastDaysNewestYear(currentLocalYear()), 12, 31)), std::string::npos);
     EXPECT_NE(run.err.find("過去の的中リスト終了"), std::string::npos);
 }
 

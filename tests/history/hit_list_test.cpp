@@ -243,7 +243,7 @@ TEST(HitList, AnEmptyFolderGivesTheHeaderAloneAndAnEmptyFileAfterAStatusTextAndY
     fs::create_directories(app / "TEKICHU");
     test::writeBytes(app / "TEKICHU\\ATARILIST.txt", "an earlier load's list\r\n");
     YieldRecordingHost host;
-    const HitList list = LoadHitList(app.path(), host);
+    const HitList list = LoadHitList(app.path(), host, 2026);
     EXPECT_EQ(formatGridModel(list.tekichuFG), formatGridModel(emptyHitListGrid()));
     EXPECT_EQ(readBytes(app / "TEKICHU\\ATARILIST.txt"), "");
     EXPECT_EQ(hitListReport(list), "");

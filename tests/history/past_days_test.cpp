@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,12 @@ public:
     int yields = 0;
 };
 
-std::vector<std::string> scan(const fs::path& appDir, const std::string& suffix, StageHost& host, bool yield) {
+// The walk as of `currentYear` (2026 unless given: the walk starts in 2028).
+std::vector<std::string> scan(const fs::path& appDir, const std::string& suffix, StageHost& host, bool yield,
+                              int currentYear = 2026) {
     std::vector<std::string> found;
-    ScanPastDayCourseKeys({appDir, suffix, [&](const std::string& key) { found.push_back(key); }}, host, yield);
+    ScanPastDayCourseKeys({appDir, suffix, [&](const std::string& key) { found.push_back(key); }, currentYear}, host,
+                          yield);
     return found;
 }
 
@@ -74,6 +78,39 @@ TEST(PastDays, WalkFindsExactlyTheNamesItWouldOpenNewestDateFirst) {
     EXPECT_EQ(host.yields, 0);
 }
 
+// The walk starts in 2028 until the current year passes it, then in the current year;
+// a day of a year it walks is found, one of a later year is not.
+TEST(PastDays, TheNewestYearWalkedFollowsTheCurrentYear) {
+    struct Case {
+        int currentYear;
+        const char* firstText;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {2024, "2028年12月31日検索中", {"20280105060101", "20240105060101"}},
+        {2026, "2028年12月31日検索中", {"20280105060101", "20240105060101"}},
+        {2028, "2028年12月31日検索中", {"20280105060101", "20240105060101"}},
+        {2029, "2029年12月31日検索中", {"20280105060101", "20240105060101"}},
+        {2030, "2030年12月31日検索中", {"20301231100712", "20300105060101", "20280105060101", "20240105060101"}},
+        {2031, "2031年12月31日検索中", {"20301231100712", "20300105060101", "20280105060101", "20240105060101"}},
+    };
+    TempDir app;
+    for (const char* key : {"20301231100712", "20300105060101", "20280105060101", "20240105060101", "20230105060101"})
+        test::writeBytes(app / (std::string("TEKICHU\\") + key + "tekichu.txt"), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.currentYear);
+        RecordingStageHost host;
+        EXPECT_EQ(scan(app.path(), "tekichu.txt", host, false, c.currentYear), c.found);
+        const auto texts = host.statuses("Text6");
+        const int years = std::max(2028, c.currentYear) - 2024 + 1;
+        ASSERT_EQ(texts.size(), static_cast<std::size_t>(years * 12 * 31));
+        EXPECT_EQ(texts.front(), c.firstText);
+        EXPECT_EQ(texts.back(), "2024年01月01日検索中");
+    }
+    EXPECT_EQ(pastDaysNewestYear(2026), 2028);
+    EXPECT_EQ(pastDaysNewestYear(2031), 2031);
+}
+
 TEST(PastDays, YieldsOncePerDateWhenAskedAndFindsNothingInAnEmptyOrMissingFolder) {
     TempDir app;
     for (bool made : {false, true}) {
@@ -90,8 +127,9 @@ TEST(PastDays, TheProbeOfADateFollowsThatDatesStatusText) {
     test::writeBytes(app / "TEKICHU\\20250105060101lupRCM.txt", "");
     RecordingStageHost host;
     std::string textAtProbe;
-    ScanPastDayCourseKeys({app.path(), "lupRCM.txt", [&](const std::string&) { textAtProbe = host.lastStatus("Text6"); }},
-                          host, false);
+    ScanPastDayCourseKeys(
+        {app.path(), "lupRCM.txt", [&](const std::string&) { textAtProbe = host.lastStatus("Text6"); }, 2026}, host,
+        false);
     EXPECT_EQ(textAtProbe, "2025年01月05日検索中");
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_files.h"
+#include "history/past_days.h"
 #include "support/stage_show.h"
 #include "support/test_support.h"
 
@@ -48,10 +49,13 @@ TEST(ShowPastResults, PrintsTheListThenTheDayOfAKey) {
     EXPECT_EQ(list.out, "# List1 2x1\n2025年01月12日1回中山4日目" + blanks + "20250112060104\n2025年01月05日1回中山1日目" + blanks +
                             "20250105060101\n-\n-\n");
     const auto err = splitLines(list.err);
-    ASSERT_EQ(err.size(), 1 + 1860 + 2 + 1u);
+    // The walk as of today: from 2028, or from the current year once it is later.
+    const int newestYear = pastDaysNewestYear(currentLocalYear());
+    const std::size_t dates = static_cast<std::size_t>(newestYear - 2023) * 12 * 31;
+    ASSERT_EQ(err.size(), 1 + dates + 2 + 1u);
     EXPECT_EQ(err.front(), "過去の予想成績を開始しました。しばらくお待ちください。。。。。。。");
-    EXPECT_EQ(err[1], "2028年12月31日検索中");
-    EXPECT_EQ(err[1862], "2025010506010105TGFの外部指数作成中");
+    EXPECT_EQ(err[1], pastDayScanText(newestYear, 12, 31));
+    EXPECT_EQ(err[dates + 2], "2025010506010105TGFの外部指数作成中");
     EXPECT_EQ(err.back(), "過去の予想成績終了");
     EXPECT_EQ(test::readBytes(app / "SOKUDO\\HR20250105.csv"), "2025010506010105,60364,01\r\n");
 
@@ -100,6 +104,26 @@ TEST(ShowPastResults, NamesTheFilesItCannotReadUnderTheEndTextAndShowsTheRest) {
               std::string::npos)
         << run.err.substr(run.err.size() - std::min<std::size_t>(run.err.size(), 400));
     EXPECT_EQ(test::readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "20250105060101\r\n");
+}
+
+// The temporary files that a load killed while it wrote left beside the files it writes
+// (the index and the speed-index files) are removed at its start, also by a show that
+// then finds no entry of its key; others' temporary files stay.
+TEST(ShowPastResults, RemovesTheTemporaryFilesOfAKilledLoadAtItsStart) {
+    const std::vector<std::string> own = {"TEKICHU\\RACEIDYMDLKN.txt.4242-1.tmp~", "SOKUDO\\RACEID.txt.4242-2.tmp~",
+                                          "SOKUDO\\HR20250105.csv.4242-3.tmp~"};
+    const std::vector<std::string> others = {"TEKICHU\\20250105060101lupRCM.txt.4242-4.tmp~",
+                                             "TEKICHU\\RACEIDYMDLKN.txt.tmp~", "SOKUDO\\HR2025.csv.4242-5.tmp~"};
+    for (const char* args : {"", "20991231060101"}) {
+        SCOPED_TRACE(args);
+        TempDir app;
+        test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", line({"2025年", "01月", "05日", "1回", "中山", "1日目"}));
+        for (const std::string& name : own) test::writeBytes(app / name, "cut short");
+        for (const std::string& name : others) test::writeBytes(app / name, "cut short");
+        show(app, args);
+        for (const std::string& name : own) EXPECT_FALSE(fs::exists(app / name)) << name;
+        for (const std::string& name : others) EXPECT_TRUE(fs::exists(app / name)) << name;
+    }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST(PastResults, ListsTheDaysWithAHeadingAndIndexesThemInListOrder) {
     fs::create_directories(app / "SOKUDO");
 
     RecordingStageHost host;
-    const PastResultsList list = LoadPastResults(app.path(), host);
+    const PastResultsList list = LoadPastResults(app.path(), host, 2026);
     // Newest date first; within a date racecourse code ascending.
     const std::vector<std::string> keys = {"20251231090501", "20250230060101", "20250105050101", "20250105060101",
                                            "20250105080101"};
@@ -67,6 +67,21 @@ TEST(PastResults, ListsTheDaysWithAHeadingAndIndexesThemInListOrder) {
     EXPECT_EQ(texts.front(), "2028年12月31日検索中");
     EXPECT_EQ(texts[1859], "2024年01月01日検索中");
     EXPECT_EQ(texts.back(), "TGFの外部指数作成開始");
+}
+
+// From 2029 on the walk starts in the current year: a day of 2030 is listed in 2030.
+TEST(PastResults, ADayOfTheCurrentYearPast2028IsListed) {
+    TempDir app;
+    fs::create_directories(app / "SOKUDO");
+    test::writeBytes(app / "TEKICHU\\20300105060101tekichu.txt",
+                     heading({"2030年", "01月", "05日", "1回", "中山", "1日目"}));
+    test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", kNakayama);
+    RecordingStageHost host;
+    EXPECT_EQ(LoadPastResults(app.path(), host, 2026).keys, std::vector<std::string>{"20250105060101"});
+    const PastResultsList list = LoadPastResults(app.path(), host, 2030);
+    EXPECT_EQ(list.keys, (std::vector<std::string>{"20300105060101", "20250105060101"}));
+    EXPECT_EQ(list.entries.front(), "2030年01月05日1回中山1日目" + std::string(18, ' ') + "20300105060101");
+    EXPECT_EQ(readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "20300105060101\r\n20250105060101\r\n");
 }
 
 TEST(PastResults, EachLoadStartsAfreshAndFindsADayAddedBetween) {

@@ -85,7 +85,7 @@ TEST(OddsSet, CellsLeftByEarlierLoadsKeepTheirTexts) {
     tables.pairCell(0, 3) = -0.0f;
     tables.pairCell(0, 4) = 123456789.0f;
     tables.pairCell(1, 2) = 5.5f;  // set again by the record
-    runOddsSet(dir.path(), tables, 0);
+    EXPECT_TRUE(runOddsSet(dir.path(), tables, 0).writeFailures.empty());
     const auto quinella = table(dir, "202412010501UMARENODDS.dat");
     ASSERT_EQ(quinella.size(), 361u);
     EXPECT_EQ(quinella[1], "1E+07");
@@ -119,7 +119,7 @@ TEST(OddsSet, PassesShareTablesInOrderAndPairCellsUseTwoIndices) {
 
     // The tables live on: a later run over an empty week keeps what this one left.
     test::writeBytes(dir / "O2THISWEEKN.dat", oddsRecord(JvKind::O2, 6, {}));
-    runOddsSet(dir.path(), tables, 0);
+    EXPECT_TRUE(runOddsSet(dir.path(), tables, 0).writeFailures.empty());
     EXPECT_EQ(table(dir, "202412010506UMARENODDS.dat")[19 * 1 + 2], "8.8");
 }
 

@@ -259,7 +259,7 @@ TEST(WeeklyDownload, InitFailureIsReportedAndTheDownloadGoesOn) {
 TEST(WeeklyDownload, SecondDownloadAfterAFailedOneStartsFromEmptyFiles) {
     Download d;
     d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 1)), ScriptedJvLink::code(-502)};
-    d.run();
+    EXPECT_FALSE(d.run().ok());
     d.jv.reads = {ScriptedJvLink::record(rec(JvKind::RA, '2', 2))};
     EXPECT_TRUE(d.run().ok());
     EXPECT_EQ(test::readBytes(d.dir / "RATHISWEEKN.dat"), rec(JvKind::RA, '2', 2));
@@ -282,7 +282,7 @@ TEST(WeeklyDownload, MissingWeightsPackageWarnsStartsTheArchiveAndGoesOn) {
 
     Download m;  // no archive either: the message says it is missing
     fs::remove(m.dir / "OPTION1N\\STALLION.dat");
-    m.run();
+    EXPECT_TRUE(m.run().ok());
     ASSERT_EQ(m.host.messages().size(), 2u);
     EXPECT_NE(m.host.messages()[1].find("NEWSFX.EXE が見つかりません"), std::string::npos);
     EXPECT_TRUE(m.launcher.asked.empty());

@@ -21,7 +21,7 @@ void rankRace(RaceFixture& f, const std::vector<float>& scores) {
     f.writeScores(scores);
     ScoreAndRankRunners(f.run);
     RankPairsAndTrios(f.run);
-    f.run.files.flush();
+    EXPECT_TRUE(f.run.files.flush().empty());
 }
 
 Strings listed(const std::vector<std::optional<std::string>>& list, std::int32_t count) {

@@ -91,7 +91,7 @@ public:
 
     RaceFixture() : run(dir.path(), host, state, Settings{}, kStageThreads) {
         for (const char* folder : {"KAIME", "RACE", "TANSHO", "UMAREN", "WIDE", "UMATAN", "SANRENPUKU", "SANRENTAN"})
-            ensureFolder(dir / folder);
+            EXPECT_TRUE(ensureFolder(dir / folder));
         const std::string codes = "\"2001\",\"05\",\"\",\"\",\"東京\",\"\",\"東京\",\"\"\r\n"
                                   "\"2202\",\"1\",\"牡馬\",\"\",\"\",\"\",\"\",\"\"\r\n"
                                   "\"2202\",\"2\",\"牝馬\",\"\",\"\",\"\",\"\",\"\"\r\n";

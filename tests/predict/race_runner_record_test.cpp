@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "common/record_file.h"
 #include "support/test_support.h"
 
@@ -91,6 +93,22 @@ TEST(RaceRunnerRecord, ZeroBasedOffsetsSeenByTheRaceView) {
     for (RF f : {RF::JockeySamples, RF::TrainerSamples, RF::SireSamples, RF::DamSireSamples, RF::BreederSamples}) {
         EXPECT_EQ(RaceRunnerRecord::runnerField(f).pos - 1, offset);
         offset += 7;
+    }
+}
+
+// The field a caller gets keeps its name after the call, as the layout's fields do.
+TEST(RaceRunnerRecord, AnEntryFieldKeepsItsName) {
+    struct Case { EF f; std::size_t e; const char* name; std::size_t pos; };
+    const Case cases[] = {
+        {EF::RaceId, 0, "race_id[0]", 1},          {EF::RaceId, 64, "race_id[64]", 1 + 16 * 64},
+        {EF::Course, 3, "race_id[3].course", 9 + 16 * 3}, {EF::HorseNumber, 12, "horse_number[12]", 1106 + 2 * 12},
+        {EF::Weather, 64, "conditions[64].weather", 4736 + 3 * 64},
+    };
+    std::vector<Field> fields;
+    for (const Case& c : cases) fields.push_back(RaceRunnerRecord::entryField(c.f, c.e));
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        EXPECT_EQ(fields[i].name, cases[i].name);
+        EXPECT_EQ(fields[i].pos, cases[i].pos) << cases[i].name;
     }
 }
 

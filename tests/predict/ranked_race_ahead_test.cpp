@@ -111,7 +111,7 @@ struct HandledRace {
         if (ahead && run.rankedAhead) {
             EXPECT_EQ(run.rankedAhead->race, 0) << "the steps took the ranking";
         }
-        run.files.flush();
+        EXPECT_TRUE(run.files.flush().empty());
     }
 };
 

@@ -234,7 +234,7 @@ TEST(RunnerRecords, OnlyATenDigitHorseIdOpensAnExpandedFileAndNothingIsCreated) 
 
 TEST(RunnerRecords, FillingGivesTheFileToWriteAndLeavesAMissingRaceFileMissing) {
     test::TempDir dir;
-    ensureFolder(dir / "RACE");
+    ASSERT_TRUE(ensureFolder(dir / "RACE"));
     writeBytes(dir / ("UMAGOTOEXTHISWEEKN\\" + std::string(kHorse) + "EX.dat"), pastRun(0, "20250105").bytes());
 
     RecordingStageHost host;

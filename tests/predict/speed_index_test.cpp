@@ -33,7 +33,7 @@ struct Week {
         } catch (const std::exception&) {
             ++failures;
         }
-        run.files.flush();
+        EXPECT_TRUE(run.files.flush().empty());
     }
     int failures = 0;
 };

@@ -113,7 +113,7 @@ TEST(DayBeforeFix, LatestEntryOfAHistory) {
             EXPECT_EQ(RecordLayout::cut(last, f), RecordLayout::cut(expected, f)) << f.name;
         }
         // A second run changes nothing.
-        FixEntriesDayBefore(w.dir.path(), {"2019100001"});
+        EXPECT_EQ(FixEntriesDayBefore(w.dir.path(), {"2019100001"}).failed, 0u);
         EXPECT_EQ(test::readBytes(w.history()), after);
     }
 }

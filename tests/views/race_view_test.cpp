@@ -295,6 +295,28 @@ TEST_F(RaceView, ARaceWaitsForItsResultOnlyWhileNothingSettledIt) {
     }
 }
 
+// A race key list that cannot be written (a folder in its place) is the click's failure,
+// named as the window says it; the race shows as it would have all the same.
+TEST_F(RaceView, AKeyListThatCannotBeWrittenIsTheClicksFailureAndTheRaceStillShows) {
+    setRunners(3);
+    writeRecords("RATHISWEEKNNEW.dat", {raRecord(kKey, '2', 3)});
+    writeRecords("HRRIALTIME.dat", {hrRecord(kKey, 3, "02")});
+    EXPECT_EQ(click().failure, "");
+    std::vector<std::string> shown;
+    for (const GridModel* grid : models.inPrintOrder()) shown.push_back(formatGridModel(*grid));
+
+    fs::remove(dir / "RACETHISWEEKN.dat");
+    test::writeBytes(dir / "RACETHISWEEKN.dat\\kept.dat", "x");
+    const RaceClickCalls calls = click();
+    EXPECT_EQ(calls.failure, std::string("RACETHISWEEKN.dat を書き込めませんでした。"));
+    EXPECT_EQ(test::readBytes(dir / "RACETHISWEEKN.dat\\kept.dat"), "x");
+    EXPECT_EQ(state.RaceCardCount, 1);
+    EXPECT_EQ(calls.payoutGrid, 1);
+    std::vector<std::string> shownAgain;
+    for (const GridModel* grid : models.inPrintOrder()) shownAgain.push_back(formatGridModel(*grid));
+    EXPECT_EQ(shownAgain, shown);
+}
+
 TEST_F(RaceView, ARaceWithoutPayoutsStillReplacesTheEarlierRacesBetLists) {
     setRunners(3);
     writeRecords("RATHISWEEKNNEW.dat", {raRecord(kKey, '7', 3)});

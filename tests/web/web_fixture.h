@@ -52,8 +52,8 @@ struct WebRaceFixture {
     static constexpr const char* kRaceId = "2024010606010211";
 
     WebRaceFixture() : run(dir.path(), host, state, Settings{}, kStageThreads) {
-        ensureFolder(dir / "plover_notes_yosou");
-        ensureFolder(dir / "plover_notes_wp");
+        EXPECT_TRUE(ensureFolder(dir / "plover_notes_yosou"));
+        EXPECT_TRUE(ensureFolder(dir / "plover_notes_wp"));
         // 06 has a roman name, 08 one that is no slug, 99 no row.
         writeBytes(dir / "JRACODE\\CodeTable.csv",
                    sj("\"2001\",\"06\",\"中山競馬場\",\"中\",\"中山\",\"中山\",\"NAKAYAMA\",\"\"\r\n"

@@ -26,6 +26,7 @@
 #include "predict/race_runner_record.h"
 #include "support/grid_view_checks.h"
 #include "support/test_support.h"
+#include "ui/widget_stage_host_qt.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
 #include "week/week_fixture.h"
@@ -192,6 +193,27 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
     EXPECT_EQ(pastRuns->horseText(), m.RACEDETAILGrid2.text(2, 5));
     EXPECT_EQ(pastRuns->horseText().substr(pastRuns->horseText().size() - 16), "2021100002EX.dat");
     pastRuns->close();
+}
+
+// A click whose race key list cannot be written (a folder in its place) shows the race and
+// warns, naming the file.
+TEST(PredictionWindow, AClickThatCannotWriteTheRaceKeyListShowsTheRaceAndWarns) {
+    Week w;
+    layOutTwoRacesWithRunners(w);
+    RecordingStageHost host;
+    PredictionWindow window(w.dir.path());
+    window.Form_Load(host);
+    ASSERT_EQ(window.List1->count(), 2);
+    fs::remove(w / "RACETHISWEEKN.dat");
+    test::writeBytes(w / "RACETHISWEEKN.dat\\kept.dat", "x");
+    std::vector<std::string> warnings;
+    WidgetStageHost::warningHook() = [&](const QString& m) { warnings.push_back(m.toStdString()); };
+    window.List1->setCurrentRow(1);
+    WidgetStageHost::warningHook() = nullptr;
+    EXPECT_EQ(warnings, std::vector<std::string>{std::string("RACETHISWEEKN.dat を書き込めませんでした。")});
+    EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+    EXPECT_EQ(window.RACEDETAILGrid1->model()->index(3, 0).data().toString().toStdString(),
+              window.raceView().RACEDETAILGrid1.text(3, 0));
 }
 
 // The window opens on no race: the list taking the focus makes its first item current,

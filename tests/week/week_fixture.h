@@ -111,7 +111,7 @@ struct Week {
         for (const char* folder : {"RACE", "KAIME", "SOKUDO", "UMAGOTOEXTHISWEEKN", "TANSHO", "UMAREN", "WIDE", "UMATAN",
                                    "SANRENPUKU", "SANRENTAN", "TANFUKU", "TANFUKU2", "TEKICHU", "SHUTSUBAHYO",
                                    "plover_notes_yosou", "plover_notes_wp"})
-            ensureFolder(dir / folder);
+            EXPECT_TRUE(ensureFolder(dir / folder));
         writeCodeTable(dir.path());
     }
     fs::path operator/(std::string_view name) const { return dir / name; }

@@ -2,11 +2,13 @@
 // Lays out a demo week in an application folder: the JV-Data store, the
 // factor-weights package, the code table and settings.ini.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <limits>
+#include <optional>
 #include <string>
 
+#include "demo/arguments.h"
 #include "demo/demo_week.h"
 
 namespace {
@@ -19,6 +21,13 @@ void usage() {
                  "  --seed     the same seed gives the same files (default 1)\n"
                  "  --results  the week after its races were run: final results and payouts\n");
 }
+
+// Says what is wrong with the arguments, then the usage; the exit code for it.
+int badArguments(const std::string& what) {
+    std::fprintf(stderr, "torqave-demo: %s\n", what.c_str());
+    usage();
+    return 2;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -29,17 +38,13 @@ int main(int argc, char** argv) {
         if (a == "--out" && i + 1 < argc) {
             out = argv[++i];
         } else if (a == "--size" && i + 1 < argc) {
-            if (!tq::demo::demoSizeNamed(argv[++i], &options.size)) {
-                usage();
-                return 2;
-            }
+            const std::string size = argv[++i];
+            if (!tq::demo::demoSizeNamed(size, &options.size)) return badArguments("no size named \"" + size + "\"");
         } else if (a == "--seed" && i + 1 < argc) {
-            char* end = nullptr;
-            options.seed = std::strtoull(argv[++i], &end, 10);
-            if (!end || *end) {
-                usage();
-                return 2;
-            }
+            const std::optional<std::uint64_t> seed =
+                tq::demo::wholeNumberArgument(argv[++i], std::numeric_limits<std::uint64_t>::max());
+            if (!seed) return badArguments("--seed takes a whole number from 0 to 18446744073709551615");
+            options.seed = *seed;
         } else if (a == "--results") {
             options.results = true;
         } else if (a == "--help" || a == "-h") {

@@ -173,8 +173,8 @@ bool writeAppFolder(const DemoWeek& w, const fs::path& dir, LayoutSummary* summa
         for (const auto& entry : fs::directory_iterator(folder, ec))
             if (entry.is_regular_file() && entry.path().extension() == ".jvd") fs::remove(entry.path(), ec);
     }
-    deleteIfExists(appFile(dir, package::kHorseMasterThisWeek));
-    deleteIfExists(appFile(dir, package::kDamListThisWeek));
+    for (const std::string_view extract : {package::kHorseMasterThisWeek, package::kDamListThisWeek})
+        if (!deleteIfExists(appFile(dir, extract))) return fail("cannot delete " + appFile(dir, extract).string());
 
     LayoutSummary s;
     auto write = [&](const fs::path& base, const OutFile& f) {
