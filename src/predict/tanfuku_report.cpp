@@ -11,8 +11,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 struct Twin {
     int rank;
     const char* folder;

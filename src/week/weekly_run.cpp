@@ -121,15 +121,8 @@ const WeekFields& week() {
 
 std::string_view cut(std::string_view record, const Field& f) { return RecordLayout::cut(record, f); }
 
-// The RaceKey of a RA, SE or HR record (recordRaceKey), from the fields looked up once.
-std::string raceKeyOf(std::string_view record) {
-    const WeekFields& w = week();
-    std::string key(cut(record, w.year));
-    key += cut(record, w.monthDay);
-    key += cut(record, w.course);
-    key += cut(record, w.raceNumber);
-    return key;
-}
+// The RaceKey of a RA, SE or HR record: their heads are alike.
+std::string raceKeyOf(std::string_view record) { return recordRaceKey(week().ra, record); }
 
 // RaceId of a record: characters 12-27.
 std::string_view raceIdOf(std::string_view record) {
