@@ -122,7 +122,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* button(const char* name, const char* caption);
     QPlainTextEdit* textBox(const char* name, const char* initialText);
     void buildControls();
     void updateStageButtons();

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "common/cp932.h"
+#include "common/keys.h"
 #include "common/text_files.h"
 #include "history/past_days.h"
 #include "history/speed_index_rebuild.h"
@@ -64,7 +65,17 @@ void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsL
     for (auto& f : rebuilt.unreadableFiles) list.unreadableFiles.push_back(std::move(f));
 }
 
+void RemovePastResultsTemporaries(const fs::path& appDir) {
+    const fs::path index = appFile(appDir, kPastMeetingIndex);
+    removeStrayTemporaries(index.parent_path(), {index.filename().string()});
+    removeStrayTemporaries(appFile(appDir, "SOKUDO"), [](std::string_view name) {
+        return name == "RACEID.txt" ||
+               (name.size() == 14 && name.starts_with("HR") && name.ends_with(".csv") && isDigits(name.substr(2, 8), 8));
+    });
+}
+
 PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
+    RemovePastResultsTemporaries(appDir);
     PastResultsList list = ScanPastResults(appDir, host, currentYear);
     WritePastResultsFiles(appDir, host, list);
     return list;

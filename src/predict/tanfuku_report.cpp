@@ -11,8 +11,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 struct Twin {
     int rank;
     const char* folder;
@@ -97,7 +95,7 @@ void writeReport(WeeklyRun& run, const Twin& twin) {
     std::string text;
     if (run.files.isNew(name)) text = titleLine(twin, parts, s.CodeTable) + headerLine(results);
     text += line;
-    run.files.append(name, text);
+    run.files.append(name, text, courseDayOf(dayCourse));
     s.*twin.lastKey = dayCourse;
 }
 

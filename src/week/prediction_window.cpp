@@ -21,6 +21,8 @@
 
 #include "ui/grid_table_model_qt.h"
 #include "ui/stage_runner_qt.h"
+#include "ui/text_qt.h"
+#include "ui/twips_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {
@@ -35,11 +37,6 @@ struct RunGoing {
     RunGoing(const RunGoing&) = delete;
     RunGoing& operator=(const RunGoing&) = delete;
 };
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// A rectangle given in twips (15 twips = 1 pixel).
-QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 QLabel* label(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(u(text), parent);
@@ -157,17 +154,17 @@ PredictionWindow::PredictionWindow(fs::path appDir, Dialogs dialogs, QWidget* pa
 
     auto* pairPage = new QWidget;
     UMARENGrid1 = makeGridView(pairPage, "UMARENGrid1");
-    UMARENGrid1->setGeometry(twips(120, 480, 3735, 6015));
+    UMARENGrid1->setGeometry(twipsRect(120, 480, 3735, 6015));
     UMATANGrid2 = makeGridView(pairPage, "UMATANGrid2");
-    UMATANGrid2->setGeometry(twips(4080, 480, 5055, 6015));
+    UMATANGrid2->setGeometry(twipsRect(4080, 480, 5055, 6015));
     SSTab1->addTab(pairPage, u("馬連･馬単"));
     auto* trioPage = new QWidget;
     SANRENGrid3 = makeGridView(trioPage, "SANRENGrid3");
-    SANRENGrid3->setGeometry(twips(360, 480, 3495, 6015));
+    SANRENGrid3->setGeometry(twipsRect(360, 480, 3495, 6015));
     SSTab1->addTab(trioPage, u("3連複"));
     auto* trifectaPage = new QWidget;
     SANTANGrid4 = makeGridView(trifectaPage, "SANTANGrid4");
-    SANTANGrid4->setGeometry(twips(240, 600, 8895, 4935));
+    SANTANGrid4->setGeometry(twipsRect(240, 600, 8895, 4935));
     Label3 = label(trifectaPage, "Label3",
                    "買い目及び順目は馬番A,B,Cが予想順位から得られた場合,第1順の買い目はA→B→Cとなり、買い目に表示されているものと一致"
                    "します。第2順はA→C→B,第3順はB→A→C,第4順はB→C→A、第5順はC→A→B,第6順はC→B→Aとなります。順序を問わない場合は"
@@ -175,7 +172,7 @@ PredictionWindow::PredictionWindow(fs::path appDir, Dialogs dialogs, QWidget* pa
                    "等価では有りません。理論的にはより最適化された買い目となります。");
     // Its given four lines are too few for the text in the program's font: the label
     // takes the lines the text needs at its width (the tab has room below it).
-    const QRect label3 = twips(360, 5760, 8775, 975);
+    const QRect label3 = twipsRect(360, 5760, 8775, 975);
     Label3->setGeometry(label3.adjusted(0, 0, 0, std::max(0, Label3->heightForWidth(label3.width()) - label3.height())));
     SSTab1->addTab(trifectaPage, u("3連単"));
     HAITOGrid1 = makeGridView(nullptr, "HAITOGrid1");
