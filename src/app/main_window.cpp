@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QTimer>
 #include <QDesktopServices>
 #include <QEvent>
@@ -30,7 +29,6 @@
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/odds_set_window.h"
-#include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
 #include "ui/launcher_qt.h"
@@ -107,6 +105,14 @@ private:
     std::function<void()> onClick_;
 };
 
+// The services as given, with the desktop's dialogs and JV-Links in place of those left
+// empty.
+MainWindow::Services withDefaults(MainWindow::Services services) {
+    services.dialogs = services.dialogs.orDesktop();
+    if (!services.makeJvLink) services.makeJvLink = standInJvLinks(services.dialogs);
+    return services;
+}
+
 // Where a button stands: the row along the top, or the buttons of a group.
 enum class Place { Top, Week, Anytime, Predict, Odds, Flash };
 
@@ -174,7 +180,8 @@ QString MainWindow::caption() {
 }
 
 MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
-    : QMainWindow(parent), appDir_(std::move(appDir)), services_(std::move(services)), host_(this) {
+    : QMainWindow(parent), appDir_(std::move(appDir)), services_(withDefaults(std::move(services))),
+      host_(this, services_.dialogs) {
     if (!services_.endProgram)
         services_.endProgram = [] {
             QApplication::closeAllWindows();
@@ -183,11 +190,6 @@ MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
     if (!services_.launcher) services_.launcher = std::make_shared<QtProgramLauncher>();
-    if (!services_.confirmCloseWhileRunning)
-        services_.confirmCloseWhileRunning = [this] {
-            return QMessageBox::question(this, WidgetStageHost::messageTitle(), u(kCloseWhileRunningText),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-        };
     runner_ = new StageRunner(this);
     // Closing was confirmed while a stage ran: the window closes once it has stopped.
     connect(runner_, &StageRunner::idle, this, [this] {
@@ -196,7 +198,7 @@ MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
 
     setObjectName("TQVF1THISWEEKNVQXK");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = services_.makeJvLink(this, appDir_);
     buildControls();
     updateStageButtons();
 }
@@ -366,7 +368,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (closeWhenIdle_ || !services_.confirmCloseWhileRunning()) return;
+    if (closeWhenIdle_ || !services_.dialogs.question(this, u(kCloseWhileRunningText))) return;
     closeWhenIdle_ = true;
     // Until the window closes, a line under the controls says why it stays: the stage
     // texts cannot overwrite it.
@@ -392,7 +394,7 @@ void MainWindow::Command1_Click() {
 
 void MainWindow::Command2_Click() {
     running(Command2, [this] {
-        WindowDownloadProgress progress(this);
+        WindowDownloadProgress progress(this, services_.dialogs);
         runner_->run(appDir_, host_, [&](StageHost& h) {
             // The stage's own settings, read once it may run. What failed the download is said in Text1.
             static_cast<void>(runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress,
@@ -402,7 +404,9 @@ void MainWindow::Command2_Click() {
 }
 
 void MainWindow::Command3_Click() {
-    showSingle(QStringLiteral("TQVFOTHISWEEKNVQXK"), [this] { return new WeeklyOddsWindow(appDir_, this); });
+    showSingle(QStringLiteral("TQVFOTHISWEEKNVQXK"), [this] {
+        return new WeeklyOddsWindow(appDir_, services_.dialogs, services_.makeJvLink, this);
+    });
 }
 
 void MainWindow::Command4_Click() {
@@ -429,7 +433,7 @@ void MainWindow::Command6_Click() {
 void MainWindow::runOddsSet(const OddsSetButton& which) {
     // What failed the odds set is said in the button's status text.
     static_cast<void>(runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
-        if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
+        if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, services_.dialogs, this);
         if (!oddsSet_->open(source)) return std::nullopt;
         return oddsSet_->lastResult();
     }));

@@ -23,7 +23,6 @@
 #include "ui/stage_runner_qt.h"
 #include "ui/text_qt.h"
 #include "ui/twips_qt.h"
-#include "ui/widget_stage_host_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {
@@ -115,8 +114,8 @@ private:
 
 QString PredictionWindow::caption() { return QString::fromUtf8("予想・結果  Ver.2024.8.12A"); }
 
-PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)) {
+PredictionWindow::PredictionWindow(fs::path appDir, Dialogs dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), dialogs_(std::move(dialogs)) {
     setObjectName("YOSOKEKKATHISWEEKNVQXK");
     setWindowTitle(caption());
     auto* layout = new QHBoxLayout(this);
@@ -229,7 +228,7 @@ void PredictionWindow::List1_Click() {
     const RaceClickCalls calls =
         tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
     applyModels();
-    if (!calls.failure.empty()) showWarning(this, QString::fromStdString(calls.failure));
+    if (!calls.failure.empty()) dialogs_.warning(this, QString::fromStdString(calls.failure));
 }
 
 void PredictionWindow::applyModels() {
@@ -256,12 +255,13 @@ void PredictionWindow::RACEDETAILGrid2_Click(const QModelIndex& index) {
     openPastRunsOfCell(index.data().toString(), appDir_, this);
 }
 
-PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent) {
+PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, const Dialogs& dialogs,
+                                 QWidget* parent) {
     if (runGoing) return nullptr;
     RunGoing going;
     mainStatus.status("Text5", weeklyRunStartText());
     mainStatus.yield();
-    auto* window = new PredictionWindow(appDir, parent);
+    auto* window = new PredictionWindow(appDir, dialogs, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const WeeklyRunCounters counters = window->Form_Load(mainStatus);
     if (window->outcome() != StageRunner::Outcome::Done || !window->refusal().empty()) {

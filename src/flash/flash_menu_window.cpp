@@ -1,11 +1,10 @@
-#include "views/flash_menu_window.h"
+#include "flash/flash_menu_window.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "common/settings.h"
-#include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "ui/text_qt.h"
 #include "ui/twips_qt.h"
@@ -14,11 +13,12 @@ namespace tq {
 
 QString FlashResultsWindow::caption() { return u(flash_text::kResultsCaption); }
 
-FlashResultsWindow::FlashResultsWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+FlashResultsWindow::FlashResultsWindow(fs::path appDir, Dialogs dialogs, const WindowJvLinkFactory& makeJvLink,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this, std::move(dialogs)) {
     setObjectName("TQVHRRIALTIME");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = makeJvLink(this, appDir_);
     Label1 = new QLabel(u(flash_text::kResultsLabel), this);
     Label1->setObjectName("Label1");
     Label1->setGeometry(twipsRect(360, 480, 2175, 375));
@@ -55,11 +55,12 @@ void FlashResultsWindow::Command1_Click() { close(); }
 
 QString FlashMenuWindow::caption() { return u(flash_text::kMenuCaption); }
 
-FlashMenuWindow::FlashMenuWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+FlashMenuWindow::FlashMenuWindow(fs::path appDir, Dialogs dialogs, WindowJvLinkFactory makeJvLink, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), makeJvLink_(std::move(makeJvLink)),
+      host_(this, std::move(dialogs)) {
     setObjectName("TQVP2RIALTIME");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = makeJvLink_(this, appDir_);
     auto button = [this](const char* name, const char* text, int y) {
         auto* b = new QPushButton(u(text), this);
         b->setObjectName(name);
@@ -99,7 +100,7 @@ void FlashMenuWindow::Command2_Click() {
     StageRunner::Hold hold(runner);
     // What failed the load is said in Text1.
     static_cast<void>(runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
-        if (!results_) results_ = new FlashResultsWindow(appDir_, this);
+        if (!results_) results_ = new FlashResultsWindow(appDir_, host_.dialogs(), makeJvLink_, this);
         if (!results_->open()) return std::nullopt;
         return results_->lastLoad();
     }));
