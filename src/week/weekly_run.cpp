@@ -652,7 +652,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
+        // As when it refuses, a run that could not start lists no race: none was predicted.
         run.failed("set-up", failureText(run.appDir, e));
+        run.raceListItems.clear();
         return;
     }
 

@@ -271,7 +271,8 @@ TEST(WeeklyRunInputs, RefusesWithoutRacesOrWithoutAnyExpandedRunnerAndCreatesNot
     }
 }
 
-// Every listed runner's expanded file must be readable before the run writes anything;
+// Every listed runner's expanded file must be readable before the run writes anything
+// or lists a race;
 // the one named is the first in the order of the runners' records, however the files
 // were shared out to be looked at.
 TEST(WeeklyRunInputs, AnUnreadableExpandedFileStopsTheRunBeforeItWritesAnything) {
@@ -292,6 +293,8 @@ TEST(WeeklyRunInputs, AnUnreadableExpandedFileStopsTheRunBeforeItWritesAnything)
     ASSERT_EQ(run.counters.failures.size(), 1u);
     // The file is named as the program names it, relative to the application folder.
     EXPECT_EQ(run.counters.failures[0], "準備: UMAGOTOEXTHISWEEKN\\2019100023EX.dat を読み込めませんでした。");
+    // Nothing was predicted, so no race is listed to click.
+    EXPECT_TRUE(run.raceListItems.empty());
     for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
         EXPECT_FALSE(fileExists(w / list)) << list;
     EXPECT_TRUE(fs::is_empty(w / "RACE"));
