@@ -3,16 +3,20 @@
 namespace tq {
 
 void ConsoleStageHost::status(std::string_view, std::string_view text) {
+    if (text == lastStatus_) return;
     std::fprintf(out_, "%.*s\n", static_cast<int>(text.size()), text.data());
+    lastStatus_ = std::string(text);
 }
 
 void ConsoleStageHost::message(std::string_view text) {
+    lastStatus_.reset();
     std::fprintf(out_, "message: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 void ConsoleStageHost::progress(std::string_view bar, long value, long maximum) {
-    if (showProgress_)
-        std::fprintf(out_, "progress %.*s: %ld / %ld\n", static_cast<int>(bar.size()), bar.data(), value, maximum);
+    if (!showProgress_) return;
+    lastStatus_.reset();
+    std::fprintf(out_, "progress %.*s: %ld / %ld\n", static_cast<int>(bar.size()), bar.data(), value, maximum);
 }
 
 } // namespace tq

@@ -1,7 +1,11 @@
 #pragma once
 // A stage host for the console: every status text on a line of its own, every
-// message-box text on a line beginning "message: ".
+// message-box text on a line beginning "message: ". A stage that shows one text in two
+// windows' controls at once (the main window's and its own) prints it once: a status
+// text the same as the line just printed is not printed again.
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "common/stage_host.h"
 
@@ -19,6 +23,7 @@ public:
 private:
     std::FILE* out_;
     bool showProgress_;
+    std::optional<std::string> lastStatus_;  // the last line printed, when it was a status text
 };
 
 } // namespace tq

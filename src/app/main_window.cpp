@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QMessageBox>
 #include <QTimer>
 #include <QDesktopServices>
 #include <QEvent>
@@ -30,10 +29,10 @@
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_set.h"
 #include "jvlink/odds_set_window.h"
-#include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "jvlink/weekly_odds_window.h"
 #include "ui/launcher_qt.h"
+#include "ui/text_qt.h"
 
 namespace tq {
 
@@ -45,8 +44,6 @@ const char* const kCloseWhileRunningText =
     "処理を実行中です。処理を中止して終了しますか？\n"
     "ファイルは処理前のものか、書き終えたもののどちらかのまま残ります。";
 const char* const kStoppingText = "処理を中止しています。しばらくお待ちください。";
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
 
 // The picture of the main window: a racecourse seen from above, with the program's name.
 QPixmap racecoursePicture() {
@@ -108,6 +105,74 @@ private:
     std::function<void()> onClick_;
 };
 
+// The services as given, with the desktop's dialogs and JV-Links in place of those left
+// empty.
+MainWindow::Services withDefaults(MainWindow::Services services) {
+    services.dialogs = services.dialogs.orDesktop();
+    if (!services.makeJvLink) services.makeJvLink = standInJvLinks(services.dialogs);
+    return services;
+}
+
+// Where a button stands: the row along the top, or the buttons of a group.
+enum class Place { Top, Week, Anytime, Predict, Odds, Flash };
+
+// The main window's buttons, in the order they are made: the control, its object name
+// and caption, its click handler, where it stands (in the 随時 group's grid, at its row
+// and column), and whether it starts a stage (disabled while one runs).
+struct ButtonRow {
+    QPushButton* MainWindow::*button;
+    const char* name;
+    const char* caption;
+    void (MainWindow::*click)();
+    Place place;
+    bool stage;
+    int row = 0, column = 0;
+};
+
+using M = MainWindow;
+constexpr bool kStage = true, kNotStage = false;
+const ButtonRow kButtons[] = {
+    {&M::Command1, "Command1", "設定", &M::Command1_Click, Place::Top, kStage},
+    {&M::Command14, "Command14", "回収率・的中率の検証ブログ", &M::Command14_Click, Place::Top, kNotStage},
+    {&M::Command16, "Command16", "最新予想因子ウエイトへの更新サイト", &M::Command16_Click, Place::Top, kNotStage},
+    {&M::Command2, "Command2", "①　　今週開催取得", &M::Command2_Click, Place::Week, kStage},
+    {&M::Command4, "Command4", "②　構造・中止処理", &M::Command4_Click, Place::Week, kStage},
+    {&M::Command6, "Command6", "③ 拡大構造体展開", &M::Command6_Click, Place::Week, kStage},
+    {&M::Command11, "Command11", "過去予想成績", &M::Command11_Click, Place::Anytime, kStage, 0, 0},
+    {&M::Command15, "Command15", "万馬券リスト", &M::Command15_Click, Place::Anytime, kStage, 0, 1},
+    {&M::Command5, "Command5", "芝予想因子ウエイト", &M::Command5_Click, Place::Anytime, kNotStage, 1, 0},
+    {&M::Command9, "Command9", "ダート予想因子ウエイト", &M::Command9_Click, Place::Anytime, kNotStage, 1, 1},
+    {&M::Command10, "Command10", "障害予想因子ウエイト", &M::Command10_Click, Place::Anytime, kNotStage, 2, 0},
+    {&M::Command8, "Command8", "⑥　***　予想・結果　***", &M::Command8_Click, Place::Predict, kStage},
+    {&M::Command3, "Command3", "今週オッズ取得", &M::Command3_Click, Place::Odds, kNotStage},
+    {&M::Command7, "Command7", "オッズ処理", &M::Command7_Click, Place::Odds, kStage},
+    {&M::Command12, "Command12", "Ⅰ　速報情報(一括）", &M::Command12_Click, Place::Flash, kNotStage},
+    {&M::Command13, "Command13", "Ⅳ　速報処理(一括）", &M::Command13_Click, Place::Flash, kStage},
+};
+
+// Makes the buttons that stand at `place`, in the table's order, and adds each to the
+// place's layout.
+void addButtons(MainWindow& w, Place place, QLayout* layout) {
+    for (const ButtonRow& r : kButtons) {
+        if (r.place != place) continue;
+        auto* b = new QPushButton(u(r.caption));
+        b->setObjectName(r.name);
+        b->setMinimumHeight(34);
+        w.*r.button = b;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) grid->addWidget(b, r.row, r.column);
+        else qobject_cast<QBoxLayout*>(layout)->addWidget(b);
+        QObject::connect(b, &QPushButton::clicked, &w, r.click);
+        if (r.stage) StageRunner::markStageButton(b);
+    }
+}
+
+// The buttons that stand at `place` side by side, as a row of a group.
+void addButtonRow(MainWindow& w, Place place, QVBoxLayout* group) {
+    auto* row = new QHBoxLayout;
+    addButtons(w, place, row);
+    group->addLayout(row);
+}
+
 } // namespace
 
 QString MainWindow::caption() {
@@ -115,7 +180,8 @@ QString MainWindow::caption() {
 }
 
 MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
-    : QMainWindow(parent), appDir_(std::move(appDir)), services_(std::move(services)), host_(this) {
+    : QMainWindow(parent), appDir_(std::move(appDir)), services_(withDefaults(std::move(services))),
+      host_(this, services_.dialogs) {
     if (!services_.endProgram)
         services_.endProgram = [] {
             QApplication::closeAllWindows();
@@ -124,11 +190,6 @@ MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
     if (!services_.openUrl) services_.openUrl = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     if (!services_.now) services_.now = [] { return std::chrono::system_clock::now(); };
     if (!services_.launcher) services_.launcher = std::make_shared<QtProgramLauncher>();
-    if (!services_.confirmCloseWhileRunning)
-        services_.confirmCloseWhileRunning = [this] {
-            return QMessageBox::question(this, WidgetStageHost::messageTitle(), u(kCloseWhileRunningText),
-                                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
-        };
     runner_ = new StageRunner(this);
     // Closing was confirmed while a stage ran: the window closes once it has stopped.
     connect(runner_, &StageRunner::idle, this, [this] {
@@ -137,19 +198,12 @@ MainWindow::MainWindow(fs::path appDir, Services services, QWidget* parent)
 
     setObjectName("TQVF1THISWEEKNVQXK");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = services_.makeJvLink(this, appDir_);
     buildControls();
     updateStageButtons();
 }
 
 MainWindow::~MainWindow() = default;
-
-QPushButton* MainWindow::button(const char* name, const char* text) {
-    auto* b = new QPushButton(u(text));
-    b->setObjectName(name);
-    b->setMinimumHeight(34);
-    return b;
-}
 
 QPlainTextEdit* MainWindow::textBox(const char* name, const char* initialText) {
     auto* t = new QPlainTextEdit;
@@ -167,14 +221,9 @@ void MainWindow::buildControls() {
     grid->setHorizontalSpacing(12);
     grid->setVerticalSpacing(8);
 
-    Command1 = button("Command1", "設定");
-    Command14 = button("Command14", "回収率・的中率の検証ブログ");
-    Command16 = button("Command16", "最新予想因子ウエイトへの更新サイト");
     auto* top = new QHBoxLayout;
     top->setSpacing(10);
-    top->addWidget(Command1);
-    top->addWidget(Command14);
-    top->addWidget(Command16);
+    addButtons(*this, Place::Top, top);
     top->addStretch(1);
     grid->addLayout(top, 0, 0, 1, 2);
 
@@ -183,14 +232,7 @@ void MainWindow::buildControls() {
     auto* weekLayout = new QVBoxLayout(week);
     auto* resultsLabel = new QLabel(u("今週の結果　(月曜14時以降）"));
     weekLayout->addWidget(resultsLabel);
-    Command2 = button("Command2", "①　　今週開催取得");
-    Command4 = button("Command4", "②　構造・中止処理");
-    Command6 = button("Command6", "③ 拡大構造体展開");
-    auto* weekButtons = new QHBoxLayout;
-    weekButtons->addWidget(Command2);
-    weekButtons->addWidget(Command4);
-    weekButtons->addWidget(Command6);
-    weekLayout->addLayout(weekButtons);
+    addButtonRow(*this, Place::Week, weekLayout);
     Option1 = new QRadioButton(u(" 中止処理を選択。通常は何もしないでください。"));
     Option1->setObjectName("Option1");
     weekLayout->addWidget(Option1);
@@ -203,26 +245,16 @@ void MainWindow::buildControls() {
     // At any time.
     auto* anytime = new QGroupBox(u("随時  (予想支援の参考として使用）"));
     auto* anyLayout = new QGridLayout(anytime);
-    Command11 = button("Command11", "過去予想成績");
-    Command15 = button("Command15", "万馬券リスト");
-    Command5 = button("Command5", "芝予想因子ウエイト");
-    Command9 = button("Command9", "ダート予想因子ウエイト");
-    Command10 = button("Command10", "障害予想因子ウエイト");
-    anyLayout->addWidget(Command11, 0, 0);
-    anyLayout->addWidget(Command15, 0, 1);
-    anyLayout->addWidget(Command5, 1, 0);
-    anyLayout->addWidget(Command9, 1, 1);
-    anyLayout->addWidget(Command10, 2, 0);
+    addButtons(*this, Place::Anytime, anyLayout);
     anyLayout->setRowStretch(3, 1);
     grid->addWidget(anytime, 1, 1);
 
     // Prediction.
     auto* predict = new QGroupBox(u("予想"));
     auto* predictLayout = new QVBoxLayout(predict);
-    Command8 = button("Command8", "⑥　***　予想・結果　***");
+    addButtons(*this, Place::Predict, predictLayout);
     Command8->setMinimumHeight(44);
     Text5 = textBox("Text5", "Text5");
-    predictLayout->addWidget(Command8);
     predictLayout->addWidget(Text5);
     grid->addWidget(predict, 2, 0);
 
@@ -230,12 +262,7 @@ void MainWindow::buildControls() {
     auto* odds = new QGroupBox(u("今週のオッズ （月曜14時以降）"));
     auto* oddsLayout = new QVBoxLayout(odds);
     oddsLayout->addWidget(new QLabel(u("　注：オッズ情報が必要であれば行う")));
-    Command3 = button("Command3", "今週オッズ取得");
-    Command7 = button("Command7", "オッズ処理");
-    auto* oddsButtons = new QHBoxLayout;
-    oddsButtons->addWidget(Command3);
-    oddsButtons->addWidget(Command7);
-    oddsLayout->addLayout(oddsButtons);
+    addButtonRow(*this, Place::Odds, oddsLayout);
     Text2 = textBox("Text2", "");
     oddsLayout->addWidget(Text2);
     grid->addWidget(odds, 2, 1);
@@ -243,12 +270,7 @@ void MainWindow::buildControls() {
     // Flash data.
     auto* flash = new QGroupBox(u("速報　（予想・結果表示後使用）"));
     auto* flashLayout = new QVBoxLayout(flash);
-    Command12 = button("Command12", "Ⅰ　速報情報(一括）");
-    Command13 = button("Command13", "Ⅳ　速報処理(一括）");
-    auto* flashButtons = new QHBoxLayout;
-    flashButtons->addWidget(Command12);
-    flashButtons->addWidget(Command13);
-    flashLayout->addLayout(flashButtons);
+    addButtonRow(*this, Place::Flash, flashLayout);
     Text3 = textBox("Text3", "Text3");
     flashLayout->addWidget(Text3);
     grid->addWidget(flash, 3, 1);
@@ -283,25 +305,6 @@ void MainWindow::buildControls() {
     grid->setColumnStretch(1, 2);
     setCentralWidget(central);
     resize(1060, 760);
-
-    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &MainWindow::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &MainWindow::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &MainWindow::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &MainWindow::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &MainWindow::Command6_Click);
-    connect(Command7, &QPushButton::clicked, this, &MainWindow::Command7_Click);
-    connect(Command8, &QPushButton::clicked, this, &MainWindow::Command8_Click);
-    connect(Command9, &QPushButton::clicked, this, &MainWindow::Command9_Click);
-    connect(Command10, &QPushButton::clicked, this, &MainWindow::Command10_Click);
-    connect(Command11, &QPushButton::clicked, this, &MainWindow::Command11_Click);
-    connect(Command12, &QPushButton::clicked, this, &MainWindow::Command12_Click);
-    connect(Command13, &QPushButton::clicked, this, &MainWindow::Command13_Click);
-    connect(Command14, &QPushButton::clicked, this, &MainWindow::Command14_Click);
-    connect(Command15, &QPushButton::clicked, this, &MainWindow::Command15_Click);
-    connect(Command16, &QPushButton::clicked, this, &MainWindow::Command16_Click);
-    for (QPushButton* b : {Command1, Command2, Command4, Command6, Command7, Command8, Command11, Command13, Command15})
-        StageRunner::markStageButton(b);
 }
 
 void MainWindow::setStageWindow(StageWindow which, WindowOpener opener) {
@@ -365,7 +368,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     event->ignore();
-    if (closeWhenIdle_ || !services_.confirmCloseWhileRunning()) return;
+    if (closeWhenIdle_ || !services_.dialogs.question(this, u(kCloseWhileRunningText))) return;
     closeWhenIdle_ = true;
     // Until the window closes, a line under the controls says why it stays: the stage
     // texts cannot overwrite it.
@@ -391,7 +394,7 @@ void MainWindow::Command1_Click() {
 
 void MainWindow::Command2_Click() {
     running(Command2, [this] {
-        WindowDownloadProgress progress(this);
+        WindowDownloadProgress progress(this, services_.dialogs);
         runner_->run(appDir_, host_, [&](StageHost& h) {
             // The stage's own settings, read once it may run. What failed the download is said in Text1.
             static_cast<void>(runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress,
@@ -401,7 +404,9 @@ void MainWindow::Command2_Click() {
 }
 
 void MainWindow::Command3_Click() {
-    showSingle(QStringLiteral("TQVFOTHISWEEKNVQXK"), [this] { return new WeeklyOddsWindow(appDir_, this); });
+    showSingle(QStringLiteral("TQVFOTHISWEEKNVQXK"), [this] {
+        return new WeeklyOddsWindow(appDir_, services_.dialogs, services_.makeJvLink, this);
+    });
 }
 
 void MainWindow::Command4_Click() {
@@ -428,7 +433,7 @@ void MainWindow::Command6_Click() {
 void MainWindow::runOddsSet(const OddsSetButton& which) {
     // What failed the odds set is said in the button's status text.
     static_cast<void>(runOddsSetButton(host_, which, [this](int source) -> std::optional<OddsSetResult> {
-        if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, this);
+        if (!oddsSet_) oddsSet_ = new OddsSetWindow(appDir_, services_.dialogs, this);
         if (!oddsSet_->open(source)) return std::nullopt;
         return oddsSet_->lastResult();
     }));

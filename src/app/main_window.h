@@ -18,6 +18,8 @@
 #include "common/settings.h"
 #include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
+#include "jvlink/store_settings_dialog.h"
+#include "ui/dialogs_qt.h"
 #include "ui/stage_runner_qt.h"
 #include "ui/widget_stage_host_qt.h"
 
@@ -54,9 +56,13 @@ public:
         std::function<bool(const QUrl&)> openUrl;                       // default: the desktop's browser
         std::function<std::chrono::system_clock::time_point()> now;     // default: the system clock
         std::shared_ptr<ProgramLauncher> launcher;                      // default: the desktop
-        // Asked when the window is closed while a stage runs; true: stop the stage and
-        // close. Default: a message box with はい and いいえ.
-        std::function<bool()> confirmCloseWhileRunning;
+        // The message boxes and the folder dialog of this window and of the windows it
+        // opens; each one left empty is the desktop's. Closing the window while a stage
+        // runs asks its question (はい: stop the stage and close).
+        Dialogs dialogs;
+        // Makes the JV-Links of this window and of the windows it opens; default: the
+        // stand-in on the store folder, with its settings dialog on `dialogs`.
+        WindowJvLinkFactory makeJvLink;
     };
 
     explicit MainWindow(fs::path appDir, Services services = {}, QWidget* parent = nullptr);
@@ -80,6 +86,9 @@ public:
     void reportHistory(std::string report) { historyReport_ = std::move(report); }
     const fs::path& appDir() const { return appDir_; }
     JvLink& jvLink() { return *JVLink1; }
+    // What the windows it opens show their dialogs on and make their JV-Links with.
+    const Dialogs& dialogs() const { return services_.dialogs; }
+    const WindowJvLinkFactory& jvLinkFactory() const { return services_.makeJvLink; }
     // The runner every window starts its stages through (StageRunner::of finds it).
     StageRunner& runner() { return *runner_; }
 
@@ -113,7 +122,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QPushButton* button(const char* name, const char* caption);
     QPlainTextEdit* textBox(const char* name, const char* initialText);
     void buildControls();
     void updateStageButtons();

@@ -47,11 +47,13 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
     // Under the folder's lock: ⑥ and Ⅲ write the week's files.
     const std::optional<FolderLock> lock = takeFolderLockOrSay(ctx.appDir, ctx.host);
     if (!lock) return ShowFailed;
-    // Every K must name an item of the list the run will make, before the run writes.
+    // Every K must name an item of the list the run will make, before the run writes. A
+    // week with no race to list is left to the run, which refuses writing nothing and
+    // names the stage to run first.
     const std::vector<std::string> listed = WeeklyRaceListItems(ctx.appDir, ctx.host);
     bool missing = false;
     for (const std::string& k : args)
-        if (!itemOf(k, listed)) {
+        if (!listed.empty() && !itemOf(k, listed)) {
             std::fprintf(stderr, "show race: List1 has no item %s (it has %zu)\n", k.c_str(), listed.size());
             missing = true;
         }

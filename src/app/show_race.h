@@ -17,7 +17,8 @@ namespace tq {
 // ShowFailed when any part of the run or the load failed, or a click could not write a
 // file (the clicks are still shown, and the host is told what failed); ShowNoSuchItem
 // when the list that the run would make has no item K, ShowBadArguments for no K or a K
-// of another form: in these two cases nothing is run.
+// of another form: in these two cases nothing is run, but for a week with no race to
+// list, where the run is left to refuse and say which stage comes first.
 int showRace(StageContext& ctx, const std::vector<std::string>& args, std::FILE* out);
 
 } // namespace tq

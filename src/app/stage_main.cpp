@@ -32,6 +32,17 @@ tq::fs::path folderOf(const std::string& app) {
     if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path();
     return folder;
 }
+// The application folder: --app's, else the program's own; nothing when it is not a
+// folder, which is said.
+std::optional<tq::fs::path> appFolder(const std::optional<std::string>& app) {
+    tq::fs::path appDir = app ? folderOf(*app) : tq::GetAppPath();
+    std::error_code ec;
+    if (!tq::fs::is_directory(appDir, ec)) {
+        std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());
+        return std::nullopt;
+    }
+    return appDir;
+}
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,12 +83,9 @@ int main(int argc, char** argv) {
             usage();
             return 2;
         }
-        const tq::fs::path appDir = app ? folderOf(*app) : tq::GetAppPath();
-        std::error_code ec;
-        if (!tq::fs::is_directory(appDir, ec)) {
-            std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());
-            return 2;
-        }
+        const std::optional<tq::fs::path> folder = appFolder(app);
+        if (!folder) return 2;
+        const tq::fs::path& appDir = *folder;
         tq::ConsoleStageHost host(stderr);
         // A window that runs on the settings does not show with settings.ini unreadable.
         std::optional<tq::Settings> settings = tq::Settings();
@@ -101,12 +109,9 @@ int main(int argc, char** argv) {
         usage();
         return 2;
     }
-    const tq::fs::path appDir = app ? folderOf(*app) : tq::GetAppPath();
-    std::error_code ec;
-    if (!tq::fs::is_directory(appDir, ec)) {
-        std::fprintf(stderr, "torqave-stage: %s is not a folder\n", appDir.c_str());
-        return 2;
-    }
+    const std::optional<tq::fs::path> folder = appFolder(app);
+    if (!folder) return 2;
+    const tq::fs::path& appDir = *folder;
     tq::ConsoleStageHost host;
     // Every stage runs on the settings: with settings.ini unreadable it stops before anything.
     std::optional<tq::Settings> settings = tq::loadSettingsOrSay(appDir, host);

@@ -8,11 +8,11 @@
 
 #include "app/main_window.h"
 #include "factors/factor_weight_window.h"
+#include "flash/flash_menu_window.h"
 #include "history/hit_list_window.h"
 #include "history/past_results_window.h"
 #include "structure/expanded_window.h"
 #include "structure/structure_stage_window.h"
-#include "views/flash_menu_window.h"
 #include "week/prediction_window.h"
 
 namespace tq {
@@ -25,7 +25,9 @@ void connectStageWindows(MainWindow& window) {
         structure->Command4_Click(w.ZansaFlag == 0, w.ZansaFlag);
     });
     // ⑥: a new prediction window whose load runs the week.
-    window.setStageWindow(StageWindow::Prediction, [](MainWindow& w) { Command8_Click(w.appDir(), w.statusHost(), &w); });
+    window.setStageWindow(StageWindow::Prediction, [](MainWindow& w) {
+        Command8_Click(w.appDir(), w.statusHost(), w.dialogs(), &w);
+    });
     // ③: a new expanded-structure window; its buttons ④ and ⑤ run the day-before fix, and the
     // build with the factor calculation.
     window.setStageWindow(StageWindow::Expanded,
@@ -53,7 +55,8 @@ void connectStageWindows(MainWindow& window) {
     });
     // Ⅰ: the one flash menu; it does nothing until its buttons are clicked.
     window.setStageWindow(StageWindow::FlashMenu, [](MainWindow& w) {
-        w.showSingle(QStringLiteral("TQVP2RIALTIME"), [&w] { return new FlashMenuWindow(w.appDir(), &w); });
+        w.showSingle(QStringLiteral("TQVP2RIALTIME"),
+                     [&w] { return new FlashMenuWindow(w.appDir(), w.dialogs(), w.jvLinkFactory(), &w); });
     });
     // 芝, ダート, 障害予想因子ウエイト: one viewer each, loaded before it is shown.
     for (auto [which, surface] : {std::pair{StageWindow::FactorTurf, Surface::Turf},

@@ -35,3 +35,15 @@ std::size_t charCount(std::string_view bytes);
 std::string_view trimRight(std::string_view bytes);
 
 } // namespace tq::cp932
+
+namespace tq {
+
+// A UTF-8 text of the program's own (a literal, a kind name) as the CP932 bytes the
+// files hold: cp932::encode, short for the writers that spell out many such texts.
+inline std::string E(std::string_view utf8) { return cp932::encode(utf8); }
+
+// Byte length of the UTF-8 character that starts with `lead`; 1 for a byte that starts
+// none.
+std::size_t utf8Length(unsigned char lead);
+
+} // namespace tq

@@ -84,4 +84,13 @@ bool paletteColour(std::string_view name, std::uint32_t& rgb) {
     return false;
 }
 
+const char* rankColour(std::string_view digits, const char* otherwise) {
+    if (digits == "01") return "yellow";
+    if (digits == "02") return "lightcyan";
+    if (digits == "03") return "lightgreen";
+    if (digits == "04") return "lightblue";
+    if (digits == "05") return "lightmagenta";
+    return otherwise;
+}
+
 } // namespace tq

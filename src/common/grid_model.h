@@ -57,4 +57,8 @@ enum ShowResult : int { ShowOk = 0, ShowNoSuchItem = 1, ShowFailed = 1, ShowBadA
 // A palette name as 0xRRGGBB; false when the name is not in the palette.
 bool paletteColour(std::string_view name, std::uint32_t& rgb);
 
+// The back colour of a rank, popularity or finish "01" to "05" (yellow, lightcyan,
+// lightgreen, lightblue, lightmagenta); `otherwise` for any other text.
+const char* rankColour(std::string_view digits, const char* otherwise = nullptr);
+
 } // namespace tq

@@ -8,10 +8,11 @@
 
 namespace tq {
 
-RunFiles::File& RunFiles::touch(std::string_view name) {
+RunFiles::File& RunFiles::touch(std::string_view name, std::string_view day) {
     auto it = files_.find(name);
     if (it == files_.end()) it = files_.emplace(std::string(name), File{}).first;
     File& file = it->second;
+    if (!day.empty() && file.day != day) file.day = day;
     if (file.handed) {
         // Touched again after it was handed over: the next flush writes it again, and
         // what became of the write before no longer matters.
@@ -35,7 +36,7 @@ void RunFiles::handOver(const std::function<bool(std::string_view part)>& done, 
     std::vector<bool> over(parts_.size());
     for (std::size_t k = 0; k < parts_.size(); ++k) over[k] = done(parts_[k]);
     for (auto& [name, file] : files_) {
-        if (!file.dirty || file.parts.empty()) continue;
+        if (!file.dirty || file.parts.empty() || notWhole(file)) continue;
         if (!std::all_of(file.parts.begin(), file.parts.end(), [&](std::size_t k) { return over[k]; })) continue;
         file.handed = std::make_shared<const std::string>(std::move(file.bytes));
         file.bytes = std::string();
@@ -66,9 +67,29 @@ std::vector<std::string> RunFiles::settleHandedOver(std::vector<const File*>& sk
     return newlyFailed;
 }
 
+void RunFiles::dayNotWhole(std::string_view day) {
+    if (!day.empty() && daysNotWhole_.find(day) == daysNotWhole_.end()) daysNotWhole_.emplace(day);
+}
+
+bool RunFiles::notWhole(std::string_view name) const {
+    auto it = files_.find(name);
+    return it != files_.end() && notWhole(it->second);
+}
+
+std::vector<std::string> RunFiles::settleNotWhole(std::vector<const File*>& skip) {
+    std::vector<std::string> newlyFailed;
+    if (daysNotWhole_.empty()) return newlyFailed;
+    for (const auto& [name, file] : files_) {
+        if (!file.dirty || !notWhole(file)) continue;
+        skip.push_back(&file);
+        if (failed_.insert(name).second) newlyFailed.push_back(name);
+    }
+    return newlyFailed;
+}
+
 namespace {
-// The names that failed in a flush: those of the files handed over before it and its
-// own, both in name order, merged.
+// The names that failed in a flush: those of the files handed over before it (and of
+// the days not whole) and its own, both in name order, merged.
 std::vector<std::string> inNameOrder(std::vector<std::string> handedOver, std::vector<std::string> own) {
     if (handedOver.empty()) return own;
     std::vector<std::string> all;
@@ -79,15 +100,20 @@ std::vector<std::string> inNameOrder(std::vector<std::string> handedOver, std::v
 }
 } // namespace
 
-void RunFiles::append(std::string_view name, std::string_view bytes) { touch(name).bytes.append(bytes); }
+void RunFiles::append(std::string_view name, std::string_view bytes, std::string_view day) {
+    touch(name, day).bytes.append(bytes);
+}
 
-void RunFiles::replace(std::string_view name, std::string bytes) { touch(name).bytes = std::move(bytes); }
+void RunFiles::replace(std::string_view name, std::string bytes, std::string_view day) {
+    touch(name, day).bytes = std::move(bytes);
+}
 
-std::string& RunFiles::edit(std::string_view name) { return touch(name).bytes; }
+std::string& RunFiles::edit(std::string_view name, std::string_view day) { return touch(name, day).bytes; }
 
 std::vector<std::string> RunFiles::flush(unsigned threads) {
     std::vector<const File*> skip;
     std::vector<std::string> handedOverFailed = settleHandedOver(skip);
+    handedOverFailed = inNameOrder(std::move(handedOverFailed), settleNotWhole(skip));
     std::vector<File*> dirty;
     std::vector<const std::string*> names;
     std::vector<FileToWrite> writes;
@@ -118,6 +144,7 @@ std::vector<std::string> RunFiles::flush(unsigned threads) {
 std::vector<std::string> RunFiles::flush(BackgroundWrites& writes) {
     std::vector<const File*> skip;
     std::vector<std::string> handedOverFailed = settleHandedOver(skip);
+    handedOverFailed = inNameOrder(std::move(handedOverFailed), settleNotWhole(skip));
     std::vector<File*> dirty;
     std::vector<const std::string*> names;
     std::vector<std::shared_ptr<std::string>> handed;

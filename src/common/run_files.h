@@ -18,6 +18,11 @@
 //   early (handOver), while it goes on: each file touched is marked with the part of
 //   the run it was touched in (setPart), and a file all of whose parts are done is
 //   written once, as flush would have written it. The next flush waits for them.
+// - A file that holds a piece of every race of a day (a day at a racecourse, or a
+//   date) is given that day. When the run cannot handle one of the day's races
+//   (dayNotWhole), the day's files miss it: they are replaced whole or not at all, so
+//   none of them is written, each keeps its last content, and flush names them among
+//   the files that failed.
 //
 // Names are relative to the application folder with "\" between folders
 // ("TANFUKU\<DayCourseKey>tnfk.csv"). The callers check the keys in a name
@@ -48,17 +53,25 @@ public:
     bool isNew(std::string_view name) const { return files_.find(std::string(name)) == files_.end(); }
 
     // Adds bytes at the end of the file. The first call for a name starts the file
-    // anew (also with empty bytes, which leaves an empty file).
-    void append(std::string_view name, std::string_view bytes);
+    // anew (also with empty bytes, which leaves an empty file). `day`, for a file of a
+    // day's races, names the day (empty: a file of no day).
+    void append(std::string_view name, std::string_view bytes, std::string_view day = {});
 
     // Replaces the whole content of the file (a table rewritten after every race).
-    void replace(std::string_view name, std::string bytes);
+    void replace(std::string_view name, std::string bytes, std::string_view day = {});
 
     // The content of the file to change where it is (a page whose closing lines move
     // down as races are added), marked as changed; the first call for a name starts
     // the file anew, empty. A writer builds what may fail first and changes the
     // content last, so that it still adds whole chunks.
-    std::string& edit(std::string_view name);
+    std::string& edit(std::string_view name, std::string_view day = {});
+
+    // A day one of whose races the run could not handle: the files of the day, those
+    // touched so far and those touched later, are not whole. No handOver or flush
+    // writes them; flush returns them among the names that failed.
+    void dayNotWhole(std::string_view day);
+    // Whether the file is one of a day that is not whole.
+    bool notWhole(std::string_view name) const;
 
     // The part of the run that touches files from now on (for the weekly run, the date
     // of the race it handles). Files touched before any part is set are
@@ -92,6 +105,7 @@ public:
 private:
     struct File {
         std::string bytes;
+        std::string day;  // the day of a file of a day's races
         bool dirty = true;
         std::vector<std::size_t> parts;  // the parts it was touched in (indexes in parts_)
         // While handed over: the bytes being written (in place of `bytes`) and the
@@ -100,7 +114,11 @@ private:
         std::optional<std::size_t> write;
     };
     // The file of a name, taken into the run when new, marked as changed.
-    File& touch(std::string_view name);
+    File& touch(std::string_view name, std::string_view day);
+    bool notWhole(const File& file) const { return !file.day.empty() && daysNotWhole_.count(file.day) > 0; }
+    // The files of days that are not whole, left out of a flush (`skip`); returns those
+    // not named before, in name order.
+    std::vector<std::string> settleNotWhole(std::vector<const File*>& skip);
     // Learns what became of the files handed over; those that failed are pending again
     // but left out of this flush (`skip`). Returns the names that failed for the first
     // time, in name order.
@@ -111,6 +129,7 @@ private:
     fs::path appDir_;
     std::map<std::string, File, std::less<>> files_;
     std::set<std::string> failed_;
+    std::set<std::string, std::less<>> daysNotWhole_;
     std::vector<std::string> parts_;
     std::optional<std::size_t> part_;        // the part files are touched in now
     BackgroundWrites* handedTo_ = nullptr;   // where handOver gave the files

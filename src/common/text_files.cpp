@@ -259,8 +259,7 @@ std::optional<double> ItemReader::nextNumber() {
 }
 
 std::string twoDigitRank(double value) {
-    const std::string t = formatDouble(value + 100);
-    return t.size() >= 2 ? t.substr(t.size() - 2) : t;
+    return lastChars(formatDouble(value + 100), 2);
 }
 
 std::vector<std::string_view> splitLines(std::string_view text) {

@@ -59,9 +59,18 @@ private:
 };
 
 
+// The last `n` characters of a text (the whole text when it is shorter).
+inline std::string lastChars(std::string_view text, std::size_t n) {
+    return std::string(text.size() > n ? text.substr(text.size() - n) : text);
+}
+
 // The last two characters of formatDouble(value + 100): a rank as two digits ("01"
 // for 1, "12" for 12).
 std::string twoDigitRank(double value);
+
+// The last two characters of the decimal text of n + 100: a number 0 to 99 as two
+// digits ("07" for 7), as the ranked lists, bet files and factor codes hold it.
+inline std::string twoDigits(std::int64_t n) { return lastChars(std::to_string(n + 100), 2); }
 
 // Splits a text into lines (CR LF, LF or CR), without the line ends. A final line
 // end does not start another line.

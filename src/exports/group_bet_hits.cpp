@@ -16,8 +16,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 // Positions of A, B, C (two digits each) in each trifecta order.
 constexpr std::array<std::array<std::size_t, 3>, 6> kOrders = {{
     {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0},

@@ -17,8 +17,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 bool jumpRace(const PredictionFormState& s) {
     return !runner_text::isFlatTrack(s.CurrentRunner.entry(RaceRunnerRecord::EntryField::Track, 0));
 }

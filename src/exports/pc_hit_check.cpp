@@ -15,8 +15,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 const PcBetStat& stat(const PredictionFormState& s, PcBetKind k) { return s.PcBetStats[static_cast<std::size_t>(k)]; }
 
 bool isCombination(PcBetKind k) {

@@ -16,8 +16,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 const std::string kNoPair = "  -  ";
 const std::string kNoTrio = "  -  -  ";
 const std::string kNoTrioGroup(6, ' ');

@@ -12,6 +12,7 @@ DayFiles OpenDayFile(WeeklyRun& run, std::string_view folder, const std::vector<
     const std::string dayCourse = dayCourseKeyOfRaceId(currentRaceId(run.state));
     lastKey = dayCourse;
     DayFiles files;
+    files.day = dayCourse;
     for (std::string_view suffix : suffixes) files.names.push_back(keyedFileName(folder, dayCourse, suffix));
     files.isNew = !files.names.empty() && run.files.isNew(files.names.front());
     return files;
@@ -22,7 +23,7 @@ void AddDayChunks(WeeklyRun& run, const DayFiles& files, std::vector<std::string
     buffers.resize(files.names.size());
     auto add = [&] {
         for (std::size_t k = 0; k < files.names.size(); ++k)
-            if (!buffers[k].empty()) run.files.append(files.names[k], buffers[k]);
+            if (!buffers[k].empty()) run.files.append(files.names[k], buffers[k], courseDayOf(files.day));
     };
     try {
         build();

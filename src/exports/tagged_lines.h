@@ -38,6 +38,7 @@ using LineItem = std::optional<std::string>;
 struct DayFiles {
     std::vector<std::string> names;  // relative names, one per suffix, in the order given
     bool isNew = false;              // the run has not touched them yet: head lines are due
+    std::string day;                 // their DayCourseKey
 };
 
 // Names folder\<DayCourseKey><suffix> for each suffix (keyedFileName), the DayCourseKey

@@ -13,8 +13,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 const char* kindName(HitKind kind) {
     switch (kind) {
     case HitKind::Quinella: return "馬連";

@@ -18,12 +18,12 @@
 #include <QVBoxLayout>
 
 #include "ui/grid_table_model_qt.h"
+#include "ui/text_qt.h"
+#include "ui/twips_qt.h"
 
 namespace tq {
 
 namespace {
-
-QString u(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 // The grids' font: the system's Japanese font (a gothic one when there is one) at 9 points.
 QFont gridFont() {
@@ -111,9 +111,9 @@ FactorWeightViewer::FactorWeightViewer(fs::path appDir, Surface surface, StageHo
     setObjectName(u(variant_.window));
     setWindowTitle(u(variant_.caption));
     buildControls();
-    // The variant's client area (15 twips a pixel), widened by the caption list that
+    // The variant's client area, widened by the caption list that
     // stands in place of rows of tabs.
-    resize(variant_.clientWidth / 15 + SSTab1->width(), variant_.clientHeight / 15);
+    resize(px(variant_.clientWidth) + SSTab1->width(), px(variant_.clientHeight));
 }
 
 QWidget* FactorWeightViewer::page(int k) const { return SSTab1Pages->widget(k - 1); }

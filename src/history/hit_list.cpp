@@ -48,8 +48,6 @@ constexpr std::array<Column, kHitListColumns> kColumns = {{
     {"天場", 600, Weather},            {"本数", 0, HitItems},
 }};
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 // The name of an AT kind code; empty for a code outside "1".."7".
 std::string kindName(std::string_view code) {
     static const std::array<const char*, 7> names = {"馬連", "ワイド1", "ワイド2", "ワイド3", "馬単", "３連複", "３連単"};

@@ -7,13 +7,9 @@
 
 #include "history/hit_list.h"
 #include "ui/grid_table_model_qt.h"
+#include "ui/twips_qt.h"
 
 namespace tq {
-
-namespace {
-// Twips as pixels.
-int px(int twips) { return twips / 15; }
-} // namespace
 
 QString HitListWindow::caption() { return QString::fromUtf8("万馬券的中リスト　Ver.2024.8.12A"); }
 

@@ -20,22 +20,10 @@ namespace {
 
 constexpr const char* kYellow = "yellow";
 constexpr const char* kLightCyan = "lightcyan";
-constexpr const char* kLightGreen = "lightgreen";
-constexpr const char* kLightBlue = "lightblue";
-constexpr const char* kLightMagenta = "lightmagenta";
 constexpr const char* kLightRed = "lightred";
 constexpr const char* kWhite = "white";
 constexpr const char* kBlack = "black";
 constexpr const char* kBlue = "blue";
-
-// Byte length of the UTF-8 character starting with `lead`.
-std::size_t utf8Length(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 1;
-}
 
 // Byte offset of character `n` of a UTF-8 text (its size when the text is shorter).
 std::size_t utf8Offset(std::string_view text, std::size_t n) {
@@ -172,16 +160,6 @@ void fillPcRates(PastDayView& v, const fs::path& appDir, const std::string& key)
     }
 }
 
-// The back colour of a rank, popularity or finish.
-const char* rankColour(const std::string& digits) {
-    if (digits == "01") return kYellow;
-    if (digits == "02") return kLightCyan;
-    if (digits == "03") return kLightGreen;
-    if (digits == "04") return kLightBlue;
-    if (digits == "05") return kLightMagenta;
-    return kWhite;
-}
-
 // A whole number 1..limit written in an item, else 0.
 int wholeIn(std::string_view item, int limit) {
     auto value = readNumber(item);
@@ -269,7 +247,7 @@ void fillRaces(PastDayView& v, const fs::path& appDir, const std::string& key, s
                 if (!value) continue;  // not a number: the cell stays empty and white
                 const std::string digits = twoDigitRank(*value);
                 g.setText(row, c, digits);
-                g.setColours(row, c, rankColour(digits));
+                g.setColours(row, c, rankColour(digits, kWhite));
             }
             for (int c = 4; c <= 13; ++c) g.setText(row, c, item(line, static_cast<std::size_t>(c + 3)));
         } else if (tag == "AT") {

@@ -4,6 +4,7 @@
 
 #include "common/app_files.h"
 #include "common/cp932.h"
+#include "common/keys.h"
 #include "common/text_files.h"
 #include "history/past_days.h"
 #include "history/speed_index_rebuild.h"
@@ -64,7 +65,19 @@ void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsL
     for (auto& f : rebuilt.unreadableFiles) list.unreadableFiles.push_back(std::move(f));
 }
 
+void RemovePastResultsTemporaries(const fs::path& appDir) {
+    removeStrayTemporaries(appFile(appDir, kHitFolder), {std::string(kPastMeetingIndex)});
+    removeStrayTemporaries(appFile(appDir, kSpeedIndexFolder), [](std::string_view name) {
+        // The race list, and HR<yyyymmdd>.csv.
+        const std::size_t prefix = kSpeedIndexFilePrefix.size();
+        return name == kSpeedIndexRaceList ||
+               (name.size() == prefix + 8 + kSpeedIndexFileSuffix.size() && name.starts_with(kSpeedIndexFilePrefix) &&
+                name.ends_with(kSpeedIndexFileSuffix) && isDigits(name.substr(prefix, 8), 8));
+    });
+}
+
 PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
+    RemovePastResultsTemporaries(appDir);
     PastResultsList list = ScanPastResults(appDir, host, currentYear);
     WritePastResultsFiles(appDir, host, list);
     return list;

@@ -36,7 +36,12 @@ PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int cur
 // the speed-index files rebuilt over them.
 void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsList& list);
 
-// The whole load: ScanPastResults, then WritePastResultsFiles.
+// Removes the temporary files that a load killed while it wrote left beside the files
+// it writes (the index, and RACEID.txt and HR<date>.csv in SOKUDO\). For the start of
+// a load, while it holds the folder's lock.
+void RemovePastResultsTemporaries(const fs::path& appDir);
+
+// The whole load: RemovePastResultsTemporaries, ScanPastResults, then WritePastResultsFiles.
 PastResultsList LoadPastResults(const fs::path& appDir, StageHost& host, int currentYear = currentLocalYear());
 
 // The list entry of a day: the six items of its heading line (CP932) joined, then 18

@@ -27,6 +27,7 @@ int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<s
     // The load rewrites the index and the speed-index files.
     const std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, host);
     if (!lock) return ShowFailed;
+    RemovePastResultsTemporaries(appDir);
     host.status("Text6", menu_text::kPastResultsStart);
     PastResultsList list = ScanPastResults(appDir, host);
     const std::string* entry = nullptr;

@@ -10,14 +10,12 @@
 #include <map>
 
 #include "ui/grid_table_model_qt.h"
+#include "ui/text_qt.h"
+#include "ui/twips_qt.h"
 
 namespace tq {
 
 namespace {
-QString u(const std::string& text) { return QString::fromStdString(text); }
-// Twips as pixels.
-int px(int twips) { return twips / 15; }
-
 // The load sets some 45,000 status texts without yielding, so the main window shows
 // none of them before the end text replaces them; this host hands on only the latest
 // text of each control, when the load yields or ends, instead of setting every one.
@@ -88,8 +86,6 @@ private:
     static constexpr const char* kWatched = "torqaveKeepsInside";
 };
 
-QRect twipRect(int left, int top, int width, int height) { return {px(left), px(top), px(width), px(height)}; }
-
 QPlainTextEdit* textBox(QWidget* parent, const QString& name) {
     auto* t = new QPlainTextEdit(parent);
     t->setObjectName(name);
@@ -121,29 +117,29 @@ PastResultsWindow::PastResultsWindow(fs::path appDir, StageHost& status, QWidget
 
     auto* hits = new QWidget;
     KakoSeiFG = makeGridView(hits, "KakoSeiFG");
-    KeepInsidePage::place(KakoSeiFG, twipRect(240, 660, 7815, 11535));
+    KeepInsidePage::place(KakoSeiFG, twipsRect(240, 660, 7815, 11535));
     SSTab1->addTab(hits, QString::fromUtf8("的中状況"));
 
     auto* rates = new QWidget;
     TekiKaiFG = makeGridView(rates, "TekiKaiFG");
-    KeepInsidePage::place(TekiKaiFG, twipRect(360, 900, 7575, 5775));
+    KeepInsidePage::place(TekiKaiFG, twipsRect(360, 900, 7575, 5775));
     Text1 = textBox(rates, "Text1");
-    KeepInsidePage::place(Text1, twipRect(360, 7260, 7455, 4335));
+    KeepInsidePage::place(Text1, twipsRect(360, 7260, 7455, 4335));
     SSTab1->addTab(rates, QString::fromUtf8("的中率・回収率"));
 
     auto* races = new QWidget;
     SSTab2 = new QTabWidget(races);
     SSTab2->setObjectName("SSTab2");
-    KeepInsidePage::place(SSTab2, twipRect(240, 780, 7815, 11295));
+    KeepInsidePage::place(SSTab2, twipsRect(240, 780, 7815, 11295));
     for (int r = 0; r < kDayViewRaces; ++r) {
         auto* page = new QWidget;
         const QString index = QString::number(r);
         Text2[static_cast<std::size_t>(r)] = textBox(page, "Text2(" + index + ")");
-        KeepInsidePage::place(Text2[static_cast<std::size_t>(r)], twipRect(360, 1320 - 780, 6615, 1455));
+        KeepInsidePage::place(Text2[static_cast<std::size_t>(r)], twipsRect(360, 1320 - 780, 6615, 1455));
         RACEFG[static_cast<std::size_t>(r)] = makeGridView(page, ("RACEFG(" + index + ")").toUtf8().constData());
-        KeepInsidePage::place(RACEFG[static_cast<std::size_t>(r)], twipRect(360, 2880 - 780, 6615, 5295));
+        KeepInsidePage::place(RACEFG[static_cast<std::size_t>(r)], twipsRect(360, 2880 - 780, 6615, 5295));
         TKFG[static_cast<std::size_t>(r)] = makeGridView(page, ("TKFG(" + index + ")").toUtf8().constData());
-        KeepInsidePage::place(TKFG[static_cast<std::size_t>(r)], twipRect(360, 8400 - 780, 6615, 2175));
+        KeepInsidePage::place(TKFG[static_cast<std::size_t>(r)], twipsRect(360, 8400 - 780, 6615, 2175));
         SSTab2->addTab(page, QString::number(r + 1) + QString::fromUtf8("　R"));
     }
     SSTab2->setCurrentIndex(kDayViewRaces - 1);
@@ -151,9 +147,9 @@ PastResultsWindow::PastResultsWindow(fs::path appDir, StageHost& status, QWidget
 
     auto* pc = new QWidget;
     TanFukuFG = makeGridView(pc, "TanFukuFG");
-    KeepInsidePage::place(TanFukuFG, twipRect(120, 480, 8895, 9015));
+    KeepInsidePage::place(TanFukuFG, twipsRect(120, 480, 8895, 9015));
     TFTekiKaiFG = makeGridView(pc, "TFTekiKaiFG");
-    KeepInsidePage::place(TFTekiKaiFG, twipRect(120, 9600, 8895, 2055));
+    KeepInsidePage::place(TFTekiKaiFG, twipsRect(120, 9600, 8895, 2055));
     SSTab1->addTab(pc, QString::fromUtf8("単複的中状況"));
     SSTab1->setCurrentIndex(3);
 }

@@ -10,8 +10,8 @@ namespace tq {
 
 QString DownloadProgressWindow::caption() { return QString::fromUtf8("TQVF2THISWEEKN:ダウンロード 2024.8.12A"); }
 
-DownloadProgressWindow::DownloadProgressWindow(QWidget* owner, JvLink& jv, int downloadCount)
-    : QDialog(owner), jv_(jv), downloadCount_(downloadCount), host_(this) {
+DownloadProgressWindow::DownloadProgressWindow(QWidget* owner, JvLink& jv, int downloadCount, Dialogs dialogs)
+    : QDialog(owner), jv_(jv), downloadCount_(downloadCount), host_(this, std::move(dialogs)) {
     setObjectName("TQVF2THISWEEKNVQXK");
     setWindowTitle(caption());
     setModal(true);
@@ -69,7 +69,7 @@ void DownloadProgressWindow::reject() { Command1_Click(); }
 
 int WindowDownloadProgress::run(JvLink& jv, int downloadCount, StageHost&) {
     auto show = [&] {
-        DownloadProgressWindow window(owner_, jv, downloadCount);
+        DownloadProgressWindow window(owner_, jv, downloadCount, dialogs_);
         window.exec();
         return window.dialogResult();
     };

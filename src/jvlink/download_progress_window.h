@@ -1,7 +1,7 @@
 #pragma once
 // TQVF2THISWEEKNVQXK: the modal window that shows how far JV-Link has fetched the
 // files of a download and lets the user cancel it. It works on its owner's JV-Link,
-// download count and result.
+// download count and result, and warns on its owner's dialogs.
 #include <QDialog>
 #include <QTimer>
 
@@ -17,7 +17,7 @@ namespace tq {
 class DownloadProgressWindow : public QDialog {
     Q_OBJECT
 public:
-    DownloadProgressWindow(QWidget* owner, JvLink& jv, int downloadCount);
+    DownloadProgressWindow(QWidget* owner, JvLink& jv, int downloadCount, Dialogs dialogs);
     static QString caption();
     // The owner's result when the window has closed: 0 = read on, -1 = cancelled.
     int dialogResult() const { return result_; }
@@ -43,11 +43,12 @@ private:
 // the window thread also when the download runs on a worker thread.
 class WindowDownloadProgress : public DownloadProgress {
 public:
-    explicit WindowDownloadProgress(QWidget* owner) : owner_(owner) {}
+    WindowDownloadProgress(QWidget* owner, Dialogs dialogs) : owner_(owner), dialogs_(std::move(dialogs)) {}
     int run(JvLink& jv, int downloadCount, StageHost& host) override;
 
 private:
     QWidget* owner_;
+    Dialogs dialogs_;
 };
 
 } // namespace tq

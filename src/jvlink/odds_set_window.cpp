@@ -12,8 +12,8 @@ namespace tq {
 
 QString OddsSetWindow::caption() { return QStringLiteral("2024.6.29Z"); }
 
-OddsSetWindow::OddsSetWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)) {
+OddsSetWindow::OddsSetWindow(fs::path appDir, Dialogs dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), dialogs_(std::move(dialogs)) {
     setObjectName("TORQAVEODDSN");
     setWindowTitle(caption());
     auto* layout = new QVBoxLayout(this);
@@ -39,7 +39,7 @@ bool OddsSetWindow::open(int source) {
 
 void OddsSetWindow::Form_Load() {
     // The odds set says nothing while it runs; only a refusal is shown, as a message.
-    WidgetStageHost host(this);
+    WidgetStageHost host(this, dialogs_);
     StageRunner::of(this).run(appDir_, host, [&](StageHost&) {
         result_ = runOddsSet(appDir_, tables_, source_, threadsOfSetting(Settings::load(appDir_).threads));
     });

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "jvlink/odds_set.h"
+#include "ui/dialogs_qt.h"
 
 class QPushButton;
 
@@ -13,7 +14,8 @@ namespace tq {
 class OddsSetWindow : public QWidget {
     Q_OBJECT
 public:
-    OddsSetWindow(fs::path appDir, QWidget* parent = nullptr);
+    // The messages of its load are `dialogs`' boxes.
+    OddsSetWindow(fs::path appDir, Dialogs dialogs, QWidget* parent = nullptr);
     static QString caption();
 
     // Shows the window. When it is not open, its load runs first (the odds set, on
@@ -30,6 +32,7 @@ public slots:
 
 private:
     fs::path appDir_;
+    Dialogs dialogs_;
     OddsTables tables_;
     OddsSetResult result_;
     int source_ = 0;  // the odds files of the next load: 0 this week's, 1 the flash odds

@@ -2,7 +2,6 @@
 
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,7 +11,6 @@
 
 #include "common/settings.h"
 #include "jvlink/store_jvlink.h"
-#include "ui/widget_stage_host_qt.h"
 
 namespace tq {
 
@@ -22,7 +20,8 @@ std::string storeFolderMissingText(const fs::path& folder) {
 
 std::string storeFolderLineBreakText() { return "改行を含むフォルダ名は設定できません。"; }
 
-std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& appDir, const std::string& current) {
+std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& appDir, const std::string& current,
+                                             const Dialogs& dialogs) {
     QDialog dialog(owner);
     dialog.setObjectName("JVLinkSettings");
     dialog.setWindowTitle(QString::fromUtf8("JV-Link の設定"));
@@ -45,7 +44,7 @@ std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& app
         const std::string text = path->text().trimmed().toStdString();
         // settings.ini holds one key a line: such a name would not come back as it is.
         if (!Settings::storable(text)) {
-            showWarning(&dialog, QString::fromStdString(storeFolderLineBreakText()));
+            dialogs.warning(&dialog, QString::fromStdString(storeFolderLineBreakText()));
             return;
         }
         if (!text.empty()) {
@@ -54,7 +53,7 @@ std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& app
             const fs::path folder = probe.storeFolder(appDir);
             std::error_code ec;
             if (!fs::is_directory(folder, ec)) {
-                showWarning(&dialog, QString::fromStdString(storeFolderMissingText(folder)));
+                dialogs.warning(&dialog, QString::fromStdString(storeFolderMissingText(folder)));
                 return;
             }
         }
@@ -64,8 +63,8 @@ std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& app
     QObject::connect(browse, &QPushButton::clicked, &dialog, [&] {
         Settings probe;
         probe.jvStoreFolder = path->text().trimmed().toStdString();
-        QString picked = QFileDialog::getExistingDirectory(&dialog, QString::fromUtf8("JV-Data のフォルダ"),
-                                                           QString::fromStdString(probe.storeFolder(appDir).string()));
+        QString picked = dialogs.folder(&dialog, QString::fromUtf8("JV-Data のフォルダ"),
+                                        QString::fromStdString(probe.storeFolder(appDir).string()));
         if (!picked.isEmpty()) path->setText(picked);
     });
     dialog.resize(560, dialog.sizeHint().height());
@@ -73,8 +72,8 @@ std::optional<std::string> chooseStoreFolder(QWidget* owner, const fs::path& app
     return path->text().trimmed().toStdString();
 }
 
-WindowJvLinkFactory& windowJvLinkFactory() {
-    static WindowJvLinkFactory factory = [](QWidget* owner, const fs::path& appDir) -> std::unique_ptr<JvLink> {
+WindowJvLinkFactory standInJvLinks(Dialogs dialogs) {
+    return [dialogs = std::move(dialogs)](QWidget* owner, const fs::path& appDir) -> std::unique_ptr<JvLink> {
         // Every open reads settings.ini anew (and fails on one that cannot be read): until
         // then an unreadable file leaves the defaults, so that the window still opens.
         Settings initial;
@@ -85,15 +84,12 @@ WindowJvLinkFactory& windowJvLinkFactory() {
         auto jv = makeStoreJvLink(appDir, initial);
         QPointer<QWidget> parent(owner);
         jv->setSettingsDialog(
-            [parent, appDir](const std::string& current) { return chooseStoreFolder(parent, appDir, current); },
-                              appDir);
+            [parent, appDir, dialogs](const std::string& current) {
+                return chooseStoreFolder(parent, appDir, current, dialogs);
+            },
+            appDir);
         return jv;
     };
-    return factory;
-}
-
-std::unique_ptr<JvLink> makeWindowJvLink(QWidget* owner, const fs::path& appDir) {
-    return windowJvLinkFactory()(owner, appDir);
 }
 
 } // namespace tq

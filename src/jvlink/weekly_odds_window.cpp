@@ -6,7 +6,6 @@
 
 #include "jvlink/download_progress_window.h"
 #include "jvlink/odds_download.h"
-#include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
 #include "ui/stage_runner_qt.h"
 
@@ -14,11 +13,12 @@ namespace tq {
 
 QString WeeklyOddsWindow::caption() { return QString::fromUtf8("今週のオッズ Ver.2024.8.12A"); }
 
-WeeklyOddsWindow::WeeklyOddsWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+WeeklyOddsWindow::WeeklyOddsWindow(fs::path appDir, Dialogs dialogs, const WindowJvLinkFactory& makeJvLink,
+                                   QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this, std::move(dialogs)) {
     setObjectName("TQVFOTHISWEEKNVQXK");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = makeJvLink(this, appDir_);
 
     auto* layout = new QGridLayout(this);
     Command1 = new QPushButton(QString::fromUtf8("設定ＯＤＤＳ"), this);
@@ -57,7 +57,7 @@ void WeeklyOddsWindow::Command2_Click() { download(false); }
 void WeeklyOddsWindow::Command3_Click() { download(true); }
 
 void WeeklyOddsWindow::download(bool trifecta) {
-    WindowDownloadProgress progress(this);
+    WindowDownloadProgress progress(this, host_.dialogs());
     StageRunner::of(this).run(appDir_, host_, [&](StageHost& h) {
         // What failed the download is said in Text1.
         static_cast<void>(runWeeklyOddsDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, state,

@@ -7,6 +7,7 @@
 #include "common/settings.h"
 #include "jvlink/download_progress.h"
 #include "jvlink/jvlink.h"
+#include "jvlink/store_settings_dialog.h"
 #include "ui/widget_stage_host_qt.h"
 
 class QPushButton;
@@ -17,7 +18,9 @@ namespace tq {
 class WeeklyOddsWindow : public QWidget {
     Q_OBJECT
 public:
-    WeeklyOddsWindow(fs::path appDir, QWidget* parent = nullptr);
+    // Messages are `dialogs`' boxes; JVLink1 is made by `makeJvLink`.
+    WeeklyOddsWindow(fs::path appDir, Dialogs dialogs, const WindowJvLinkFactory& makeJvLink,
+                     QWidget* parent = nullptr);
     ~WeeklyOddsWindow() override;
     static QString caption();
 

@@ -62,8 +62,6 @@ std::string rightAlign2(long long value) {
     return s.substr(s.size() - 2);
 }
 
-std::string twoDigits(std::size_t horseNumber) { return std::to_string(horseNumber + 100).substr(1); }
-
 std::optional<std::string> FormatTrioDash(std::string_view trio) { return format(trio, 3, 2, true, kDash); }
 std::optional<std::string> FormatTrioArrow(std::string_view trio) { return format(trio, 3, 2, true, arrow()); }
 std::optional<std::string> FormatPairDash(std::string_view pair) { return format(pair, 2, 2, true, kDash); }

@@ -23,10 +23,6 @@ struct PredictionFormState;
 // blank followed by the number (7 gives " 7", 12 gives "12").
 std::string rightAlign2(long long value);
 
-// A horse number (1..99) as the two digits the ranked lists and bet files hold it
-// in (7 gives "07").
-std::string twoDigits(std::size_t horseNumber);
-
 // "010203" gives " 1- 2- 3"; six blanks give "".
 std::optional<std::string> FormatTrioDash(std::string_view trio);
 // "030107" gives " 3→ 1→ 7".

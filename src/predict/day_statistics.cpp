@@ -191,8 +191,8 @@ void UpdateDayStatistics(WeeklyRun& run) {
     }
 
     const std::string dayCourse = dayCourseKeyOfRaceId(raceId);
-    run.files.replace(dayRecoveryTableName(dayCourse), dayRecoveryTable(s, raceId));
-    run.files.replace(pcDayRecoveryTableName(dayCourse), pcDayRecoveryTable(s, raceId, R));
+    run.files.replace(dayRecoveryTableName(dayCourse), dayRecoveryTable(s, raceId), courseDayOf(dayCourse));
+    run.files.replace(pcDayRecoveryTableName(dayCourse), pcDayRecoveryTable(s, raceId, R), courseDayOf(dayCourse));
 }
 
 } // namespace tq

@@ -53,6 +53,7 @@ std::string weeklyRunStepName(std::string_view step) {
         {"WordPress text", "WordPressテキスト"},
         {"printable page", "印刷ページ"},
         {"speed index", "速度指数"},
+        {"day files", "日別ファイル"},
     };
     for (const auto& [name, shown] : kNames)
         if (name == step) return std::string(shown);
@@ -162,8 +163,13 @@ void WeeklyRun::flushFiles() {
     if (writes) static_cast<void>(writes->finish());  // only a wait: finishWrites reads the outcomes
     const std::vector<std::string> failedNames = files.flush(threads);
     finishWrites();
-    for (const std::string& name : failedNames)
-        noteFailure(kEndWrites, unwrittenText(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name));
+    for (const std::string& name : failedNames) {
+        if (files.notWhole(name))
+            noteFailure(kEndWrites, weeklyRunStepName("day files") + ": " + name +
+                                        " は扱えなかったレースがあるため書き換えていません");
+        else
+            noteFailure(kEndWrites, unwrittenText(isDayRecoveryTableName(name) ? "day statistics" : "race writers", name));
+    }
 }
 
 void WeeklyRun::orderFailures() {

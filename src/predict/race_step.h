@@ -66,6 +66,12 @@ struct WeeklyRunCounters {
     std::vector<std::string> failures;
 };
 
+// The days of a race that its per-day files of run.files belong to (RunFiles), from its
+// RaceId or its RaceKey, which both begin with the date and the racecourse code: its day
+// at its racecourse, and its date.
+inline std::string_view courseDayOf(std::string_view raceIdOrKey) { return raceIdOrKey.substr(0, 10); }
+inline std::string_view dateOf(std::string_view raceIdOrKey) { return raceIdOrKey.substr(0, 8); }
+
 // One weekly run: the application folder, the host that shows its texts (the main
 // window: Text5), the window's state, the settings and threads its stage started
 // with, and what the run builds besides the state.

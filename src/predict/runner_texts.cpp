@@ -9,11 +9,6 @@ namespace tq {
 
 namespace {
 
-// The last `n` characters of a text (all of it when shorter).
-std::string lastChars(std::string_view s, std::size_t n) {
-    return std::string(s.size() > n ? s.substr(s.size() - n) : s);
-}
-
 // Characters from 0-based `pos`, at most `n`, empty beyond the end.
 std::string midChars(std::string_view s, std::size_t pos, std::size_t n) {
     return pos >= s.size() ? std::string() : std::string(s.substr(pos, n));

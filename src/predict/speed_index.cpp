@@ -34,7 +34,7 @@ void WriteSpeedIndexCsv(WeeklyRun& run) {
     const std::string raceDate = currentRaceId(s).substr(0, 8);
     // The line is built whole before anything is added, so a failure leaves no part of it.
     const std::optional<std::string> line = speedIndexLine(s);
-    run.files.append(speedIndexFileName(raceDate), line ? *line : std::string());
+    run.files.append(speedIndexFileName(raceDate), line ? *line : std::string(), dateOf(raceDate));
     s.LastKeySpeedIndex = raceDate;
 }
 

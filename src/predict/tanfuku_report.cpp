@@ -12,8 +12,6 @@ namespace tq {
 
 namespace {
 
-std::string E(std::string_view utf8) { return cp932::encode(utf8); }
-
 struct Twin {
     int rank;
     std::string_view folder;
@@ -99,7 +97,7 @@ void writeReport(WeeklyRun& run, const Twin& twin) {
     std::string text;
     if (run.files.isNew(name)) text = titleLine(twin, parts, s.CodeTable) + headerLine(results);
     text += line;
-    run.files.append(name, text);
+    run.files.append(name, text, courseDayOf(dayCourse));
     s.*twin.lastKey = dayCourse;
 }
 

@@ -244,9 +244,20 @@ std::vector<std::unique_ptr<AtomicFile>> FlashRecordFiles::changedFiles() const 
     return out;
 }
 
+std::string cancellationRefusalText() {
+    return "中止処理できません。" + std::string(kRaceWorkingCopy) + "にレースがありません。先に②　構造・中止処理を行って下さい。";
+}
+
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host, unsigned threads) {
     CancellationResult result;
+    auto raceCopy = LoadRecordInput(appFile(appDir, kRaceWorkingCopy), kLenRA);
+    // Run before the structure build, the processing has no race to mark: it says which
+    // stage to run first and touches nothing.
+    if (raceCopy && raceCopy->empty()) {
+        host.status(kCancellationWindowText, cancellationRefusalText());
+        return result;
+    }
     // Temporary files that a run killed while it wrote left beside the files it writes.
     removeStrayTemporaries(appFile(appDir, kHistoryFolder));
     std::vector<std::string> written;
@@ -268,7 +279,6 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     // or a store file that cannot be read fails the processing with no file changed.
     auto sortedRaces = LoadRecordInput(appFile(appDir, kSortedRaceFile), kLenRA);
     if (!sortedRaces) return fail(kSortedRaceFile);
-    auto raceCopy = LoadRecordInput(appFile(appDir, kRaceWorkingCopy), kLenRA);
     if (!raceCopy) return fail(kRaceWorkingCopy);
     auto runnerCopy = LoadRecordInput(appFile(appDir, kRunnerWorkingCopy), kLenSE);
     if (!runnerCopy) return fail(kRunnerWorkingCopy);
@@ -291,13 +301,19 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     }
 
     // Steps 3 and 4, races and runners.
-    // A sorted race file that holds the rebuilt races as the day-before fix leaves them
-    // (what it holds after a first run of the week) is left as it is: the fix would make
-    // the same bytes of them again.
+    // The sorted race file is the one the race dates are taken from: it is replaced
+    // together with the flash record files, last (below), so that a run that does not
+    // get that far leaves the dates of the next run as they were. A sorted race file that
+    // holds the rebuilt races as the day-before fix leaves them (what it holds after a
+    // first run of the week) is left as it is: the fix would make the same bytes of them
+    // again.
+    std::unique_ptr<AtomicFile> sortedRaceFile;
     Rebuild races = markAndRebuild(appDir, flash->races(), *raceCopy, kRaceWorkingCopy, kSortedRaceFile, kLenRA,
                                    CancelRaceKey, [&](std::string_view bytes) {
-                                       return sortedRaceFileHolds(appDir, bytes) ||
-                                              writeFileAtomic(appFile(appDir, kSortedRaceFile), bytes);
+                                       if (sortedRaceFileHolds(appDir, bytes)) return true;
+                                       sortedRaceFile = std::make_unique<AtomicFile>(appFile(appDir, kSortedRaceFile));
+                                       sortedRaceFile->write(bytes);
+                                       return true;
                                    });
     if (!races.ok) return fail(races.failedFile);
     result.racesMarked = races.marked;
@@ -315,11 +331,14 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     result.skippedHorseIds = h.skippedIds;
     if (!h.ok) return fail(h.failedFiles.front());
 
-    // Last, the flash records appended, all three files together. What was written
-    // before this depends only on the working copies and the flash data, so a run
-    // that fails before here and is run again ends as one clean run.
+    // Last, the flash records appended, all three files together, and with them the
+    // sorted race file. What was written before this depends only on the working copies
+    // and the flash data, and the flash data on the race dates, which this run's inputs
+    // still give: a run that fails or is killed before the set is in and is run again
+    // fetches the same dates and ends as one clean run.
     const std::vector<std::unique_ptr<AtomicFile>> appended = flash->changedFiles();
     std::vector<AtomicFile*> files;
+    if (sortedRaceFile) files.push_back(sortedRaceFile.get());
     for (const auto& f : appended) files.push_back(f.get());
     if (const AtomicFile* failed = AtomicFile::commitTogether(files))
         return fail(appFileText(appDir, failed->target()));

@@ -109,14 +109,20 @@ struct [[nodiscard]] CancellationResult {
     std::vector<std::string> failedFiles;
 };
 
+// What the processing says, in place of its end text, when it runs before the structure
+// build: the race working copy holds no race.
+std::string cancellationRefusalText();
+
 // The whole processing (the cancellation window's load). The cancellation window's own
 // text goes through `host`; the main window's status texts are not written. The
 // software id is the settings' weekly-odds id, which the cancellation shares. Every
 // input, the store's flash files among them, is read before any file is written: one
 // that cannot be read fails the processing with no file changed. A failing write ends
 // the processing there, keeping the last good files; the flash record files are
-// appended to last, once everything else is written, so a failed run never leaves
-// records there that the next run would append a second time. The histories are
+// appended to last, once everything else is written, together with the sorted race
+// file that the race dates are taken from (replaced all together or not at all, also
+// across a kill), so a failed run never leaves records there that the next run would
+// append a second time, nor dates that would make it fetch others. The histories are
 // written on up to `threads` threads.
 CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& settings, JvLink& jv,
                                         StageHost& host, unsigned threads);

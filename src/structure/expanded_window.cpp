@@ -11,14 +11,9 @@
 #include "common/settings.h"
 #include "common/work_pool.h"
 #include "ui/stage_runner_qt.h"
+#include "ui/text_qt.h"
 
 namespace tq {
-
-namespace {
-
-QString u(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-} // namespace
 
 // The window's controls as a stage host (on the window thread; the stage runner hands
 // the worker's texts and bars to it).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/text_files.h"
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 
@@ -178,8 +179,6 @@ std::optional<std::int64_t> codeNumber(std::string_view code) {
     }
     return fieldNumber(code);
 }
-
-std::string twoDigits(std::int64_t n) { return lastChars(decimalText(100 + n), 2); }
 
 } // namespace
 

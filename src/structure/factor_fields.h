@@ -53,11 +53,6 @@ inline std::optional<std::int64_t> fieldNumber(std::string_view text) {
 // text(n): the decimal digits of n, "-" before a negative value.
 inline std::string decimalText(std::int64_t n) { return std::to_string(n); }
 
-// The last `n` characters of a text (the whole text when it is shorter).
-inline std::string lastChars(std::string_view text, std::size_t n) {
-    return std::string(text.size() > n ? text.substr(text.size() - n) : text);
-}
-
 // Log code of x > 0: the largest whole number not above 10 * log10 x.
 inline std::int64_t logCode(double x) { return static_cast<std::int64_t>(std::floor(10.0 * std::log10(x))); }
 

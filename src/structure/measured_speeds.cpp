@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "common/text_files.h"
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 
@@ -54,10 +55,16 @@ std::optional<std::int64_t> runTimeTenths(std::string_view record) {
 
 std::string speedText(float v) {
     const auto scaled = static_cast<std::int64_t>(std::floor(100000.0 * static_cast<double>(v)));
-    return factors::lastChars(factors::decimalText(10000000 + scaled), 7);
+    return lastChars(factors::decimalText(10000000 + scaled), 7);
 }
 
-std::optional<std::string> CalcClosingSpeed(std::string_view record) {
+namespace {
+
+// The start the closing and pace speeds share: a blank last 3F gives the blank speed; a
+// run neither flat nor over hurdles, or a last 3F of 0, gives 0; a last 3F that is not a
+// number gives nothing. Otherwise `speed` gives it from the track and the last 3F's tenths.
+template <class Speed>
+std::optional<std::string> fromLast3F(std::string_view record, Speed speed) {
     std::string_view last3f = at(record, fld().last3f);
     if (isBlank(last3f)) return kBlankSpeedText;
     const Track track = trackOf(record);
@@ -65,24 +72,27 @@ std::optional<std::string> CalcClosingSpeed(std::string_view record) {
     auto t = fieldNumber(last3f);
     if (!t) return std::nullopt;
     if (*t == 0) return speedText(0.0f);
-    const float over = track == Track::Flat ? 21600.0f : 7200.0f;
-    return speedText(over / static_cast<float>(*t));
+    return speed(track, *t);
+}
+
+} // namespace
+
+std::optional<std::string> CalcClosingSpeed(std::string_view record) {
+    return fromLast3F(record, [](Track track, std::int64_t t) -> std::optional<std::string> {
+        const float over = track == Track::Flat ? 21600.0f : 7200.0f;
+        return speedText(over / static_cast<float>(t));
+    });
 }
 
 std::optional<std::string> CalcPaceSpeed(std::string_view record) {
-    std::string_view last3f = at(record, fld().last3f);
-    if (isBlank(last3f)) return kBlankSpeedText;
-    const Track track = trackOf(record);
-    if (track == Track::Other) return speedText(0.0f);
-    auto t = fieldNumber(last3f);
-    if (!t) return std::nullopt;
-    if (*t == 0) return speedText(0.0f);
-    auto distance = fieldNumber(at(record, fld().distance));
-    auto runTime = runTimeTenths(record);
-    if (!distance || !runTime || *runTime == *t) return std::nullopt;
-    const std::int64_t before = *distance - (track == Track::Flat ? 600 : 200);
-    const float metres36 = 36.0f * static_cast<float>(before);
-    return speedText(metres36 / static_cast<float>(*runTime - *t));
+    return fromLast3F(record, [&](Track track, std::int64_t t) -> std::optional<std::string> {
+        auto distance = fieldNumber(at(record, fld().distance));
+        auto runTime = runTimeTenths(record);
+        if (!distance || !runTime || *runTime == t) return std::nullopt;
+        const std::int64_t before = *distance - (track == Track::Flat ? 600 : 200);
+        const float metres36 = 36.0f * static_cast<float>(before);
+        return speedText(metres36 / static_cast<float>(*runTime - t));
+    });
 }
 
 std::optional<std::string> CalcRunSpeed(std::string_view record) {

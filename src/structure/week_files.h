@@ -25,14 +25,14 @@ inline fs::path expandedFile(const fs::path& appDir, std::string_view horseId) {
     return appFile(appDir, expandedFileName(horseId));
 }
 
-// Whether something that is not a folder stands where the histories' folder
-// UMAGOTOTHISWEEKN should be: every history in it would read as missing, so a stage
-// that reads them fails instead, with historyFolderUnreadableText.
-inline bool historyFolderBlocked(const fs::path& appDir) {
+// Whether something that is not a folder stands where a folder should be: every file in
+// it would read as missing, so a stage that reads them fails instead. For the histories'
+// folder UMAGOTOTHISWEEKN, the stage says historyFolderUnreadableText.
+inline bool folderBlocked(const fs::path& folder) {
     std::error_code ec;
-    const fs::path folder = appFile(appDir, kHistoryFolder);
     return fs::exists(folder, ec) && !fs::is_directory(folder, ec);
 }
+inline bool historyFolderBlocked(const fs::path& appDir) { return folderBlocked(appFile(appDir, kHistoryFolder)); }
 // "走歴のフォルダ UMAGOTOTHISWEEKN を読めません。"
 inline std::string historyFolderUnreadableText() {
     return "走歴のフォルダ " + std::string(kHistoryFolder) + " を読めません。";

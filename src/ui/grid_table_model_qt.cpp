@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "ui/twips_qt.h"
+
 namespace tq {
 
 void GridTableModel::setGrid(GridModel grid) {
@@ -529,7 +531,7 @@ void showGrid(QTableView* view, GridModel grid) {
     const int defaultWidth = view->horizontalHeader()->defaultSectionSize();
     for (int c = 0; c < shown.cols; ++c) {
         const std::size_t i = static_cast<std::size_t>(c);
-        const int designed = i < widths.size() && widths[i] > 0 ? widths[i] / 15 : defaultWidth;
+        const int designed = i < widths.size() && widths[i] > 0 ? px(widths[i]) : defaultWidth;
         // The headings: the fixed rows' cells, and every cell of a fixed column (the rows' captions).
         const int headingRows = c < shown.fixedCols ? shown.rows : std::min(shown.fixedRows, shown.rows);
         int width = designed;
@@ -538,7 +540,7 @@ void showGrid(QTableView* view, GridModel grid) {
         view->setColumnWidth(c, width);
     }
     for (std::size_t r = 0; r < heights.size(); ++r)
-        if (heights[r] > 0) view->setRowHeight(static_cast<int>(r), heights[r] / 15);
+        if (heights[r] > 0) view->setRowHeight(static_cast<int>(r), px(heights[r]));
     auto* gridView = dynamic_cast<GridView*>(view);
     if (!gridView) return;
     gridView->showFixed(shown.fixedRows, shown.fixedCols);

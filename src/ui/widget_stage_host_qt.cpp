@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTextEdit>
@@ -11,38 +10,6 @@
 #include "ui/grid_table_model_qt.h"
 
 namespace tq {
-
-std::function<void(const QString&)>& WidgetStageHost::messageHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-std::function<void(const QString&)>& WidgetStageHost::warningHook() {
-    static std::function<void(const QString&)> hook;
-    return hook;
-}
-
-QString WidgetStageHost::messageTitle() { return QStringLiteral("TORQAVE"); }
-
-void showMessage(QWidget* owner, const QString& text) {
-    if (WidgetStageHost::messageHook()) {
-        WidgetStageHost::messageHook()(text);
-        return;
-    }
-    QMessageBox::information(owner, WidgetStageHost::messageTitle(), text);
-}
-
-void showWarning(QWidget* owner, const QString& text) {
-    if (WidgetStageHost::warningHook()) {
-        WidgetStageHost::warningHook()(text);
-        return;
-    }
-    if (WidgetStageHost::messageHook()) {
-        WidgetStageHost::messageHook()(text);
-        return;
-    }
-    QMessageBox::warning(owner, WidgetStageHost::messageTitle(), text);
-}
 
 void WidgetStageHost::bind(const std::string& control, QWidget* widget) { controls_[control] = widget; }
 
@@ -77,11 +44,11 @@ void WidgetStageHost::colour(std::string_view control, std::uint32_t rgb) {
 }
 
 void WidgetStageHost::message(std::string_view text) {
-    showMessage(owner_, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    dialogs_.message(owner_, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void WidgetStageHost::warning(std::string_view text) {
-    showWarning(owner_, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    dialogs_.warning(owner_, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void WidgetStageHost::progress(std::string_view bar, long value, long maximum) {

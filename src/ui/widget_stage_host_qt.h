@@ -1,20 +1,22 @@
 #pragma once
 // A stage host made of a window's own controls: status texts go into the labels and
-// text boxes bound by their control names, messages into message boxes.
+// text boxes bound by their control names, messages into the window's dialogs.
 #include <QPointer>
-#include <QString>
 #include <QWidget>
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "common/stage_host.h"
+#include "ui/dialogs_qt.h"
 
 namespace tq {
 
 class WidgetStageHost : public StageHost {
 public:
-    explicit WidgetStageHost(QWidget* owner) : owner_(owner) {}
+    // Messages and warnings are `dialogs`' boxes, owned by `owner`.
+    WidgetStageHost(QWidget* owner, Dialogs dialogs) : owner_(owner), dialogs_(std::move(dialogs)) {}
 
     // Binds a control name ("Text1", "Label1", "ProgressBar1") to a widget: a QLabel,
     // QLineEdit, QPlainTextEdit, QTextEdit or QProgressBar.
@@ -28,21 +30,13 @@ public:
     void progress(std::string_view bar, long value, long maximum) override;
     void yield() override;
 
-    // When set, message texts go here instead of into a message box (window tests);
-    // warnings too, unless warningHook is set.
-    static std::function<void(const QString&)>& messageHook();
-    static std::function<void(const QString&)>& warningHook();
-    // The title of the program's message boxes.
-    static QString messageTitle();
+    // The dialogs the messages go to, for the windows this host's window opens.
+    const Dialogs& dialogs() const { return dialogs_; }
 
 private:
     QPointer<QWidget> owner_;
+    Dialogs dialogs_;
     std::map<std::string, QPointer<QWidget>, std::less<>> controls_;
 };
-
-// Shows a message box (or hands the text to the hook), owned by `owner`.
-void showMessage(QWidget* owner, const QString& text);
-// The same with a warning icon, for errors.
-void showWarning(QWidget* owner, const QString& text);
 
 } // namespace tq

@@ -5,16 +5,13 @@
 #include <QTableView>
 
 #include "ui/grid_table_model_qt.h"
+#include "ui/text_qt.h"
+#include "ui/twips_qt.h"
 #include "views/past_runs.h"
 
 namespace tq {
 
 namespace {
-
-QString u(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
-
-// Sizes and places are given in twips; 15 twips make a pixel.
-int px(int twips) { return twips / 15; }
 
 QPointer<Kakoso>& openWindow() {
     static QPointer<Kakoso> window;

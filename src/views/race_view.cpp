@@ -9,6 +9,7 @@
 
 #include "common/app_files.h"
 #include "common/cp932.h"
+#include "common/grid_model.h"
 #include "common/keys.h"
 #include "common/record_file.h"
 #include "common/text_files.h"
@@ -41,15 +42,6 @@ std::string shown(std::string_view bytes) {
 
 long long registeredRunners(const RecordLayout& layout, std::string_view record) {
     return runner_text::leadingDigitsValue(RecordLayout::cut(record, layout.field("registered")));
-}
-
-const char* rankColour(std::string_view text) {
-    if (text == "01") return "yellow";
-    if (text == "02") return "lightcyan";
-    if (text == "03") return "lightgreen";
-    if (text == "04") return "lightblue";
-    if (text == "05") return "lightmagenta";
-    return nullptr;
 }
 
 // "1345" as "1.34.50".

@@ -222,7 +222,7 @@ void WritePrintPage(WeeklyRun& run) {
     const bool begun = !run.files.isNew(name);
     std::string top = begun ? std::string() : web::printed(printPageTop(c));
     const std::string section = hasRankOne(s) ? web::printed(raceSection(c, raceBlocksOf(s))) : std::string();
-    std::string& page = run.files.edit(name);
+    std::string& page = run.files.edit(name, courseDayOf(s.LastKeyPrintPage));
     if (!begun) page = std::move(top);
     else if (page.ends_with(end)) page.resize(page.size() - end.size());
     page += section;

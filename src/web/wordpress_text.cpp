@@ -60,7 +60,7 @@ void WriteWordPressText(WeeklyRun& run) {
     if (hasRankOne(s)) text = web::printed(wordPressBlock(s));
     const auto race = readNumber(s.WebDateParts.RaceNumber);
     if (begun && race && *race == 12) text += "Finish\r\n";
-    run.files.append(name, text);
+    run.files.append(name, text, courseDayOf(id));
 }
 
 } // namespace tq

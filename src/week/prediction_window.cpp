@@ -21,7 +21,8 @@
 
 #include "ui/grid_table_model_qt.h"
 #include "ui/stage_runner_qt.h"
-#include "ui/widget_stage_host_qt.h"
+#include "ui/text_qt.h"
+#include "ui/twips_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {
@@ -36,11 +37,6 @@ struct RunGoing {
     RunGoing(const RunGoing&) = delete;
     RunGoing& operator=(const RunGoing&) = delete;
 };
-
-QString u(const char* utf8) { return QString::fromUtf8(utf8); }
-
-// A rectangle given in twips (15 twips = 1 pixel).
-QRect twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 QLabel* label(QWidget* parent, const char* name, const char* text) {
     auto* l = new QLabel(u(text), parent);
@@ -118,8 +114,8 @@ private:
 
 QString PredictionWindow::caption() { return QString::fromUtf8("予想・結果  Ver.2024.8.12A"); }
 
-PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)) {
+PredictionWindow::PredictionWindow(fs::path appDir, Dialogs dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), dialogs_(std::move(dialogs)) {
     setObjectName("YOSOKEKKATHISWEEKNVQXK");
     setWindowTitle(caption());
     auto* layout = new QHBoxLayout(this);
@@ -158,17 +154,17 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
 
     auto* pairPage = new QWidget;
     UMARENGrid1 = makeGridView(pairPage, "UMARENGrid1");
-    UMARENGrid1->setGeometry(twips(120, 480, 3735, 6015));
+    UMARENGrid1->setGeometry(twipsRect(120, 480, 3735, 6015));
     UMATANGrid2 = makeGridView(pairPage, "UMATANGrid2");
-    UMATANGrid2->setGeometry(twips(4080, 480, 5055, 6015));
+    UMATANGrid2->setGeometry(twipsRect(4080, 480, 5055, 6015));
     SSTab1->addTab(pairPage, u("馬連･馬単"));
     auto* trioPage = new QWidget;
     SANRENGrid3 = makeGridView(trioPage, "SANRENGrid3");
-    SANRENGrid3->setGeometry(twips(360, 480, 3495, 6015));
+    SANRENGrid3->setGeometry(twipsRect(360, 480, 3495, 6015));
     SSTab1->addTab(trioPage, u("3連複"));
     auto* trifectaPage = new QWidget;
     SANTANGrid4 = makeGridView(trifectaPage, "SANTANGrid4");
-    SANTANGrid4->setGeometry(twips(240, 600, 8895, 4935));
+    SANTANGrid4->setGeometry(twipsRect(240, 600, 8895, 4935));
     Label3 = label(trifectaPage, "Label3",
                    "買い目及び順目は馬番A,B,Cが予想順位から得られた場合,第1順の買い目はA→B→Cとなり、買い目に表示されているものと一致"
                    "します。第2順はA→C→B,第3順はB→A→C,第4順はB→C→A、第5順はC→A→B,第6順はC→B→Aとなります。順序を問わない場合は"
@@ -176,7 +172,7 @@ PredictionWindow::PredictionWindow(fs::path appDir, QWidget* parent)
                    "等価では有りません。理論的にはより最適化された買い目となります。");
     // Its given four lines are too few for the text in the program's font: the label
     // takes the lines the text needs at its width (the tab has room below it).
-    const QRect label3 = twips(360, 5760, 8775, 975);
+    const QRect label3 = twipsRect(360, 5760, 8775, 975);
     Label3->setGeometry(label3.adjusted(0, 0, 0, std::max(0, Label3->heightForWidth(label3.width()) - label3.height())));
     SSTab1->addTab(trifectaPage, u("3連単"));
     HAITOGrid1 = makeGridView(nullptr, "HAITOGrid1");
@@ -232,7 +228,7 @@ void PredictionWindow::List1_Click() {
     const RaceClickCalls calls =
         tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
     applyModels();
-    if (!calls.failure.empty()) showWarning(this, QString::fromStdString(calls.failure));
+    if (!calls.failure.empty()) dialogs_.warning(this, QString::fromStdString(calls.failure));
 }
 
 void PredictionWindow::applyModels() {
@@ -259,12 +255,13 @@ void PredictionWindow::RACEDETAILGrid2_Click(const QModelIndex& index) {
     openPastRunsOfCell(index.data().toString(), appDir_, this);
 }
 
-PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent) {
+PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, const Dialogs& dialogs,
+                                 QWidget* parent) {
     if (runGoing) return nullptr;
     RunGoing going;
     mainStatus.status("Text5", weeklyRunStartText());
     mainStatus.yield();
-    auto* window = new PredictionWindow(appDir, parent);
+    auto* window = new PredictionWindow(appDir, dialogs, parent);
     window->setAttribute(Qt::WA_DeleteOnClose);
     const WeeklyRunCounters counters = window->Form_Load(mainStatus);
     if (window->outcome() != StageRunner::Outcome::Done || !window->refusal().empty()) {

@@ -10,6 +10,7 @@
 #include "common/files.h"
 #include "common/stage_host.h"
 #include "predict/prediction_state.h"
+#include "ui/dialogs_qt.h"
 #include "ui/stage_runner_qt.h"
 #include "views/race_view.h"
 #include "week/weekly_run.h"
@@ -28,7 +29,8 @@ namespace tq {
 class PredictionWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit PredictionWindow(fs::path appDir, QWidget* parent = nullptr);
+    // What a click could not do is a warning on `dialogs`.
+    PredictionWindow(fs::path appDir, Dialogs dialogs, QWidget* parent = nullptr);
 
     static QString caption();
 
@@ -76,6 +78,7 @@ private:
     void applyModels();
 
     fs::path appDir_;
+    Dialogs dialogs_;
     PredictionFormState state_;
     std::vector<std::string> items_;  // List1's items, UTF-8
     RaceViewModels models_;
@@ -88,7 +91,8 @@ private:
 // end text with the run's counts into Text5. Returns the new window (deleted when it
 // is closed), or nullptr when a run is going already (the click does nothing), when
 // the run refused to start (its text in Text5) or was stopped: no window is shown.
-PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, QWidget* parent);
+PredictionWindow* Command8_Click(const fs::path& appDir, StageHost& mainStatus, const Dialogs& dialogs,
+                                 QWidget* parent);
 
 // True while a prediction run started by Command8_Click is going.
 bool predictionRunGoing();

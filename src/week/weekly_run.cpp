@@ -114,15 +114,8 @@ const WeekFields& week() {
 
 std::string_view cut(std::string_view record, const Field& f) { return RecordLayout::cut(record, f); }
 
-// The RaceKey of a RA, SE or HR record (recordRaceKey), from the fields looked up once.
-std::string raceKeyOf(std::string_view record) {
-    const WeekFields& w = week();
-    std::string key(cut(record, w.year));
-    key += cut(record, w.monthDay);
-    key += cut(record, w.course);
-    key += cut(record, w.raceNumber);
-    return key;
-}
+// The RaceKey of a RA, SE or HR record: their heads are alike.
+std::string raceKeyOf(std::string_view record) { return recordRaceKey(week().ra, record); }
 
 // RaceId of a record: characters 12-27.
 std::string_view raceIdOf(std::string_view record) {
@@ -447,6 +440,8 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
         return false;
     }
     const RecordSet se = listedRunners(run, seFile);
+    // Something else in the expanded files' folder's place would read as no expanded file.
+    if (const fs::path folder = run.file(kExpandedFolder); folderBlocked(folder)) throw FileReadError(folder);
     // The expanded calculation has not run for this week when the listed races have
     // runners and not one of their horses' expanded files holds a record (what pass 1
     // fills the runner records from). A week without runner records is not such a case
@@ -651,7 +646,9 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     try {
         if (!setUp(run)) return;
     } catch (const std::exception& e) {
+        // As when it refuses, a run that could not start lists no race: none was predicted.
         run.failed("set-up", failureText(run.appDir, e));
+        run.raceListItems.clear();
         return;
     }
 
@@ -697,9 +694,15 @@ void RunWeeklyPrediction(WeeklyRun& run) {
                 rankedAhead.erase(it);
             }
             // A race whose runner file could not be written (a full disk) is not handled:
-            // read back, it would hold no runner, and the race's files would be made of nothing.
-            if (run.runnerFileWritten(i))
+            // read back, it would hold no runner, and the race's files would be made of
+            // nothing. The files of its day and of its date then miss it, and keep
+            // their last content.
+            if (run.runnerFileWritten(i)) {
                 for (const RaceStepSlot& slot : steps) runStep(run, slot);
+            } else {
+                run.files.dayNotWhole(courseDayOf(run.raceKey()));
+                run.files.dayNotWhole(dateOf(run.raceKey()));
+            }
             run.filledRunnerFiles.erase(i);
             ahead.giveBack(std::move(run.rankedAhead));
             if (i < s.RaceCount && partOf(i + 1) != partOf(i))

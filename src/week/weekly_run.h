@@ -13,7 +13,10 @@
 // The run thus holds the runner files of two races at a time, whatever the week's size.
 // A file of run.files is written once the run is past the last race of its date; those
 // of the last date in the list, at its end. Each file of the run is written once per run, and not at all when it already
-// holds exactly its new bytes. A run that is stopped (StageCancelled from host.yield())
+// holds exactly its new bytes. A race whose runner file cannot be written is not
+// handled: the files of run.files of its day at its racecourse and of its date would
+// miss it, so they are not replaced and are named among the failures ("日別ファイル").
+// A run that is stopped (StageCancelled from host.yield())
 // fills and writes the runner files of the races it did not reach and writes what it
 // holds on the way out. Failures are listed as a run that fills every race before the
 // first pass 2 lists them (WeeklyRun::orderFailures).

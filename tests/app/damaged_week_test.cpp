@@ -170,6 +170,8 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
          "UMAGOTOTHISWEEKN", true, false},
         {"⑤, a file in the histories folder's place", "expand", "UMAGOTOTHISWEEKN", FileInPlace, "UMAGOTOTHISWEEKN",
          true, false},
+        {"⑥, a file in the expanded files' folder's place", "predict", "UMAGOTOEXTHISWEEKN", FileInPlace,
+         "UMAGOTOEXTHISWEEKN", true, false},
         {"start-up, a folder in O1RIALTIME.dat's place", "prepare", "O1RIALTIME.dat", FolderWithAFileInPlace,
          "O1RIALTIME.dat", false, false},
         {"start-up, a file in a working folder's place", "prepare", "TANSHO", FileInPlace, "TANSHO", false, false},

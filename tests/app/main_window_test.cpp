@@ -32,6 +32,7 @@
 #include "history/past_results_window.h"
 #include "support/odds_records.h"
 #include "support/qt_text.h"
+#include "support/recorded_dialogs.h"
 #include "support/scripted_jvlink.h"
 #include "support/test_support.h"
 
@@ -43,24 +44,20 @@ using test::ScriptedJvLink;
 using test::str;
 
 // A main window on a temporary application folder, with scripted JV-Links, recorded
-// messages and a program end that only counts.
+// dialogs and a program end that only counts.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        savedFactory_ = windowJvLinkFactory();
-        windowJvLinkFactory() = [this](QWidget*, const fs::path&) -> std::unique_ptr<JvLink> {
+    void TearDown() override { window.reset(); }
+    // Scripted JV-Links, kept in `links` in the order they are made.
+    WindowJvLinkFactory scriptedLinks() {
+        return [this](QWidget*, const fs::path&) -> std::unique_ptr<JvLink> {
             auto jv = std::make_unique<ScriptedJvLink>();
             links.push_back(jv.get());
             return jv;
         };
-        WidgetStageHost::messageHook() = [this](const QString& m) { messages.push_back(str(m)); };
     }
-    void TearDown() override {
-        window.reset();
-        windowJvLinkFactory() = savedFactory_;
-        WidgetStageHost::messageHook() = nullptr;
-    }
-    MainWindow& make() {
+    MainWindow& make() { return make(dialogs.dialogs()); }
+    MainWindow& make(Dialogs shown) {
         MainWindow::Services s;
         s.endProgram = [this] { ++ended; };
         s.openUrl = [this](const QUrl& url) {
@@ -69,6 +66,8 @@ protected:
         };
         s.now = [] { return std::chrono::system_clock::now(); };
         s.launcher = launcher;
+        s.dialogs = std::move(shown);
+        s.makeJvLink = scriptedLinks();
         window = std::make_unique<MainWindow>(dir.path(), s);
         return *window;
     }
@@ -76,16 +75,13 @@ protected:
     std::string text(QPlainTextEdit* t) { return str(t->toPlainText()); }
 
     test::TempDir dir;
-    std::unique_ptr<MainWindow> window;
+    test::RecordedDialogs dialogs;
     std::vector<ScriptedJvLink*> links;
-    std::vector<std::string> messages;
     std::vector<std::string> urls;
     bool browserStarts = true;
     int ended = 0;
     std::shared_ptr<NoProgramLauncher> launcher = std::make_shared<NoProgramLauncher>();
-
-private:
-    WindowJvLinkFactory savedFactory_;
+    std::unique_ptr<MainWindow> window;
 };
 
 TEST_F(MainWindowTest, ShowsEveryControlWithItsCaption) {
@@ -152,7 +148,7 @@ TEST_F(MainWindowTest, LoadPreparesTheFolderAndShowsThePackageState) {
     for (const char* f : kFlashFiles) test::writeBytes(dir / f, "x");
     MainWindow& w = make();
     w.Form_Load();
-    EXPECT_EQ(messages.size(), 1u);  // the package is missing
+    EXPECT_EQ(dialogs.said.size(), 1u);  // the package is missing
     EXPECT_EQ(str(w.Label1->text()),
               "まだ、予想因子ウエイトが展開されていません。自己解凍EXEにある展開先の指定をクリックして起動させて下さい。");
     EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0xFF, 0x80, 0xFF));
@@ -161,9 +157,9 @@ TEST_F(MainWindowTest, LoadPreparesTheFolderAndShowsThePackageState) {
     EXPECT_TRUE(fs::is_directory(dir / "KAIME"));
 
     test::writeBytes(dir / kWeightsMasterFile, "x");
-    messages.clear();
+    dialogs.said.clear();
     w.Form_Load();
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(dialogs.said.empty());
     EXPECT_EQ(w.Label1->palette().color(QPalette::Window), QColor(0x80, 0xFF, 0x80));
     EXPECT_EQ(str(w.Label1->text()).rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
 }
@@ -182,7 +178,7 @@ TEST_F(MainWindowTest, WeeklyDownloadRunsTheProgressWindowThenReads) {
     EXPECT_EQ(w.download.DownloadCount, 3);
     EXPECT_EQ(w.download.DialogResult, 0);
     EXPECT_EQ(mainLink().count("GetDownloadStatus"), 3);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(dialogs.said.empty());
     EXPECT_TRUE(w.Command2->isEnabled());
 }
 
@@ -190,7 +186,7 @@ TEST_F(MainWindowTest, ProgressWindowCountsFailsAndCancels) {
     ScriptedJvLink jv;
     {
         jv.statusResults = {1, 2};
-        DownloadProgressWindow p(nullptr, jv, 5);
+        DownloadProgressWindow p(nullptr, jv, 5, dialogs.dialogs());
         EXPECT_EQ(str(p.windowTitle()), "TQVF2THISWEEKN:ダウンロード 2024.8.12A");
         p.Timer1_Timer();
         p.Timer1_Timer();
@@ -202,9 +198,9 @@ TEST_F(MainWindowTest, ProgressWindowCountsFailsAndCancels) {
     }
     {
         jv.statusResults = {-5};
-        DownloadProgressWindow p(nullptr, jv, 5);
+        DownloadProgressWindow p(nullptr, jv, 5, dialogs.dialogs());
         p.Timer1_Timer();
-        EXPECT_EQ(messages, std::vector<std::string>{"ダウンロード失敗。RC=-5"});
+        EXPECT_EQ(dialogs.said, std::vector<std::string>{"ダウンロード失敗。RC=-5"});
         EXPECT_EQ(p.dialogResult(), 0);  // the owner reads what was fetched
     }
 }
@@ -220,7 +216,7 @@ TEST_F(MainWindowTest, SettingsAndWebPageButtons) {
     EXPECT_EQ(urls, (std::vector<std::string>{"https://example.org/blog", "https://example.org/weights"}));
     mainLink().settingsDialogResult = -1;
     w.Command1->click();
-    EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
     EXPECT_EQ(mainLink().count("ShowSettingsDialog"), 1);
 }
 
@@ -235,7 +231,7 @@ TEST_F(MainWindowTest, AWebPageButtonWithoutABrowserGivesTheAddress) {
     w.Command14->click();
     w.Command16->click();
     EXPECT_EQ(urls, (std::vector<std::string>{"https://example.org/blog", "https://example.org/weights"}));
-    EXPECT_EQ(messages, (std::vector<std::string>{
+    EXPECT_EQ(dialogs.said, (std::vector<std::string>{
                             "ブラウザを起動できませんでした。次のアドレスをブラウザで開いて下さい。\nhttps://example.org/blog",
                             "ブラウザを起動できませんでした。次のアドレスをブラウザで開いて下さい。\nhttps://example.org/weights"}));
 }
@@ -292,7 +288,7 @@ TEST_F(MainWindowTest, ExpandedStageEndsTheProgramWithoutThePackage) {
     w.Command6->click();
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(opened, 0);
-    EXPECT_EQ(messages, std::vector<std::string>{appPathText(dir.path()) +
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{appPathText(dir.path()) +
                                                  "に参照場所(展開フォルダ）に初回予想因子ウエイトが有りませんので、ソフトを終了します。"});
     test::writeBytes(dir / kWeightsMasterFile, "x");
     w.Command6->click();
@@ -369,7 +365,7 @@ TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
     EXPECT_EQ(mainLink().count("JVOpen"), 0);
     jv.settingsDialogResult = -1;
     odds->findChild<QPushButton*>("Command1")->click();
-    EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
     w.Command3->click();  // exists once
     EXPECT_EQ(links.size(), 2u);
     EXPECT_EQ(w.findChildren<WeeklyOddsWindow*>().size(), 1);
@@ -488,15 +484,14 @@ TEST_F(MainWindowTest, WhileAStageRunsNoOtherStartsAndClicksAreDropped) {
     EXPECT_EQ(predictions, 0);
     EXPECT_EQ(str(text3->text()), "Text3");  // ⑤ never started
     EXPECT_EQ(mainLink().count("JVOpen"), 0);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(dialogs.said.empty());
     for (QPushButton* b : {w.Command2, w.Command4, w.Command6, w.Command8, five, four})
         EXPECT_TRUE(b->isEnabled()) << str(b->objectName());
     expanded->close();
 }
 
 TEST_F(MainWindowTest, AMessageFromTheWorkerWaitsForItsOK) {
-    MainWindow& w = make();
-    WidgetStageHost::messageHook() = nullptr;  // a real message box
+    MainWindow& w = make(Dialogs::desktop());  // a real message box
     std::atomic<bool> after{false};
     std::string shown;
     bool waited = false;
@@ -520,11 +515,12 @@ TEST_F(MainWindowTest, AMessageFromTheWorkerWaitsForItsOK) {
 // A stage may say tens of thousands of texts: the window shows the latest of each
 // control, and what was said before a message box is shown before the box.
 TEST_F(MainWindowTest, TextsOfTheWorkerReachTheWindowLatestFirstAndBeforeAMessage) {
-    MainWindow& w = make();
     std::vector<std::string> textsAtMessage;
-    WidgetStageHost::messageHook() = [&](const QString&) {
-        textsAtMessage = {str(w.Text3->toPlainText()), str(w.Text4->toPlainText())};
+    Dialogs shown = dialogs.dialogs();
+    shown.message = [&](QWidget*, const QString&) {
+        textsAtMessage = {str(window->Text3->toPlainText()), str(window->Text4->toPlainText())};
     };
+    MainWindow& w = make(shown);
     const auto outcome = w.runner().run(dir.path(), w.statusHost(), [&](StageHost& h) {
         for (int i = 1; i <= 20000; ++i) {
             h.status("Text3", "horse " + std::to_string(i));
@@ -556,16 +552,7 @@ TEST_F(MainWindowTest, ClosingTheDownloadProgressWindowCancelsTheDownload) {
 // going; yes stops the stage at its next yield and closes the window then, and until
 // then the window says that the stage is being stopped.
 TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
-    MainWindow::Services s;
-    int asked = 0;
-    bool answer = false;
-    s.confirmCloseWhileRunning = [&] {
-        ++asked;
-        return answer;
-    };
-    s.endProgram = [] {};
-    window = std::make_unique<MainWindow>(dir.path(), s);
-    MainWindow& w = *window;
+    MainWindow& w = make();
     w.show();
     std::atomic<int> yields{0};
     StageRunner::Outcome outcome = StageRunner::Outcome::Done;
@@ -586,14 +573,15 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
         EXPECT_FALSE(w.close());  // no: the stage goes on
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(stoppingText(), "");
-        answer = true;
+        dialogs.answer = true;
         EXPECT_FALSE(w.close());  // yes: it stops first, and says so meanwhile
         EXPECT_TRUE(w.isVisible());
         EXPECT_EQ(stoppingText(), "処理を中止しています。しばらくお待ちください。");
         EXPECT_FALSE(w.close());  // asked once only
     });
     w.Command4->click();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(dialogs.questions, std::vector<std::string>(2, "処理を実行中です。処理を中止して終了しますか？\n"
+                                                             "ファイルは処理前のものか、書き終えたもののどちらかのまま残ります。"));
     EXPECT_EQ(outcome, StageRunner::Outcome::Cancelled);
     EXPECT_LT(yields.load(), 20000);
     for (int i = 0; i < 5 && w.isVisible(); ++i) QCoreApplication::processEvents();
@@ -606,13 +594,10 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
 TEST_F(MainWindowTest, AJvLinkErrorOfTheDownloadIsAWarning) {
     test::writeBytes(dir / "OPTION1N\\STALLION.dat", "x");
     MainWindow& w = make();
-    std::vector<std::string> warnings;
-    WidgetStageHost::warningHook() = [&](const QString& m) { warnings.push_back(str(m)); };
     mainLink().openResults = {{-211, 0, 0}};
     w.Command2->click();
-    WidgetStageHost::warningHook() = nullptr;
-    EXPECT_EQ(warnings, std::vector<std::string>{"JVOpenエラー。RC=-211"});
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(dialogs.warnings, std::vector<std::string>{"JVOpenエラー。RC=-211"});
+    EXPECT_EQ(dialogs.said, dialogs.warnings);  // no plain message
 }
 
 // A second stage on the same folder, as another program would hold it: refused with
@@ -625,7 +610,7 @@ TEST_F(MainWindowTest, AStageOnAFolderAnotherProgramWorksOnIsRefused) {
     EXPECT_EQ(w.runner().run(dir.path(), w.statusHost(), [&](StageHost&) { ran = true; }),
               StageRunner::Outcome::Refused);
     EXPECT_FALSE(ran);
-    EXPECT_EQ(messages, std::vector<std::string>{folderBusyText(dir.path())});
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{folderBusyText(dir.path())});
     EXPECT_TRUE(w.Command2->isEnabled());
 }
 
@@ -642,7 +627,7 @@ TEST_F(MainWindowTest, ARefusedStageOpensNoWindowAndLeavesTheTextsAsTheyWere) {
     w.Command8->click();
     EXPECT_EQ(text(w.Text4), "構造体処理終了 2306");
     EXPECT_EQ(text(w.Text5), "予想･結果終了");
-    EXPECT_EQ(messages, std::vector<std::string>(2, folderBusyText(dir.path())));
+    EXPECT_EQ(dialogs.said, std::vector<std::string>(2, folderBusyText(dir.path())));
     EXPECT_TRUE(w.findChildren<StructureWindow*>().isEmpty());
     EXPECT_TRUE(w.findChildren<PredictionWindow*>().isEmpty());
     EXPECT_TRUE(w.Command4->isEnabled());
@@ -678,7 +663,7 @@ TEST_F(MainWindowTest, WithSettingsIniUnreadableNoStageStartsAndEachClickNamesIt
     EXPECT_EQ(w.runner().run(dir.path(), w.statusHost(), [&](StageHost&) { ran = true; }),
               StageRunner::Outcome::Refused);
     EXPECT_FALSE(ran);
-    EXPECT_EQ(messages, std::vector<std::string>(8, settingsUnreadableText()));
+    EXPECT_EQ(dialogs.said, std::vector<std::string>(8, settingsUnreadableText()));
     EXPECT_EQ(text(w.Text1), "今週開催取得終了");
     EXPECT_EQ(text(w.Text4), "構造体処理終了 2306");
     EXPECT_EQ(text(w.Text5), "予想･結果終了");
@@ -692,7 +677,7 @@ TEST_F(MainWindowTest, WithSettingsIniUnreadableNoStageStartsAndEachClickNamesIt
     EXPECT_TRUE(w.Command2->isEnabled());
 
     fs::remove(Settings::fileIn(dir.path()));
-    messages.clear();
+    dialogs.said.clear();
     w.Form_Load();
     EXPECT_TRUE(fs::is_directory(dir / "KAIME"));
     w.Command14->click();
@@ -711,7 +696,7 @@ TEST_F(MainWindowTest, HistoryWindowsBesideAnotherProgramsStageOpenNotAndWriteNo
     w.Command11->click();
     w.Command15->click();
     EXPECT_EQ(text(w.Text6), "過去の的中リスト終了");
-    EXPECT_EQ(messages, std::vector<std::string>(2, folderBusyText(dir.path())));
+    EXPECT_EQ(dialogs.said, std::vector<std::string>(2, folderBusyText(dir.path())));
     EXPECT_TRUE(w.findChildren<PastResultsWindow*>().isEmpty());
     EXPECT_TRUE(w.findChildren<HitListWindow*>().isEmpty());
     EXPECT_FALSE(fs::exists(dir / "TEKICHU" / "ATARILIST.txt"));

@@ -96,6 +96,14 @@ TEST(ShowCommand, AnEmptyAppFolderIsRefused) {
     }
 }
 
+// A stage that shows its refusal in two windows' controls at once prints it once.
+TEST(ShowCommand, AStageRefusalIsPrintedOnce) {
+    TempDir app;
+    const test::ShowRun r = test::runStage(app.path(), "structure");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "構造体処理できません。RATHISWEEKN.datにレースがありません。先に①　　今週開催取得を行って下さい。\n");
+}
+
 // The windows that run a stage or write a file refuse beside another stage, as the
 // stages do: the same message, exit 1, nothing written. The others only read and run.
 TEST(ShowCommand, WindowsThatWriteRefuseWhileTheFolderIsLocked) {

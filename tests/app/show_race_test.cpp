@@ -133,6 +133,26 @@ TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArgumentsBeforeWritingAnythi
     EXPECT_EQ(show({"1"}).rc, ShowOk);
 }
 
+// Before the week has a race, the show says which stage to run first, as ⑥ does, and
+// writes nothing.
+TEST(ShowRaceUnprepared, AWeekWithoutRacesIsRefusedByTheRun) {
+    test::TempDir app;
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    const auto before = test::filesBesidesStore(app.path());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"1"}, {"--flash", "1"}}) {
+        RecordingStageHost host;
+        StageContext ctx{app.path(), Settings::load(app.path()), host};
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(findShow("race")->run(ctx, args, out), ShowNoSuchItem) << args.front();
+        std::fclose(out);
+        const std::vector<std::string> texts = host.statuses("Text5");
+        ASSERT_FALSE(texts.empty()) << args.front();
+        EXPECT_EQ(texts.back(), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。")
+            << args.front();
+        EXPECT_TRUE(test::filesBesidesStore(app.path()) == before) << args.front();
+    }
+}
+
 // The host of a show that notes when the weekly run has ended: its race list comes then.
 class RunEndHost : public RecordingStageHost {
 public:

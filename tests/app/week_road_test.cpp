@@ -11,6 +11,7 @@
 #include "app/stages.h"
 #include "app/startup.h"
 #include "structure/expanded_stage.h"
+#include "structure/cancellation.h"
 #include "structure/structure_build.h"
 #include "common/cp932.h"
 #include "common/record_file.h"
@@ -313,6 +314,7 @@ TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
     const std::string flashMenu(kFlashMenuText);
     const Case cases[] = {
         {{}, "structure", "Text4", {structureRefusalText()}},
+        {{"prepare"}, "cancel", std::string(kCancellationWindowText), {cancellationRefusalText()}},
         {{"prepare"}, "day-before", "Text1",
          {"前日固定できません。KETTONUMTHISWEEKN.datがありません。先に②　構造・中止処理を行って下さい。"}},
         {{"prepare"}, "expand", "Text3", {expandedRefusalText()}},

@@ -177,5 +177,42 @@ TEST(RunFiles, FilesOfPartsThatAreDoneAreHandedOverAndWrittenOnce) {
     }
 }
 
+// The files of a day that is not whole, touched before it is found so and after, are
+// neither handed over nor flushed: each keeps its last content and the flush names it
+// among the failures, in name order, once. Other days' files and files of no day are
+// written as always.
+TEST(RunFiles, TheFilesOfADayThatIsNotWholeKeepTheirLastContentAndAreNamed) {
+    BackgroundWrites writes(3);
+    for (const Flusher& flusher : flushers(writes)) {
+        SCOPED_TRACE(flusher.name);
+        TempDir dir;
+        for (const char* name : {"a day 1.csv", "b day 1 table.csv", "c date.csv", "d day 2.csv", "e race.csv"})
+            test::writeBytes(dir / name, "left by the last run\r\n");
+        RunFiles files(dir.path());
+        files.setPart("date");
+        files.append("a day 1.csv", "head\r\nrace 1\r\n", "day 1");
+        files.append("c date.csv", "race 1\r\n", "date");
+        files.append("d day 2.csv", "head\r\nrace 1\r\n", "day 2");
+        files.dayNotWhole("day 1");  // its race 2 could not be handled
+        files.dayNotWhole("date");
+        files.dayNotWhole("day 1");
+        files.append("a day 1.csv", "race 3\r\n", "day 1");
+        files.replace("b day 1 table.csv", "table\r\n", "day 1");
+        files.append("e race.csv", "race 3\r\n");
+        files.handOver([](std::string_view) { return true; }, writes);
+        EXPECT_TRUE(files.notWhole("a day 1.csv"));
+        EXPECT_FALSE(files.notWhole("d day 2.csv"));
+        EXPECT_FALSE(files.notWhole("e race.csv"));
+
+        EXPECT_EQ(flusher.flush(files), (std::vector<std::string>{"a day 1.csv", "b day 1 table.csv", "c date.csv"}));
+        for (const char* name : {"a day 1.csv", "b day 1 table.csv", "c date.csv"})
+            EXPECT_EQ(readBytes(dir / name), "left by the last run\r\n") << name;
+        EXPECT_EQ(readBytes(dir / "d day 2.csv"), "head\r\nrace 1\r\n");
+        EXPECT_EQ(readBytes(dir / "e race.csv"), "race 3\r\n");
+        EXPECT_TRUE(flusher.flush(files).empty());
+        EXPECT_EQ(files.failedFiles().size(), 3u);
+    }
+}
+
 } // namespace
 } // namespace tq

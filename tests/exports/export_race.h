@@ -9,6 +9,7 @@
 
 #include "common/cp932.h"
 #include "common/stage_host.h"
+#include "common/text_files.h"
 #include "jvlink/jv_records.h"
 #include "predict/combination_text.h"
 #include "predict/prediction_state.h"

@@ -189,7 +189,8 @@ TEST(FactorWeightViewer, ABrokenPackageGivesOneMessageAndOpensWithWhatWasRead) {
 // anew after it was closed.
 TEST(FactorWeightViewer, TheMainWindowButtonShowsOneViewerAndReloadsAfterClosing) {
     test::TempDir dir;
-    const auto mainWindow = test::connectedMainWindow(dir.path());
+    test::RecordedDialogs dialogs;
+    const auto mainWindow = test::connectedMainWindow(dir.path(), dialogs.dialogs());
     MainWindow& main = *mainWindow;
     for (QPushButton* b : {main.Command5, main.Command9, main.Command10}) {
         EXPECT_TRUE(b->isEnabled());

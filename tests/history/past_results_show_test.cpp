@@ -106,5 +106,25 @@ TEST(ShowPastResults, NamesTheFilesItCannotReadUnderTheEndTextAndShowsTheRest) {
     EXPECT_EQ(test::readBytes(app / "TEKICHU\\RACEIDYMDLKN.txt"), "20250105060101\r\n");
 }
 
+// The temporary files that a load killed while it wrote left beside the files it writes
+// (the index and the speed-index files) are removed at its start, also by a show that
+// then finds no entry of its key; others' temporary files stay.
+TEST(ShowPastResults, RemovesTheTemporaryFilesOfAKilledLoadAtItsStart) {
+    const std::vector<std::string> own = {"TEKICHU\\RACEIDYMDLKN.txt.4242-1.tmp~", "SOKUDO\\RACEID.txt.4242-2.tmp~",
+                                          "SOKUDO\\HR20250105.csv.4242-3.tmp~"};
+    const std::vector<std::string> others = {"TEKICHU\\20250105060101lupRCM.txt.4242-4.tmp~",
+                                             "TEKICHU\\RACEIDYMDLKN.txt.tmp~", "SOKUDO\\HR2025.csv.4242-5.tmp~"};
+    for (const char* args : {"", "20991231060101"}) {
+        SCOPED_TRACE(args);
+        TempDir app;
+        test::writeBytes(app / "TEKICHU\\20250105060101tekichu.txt", line({"2025年", "01月", "05日", "1回", "中山", "1日目"}));
+        for (const std::string& name : own) test::writeBytes(app / name, "cut short");
+        for (const std::string& name : others) test::writeBytes(app / name, "cut short");
+        show(app, args);
+        for (const std::string& name : own) EXPECT_FALSE(fs::exists(app / name)) << name;
+        for (const std::string& name : others) EXPECT_TRUE(fs::exists(app / name)) << name;
+    }
+}
+
 } // namespace
 } // namespace tq

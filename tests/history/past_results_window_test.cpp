@@ -110,23 +110,20 @@ TEST_F(PastResultsWindowTest, AClickedDayWithAnUnreadableFileNamesIt) {
     writeDays(dir);
     fs::remove(dir / "TEKICHU\\20250105060101lupRCM.txt");
     fs::create_directories(dir / "TEKICHU\\20250105060101lupRCM.txt");
-    std::vector<std::string> warnings;
-    WidgetStageHost::messageHook() = [&](const QString& m) { warnings.push_back(str(m)); };
     MainWindow& m = make();
     m.Command11->click();
     PastResultsWindow* w = window();
     ASSERT_NE(w, nullptr);
-    warnings.clear();
+    dialogs.said.clear();
 
     w->List1->setCurrentRow(1);
-    EXPECT_EQ(warnings, std::vector<std::string>{"読み込めなかったファイル: TEKICHU\\20250105060101lupRCM.txt"});
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{"読み込めなかったファイル: TEKICHU\\20250105060101lupRCM.txt"});
     EXPECT_EQ(shown(w->KakoSeiFG).at(2, 1).back, "yellow");  // the readable files still show
     EXPECT_EQ(str(w->Text2[0]->toPlainText()), "2025年01月05日1回中山1日目  ");  // without the race of lupRCM
 
-    warnings.clear();
+    dialogs.said.clear();
     w->List1->setCurrentRow(0);
-    EXPECT_TRUE(warnings.empty());
-    WidgetStageHost::messageHook() = nullptr;
+    EXPECT_TRUE(dialogs.said.empty());
 }
 
 TEST_F(PastResultsWindowTest, OpenItComesForwardClosedItLoadsAnew) {

@@ -12,8 +12,9 @@
 
 #include "common/settings.h"
 #include "jvlink/store_jvlink.h"
+#include "support/recorded_dialogs.h"
 #include "support/test_support.h"
-#include "ui/widget_stage_host_qt.h"
+#include "ui/dialogs_qt.h"
 
 namespace tq {
 namespace {
@@ -57,8 +58,6 @@ bool typeAndPressOk(QWidget* modal, const QString& text) {
 TEST(StoreSettingsDialog, RefusesAMissingFolderAndKeepsARelativeOneRelative) {
     test::TempDir app;
     fs::create_directories(app / "JVSTORE2");
-    WidgetStageHost::messageHook() = nullptr;
-    WidgetStageHost::warningHook() = nullptr;
     std::string shownFolder;
     std::string warning;
     bool warningIcon = false;
@@ -80,7 +79,7 @@ TEST(StoreSettingsDialog, RefusesAMissingFolderAndKeepsARelativeOneRelative) {
     script.then([&](QWidget* modal) { return typeAndPressOk(modal, "JVSTORE2"); });
     script.start();
 
-    const std::optional<std::string> picked = chooseStoreFolder(nullptr, app.path(), "JVSTORE");
+    const std::optional<std::string> picked = chooseStoreFolder(nullptr, app.path(), "JVSTORE", Dialogs::desktop());
     EXPECT_EQ(shownFolder, "JVSTORE");
     EXPECT_EQ(warning, storeFolderMissingText(app / "nowhere"));
     EXPECT_NE(warning.find((app / "nowhere").string()), std::string::npos);
@@ -94,8 +93,6 @@ TEST(StoreSettingsDialog, RefusesAMissingFolderAndKeepsARelativeOneRelative) {
 // give back, is refused with a message and the dialog stays open.
 TEST(StoreSettingsDialog, WhatItAcceptsComesBackFromSettingsIniWhole) {
     test::TempDir app;
-    WidgetStageHost::messageHook() = nullptr;
-    WidgetStageHost::warningHook() = nullptr;
     const std::string others = "[Later/Feature]\r\nKey/With/Slashes=a/b=c\r\n[a=b]\r\nx=y\r\n"
                                "[Site]\r\nSiteName=\" Name \"\r\n";
     const std::vector<std::string> accepted = {
@@ -112,8 +109,11 @@ TEST(StoreSettingsDialog, WhatItAcceptsComesBackFromSettingsIniWhole) {
         script.then([&](QWidget* modal) { return typeAndPressOk(modal, QString::fromStdString(typed)); });
         script.start();
         StoreJvLink jv({});
-        jv.setSettingsDialog([&](const std::string& current) { return chooseStoreFolder(nullptr, app.path(), current); },
-                             app.path());
+        jv.setSettingsDialog(
+            [&](const std::string& current) {
+                return chooseStoreFolder(nullptr, app.path(), current, Dialogs::desktop());
+            },
+            app.path());
         ASSERT_EQ(jv.ShowSettingsDialog(), 0);
 
         const Settings back = Settings::load(app.path());
@@ -142,8 +142,39 @@ TEST(StoreSettingsDialog, WhatItAcceptsComesBackFromSettingsIniWhole) {
     });
     script.then([&](QWidget* modal) { return typeAndPressOk(modal, "after"); });
     script.start();
-    EXPECT_EQ(chooseStoreFolder(nullptr, app.path(), "JVSTORE"), std::optional<std::string>("after"));
+    EXPECT_EQ(chooseStoreFolder(nullptr, app.path(), "JVSTORE", Dialogs::desktop()), std::optional<std::string>("after"));
     EXPECT_EQ(warning, storeFolderLineBreakText());
+}
+
+// "参照..." opens the folder dialog at the folder the line names, taken in the application
+// folder; the folder picked there replaces the line, and a cancelled one leaves it.
+TEST(StoreSettingsDialog, BrowseOpensAtTheNamedFolderAndTakesThePickedOne) {
+    test::TempDir app;
+    fs::create_directories(app / "picked");
+    test::RecordedDialogs dialogs;
+    std::string afterCancel;
+    Script script;
+    script.then([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog->objectName() != "JVLinkSettings") return false;
+        QPushButton* browse = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == QString::fromUtf8("参照...")) browse = b;
+        browse->click();  // cancelled
+        afterCancel = dialog->findChild<QLineEdit*>("StoreFolder")->text().toStdString();
+        dialogs.folder = QString::fromStdString((app / "picked").string());
+        browse->click();
+        QMetaObject::invokeMethod(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), "click",
+                                  Qt::QueuedConnection);
+        return true;
+    });
+    script.start();
+
+    const std::optional<std::string> picked = chooseStoreFolder(nullptr, app.path(), "JVSTORE", dialogs.dialogs());
+    EXPECT_EQ(dialogs.folderStarts, std::vector<std::string>(2, (app / "JVSTORE").string()));
+    EXPECT_EQ(afterCancel, "JVSTORE");
+    EXPECT_EQ(picked, std::optional<std::string>((app / "picked").string()));
+    EXPECT_TRUE(dialogs.said.empty());
 }
 
 } // namespace

@@ -295,26 +295,113 @@ TEST_F(Cancellation, AFailedInitSkipsThatDateAndTheOthersAreFetched) {
               (std::vector<std::string>{"sun 11 card", "sun 12 card"}));
 }
 
-TEST_F(Cancellation, AFailedWriteKeepsTheLastGoodFilesAndShowsNoEndText) {
-    flash("20240616") = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "cancelled")),
-                         ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 5, kHorseB))};
-    const std::string races = readBytes(file(kSortedRaceFile)), runners = readBytes(file(kSortedRunnerFile));
-    const std::string historyB = readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseB + ".dat"));
-    AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "RATHISWEEKNNEW.dat"; };
-    CancellationResult r = ProcessCancellations(app.path(), settings, jv, host, test::kStageThreads);
-    AtomicFile::failureInjector() = nullptr;
+// A week of results whose Sunday holds more than 98 records of cards and entry lists:
+// the build's sorted race file gives the processing Sunday alone, the file it rebuilds
+// (without the entry lists) Saturday too. Built in `app`, ready for the processing.
+void layOutLongSunday(const fs::path& app) {
+    std::vector<std::string> races;
+    for (int r = 1; r <= 12; ++r) races.push_back(raceRecord("20240615", '2', "05", r, "sat"));
+    for (const char* course : {"05", "06", "07", "08", "09"})
+        for (int r = 1; r <= 12; ++r)
+            for (char kind : {'1', '2'}) races.push_back(raceRecord("20240616", kind, course, r, "sun"));
+    writeBytes(app / kRaceFile, joined(races));
+    writeBytes(app / kRunnerFile, joined({
+                                      runnerRecord("20240615", '2', "05", 1, 4, kHorseA, "20240613", "a sat"),
+                                      runnerRecord("20240616", '2', "05", 12, 3, kHorseA, "20240614", "a sun"),
+                                      runnerRecord("20240616", '2', "05", 12, 5, kHorseB, "20240614", "b sun"),
+                                      runnerRecord("20240616", '2', "05", 11, 1, kHorseC, "20240614", "c sun"),
+                                  }));
+    writeBytes(app / kHorseFile,
+               joined({horseRecord(kHorseA, "1"), horseRecord(kHorseB, "2"), horseRecord(kHorseC, "3")}));
+    RecordingStageHost buildHost;
+    NoProgramLauncher launcher;
+    ASSERT_TRUE(RunStructureBuild(app, buildHost, launcher, test::kStageThreads).ok);
+}
 
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(readBytes(file(kSortedRaceFile)), races);
-    // The processing ends at the failure: runners and histories are not touched.
-    EXPECT_EQ(readBytes(file(kSortedRunnerFile)), runners);
-    EXPECT_EQ(readBytes(app / ("UMAGOTOTHISWEEKN\\" + kHorseB + ".dat")), historyB);
-    // The flash records are appended last: run again, the processing appends them once.
-    EXPECT_FALSE(fs::exists(file(kFlashRaceFile)));
-    EXPECT_FALSE(fs::exists(file(kFlashRunnerFile)));
-    EXPECT_EQ(host.statuses(kCancellationWindowText),
-              (std::vector<std::string>{"中止処理中。。",
-                                        "中止処理に失敗しました。読み書きできなかったファイル: RATHISWEEKNNEW.dat"}));
+// Sunday's flash data calls off race 11 and scratches B; Saturday's, which a run that
+// took its dates from a file an earlier run rewrote would fetch too, has a result.
+void scriptFlash(ScriptedJvLink& jv) {
+    jv.realtime["0B12/20240616"] = {
+        ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "called off")),
+        ScriptedJvLink::record(runnerRecord("20240616", '9', "05", 12, 5, kHorseB, "20240616", "b scratched")),
+        ScriptedJvLink::record(test::fixtureRecord("HR.jvd")),
+    };
+    jv.realtime["0B12/20240615"] = {ScriptedJvLink::record(raceRecord("20240615", '7', "05", 1, "sat result"))};
+}
+
+// A run that stops at any of its writes, by a failure or killed while it puts in its
+// last set of files, changes no flash record file nor the sorted race file; run again,
+// the processing fetches the same dates and leaves exactly the files of one clean run.
+TEST(CancellationCutShort, ARunAgainEndsAsOneCleanRun) {
+    test::TempDir clean;
+    layOutLongSunday(clean.path());
+    {
+        ScriptedJvLink jv;
+        scriptFlash(jv);
+        RecordingStageHost host;
+        const CancellationResult r = ProcessCancellations(clean.path(), Settings{}, jv, host, test::kStageThreads);
+        ASSERT_TRUE(r.ok);
+        ASSERT_EQ(r.dates, (std::vector<std::string>{"20240616"}));
+    }
+    const auto cleanFiles = test::filesBesidesStore(clean.path());
+
+    struct Case {
+        std::string stoppedAt;  // the file whose write fails, or "kill": the last set cut short
+        std::string named;      // the file the failure text names
+    };
+    const Case cases[] = {
+        {"RATHISWEEKNNEWd.dat", "RATHISWEEKNNEWd.dat"}, {"SETHISWEEKNNEWd.dat", "SETHISWEEKNNEWd.dat"},
+        {"SETHISWEEKNNEW.dat", "SETHISWEEKNNEW.dat"},   {kHorseB + ".dat", "UMAGOTOTHISWEEKN\\" + kHorseB + ".dat"},
+        {"RATHISWEEKNNEW.dat", "RATHISWEEKNNEW.dat"},   {"RARIALTIME.dat", "RARIALTIME.dat"},
+        {"SERIALTIME.dat", "SERIALTIME.dat"},           {"HRRIALTIME.dat", "HRRIALTIME.dat"},
+        {"kill", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stoppedAt);
+        test::TempDir app;
+        layOutLongSunday(app.path());
+        const std::string sortedRaces = readBytes(app / kSortedRaceFile);
+        if (c.stoppedAt == "kill") {
+            auto killedRun = [&] {
+                AtomicFile::setRenameHook() = [](std::size_t renamed) {
+                    if (renamed == 1) std::_Exit(9);  // as a kill would end it
+                };
+                ScriptedJvLink jv;
+                scriptFlash(jv);
+                RecordingStageHost host;
+                static_cast<void>(ProcessCancellations(app.path(), Settings{}, jv, host, 1));  // never returns
+                std::_Exit(0);
+            };
+            EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");
+        } else {
+            AtomicFile::failureInjector() = [&](const fs::path& target) {
+                return target.filename() == c.stoppedAt;
+            };
+            struct Restore {
+                ~Restore() { AtomicFile::failureInjector() = nullptr; }
+            } restore;
+            ScriptedJvLink jv;
+            scriptFlash(jv);
+            RecordingStageHost host;
+            const CancellationResult r = ProcessCancellations(app.path(), Settings{}, jv, host, test::kStageThreads);
+            EXPECT_FALSE(r.ok);
+            // The failure is told in place of the end text.
+            EXPECT_EQ(host.statuses(kCancellationWindowText),
+                      (std::vector<std::string>{"中止処理中。。",
+                                                "中止処理に失敗しました。読み書きできなかったファイル: " + c.named}));
+            EXPECT_TRUE(readBytes(app / kSortedRaceFile) == sortedRaces);
+            for (std::string_view flashFile : {kFlashRaceFile, kFlashRunnerFile, kFlashPayoutFile})
+                EXPECT_FALSE(fs::exists(app / flashFile)) << flashFile;
+        }
+
+        ScriptedJvLink jv;
+        scriptFlash(jv);
+        RecordingStageHost host;
+        const CancellationResult r = ProcessCancellations(app.path(), Settings{}, jv, host, test::kStageThreads);
+        EXPECT_TRUE(r.ok);
+        EXPECT_EQ(r.dates, (std::vector<std::string>{"20240616"}));
+        EXPECT_TRUE(test::filesBesidesStore(app.path()) == cleanFiles);
+    }
 }
 
 // A re-run of the build and the processing on unchanged inputs: the build leaves the

@@ -1,36 +1,24 @@
 #pragma once
 // Runs torqave-stage --app DIR STAGE or show ..., as a script would, for the engine tests
 // (torqave_tests defines TORQAVE_STAGE_EXE).
-#include <cstdio>
+#include <sstream>
 #include <string>
-#include <sys/wait.h>
+#include <vector>
 
 #include "common/files.h"
+#include "support/run_program.h"
 
 namespace tq::test {
 
-struct ShowRun {
-    int exitCode = -1;  // -1: it did not start or did not exit
-    std::string out;
-    std::string err;
-};
+using ShowRun = ProgramRun;
 
-// `args` after the folder (a stage, or "show" and a window), as the shell reads them;
-// standard error goes through a file in the application folder.
+// `args` after the folder (a stage, or "show" and a window), words apart as the shell
+// splits them; standard error goes through a file in the application folder.
 inline ShowRun runStage(const fs::path& app, const std::string& args) {
-    const fs::path errFile = appFile(app, "stderr.txt");
-    const std::string cmd = std::string("'") + TORQAVE_STAGE_EXE + "' --app '" + app.string() + "' " + args + " 2>'" +
-                            errFile.string() + "'";
-    ShowRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[65536];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = readFile(errFile).value_or("");
-    return r;
+    std::vector<std::string> words = {TORQAVE_STAGE_EXE, "--app", app.string()};
+    std::istringstream in(args);
+    for (std::string word; in >> word;) words.push_back(word);
+    return runProgram(words, appFile(app, "stderr.txt"));
 }
 
 // `args` after "show".

@@ -15,6 +15,7 @@
 
 #include "structure/expanded_run_record.h"
 #include "support/grid_view_checks.h"
+#include "support/recorded_dialogs.h"
 #include "support/test_support.h"
 #include "ui/grid_table_model_qt.h"
 #include "views/past_runs.h"
@@ -190,7 +191,8 @@ TEST(KakosoFromTheRaceView, ANameCellClickOpensTheHorseAndAnOpenWindowKeepsIt) {
                               run("2025010506010201", "2021100001")});
     w.expanded("2021100002", {run("2024110306050101", "2021100002"), run("2025010506010201", "2021100002")});
     RecordingStageHost host;
-    PredictionWindow window(w.dir.path());
+    test::RecordedDialogs dialogs;
+    PredictionWindow window(w.dir.path(), dialogs.dialogs());
     window.Form_Load(host);
     window.show();
     window.List1->setCurrentRow(0);

@@ -25,8 +25,8 @@
 #include "common/app_files.h"
 #include "predict/race_runner_record.h"
 #include "support/grid_view_checks.h"
+#include "support/recorded_dialogs.h"
 #include "support/test_support.h"
-#include "ui/widget_stage_host_qt.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
 #include "week/week_fixture.h"
@@ -43,6 +43,7 @@ using test::Week;
 class ClickingHost : public RecordingStageHost {
 public:
     fs::path appDir;
+    test::RecordedDialogs dialogs;
     std::vector<bool> secondClickRefused;
     std::vector<bool> windowVisible;
 
@@ -53,7 +54,7 @@ public:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<PredictionWindow*>(w) && w->isVisible()) visible = true;
         windowVisible.push_back(visible);
-        secondClickRefused.push_back(Command8_Click(appDir, *this, nullptr) == nullptr);
+        secondClickRefused.push_back(Command8_Click(appDir, *this, dialogs.dialogs(), nullptr) == nullptr);
     }
 };
 
@@ -72,7 +73,7 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     ClickingHost host;
     host.appDir = w.dir.path();
 
-    PredictionWindow* window = Command8_Click(w.dir.path(), host, nullptr);
+    PredictionWindow* window = Command8_Click(w.dir.path(), host, host.dialogs.dialogs(), nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "予想・結果  Ver.2024.8.12A");
     EXPECT_TRUE(window->isVisible());
@@ -104,7 +105,7 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     }
 
     // Every click makes a new window with a new state.
-    PredictionWindow* again = Command8_Click(w.dir.path(), host, nullptr);
+    PredictionWindow* again = Command8_Click(w.dir.path(), host, host.dialogs.dialogs(), nullptr);
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, window);
     EXPECT_EQ(again->List1->count(), 2);
@@ -116,7 +117,8 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
     Week w;
     layOutTwoRacesWithRunners(w);
     RecordingStageHost host;
-    PredictionWindow window(w.dir.path());
+    test::RecordedDialogs dialogs;
+    PredictionWindow window(w.dir.path(), dialogs.dialogs());
     window.Form_Load(host);
     ASSERT_EQ(window.List1->count(), 2);
     window.List1->setCurrentRow(1);
@@ -201,16 +203,14 @@ TEST(PredictionWindow, AClickThatCannotWriteTheRaceKeyListShowsTheRaceAndWarns) 
     Week w;
     layOutTwoRacesWithRunners(w);
     RecordingStageHost host;
-    PredictionWindow window(w.dir.path());
+    test::RecordedDialogs dialogs;
+    PredictionWindow window(w.dir.path(), dialogs.dialogs());
     window.Form_Load(host);
     ASSERT_EQ(window.List1->count(), 2);
     fs::remove(w / "RACETHISWEEKN.dat");
     test::writeBytes(w / "RACETHISWEEKN.dat\\kept.dat", "x");
-    std::vector<std::string> warnings;
-    WidgetStageHost::warningHook() = [&](const QString& m) { warnings.push_back(m.toStdString()); };
     window.List1->setCurrentRow(1);
-    WidgetStageHost::warningHook() = nullptr;
-    EXPECT_EQ(warnings, std::vector<std::string>{std::string("RACETHISWEEKN.dat を書き込めませんでした。")});
+    EXPECT_EQ(dialogs.warnings, std::vector<std::string>{std::string("RACETHISWEEKN.dat を書き込めませんでした。")});
     EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
     EXPECT_EQ(window.RACEDETAILGrid1->model()->index(3, 0).data().toString().toStdString(),
               window.raceView().RACEDETAILGrid1.text(3, 0));
@@ -222,7 +222,8 @@ TEST(PredictionWindow, NoRaceShowsUntilTheUserSelectsOne) {
     Week w;
     w.races({race("2025010506010201"), race("2025010506010202")});
     RecordingStageHost host;
-    PredictionWindow window(w.dir.path());
+    test::RecordedDialogs dialogs;
+    PredictionWindow window(w.dir.path(), dialogs.dialogs());
     window.Form_Load(host);
     window.show();
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
@@ -253,7 +254,8 @@ TEST(PredictionWindow, AClickOnTheRaceShownReadsItAgain) {
     Week w;
     layOutTwoRacesWithRunners(w);
     RecordingStageHost host;
-    PredictionWindow window(w.dir.path());
+    test::RecordedDialogs dialogs;
+    PredictionWindow window(w.dir.path(), dialogs.dialogs());
     window.Form_Load(host);
     ASSERT_EQ(window.List1->count(), 2) << host.lastStatus("Text5");
     window.show();
@@ -300,7 +302,8 @@ TEST(PredictionWindow, ItsGridsShowEveryColumnUpToTheScreen) {
     Week w;
     layOutTwoRacesWithRunners(w);
     RecordingStageHost host;
-    PredictionWindow window(w.dir.path());
+    test::RecordedDialogs dialogs;
+    PredictionWindow window(w.dir.path(), dialogs.dialogs());
     window.Form_Load(host);
     ASSERT_EQ(window.List1->count(), 2) << host.lastStatus("Text5");
     window.show();
@@ -330,7 +333,8 @@ TEST(PredictionWindow, ItsGridsShowEveryColumnUpToTheScreen) {
 TEST(PredictionWindow, ARefusedRunShowsItsTextAndNoWindow) {
     Week w;  // no race: the structure build has not run
     RecordingStageHost host;
-    EXPECT_EQ(Command8_Click(w.dir.path(), host, nullptr), nullptr);
+    test::RecordedDialogs dialogs;
+    EXPECT_EQ(Command8_Click(w.dir.path(), host, dialogs.dialogs(), nullptr), nullptr);
     EXPECT_EQ(host.lastStatus("Text5"), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。");
     for (QWidget* t : QApplication::topLevelWidgets()) EXPECT_FALSE(qobject_cast<PredictionWindow*>(t) && t->isVisible());
     EXPECT_FALSE(predictionRunGoing());

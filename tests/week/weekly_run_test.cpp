@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -270,7 +271,8 @@ TEST(WeeklyRunInputs, RefusesWithoutRacesOrWithoutAnyExpandedRunnerAndCreatesNot
     }
 }
 
-// Every listed runner's expanded file must be readable before the run writes anything;
+// Every listed runner's expanded file must be readable before the run writes anything
+// or lists a race;
 // the one named is the first in the order of the runners' records, however the files
 // were shared out to be looked at.
 TEST(WeeklyRunInputs, AnUnreadableExpandedFileStopsTheRunBeforeItWritesAnything) {
@@ -291,6 +293,8 @@ TEST(WeeklyRunInputs, AnUnreadableExpandedFileStopsTheRunBeforeItWritesAnything)
     ASSERT_EQ(run.counters.failures.size(), 1u);
     // The file is named as the program names it, relative to the application folder.
     EXPECT_EQ(run.counters.failures[0], "準備: UMAGOTOEXTHISWEEKN\\2019100023EX.dat を読み込めませんでした。");
+    // Nothing was predicted, so no race is listed to click.
+    EXPECT_TRUE(run.raceListItems.empty());
     for (const char* list : {"RACETHISWEEKN.dat", "RACETHISWEEKNSYOSAI.dat", "SOKUDO\\RACEID.txt"})
         EXPECT_FALSE(fileExists(w / list)) << list;
     EXPECT_TRUE(fs::is_empty(w / "RACE"));
@@ -479,6 +483,87 @@ TEST(WeeklyRunEndStatus, WriteFailuresAreToldInTheOrderOfTheRunsParts) {
     EXPECT_TRUE(fs::exists(w / "RACETHISWEEKNSYOSAI.dat"));
     EXPECT_TRUE(fs::exists(w / "RACE" / "202501050601.dat"));
     EXPECT_TRUE(fs::exists(w / "KAIME" / "202501050601LUPSORT.dat"));
+}
+
+// A day file holds a piece of every race of its day at a racecourse, or of its date. A
+// race whose runner file cannot be written (a full disk) is not handled: the files of
+// its day and of its date would miss it, so none of them is replaced, each keeps its
+// last content and is named among the failures; the other racecourse's day and the
+// other date get their files whole. A day file that cannot be written itself keeps
+// its last content too, and is named. In both modes.
+TEST(WeeklyRunEndStatus, ADayFileIsReplacedWholeOrNotAtAll) {
+    const std::vector<std::string> raceIds = {"2025010506010211", "2025010506010212", "2025010505010211",
+                                              "2025010606010311"};
+    auto layOut = [&](Week& w, bool results) {
+        std::vector<TestRace> cards;
+        std::vector<std::string> entries;
+        for (const std::string& raceId : raceIds) {
+            cards.push_back(race(raceId, results ? "7" : "2"));
+            threeRunners(w, raceId, raceId.substr(8, 2) + raceId.substr(14, 2) + raceId.substr(6, 2) + "000", entries);
+        }
+        w.races(cards);
+        w.runners(entries);
+        w.payouts(raceIds);
+    };
+    // The day files of the run: those of its per-day folders.
+    auto dayFiles = [](const fs::path& app) {
+        std::map<std::string, std::string> out;
+        for (const auto& [name, bytes] : test::filesBesidesStore(app))
+            for (const char* folder : {"SHUTSUBAHYO/", "TEKICHU/", "TANFUKU/", "TANFUKU2/", "SOKUDO/HR", "plover_notes_wp/"})
+                if (name.rfind(folder, 0) == 0) out[name] = bytes;
+        return out;
+    };
+    // Nakayama's day of the 5th (DayCourseKey 20250105060102) in every folder but the
+    // WordPress one, which names it by date and venue, and the 5th's speed index.
+    auto ofTheDay = [](const std::string& name) {
+        return name.find("20250105060102") != std::string::npos || name.find("20250105-nakayama") != std::string::npos ||
+               name.find("20250105_nakayama") != std::string::npos || name == "SOKUDO/HR20250105.csv";
+    };
+    const std::string lostRace = "RACE/202501050612.dat";
+    const std::string failingDayFile = "SOKUDO/HR20250106.csv";
+    for (bool results : {false, true}) {
+        SCOPED_TRACE(results ? "results" : "prediction");
+        Week clean;
+        layOut(clean, results);
+        ASSERT_EQ(test::failuresBesidesFormationBets(clean.go().counters.failures), std::vector<std::string>{});
+        const auto whole = dayFiles(clean.dir.path());
+        std::size_t ofDay = 0;
+        for (const auto& [name, bytes] : whole) ofDay += ofTheDay(name);
+        ASSERT_GE(ofDay, 8u);
+        ASSERT_EQ(whole.count(failingDayFile), 1u);
+
+        Week w;
+        layOut(w, results);
+        // Each day file of an earlier run.
+        for (const auto& [name, bytes] : whole) writeBytes(w / name, "an earlier run's " + name);
+        AtomicFile::failureInjector() = [&](const fs::path& target) {
+            return target == w / lostRace || target == w / failingDayFile;
+        };
+        struct Restore {
+            ~Restore() { AtomicFile::failureInjector() = nullptr; }
+        } restore;
+        WeeklyRun& run = w.go();
+        AtomicFile::failureInjector() = nullptr;
+
+        std::vector<std::string> expected = {"出走馬ファイル: RACE\\202501050612.dat を書き込めませんでした"};
+        for (const auto& [name, bytes] : whole) {
+            std::string shown = name;
+            std::replace(shown.begin(), shown.end(), '/', '\\');
+            if (ofTheDay(name)) expected.push_back("日別ファイル: " + shown + " は扱えなかったレースがあるため書き換えていません");
+            else if (name == failingDayFile) expected.push_back("出力ファイル: " + shown + " を書き込めませんでした");
+        }
+        std::sort(expected.begin() + 1, expected.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.find(": ")) < b.substr(b.find(": "));  // the end's files in name order
+        });
+        EXPECT_EQ(test::failuresBesidesFormationBets(run.counters.failures), expected);
+        for (const auto& [name, bytes] : dayFiles(w.dir.path())) {
+            if (ofTheDay(name) || name == failingDayFile)
+                EXPECT_EQ(bytes, "an earlier run's " + name);
+            else
+                EXPECT_TRUE(bytes == whole.at(name)) << name;
+        }
+        EXPECT_NE(weeklyRunEndText(run.counters, raceIds.size()).find("日別ファイル"), std::string::npos);
+    }
 }
 
 // The run hands a date's files to its writers once it is past the date's last race: a

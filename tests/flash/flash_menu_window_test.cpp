@@ -1,4 +1,4 @@
-#include "views/flash_menu_window.h"
+#include "flash/flash_menu_window.h"
 
 #include <gtest/gtest.h>
 
@@ -27,25 +27,19 @@ using test::ScriptedJvLink;
 using test::str;
 
 // The main window with the program's stage windows, scripted JV-Links (the main
-// window's first, then one per window in the order they are made) and recorded messages.
+// window's first, then one per window in the order they are made) and recorded dialogs.
 class FlashMenuWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedFactory_ = windowJvLinkFactory();
-        windowJvLinkFactory() = [this](QWidget* owner, const fs::path&) -> std::unique_ptr<JvLink> {
-            auto jv = std::make_unique<ScriptedJvLink>();
-            links.push_back(jv.get());
-            owners.push_back(owner ? owner->objectName().toStdString() : std::string());
-            return jv;
-        };
-        WidgetStageHost::messageHook() = [this](const QString& m) { messages.push_back(str(m)); };
-        main = test::connectedMainWindow(dir.path());
+        main = test::connectedMainWindow(
+            dir.path(), dialogs.dialogs(), [this](QWidget* owner, const fs::path&) -> std::unique_ptr<JvLink> {
+                auto jv = std::make_unique<ScriptedJvLink>();
+                links.push_back(jv.get());
+                owners.push_back(owner ? owner->objectName().toStdString() : std::string());
+                return jv;
+            });
     }
-    void TearDown() override {
-        main.reset();
-        windowJvLinkFactory() = savedFactory_;
-        WidgetStageHost::messageHook() = nullptr;
-    }
+    void TearDown() override { main.reset(); }
     FlashMenuWindow* menu() { return main->findChild<FlashMenuWindow*>("TQVP2RIALTIME"); }
     // The JV-Link made for the window of that name.
     ScriptedJvLink* linkOf(const std::string& window) {
@@ -55,13 +49,10 @@ protected:
     }
 
     test::TempDir dir;
-    std::unique_ptr<MainWindow> main;
+    test::RecordedDialogs dialogs;
     std::vector<ScriptedJvLink*> links;
     std::vector<std::string> owners;
-    std::vector<std::string> messages;
-
-private:
-    WindowJvLinkFactory savedFactory_;
+    std::unique_ptr<MainWindow> main;
 };
 
 TEST_F(FlashMenuWindowTest, ButtonOneShowsTheOneMenuWhichDoesNothingOnLoad) {
@@ -99,7 +90,7 @@ TEST_F(FlashMenuWindowTest, ButtonTwoFetchesTheFlashOddsWithItsOwnJvLink) {
 
     jv.settingsDialogResult = -1;
     w->Command3->click();
-    EXPECT_EQ(messages, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{"エラーのためJV-Linkの設定に失敗しました。"});
 }
 
 TEST_F(FlashMenuWindowTest, ButtonThreeLoadsTheResultsWindowOnceWhileItIsOpen) {
@@ -150,7 +141,7 @@ TEST_F(FlashMenuWindowTest, ButtonsTwoAndThreeBeforeTheRacesShowOnlyTheRefusal) 
     EXPECT_EQ(linkOf("TQVP2RIALTIME")->calls, std::vector<std::string>{});
     EXPECT_EQ(linkOf("TQVHRRIALTIME")->calls, std::vector<std::string>{});
     EXPECT_EQ(test::filesBesidesStore(dir.path()), before);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(dialogs.said.empty());
 
     test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
     w->Command2->click();
@@ -179,7 +170,7 @@ TEST_F(FlashMenuWindowTest, ItsButtonsWaitForTheRunningStageAndAFolderHeldElsewh
     std::optional<FolderLock> other = FolderLock::take(dir.path());
     ASSERT_TRUE(other.has_value());
     w->Command2->click();
-    EXPECT_EQ(messages, std::vector<std::string>{folderBusyText(dir.path())});
+    EXPECT_EQ(dialogs.said, std::vector<std::string>{folderBusyText(dir.path())});
     EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得に失敗しました。");
     EXPECT_EQ(linkOf("TQVHRRIALTIME")->calls, std::vector<std::string>{});
 }

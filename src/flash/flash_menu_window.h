@@ -2,13 +2,16 @@
 // TQVP2RIALTIME, the flash menu (button Ⅰ of the main window), and TQVHRRIALTIME, the
 // flash results window its button Ⅲ shows. Each has a JV-Link of its own and exists
 // once. The menu does nothing when it loads; the results window does all its work in
-// its load (LoadFlashResults), so while it stays open Ⅲ only brings it forward.
+// its load (LoadFlashResults), so while it stays open Ⅲ only brings it forward. Their
+// messages are the dialogs, and their JV-Links made by the factory, that the menu's
+// maker gives it.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 
 #include "flash/flash_updates.h"
 #include "jvlink/jvlink.h"
+#include "jvlink/store_settings_dialog.h"
 #include "ui/stage_runner_qt.h"
 #include "ui/widget_stage_host_qt.h"
 
@@ -21,7 +24,8 @@ namespace tq {
 class FlashResultsWindow : public QWidget {
     Q_OBJECT
 public:
-    FlashResultsWindow(fs::path appDir, QWidget* parent = nullptr);
+    FlashResultsWindow(fs::path appDir, Dialogs dialogs, const WindowJvLinkFactory& makeJvLink,
+                       QWidget* parent = nullptr);
     ~FlashResultsWindow() override;
     static QString caption();
 
@@ -50,7 +54,7 @@ public:
 class FlashMenuWindow : public QWidget {
     Q_OBJECT
 public:
-    FlashMenuWindow(fs::path appDir, QWidget* parent = nullptr);
+    FlashMenuWindow(fs::path appDir, Dialogs dialogs, WindowJvLinkFactory makeJvLink, QWidget* parent = nullptr);
     ~FlashMenuWindow() override;
     static QString caption();
 
@@ -63,6 +67,7 @@ public slots:
 
 private:
     fs::path appDir_;
+    WindowJvLinkFactory makeJvLink_;
     std::unique_ptr<JvLink> JVLink1;
     WidgetStageHost host_;
     QPointer<FlashResultsWindow> results_;

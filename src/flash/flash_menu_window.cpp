@@ -1,39 +1,32 @@
-#include "views/flash_menu_window.h"
+#include "flash/flash_menu_window.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "common/settings.h"
-#include "jvlink/store_settings_dialog.h"
 #include "jvlink/weekly_download.h"
+#include "ui/text_qt.h"
+#include "ui/twips_qt.h"
 
 namespace tq {
 
-namespace {
-
-QString u(const char* text) { return QString::fromUtf8(text); }
-
-// A rectangle given in twips (15 twips = 1 pixel).
-QRect twips(int x, int y, int width, int height) { return QRect(x / 15, y / 15, width / 15, height / 15); }
-
-} // namespace
-
 QString FlashResultsWindow::caption() { return u(flash_text::kResultsCaption); }
 
-FlashResultsWindow::FlashResultsWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+FlashResultsWindow::FlashResultsWindow(fs::path appDir, Dialogs dialogs, const WindowJvLinkFactory& makeJvLink,
+                                       QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this, std::move(dialogs)) {
     setObjectName("TQVHRRIALTIME");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = makeJvLink(this, appDir_);
     Label1 = new QLabel(u(flash_text::kResultsLabel), this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(twips(360, 480, 2175, 375));
+    Label1->setGeometry(twipsRect(360, 480, 2175, 375));
     Command1 = new QPushButton(u(flash_text::kResultsCloseButton), this);
     Command1->setObjectName("Command1");
-    Command1->setGeometry(twips(120, 1320, 2535, 495));
+    Command1->setGeometry(twipsRect(120, 1320, 2535, 495));
     connect(Command1, &QPushButton::clicked, this, &FlashResultsWindow::Command1_Click);
-    setFixedSize(twips(0, 0, 2970, 2025).size());
+    setFixedSize(twipsRect(0, 0, 2970, 2025).size());
 }
 
 FlashResultsWindow::~FlashResultsWindow() = default;
@@ -62,15 +55,16 @@ void FlashResultsWindow::Command1_Click() { close(); }
 
 QString FlashMenuWindow::caption() { return u(flash_text::kMenuCaption); }
 
-FlashMenuWindow::FlashMenuWindow(fs::path appDir, QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), host_(this) {
+FlashMenuWindow::FlashMenuWindow(fs::path appDir, Dialogs dialogs, WindowJvLinkFactory makeJvLink, QWidget* parent)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), makeJvLink_(std::move(makeJvLink)),
+      host_(this, std::move(dialogs)) {
     setObjectName("TQVP2RIALTIME");
     setWindowTitle(caption());
-    JVLink1 = makeWindowJvLink(this, appDir_);
+    JVLink1 = makeJvLink_(this, appDir_);
     auto button = [this](const char* name, const char* text, int y) {
         auto* b = new QPushButton(u(text), this);
         b->setObjectName(name);
-        b->setGeometry(twips(600, y, 2655, 615));
+        b->setGeometry(twipsRect(600, y, 2655, 615));
         return b;
     };
     Command3 = button("Command3", flash_text::kSettingsButton, 480);
@@ -79,13 +73,13 @@ FlashMenuWindow::FlashMenuWindow(fs::path appDir, QWidget* parent)
     Text1 = new QPlainTextEdit(QStringLiteral("Text1"), this);
     Text1->setObjectName("Text1");
     Text1->setReadOnly(true);
-    Text1->setGeometry(twips(600, 3000, 2655, 615));
+    Text1->setGeometry(twipsRect(600, 3000, 2655, 615));
     host_.bind(std::string(kFlashMenuText), Text1);
     connect(Command1, &QPushButton::clicked, this, &FlashMenuWindow::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &FlashMenuWindow::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &FlashMenuWindow::Command3_Click);
     for (QPushButton* b : {Command1, Command2, Command3}) StageRunner::markStageButton(b);
-    setFixedSize(twips(0, 0, 4680, 4140).size());
+    setFixedSize(twipsRect(0, 0, 4680, 4140).size());
 }
 
 FlashMenuWindow::~FlashMenuWindow() = default;
@@ -106,7 +100,7 @@ void FlashMenuWindow::Command2_Click() {
     StageRunner::Hold hold(runner);
     // What failed the load is said in Text1.
     static_cast<void>(runFlashResultsButton(appDir_, host_, [this]() -> std::optional<FlashResultsLoad> {
-        if (!results_) results_ = new FlashResultsWindow(appDir_, this);
+        if (!results_) results_ = new FlashResultsWindow(appDir_, host_.dialogs(), makeJvLink_, this);
         if (!results_->open()) return std::nullopt;
         return results_->lastLoad();
     }));
