@@ -12,12 +12,6 @@
 
 namespace tq {
 
-// The working folders created under the application folder at start-up.
-inline constexpr std::array<const char*, 19> kWorkingFolders = {
-    kBetFolder.data(), kRaceFolder.data(), "SHUTSUBAHYO", "TEKICHU", "TANFUKU", "TANFUKU2", kExpandedFolder.data(),
-    kHistoryFolder.data(), "TANSHO", "FUKUSHO", "UMAREN", "UMATAN", "SANRENPUKU", "SANRENTAN",
-    "WIDE",     "SOKUDO", "plover_notes_wp", "plover_notes_yosou", "plover_notes_pdf"};
-
 // The flash files of the last run, deleted at start-up in this order.
 inline constexpr std::array<const char*, 8> kFlashFiles = {
     kFlashRunnerFile.data(),       kFlashPayoutFile.data(),   kFlashRaceFile.data(),

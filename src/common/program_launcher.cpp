@@ -1,8 +1,10 @@
 #include "common/program_launcher.h"
 
+#include "common/app_files.h"
+
 namespace tq {
 
-fs::path weightsArchive(const fs::path& appDir) { return appFile(appDir, "NEWSFX.EXE"); }
+fs::path weightsArchive(const fs::path& appDir) { return appFile(appDir, kWeightsArchive); }
 
 bool startWeightsArchive(const fs::path& appDir, StageHost& host, ProgramLauncher& launcher) {
     const fs::path archive = weightsArchive(appDir);

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "common/app_files.h"
 #include "common/files.h"
 #include "common/stage_host.h"
 
@@ -65,7 +66,7 @@ struct Settings {
     // text holds "/" or "=" is written back in its own section as it was read.
     std::map<std::pair<std::string, std::string>, std::string> raw;
 
-    static fs::path fileIn(const fs::path& appDir) { return appDir / "settings.ini"; }
+    static fs::path fileIn(const fs::path& appDir) { return appDir / kSettingsFile; }
     // Reads settings.ini of the application folder; a missing file or key keeps the
     // defaults. Throws SettingsReadError when the file is there but cannot be read.
     static Settings load(const fs::path& appDir);

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "exports/bet_slot_lines.h"
 #include "exports/group_bet_hits.h"
@@ -145,8 +146,9 @@ void WriteHitCheckExport(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = results ? OpenDayFile(run, "TEKICHU\\", {"lupRCM.txt", "tekichu.txt"}, s.LastKeyHitCheck)
-                                   : OpenDayFile(run, "TEKICHU\\", {"lup.txt"}, s.LastKeyHitCheck);
+    const DayFiles files =
+        results ? OpenDayFile(run, kHitFolder, {kHitCheckResultsSuffix, kDayHitTableSuffix}, s.LastKeyHitCheck)
+                : OpenDayFile(run, kHitFolder, {kHitCheckSuffix}, s.LastKeyHitCheck);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];

@@ -1,5 +1,6 @@
 #include "exports/pc_hit_check.h"
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/text_files.h"
 #include "exports/hit_check.h"
@@ -76,8 +77,9 @@ void WritePcHitCheckExport(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = results ? OpenDayFile(run, "TEKICHU\\", {"lupRCMPC.txt", "tekichuPC.txt"}, s.LastKeyPcHitCheck)
-                                   : OpenDayFile(run, "TEKICHU\\", {"lupPC.txt"}, s.LastKeyPcHitCheck);
+    const DayFiles files =
+        results ? OpenDayFile(run, kHitFolder, {kPcHitCheckResultsSuffix, kPcDayHitTableSuffix}, s.LastKeyPcHitCheck)
+                : OpenDayFile(run, kHitFolder, {kPcHitCheckSuffix}, s.LastKeyPcHitCheck);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];

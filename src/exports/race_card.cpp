@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "exports/bet_slot_lines.h"
 #include "exports/group_bet_hits.h"
@@ -184,7 +185,8 @@ void WriteRaceCardExport(WeeklyRun& run) {
     }
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = OpenDayFile(run, "SHUTSUBAHYO\\", {results ? "mmkRCM.txt" : "mmk.txt"}, s.LastKeyRaceCard);
+    const DayFiles files =
+        OpenDayFile(run, kRaceCardFolder, {results ? kRaceCardResultsSuffix : kRaceCardSuffix}, s.LastKeyRaceCard);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];

@@ -1,5 +1,6 @@
 #include "exports/tagged_lines.h"
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "predict/race_writers.h"
@@ -12,7 +13,7 @@ DayFiles OpenDayFile(WeeklyRun& run, std::string_view folder, const std::vector<
     lastKey = dayCourse;
     DayFiles files;
     files.day = dayCourse;
-    for (std::string_view suffix : suffixes) files.names.push_back(std::string(folder) + dayCourse + std::string(suffix));
+    for (std::string_view suffix : suffixes) files.names.push_back(keyedFileName(folder, dayCourse, suffix));
     files.isNew = !files.names.empty() && run.files.isNew(files.names.front());
     return files;
 }

@@ -41,10 +41,10 @@ struct DayFiles {
     std::string day;                 // their DayCourseKey
 };
 
-// Names folder + DayCourseKey + suffix for each suffix, the DayCourseKey taken from
-// state.CurrentRaceId (throws WriterError when that is not a RaceId), and stores
-// the key as the writer's remembered key `lastKey`. All files of one call are new or
-// not together: the decision is taken from the first name.
+// Names folder\<DayCourseKey><suffix> for each suffix (keyedFileName), the DayCourseKey
+// taken from state.CurrentRaceId (throws WriterError when that is not a RaceId), and
+// stores the key as the writer's remembered key `lastKey`. All files of one call are
+// new or not together: the decision is taken from the first name.
 DayFiles OpenDayFile(WeeklyRun& run, std::string_view folder, const std::vector<std::string_view>& suffixes,
                      std::string& lastKey);
 

@@ -1,5 +1,6 @@
 #include "exports/time_sheet.h"
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "exports/group_bet_hits.h"
 #include "exports/hit_check.h"
@@ -45,7 +46,8 @@ void WriteTimeSheetExport(WeeklyRun& run) {
     PredictionFormState& s = run.state;
     const std::string raceId = currentRaceId(s);
     const bool results = s.ResultsMode == 1;
-    const DayFiles files = OpenDayFile(run, "TEKICHU\\", {results ? "twiRCM.txt" : "twi.txt"}, s.LastKeyTimeSheet);
+    const DayFiles files =
+        OpenDayFile(run, kHitFolder, {results ? kTimeSheetResultsSuffix : kTimeSheetSuffix}, s.LastKeyTimeSheet);
     std::vector<std::string> buffers;
     AddDayChunks(run, files, buffers, [&] {
         std::string& lines = buffers[0];

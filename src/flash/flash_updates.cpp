@@ -277,7 +277,7 @@ FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settin
     // odds, the flash record files and the race files it patches.
     removeStrayTemporaries(appDir, {std::string(kFlashWinOddsFile), std::string(kFlashRaceFile),
                                     std::string(kFlashRunnerFile), std::string(kFlashPayoutFile)});
-    removeStrayTemporaries(appFile(appDir, "RACE"));
+    removeStrayTemporaries(appFile(appDir, kRaceFolder));
     const std::string& softwareId = settings.sidFlashResults;
     try {
         // Every fetch is made and every input read before any file is written: a store

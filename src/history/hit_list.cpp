@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/text_files.h"
 #include "history/past_days.h"
@@ -18,7 +19,6 @@ const char* const kHitListLabel =
 
 namespace {
 
-constexpr const char* kResultsFileSuffix = "lupRCM.txt";
 constexpr long long kBigPayout = 10000;  // a hit is listed in the grid when it paid more
 
 // The hit line's items, CP932 as the file holds them.
@@ -108,7 +108,7 @@ public:
     }
 
     void readDay(const std::string& key) {
-        const std::string name = "TEKICHU\\" + key + kResultsFileSuffix;
+        const std::string name = keyedFileName(kHitFolder, key, kHitCheckResultsSuffix);
         std::optional<std::string> bytes;
         try {
             bytes = readFile(appFile(appDir_, name));
@@ -225,11 +225,11 @@ HitList LoadHitList(const fs::path& appDir, StageHost& host, int currentYear) {
     HitList list;
     list.tekichuFG = emptyHitListGrid();
     HitListReader reader(appDir, list);
-    const PastDayProbe probe{appDir, kResultsFileSuffix, [&](const std::string& key) { reader.readDay(key); },
-                            currentYear};
+    const PastDayProbe probe{appDir, std::string(kHitCheckResultsSuffix),
+                             [&](const std::string& key) { reader.readDay(key); }, currentYear};
     ScanPastDayCourseKeys(probe, host, true);
-    if (!writeFileIfChanged(appFile(appDir, kHitListFileName), reader.file()))
-        list.failedFiles.emplace_back(kHitListFileName);
+    const std::string name = folderFileName(kHitFolder, kHitList);
+    if (!writeFileIfChanged(appFile(appDir, name), reader.file())) list.failedFiles.push_back(name);
     return list;
 }
 

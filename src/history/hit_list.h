@@ -20,7 +20,6 @@ inline constexpr const char* kHitListStart = "過去の的中リストを開始�
 inline constexpr const char* kHitListEnd = "過去の的中リスト終了";
 }  // namespace menu_text
 
-inline constexpr const char* kHitListFileName = "TEKICHU\\ATARILIST.txt";
 inline constexpr int kHitListRows = 5000;  // row 0 the header, rows 1..4999 the hits
 inline constexpr int kHitListColumns = 20;
 

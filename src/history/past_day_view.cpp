@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -41,9 +42,9 @@ std::size_t utf8Count(std::string_view text) {
 // The bytes of the day's file with this suffix; nothing when it is missing, or when it
 // is there but cannot be read, which the view names and shows as missing.
 std::optional<std::string> readDayFile(PastDayView& v, const fs::path& appDir, const std::string& key,
-                                       const char* suffix) {
+                                       std::string_view suffix) {
     if (!isDayCourseKey(key)) return std::nullopt;
-    const std::string name = "TEKICHU\\" + key + suffix;
+    const std::string name = keyedFileName(kHitFolder, key, suffix);
     try {
         return readFile(appFile(appDir, name));
     } catch (const FileReadError&) {
@@ -55,7 +56,7 @@ std::optional<std::string> readDayFile(PastDayView& v, const fs::path& appDir, c
 // A file of the day as a stream of items, decoded for showing; empty when missing.
 class DayFile {
 public:
-    DayFile(PastDayView& v, const fs::path& appDir, const std::string& key, const char* suffix)
+    DayFile(PastDayView& v, const fs::path& appDir, const std::string& key, std::string_view suffix)
         : items_(readDayFile(v, appDir, key, suffix).value_or(std::string())) {}
     bool atEnd() const { return items_.atEnd(); }
     // The next item as UTF-8; nullopt at the end of the file.
@@ -82,7 +83,7 @@ private:
 void fillHitTable(PastDayView& v, const fs::path& appDir, const std::string& key) {
     GridModel& g = v.KakoSeiFG;
     g = GridModel("KakoSeiFG", 50, 8, 2, 1);
-    DayFile file(v, appDir, key, "tekichu.txt");
+    DayFile file(v, appDir, key, kDayHitTableSuffix);
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row < 50 && !file.atEnd(); ++row) file.readRow(g, row, 0, 8);
     g.colWidths[2] = 1100;
@@ -112,7 +113,7 @@ void colourRate(GridModel& g, int row, int col, double limit, const char* over) 
 void fillRates(PastDayView& v, const fs::path& appDir, const std::string& key) {
     GridModel& g = v.TekiKaiFG;
     g = GridModel("TekiKaiFG", 9, 7, 2, 1);
-    DayFile file(v, appDir, key, "kaiteki.txt");
+    DayFile file(v, appDir, key, kDayRecoveryTableSuffix);
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row <= 8; ++row) file.readRow(g, row, 0, 7);
     for (int row = 3; row <= 8; ++row) {
@@ -132,7 +133,7 @@ void fillPcHits(PastDayView& v, const fs::path& appDir, const std::string& key) 
     GridModel& g = v.TanFukuFG;
     g = GridModel("TanFukuFG", 38, 12, 2, 1);
     setPcWidths(g);
-    DayFile file(v, appDir, key, "tekichuPC.txt");
+    DayFile file(v, appDir, key, kPcDayHitTableSuffix);
     file.readRow(g, 0, 0, 6);
     for (int row = 1; row <= 37 && !file.atEnd(); ++row) file.readRow(g, row, 0, 12);
     for (int k = 1; k <= kDayViewRaces; ++k)
@@ -150,7 +151,7 @@ void fillPcRates(PastDayView& v, const fs::path& appDir, const std::string& key)
     GridModel& g = v.TFTekiKaiFG;
     g = GridModel("TFTekiKaiFG", 7, 12, 1, 1);
     setPcWidths(g);
-    DayFile file(v, appDir, key, "kaitekiPC.txt");
+    DayFile file(v, appDir, key, kPcDayRecoveryTableSuffix);
     for (int i = 0; i < 6; ++i) file.next();
     for (int row = 0; row <= 6; ++row) file.readRow(g, row, 0, 12);
     for (int col = 1; col <= 11; ++col) {
@@ -192,7 +193,7 @@ GridModel hitGrid(int r) {
 // The items of each line of the results file, decoded.
 std::vector<std::vector<std::string>> resultLines(PastDayView& v, const fs::path& appDir, const std::string& key) {
     std::vector<std::vector<std::string>> lines;
-    auto bytes = readDayFile(v, appDir, key, "lupRCM.txt");
+    auto bytes = readDayFile(v, appDir, key, kHitCheckResultsSuffix);
     if (!bytes) return lines;
     for (std::string_view line : splitLines(*bytes)) {
         ItemReader items{std::string(line)};

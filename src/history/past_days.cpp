@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 
 namespace tq {
@@ -33,7 +34,7 @@ bool isWalkedKey(std::string_view key, int newestYear) {
 std::set<std::string> listPastDays(const fs::path& appDir, std::string_view suffix, int newestYear) {
     std::set<std::string> keys;
     std::error_code ec;
-    fs::directory_iterator it(appFile(appDir, "TEKICHU"), ec), end;
+    fs::directory_iterator it(appFile(appDir, kHitFolder), ec), end;
     for (; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() != 14 + suffix.size() || std::string_view(name).substr(14) != suffix) continue;

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -11,8 +12,6 @@
 namespace tq {
 
 namespace {
-constexpr const char* kPastMeetingIndex = "TEKICHU\\RACEIDYMDLKN.txt";
-constexpr const char* kDayHitTableSuffix = "tekichu.txt";
 
 // `lead` and the names, joined by "、"; empty when there are none.
 std::string namesReport(const char* lead, const std::vector<std::string>& files) {
@@ -34,8 +33,8 @@ std::string pastDayEntry(const std::vector<std::string>& headingItems, const std
 
 PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int currentYear) {
     PastResultsList list;
-    const PastDayProbe probe{appDir, kDayHitTableSuffix, [&](const std::string& key) {
-                                 const std::string name = "TEKICHU\\" + key + kDayHitTableSuffix;
+    const PastDayProbe probe{appDir, std::string(kDayHitTableSuffix), [&](const std::string& key) {
+                                 const std::string name = keyedFileName(kHitFolder, key, kDayHitTableSuffix);
                                  std::optional<ItemReader> items;
                                  try {
                                      items = ItemReader::load(appFile(appDir, name));
@@ -57,7 +56,8 @@ PastResultsList ScanPastResults(const fs::path& appDir, StageHost& host, int cur
 void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsList& list) {
     std::string index;
     for (const std::string& key : list.keys) index += key + "\r\n";
-    if (!writeFileIfChanged(appFile(appDir, kPastMeetingIndex), index)) list.failedFiles.emplace_back(kPastMeetingIndex);
+    const std::string indexName = folderFileName(kHitFolder, kPastMeetingIndex);
+    if (!writeFileIfChanged(appFile(appDir, indexName), index)) list.failedFiles.push_back(indexName);
     // The rebuild goes over the keys just listed, so an index that could not be written
     // cannot hand it an earlier load's days.
     SpeedIndexRebuild rebuilt = RebuildSpeedIndexFiles(appDir, list.keys, host);
@@ -66,11 +66,13 @@ void WritePastResultsFiles(const fs::path& appDir, StageHost& host, PastResultsL
 }
 
 void RemovePastResultsTemporaries(const fs::path& appDir) {
-    const fs::path index = appFile(appDir, kPastMeetingIndex);
-    removeStrayTemporaries(index.parent_path(), {index.filename().string()});
-    removeStrayTemporaries(appFile(appDir, "SOKUDO"), [](std::string_view name) {
-        return name == "RACEID.txt" ||
-               (name.size() == 14 && name.starts_with("HR") && name.ends_with(".csv") && isDigits(name.substr(2, 8), 8));
+    removeStrayTemporaries(appFile(appDir, kHitFolder), {std::string(kPastMeetingIndex)});
+    removeStrayTemporaries(appFile(appDir, kSpeedIndexFolder), [](std::string_view name) {
+        // The race list, and HR<yyyymmdd>.csv.
+        const std::size_t prefix = kSpeedIndexFilePrefix.size();
+        return name == kSpeedIndexRaceList ||
+               (name.size() == prefix + 8 + kSpeedIndexFileSuffix.size() && name.starts_with(kSpeedIndexFilePrefix) &&
+                name.ends_with(kSpeedIndexFileSuffix) && isDigits(name.substr(prefix, 8), 8));
     });
 }
 

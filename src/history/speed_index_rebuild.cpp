@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "history/past_day_view.h"
@@ -14,7 +15,6 @@ namespace tq {
 
 namespace {
 
-constexpr const char* kRaceListName = "SOKUDO\\RACEID.txt";
 constexpr int kItemsBeforeQ1 = 1000;  // items looked at for a race's "Q1" at most
 constexpr std::size_t kSlots = 20;    // horse numbers 0..19; slot 0 is never written
 
@@ -48,7 +48,7 @@ SpeedIndexRebuild RebuildSpeedIndexFiles(const fs::path& appDir, const std::vect
     std::string date;                                            // the date whose file is being built
     for (const std::string& key : keys) {
         if (!isDayCourseKey(key)) continue;
-        const std::string name = "TEKICHU\\" + key + "lupRCM.txt";
+        const std::string name = keyedFileName(kHitFolder, key, kHitCheckResultsSuffix);
         std::optional<std::string> bytes;
         try {
             bytes = readFile(appFile(appDir, name));
@@ -92,7 +92,8 @@ SpeedIndexRebuild RebuildSpeedIndexFiles(const fs::path& appDir, const std::vect
         }
     }
     std::vector<std::string>& failed = rebuilt.failedFiles;
-    if (!writeFileIfChanged(appFile(appDir, kRaceListName), raceList)) failed.emplace_back(kRaceListName);
+    const std::string raceListName = folderFileName(kSpeedIndexFolder, kSpeedIndexRaceList);
+    if (!writeFileIfChanged(appFile(appDir, raceListName), raceList)) failed.push_back(raceListName);
     // A date met twice (its days not next to each other) keeps what its last run built, as
     // when the file was created anew each time.
     std::map<std::string, std::string> files;

@@ -37,10 +37,10 @@ struct Pass {
 };
 
 constexpr Pass kPasses[4] = {
-    {JvKind::O6, kTrifectaOddsFile.data(), kFlashTrifectaOddsFile.data(), "SANRENTANODDS.dat", true},
-    {JvKind::O5, kTrioOddsFile.data(), kFlashTrioOddsFile.data(), "SANRENODDS.dat", true},
-    {JvKind::O4, kExactaOddsFile.data(), kFlashExactaOddsFile.data(), "UMATANODDS.dat", false},
-    {JvKind::O2, kQuinellaOddsFile.data(), kFlashQuinellaOddsFile.data(), "UMARENODDS.dat", false},
+    {JvKind::O6, kTrifectaOddsFile.data(), kFlashTrifectaOddsFile.data(), kTrifectaOddsSuffix.data(), true},
+    {JvKind::O5, kTrioOddsFile.data(), kFlashTrioOddsFile.data(), kTrioOddsSuffix.data(), true},
+    {JvKind::O4, kExactaOddsFile.data(), kFlashExactaOddsFile.data(), kExactaOddsSuffix.data(), false},
+    {JvKind::O2, kQuinellaOddsFile.data(), kFlashQuinellaOddsFile.data(), kQuinellaOddsSuffix.data(), false},
 };
 
 std::string_view part(std::string_view s, std::size_t from, std::size_t n) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 
 namespace tq {
@@ -13,7 +14,7 @@ std::string betTicketFileName(std::string_view folder, std::string_view raceKey,
     name.append(raceKey.substr(2, 6));
     name.append(venue);
     name.append(raceKey.substr(10, 2));
-    name += "R.csv";
+    name += kBetTicketSuffix;
     return name;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/app_files.h"
 #include "common/files.h"
 
 namespace tq {
@@ -17,7 +18,7 @@ class CodeTable {
 public:
     static constexpr std::size_t kRows = 501;    // rows 0..500; later rows of the file are not held
     static constexpr std::size_t kColumns = 8;   // 0 table number, 1 code, 2..7 names
-    static constexpr const char* kFileName = "JRACODE\\CodeTable.csv";
+    static constexpr const char* kFileName = kCodeTableFile.data();
 
     // An empty table: every cell is empty text, so every lookup gives empty text.
     CodeTable();

@@ -1,5 +1,6 @@
 #include "predict/day_statistics.h"
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -83,13 +84,14 @@ std::string DayHeadingLine(std::string_view raceId, const CodeTable& codes) {
 }
 
 std::string dayRecoveryTableName(std::string_view dayCourseKey) {
-    return "TEKICHU\\" + std::string(dayCourseKey) + "kaiteki.txt";
+    return keyedFileName(kHitFolder, dayCourseKey, kDayRecoveryTableSuffix);
 }
 std::string pcDayRecoveryTableName(std::string_view dayCourseKey) {
-    return "TEKICHU\\" + std::string(dayCourseKey) + "kaitekiPC.txt";
+    return keyedFileName(kHitFolder, dayCourseKey, kPcDayRecoveryTableSuffix);
 }
 bool isDayRecoveryTableName(std::string_view name) {
-    return name.starts_with("TEKICHU\\") && (name.ends_with("kaiteki.txt") || name.ends_with("kaitekiPC.txt"));
+    return name.starts_with(kHitFolder) && name.substr(kHitFolder.size()).starts_with('\\') &&
+           (name.ends_with(kDayRecoveryTableSuffix) || name.ends_with(kPcDayRecoveryTableSuffix));
 }
 
 std::string dayRecoveryTable(const PredictionFormState& s, std::string_view raceId) {

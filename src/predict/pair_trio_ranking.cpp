@@ -117,7 +117,6 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
                               const std::function<void(std::string, std::string)>& write,
                               const std::function<void()>& progress) {
     const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(s.RunnerCount, 0));
-    const std::string kaime = std::string(kBetFolder) + "\\" + key;
     auto base = [&](std::size_t h) { return valueAt(s.BaseScore, h); };
     auto bonus = [&](std::size_t h) { return valueAt(s.Bonus, h); };
 
@@ -140,12 +139,12 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
         }
     }
     const auto pairs = static_cast<std::size_t>(s.PairCount);
-    write(kaime + "UMARENSORT.dat", pairTables.rank(pairs, key, "Umaren", line));
+    write(keyedFileName(kBetFolder, key, kQuinellaSortSuffix), pairTables.rank(pairs, key, "Umaren", line));
 
     progress();
 
-    write(betTicketFileName("UMAREN", key, venue), topTickets(s.PairList, pairs, 7, key, "04"));
-    write(betTicketFileName("WIDE", key, venue), topTickets(s.PairList, pairs, 3, key, "05"));
+    write(betTicketFileName(kQuinellaBetFolder, key, venue), topTickets(s.PairList, pairs, 7, key, "04"));
+    write(betTicketFileName(kWideBetFolder, key, venue), topTickets(s.PairList, pairs, 3, key, "05"));
 
     // Each pair with the higher-scored horse first; equal scores keep the lower number first.
     std::string lines;
@@ -156,7 +155,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
         if (scoreOf(s, second) > scoreOf(s, first)) pair = second + first;
         addSortLine(lines, line, key, "Umatan", pair, *s.PairScore[i]);
     }
-    write(kaime + "UMATANSORT.dat", lines);
+    write(keyedFileName(kBetFolder, key, kExactaSortSuffix), lines);
 
     lines.clear();
     for (std::size_t slot = 1; slot <= std::min<std::size_t>(7, pairs); ++slot) {
@@ -164,7 +163,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
         lines += betTicketLine(key, "06", pair.substr(0, 2) + "-" + pair.substr(2, 2));
         lines += betTicketLine(key, "06", pair.substr(2, 2) + "-" + pair.substr(0, 2));
     }
-    write(betTicketFileName("UMATAN", key, venue), lines);
+    write(betTicketFileName(kExactaBetFolder, key, venue), lines);
 
     // Trios in generation order, then ranked.
     CombinationTables trioTables{s.TrioList, s.TrioListText, s.TrioScore, s.TrioBaseSum, s.TrioBonusSum};
@@ -185,8 +184,8 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
         }
     }
     const auto trios = static_cast<std::size_t>(s.TrioCount);
-    write(kaime + "SANRENSORT.dat", trioTables.rank(trios, key, "Sanrenpuke", line));
-    write(betTicketFileName("SANRENPUKU", key, venue), topTickets(s.TrioList, trios, 10, key, "07"));
+    write(keyedFileName(kBetFolder, key, kTrioSortSuffix), trioTables.rank(trios, key, "Sanrenpuke", line));
+    write(betTicketFileName(kTrioBetFolder, key, venue), topTickets(s.TrioList, trios, 10, key, "07"));
 
     lines.clear();
     for (std::size_t i = 1; i <= trios; ++i) {
@@ -194,7 +193,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
         s.TrioList[i] = s.TrioA + s.TrioB + s.TrioC;
         addSortLine(lines, line, key, "sanrentan", *s.TrioList[i], *s.TrioScore[i]);
     }
-    write(kaime + "SANRENTANSORT.dat", lines);
+    write(keyedFileName(kBetFolder, key, kTrifectaSortSuffix), lines);
 
     // The six trifecta orders of each of the top trios: A-B-C, A-C-B, B-A-C, B-C-A, C-A-B, C-B-A.
     lines.clear();
@@ -205,7 +204,7 @@ std::string RankPairsAndTrios(PredictionFormState& s, const std::string& key, co
                                        b + "-" + c + "-" + a, c + "-" + a + "-" + b, c + "-" + b + "-" + a};
         for (const std::string& order : orders) lines += betTicketLine(key, "08", order);
     }
-    write(betTicketFileName("SANRENTAN", key, venue), lines);
+    write(betTicketFileName(kTrifectaBetFolder, key, venue), lines);
 
     return scoreLines;
 }
@@ -222,7 +221,7 @@ void RankPairsAndTrios(WeeklyRun& run) {
     // The race's score file: this race's runner, pair and trio lines, after what this
     // run gave it before (a race listed twice); the run writes it whole when it flushes,
     // so the last run's file stays until the race is ranked.
-    run.files.append(std::string(kBetFolder) + "\\" + key + ".dat", scoreLines);
+    run.files.append(keyedFileName(kBetFolder, key, kRaceScoreSuffix), scoreLines);
 }
 
 } // namespace tq

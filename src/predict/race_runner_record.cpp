@@ -215,7 +215,7 @@ void RaceRunnerRecord::setAdjustment(float v) { writeFloat32LE(bytes_, kAdjustme
 
 std::optional<std::string> raceRunnerFileName(std::string_view raceKey) {
     if (!isRaceKey(raceKey)) return std::nullopt;
-    return std::string(kRaceFolder) + "\\" + std::string(raceKey) + ".dat";
+    return keyedFileName(kRaceFolder, raceKey, kRaceFileSuffix);
 }
 
 bool isRunnerHorseNumber(std::string_view horseNumber) {

@@ -197,9 +197,8 @@ void ScoreRace(PredictionFormState& s, const CodeTable& codes, std::string_view 
             .text(s.EstLast3F[h].value_or(std::string()));
         lupSortLines += lup.str();
     }
-    const std::string kaime = std::string(kBetFolder) + "\\" + std::string(key);
-    write(kaime + "SORT.dat", std::move(sortLines));
-    write(kaime + "LUPSORT.dat", std::move(lupSortLines));
+    write(keyedFileName(kBetFolder, key, kRunnerSortSuffix), std::move(sortLines));
+    write(keyedFileName(kBetFolder, key, kRunnerTimeSortSuffix), std::move(lupSortLines));
 }
 
 void ScoreAndRankRunners(WeeklyRun& run) {

@@ -2,11 +2,15 @@
 
 #include <cmath>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 
 namespace tq {
 
-std::string speedIndexFileName(std::string_view raceDate) { return "SOKUDO\\HR" + std::string(raceDate) + ".csv"; }
+std::string speedIndexFileName(std::string_view raceDate) {
+    const std::string key = std::string(kSpeedIndexFilePrefix) + std::string(raceDate);
+    return keyedFileName(kSpeedIndexFolder, key, kSpeedIndexFileSuffix);
+}
 
 std::optional<std::string> speedIndexLine(const PredictionFormState& s) {
     const std::string& raceId = currentRaceId(s);

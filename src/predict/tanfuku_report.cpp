@@ -1,5 +1,6 @@
 #include "predict/tanfuku_report.h"
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "common/text_files.h"
@@ -13,15 +14,16 @@ namespace {
 
 struct Twin {
     int rank;
-    const char* folder;
-    const char* predictionSuffix;
-    const char* resultsSuffix;
+    std::string_view folder;
+    std::string_view predictionSuffix;
+    std::string_view resultsSuffix;
     const char* titleStart;  // UTF-8
     std::string PredictionFormState::*lastKey;
 };
 
-const Twin kRank1{1, "TANFUKU\\", "tnfk.csv", "tnfkRCM.csv", "単勝・複勝 数量化1位 ", &PredictionFormState::LastKeyTanFuku};
-const Twin kRank2{2, "TANFUKU2\\", "tnfk2.csv", "tnfkRCM2.csv", "単勝・複勝 数量化2位 ",
+const Twin kRank1{1, kWinPlaceFolder, kWinPlaceSuffix, kWinPlaceResultsSuffix, "単勝・複勝 数量化1位 ",
+                  &PredictionFormState::LastKeyTanFuku};
+const Twin kRank2{2, kWinPlace2Folder, kWinPlace2Suffix, kWinPlace2ResultsSuffix, "単勝・複勝 数量化2位 ",
                   &PredictionFormState::LastKeyTanFuku2};
 
 std::string titleLine(const Twin& twin, const RaceIdParts& p, const CodeTable& codes) {
@@ -103,7 +105,7 @@ void writeReport(WeeklyRun& run, const Twin& twin) {
 
 std::string tanFukuReportName(int rank, std::string_view dayCourseKey, bool resultsMode) {
     const Twin& twin = rank == 2 ? kRank2 : kRank1;
-    return std::string(twin.folder) + std::string(dayCourseKey) + (resultsMode ? twin.resultsSuffix : twin.predictionSuffix);
+    return keyedFileName(twin.folder, dayCourseKey, resultsMode ? twin.resultsSuffix : twin.predictionSuffix);
 }
 
 void WriteTanFukuRank1Report(WeeklyRun& run) { writeReport(run, kRank1); }

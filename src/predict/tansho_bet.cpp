@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/app_files.h"
 #include "common/keys.h"
 #include "common/text_files.h"
 #include "predict/bet_ticket_csv.h"
@@ -19,7 +20,7 @@ void WriteTanshoBetCsv(WeeklyRun& run) {
     const std::string key = raceKeyOfRaceId(raceId);
     if (key == s.LastKeyTansho) return;
     s.LastKeyTansho = key;
-    const std::string name = betTicketFileName("TANSHO", key, run.venueForFileName(key.substr(8, 2)));
+    const std::string name = betTicketFileName(kWinBetFolder, key, run.venueForFileName(key.substr(8, 2)));
 
     // Ranks 1 and 2, each found over the horse numbers in ascending order.
     const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(s.RunnerCount, 0, kMaxHorseNumber));

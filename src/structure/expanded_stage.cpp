@@ -66,7 +66,7 @@ std::string unwrittenHorsesText(const std::vector<std::string>& ids) {
     constexpr std::size_t kNamed = 5;
     std::string text = "拡大構造体を作成できなかった馬 " + std::to_string(ids.size()) + "頭（";
     for (std::size_t i = 0; i < ids.size() && i < kNamed; ++i)
-        text += (i ? "、" : "") + std::string(kExpandedFolder) + "\\" + ids[i] + "EX.dat";
+        text += (i ? "、" : "") + expandedFileName(ids[i]);
     if (ids.size() > kNamed) text += "、ほか " + std::to_string(ids.size() - kNamed) + "頭";
     return text + "）。";
 }

@@ -10,6 +10,7 @@
 #include "structure/cancellation.h"
 #include "structure/day_before_fix.h"
 #include "structure/factor_fields.h"
+#include "structure/week_files.h"
 #include "common/keys.h"
 #include "common/work_pool.h"
 #include "common/quicksort.h"
@@ -366,7 +367,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
             const bool hasOther = alsoHeld && alsoHeld->horses.count(id);  // the other history it may hold
             if (hasOther) putHistoryBytes(otherBytes, others.history(id));
             const fs::path file = historyFile(appDir, id);
-            const bool there = !present || present->count(id + ".dat") > 0;
+            const bool there = !present || present->count(id + std::string(kHistoryFileSuffix)) > 0;
             if (there && holdsHistory(file, bytes, hasOther ? &otherBytes : nullptr, onDisk))
                 outcome[i] = FileWrite::Unchanged;
             else
@@ -386,7 +387,7 @@ HistoryWriteResult RebuildHistories(const fs::path& appDir, const std::vector<st
             break;
         case FileWrite::Failed:
             result.ok = false;
-            result.failedFiles.push_back(std::string(kHistoryFolder) + "\\" + builder.horses()[i] + ".dat");
+            result.failedFiles.push_back(historyFileName(builder.horses()[i]));
             break;
         }
     }

@@ -10,12 +10,19 @@
 namespace tq {
 
 // A horse's run history, UMAGOTOTHISWEEKN\<id>.dat, and its expanded file,
-// UMAGOTOEXTHISWEEKN\<id>EX.dat. The caller has checked the id (isHorseId).
+// UMAGOTOEXTHISWEEKN\<id>EX.dat: their names relative to the application folder, and
+// their paths. The caller has checked the id (isHorseId).
+inline std::string historyFileName(std::string_view horseId) {
+    return keyedFileName(kHistoryFolder, horseId, kHistoryFileSuffix);
+}
+inline std::string expandedFileName(std::string_view horseId) {
+    return keyedFileName(kExpandedFolder, horseId, kExpandedFileSuffix);
+}
 inline fs::path historyFile(const fs::path& appDir, std::string_view horseId) {
-    return appFile(appDir, std::string(kHistoryFolder) + "\\" + std::string(horseId) + ".dat");
+    return appFile(appDir, historyFileName(horseId));
 }
 inline fs::path expandedFile(const fs::path& appDir, std::string_view horseId) {
-    return appFile(appDir, std::string(kExpandedFolder) + "\\" + std::string(horseId) + "EX.dat");
+    return appFile(appDir, expandedFileName(horseId));
 }
 
 // Whether something that is not a folder stands where a folder should be: every file in
@@ -35,7 +42,7 @@ inline std::string historyFolderUnreadableText() {
 // `appDir`.
 inline fs::path expandedFileIn(const fs::path& appDir, const fs::path& folder, std::string_view horseId) {
     if (folder.empty()) return expandedFile(appDir, horseId);
-    return folder / (std::string(horseId) + "EX.dat");
+    return folder / (std::string(horseId) + std::string(kExpandedFileSuffix));
 }
 
 } // namespace tq

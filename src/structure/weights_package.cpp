@@ -4,6 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/app_files.h"
 #include "structure/expanded_run_record.h"
 #include "structure/factor_fields.h"
 #include "common/text_files.h"
@@ -190,13 +191,14 @@ std::string factorTableFileName(Surface surface, FactorTableFile file) {
     if (surface == Surface::Hurdle &&
         (file == FactorTableFile::ClosingWeights || file == FactorTableFile::PaceWeights))
         file = FactorTableFile::OverallWeights;
+    const auto name = [](const std::string& fileName) { return folderFileName(package::kFolder, fileName); };
     switch (file) {
-    case FactorTableFile::TotalData: return "OPTION1N\\QA1" + s + "TotalData" + period;
-    case FactorTableFile::ItemCategory: return "OPTION1N\\" + s + "ItemCategory" + period;
-    case FactorTableFile::ItemCategoryCount: return "OPTION1N\\" + s + "ItemCategoryCount" + period;
-    case FactorTableFile::ClosingWeights: return "OPTION1N\\QA1" + s + "AgariWeightData" + period;
-    case FactorTableFile::PaceWeights: return "OPTION1N\\QA1" + s + "PaceWeightData" + period;
-    case FactorTableFile::OverallWeights: return "OPTION1N\\QA1" + s + "SohaWeightData" + period;
+    case FactorTableFile::TotalData: return name("QA1" + s + "TotalData" + period);
+    case FactorTableFile::ItemCategory: return name(s + "ItemCategory" + period);
+    case FactorTableFile::ItemCategoryCount: return name(s + "ItemCategoryCount" + period);
+    case FactorTableFile::ClosingWeights: return name("QA1" + s + "AgariWeightData" + period);
+    case FactorTableFile::PaceWeights: return name("QA1" + s + "PaceWeightData" + period);
+    case FactorTableFile::OverallWeights: return name("QA1" + s + "SohaWeightData" + period);
     }
     return {};
 }

@@ -39,8 +39,8 @@ std::string oddsText(float value) { return formatSingle(value); }
 
 // The kind of one grid: sizes, texts and files.
 struct GridKind {
-    const char* sortSuffix;
-    const char* oddsSuffix;
+    std::string_view sortSuffix;
+    std::string_view oddsSuffix;
     int groupSize;         // labels per group
     int noteRow;           // first row of the note
     int resetRows;
@@ -50,11 +50,11 @@ struct GridKind {
     bool wideFirstColumn;  // column 1 1500 twips
 };
 
-const GridKind kQuinella{"UMARENSORT.dat", "UMARENODDS.dat", 6, 19, 153, 2, {"馬連", "買い目", "実オッズ"}, "るには本線の", false};
-const GridKind kExacta{"UMATANSORT.dat", "UMATANODDS.dat", 6, 19, 153, 3,
+const GridKind kQuinella{kQuinellaSortSuffix, kQuinellaOddsSuffix, 6, 19, 153, 2, {"馬連", "買い目", "実オッズ"}, "るには本線の", false};
+const GridKind kExacta{kExactaSortSuffix, kExactaOddsSuffix, 6, 19, 153, 3,
                        {"馬単", "買い目", "正順オッズ", "逆順オッズ"}, "るには本線の", true};
-const GridKind kTrio{"SANRENSORT.dat", "SANRENODDS.dat", 7, 22, 816, 2, {"３連複", "買い目", "実オッズ"}, "るのは本線の", false};
-const GridKind kTrifecta{"SANRENTANSORT.dat", "SANRENTANODDS.dat", 7, 22, 816, 7,
+const GridKind kTrio{kTrioSortSuffix, kTrioOddsSuffix, 7, 22, 816, 2, {"３連複", "買い目", "実オッズ"}, "るのは本線の", false};
+const GridKind kTrifecta{kTrifectaSortSuffix, kTrifectaOddsSuffix, 7, 22, 816, 7,
                          {"３連単", "買い目", "第1順Odds", "第2順Odds", "第3順Odds", "第4順Odds", "第5順Odds", "第6順Odds"},
                          "るのは本線の", true};
 
@@ -167,9 +167,9 @@ struct BuyListSource {
             list.assign(capacity + 1, std::string());
             return std::size_t{0};
         }
-        const std::string stem = std::string(kBetFolder) + "\\" + std::string(raceKey);
-        const std::size_t count = loadList(list, capacity, appFile(appDir, stem + kind.sortSuffix));
-        odds.load(appFile(appDir, stem + kind.oddsSuffix));
+        const std::size_t count =
+            loadList(list, capacity, appFile(appDir, keyedFileName(kBetFolder, raceKey, kind.sortSuffix)));
+        odds.load(appFile(appDir, keyedFileName(kBetFolder, raceKey, kind.oddsSuffix)));
         return count;
     }
 };

@@ -19,7 +19,6 @@ namespace {
 using R = ExpandedRunRecord;
 
 
-constexpr std::string_view kFileSuffix = "EX.dat";
 constexpr std::size_t kNameLength = 16;  // <horse id>EX.dat
 
 // Rows 1 to 154. A text row shows the bytes from the start of field `first` to the end
@@ -298,7 +297,7 @@ void writeCaptions(GridModel& grid) {
 std::string horseFileName(std::string_view text) {
     if (text.size() < kNameLength) return {};
     const std::string_view name = text.substr(text.size() - kNameLength);
-    if (!isHorseId(name.substr(0, 10)) || name.substr(10) != kFileSuffix) return {};
+    if (!isHorseId(name.substr(0, 10)) || name.substr(10) != kExpandedFileSuffix) return {};
     return std::string(name);
 }
 

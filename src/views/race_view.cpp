@@ -98,7 +98,7 @@ RunnerCells runnerCells(const RaceRunnerRecord& runner, std::string_view predRan
     // name the horse's expanded-record file); a record never filled shows nothing.
     const std::string name = shown(cp932::firstChars(runner.get(RF::HorseName), 18));
     const std::string id = shown(runner.entry(EF::HorseId, 0));
-    if (!name.empty() || !id.empty()) c.horseCell = name + id + "EX.dat";
+    if (!name.empty() || !id.empty()) c.horseCell = name + id + std::string(kExpandedFileSuffix);
     return c;
 }
 
@@ -340,7 +340,7 @@ void readPredictedRanks(PredictionFormState& state, const fs::path& appDir, cons
                         bool validKey) {
     for (auto& rank : state.PredRank) rank.clear();
     if (!validKey) return;
-    if (const auto sorted = readFile(appFile(appDir, std::string(kBetFolder) + "\\" + raceKey + "SORT.dat"))) {
+    if (const auto sorted = readFile(appFile(appDir, keyedFileName(kBetFolder, raceKey, kRunnerSortSuffix)))) {
         std::size_t k = 0;
         for (std::string_view line : splitLines(*sorted)) {
             if (++k > kMaxHorseNumber) break;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "predict/combination_text.h"
@@ -177,11 +178,11 @@ bool hasRankOne(const PredictionFormState& s) {
 }
 
 std::string raceWebPageName(const web::PageContext& c) {
-    return "plover_notes_yosou\\" + c.year + c.monthDay + "_" + c.venueSlug + "_r" + c.raceNumber + ".txt";
+    return std::string(kRacePageFolder) + "\\" + c.year + c.monthDay + "_" + c.venueSlug + "_r" + c.raceNumber + ".txt";
 }
 
 std::string printPageName(const web::PageContext& c) {
-    return "plover_notes_wp\\" + c.year + c.monthDay + "_" + c.venueSlug + "_pdf.txt";
+    return std::string(kWordPressFolder) + "\\" + c.year + c.monthDay + "_" + c.venueSlug + "_pdf.txt";
 }
 
 void WriteRaceWebPage(WeeklyRun& run) {

@@ -1,5 +1,6 @@
 #include "web/wordpress_text.h"
 
+#include "common/app_files.h"
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "predict/race_writers.h"
@@ -9,7 +10,7 @@
 namespace tq {
 
 std::string wordPressFileName(std::string_view yearMonthDay, std::string_view venueSlug) {
-    return "plover_notes_wp\\" + std::string(yearMonthDay) + "-" + std::string(venueSlug) + ".txt";
+    return std::string(kWordPressFolder) + "\\" + std::string(yearMonthDay) + "-" + std::string(venueSlug) + ".txt";
 }
 
 web::Lines wordPressBlock(const PredictionFormState& s) {

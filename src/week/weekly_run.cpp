@@ -74,18 +74,11 @@ const std::array<RaceStepSlot, 11>& raceWriterTable() {
 
 namespace {
 
-constexpr const char* kSpeedIndexRaceList = "SOKUDO\\RACEID.txt";
 // The threads the run's files are written on, the run's own thread counted: two writers
 // keep up with the files of one race (about 0.5 MB) while the run computes the next, and
 // each writer more only adds wake-ups (one per writer for every race's files).
 constexpr unsigned kWriterThreads = 3;
 constexpr std::size_t kRaceInfoItems = 12;
-// The folders the run writes its files into.
-constexpr const char* kOutputFolders[] = {kRaceFolder.data(), kBetFolder.data(), "SHUTSUBAHYO",      "TEKICHU",
-                                          "TANFUKU",    "TANFUKU2", "TANSHO",           "FUKUSHO",
-                                          "UMAREN",     "UMATAN",   "SANRENPUKU",       "SANRENTAN",
-                                          "WIDE",       "SOKUDO",   "plover_notes_wp",  "plover_notes_yosou",
-                                          "plover_notes_pdf"};
 
 // Fields of the week's records that the set-up reads (RA, SE and HR share the head).
 struct WeekFields {
@@ -466,7 +459,7 @@ bool setUp(WeeklyRun& run, bool listOnly = false) {
 
     run.writeOutput("race list", kRaceKeyList, std::move(lists.raceKeyList));
     run.writeOutput("race list", kRaceInfoFile, lists.raceInfo);
-    run.writeOutput("race list", kSpeedIndexRaceList, std::move(lists.raceIdList));
+    run.writeOutput("race list", folderFileName(kSpeedIndexFolder, kSpeedIndexRaceList), std::move(lists.raceIdList));
     readBackRaceInfo(run, std::move(lists.raceInfo));
     return true;
 }
@@ -639,7 +632,8 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     // Temporary files that a run killed while it wrote left beside its files: the race
     // lists and every file of its folders, but the odds set's tables in KAIME.
     removeStrayTemporaries(run.appDir, {std::string(kRaceKeyList), std::string(kRaceInfoFile)});
-    for (const char* folder : kOutputFolders) {
+    for (const char* folder : kWorkingFolders) {
+        if (!isWeeklyRunFolder(folder)) continue;
         if (std::string_view(folder) == kBetFolder)
             removeStrayTemporaries(run.file(folder), [](std::string_view name) { return !isOddsTableFile(name); });
         else

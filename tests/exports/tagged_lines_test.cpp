@@ -27,7 +27,7 @@ struct Frame {
     // Writes one race the way the exports do: head lines when new, then one line.
     void race(const std::string& raceId, bool fail = false) {
         state.CurrentRaceId = raceId;
-        const DayFiles files = OpenDayFile(run, "TEKICHU\\", {"lupRCM.txt", "tekichu.txt"}, state.LastKeyHitCheck);
+        const DayFiles files = OpenDayFile(run, "TEKICHU", {"lupRCM.txt", "tekichu.txt"}, state.LastKeyHitCheck);
         std::vector<std::string> buffers;
         AddDayChunks(run, files, buffers, [&] {
             if (files.isNew) {
@@ -75,7 +75,7 @@ TEST(TaggedLines, AFailedStepKeepsTheLinesBuiltBeforeItAndFailsOn) {
 TEST(TaggedLines, AFileThatGotNoLineStillGetsItsHeadLinesFromTheNextRace) {
     Frame f;
     f.state.CurrentRaceId = kSaturday1;
-    const DayFiles files = OpenDayFile(f.run, "SHUTSUBAHYO\\", {"mmk.txt"}, f.state.LastKeyRaceCard);
+    const DayFiles files = OpenDayFile(f.run, "SHUTSUBAHYO", {"mmk.txt"}, f.state.LastKeyRaceCard);
     std::vector<std::string> buffers;
     EXPECT_THROW(AddDayChunks(f.run, files, buffers, [] { throw WriterError("no race information"); }), WriterError);
     EXPECT_TRUE(f.run.files.isNew("SHUTSUBAHYO\\20250104050101mmk.txt"));
@@ -95,7 +95,7 @@ TEST(TaggedLines, PlKeepsATwoDigitMeetingAndLeavesAnUnknownCourseAbsent) {
 TEST(TaggedLines, OpenDayFileNeedsTheRaceIdentity) {
     Frame f;
     f.state.LastKeyRaceCard = "kept";
-    EXPECT_THROW(OpenDayFile(f.run, "SHUTSUBAHYO\\", {"mmk.txt"}, f.state.LastKeyRaceCard), WriterError);
+    EXPECT_THROW(OpenDayFile(f.run, "SHUTSUBAHYO", {"mmk.txt"}, f.state.LastKeyRaceCard), WriterError);
     EXPECT_EQ(f.state.LastKeyRaceCard, "kept");
 }
 

@@ -294,6 +294,27 @@ TEST(DayStatistics, DayHeadingLineWithoutACourseName) {
     EXPECT_EQ(DayHeadingLine("2023082601020501", none), sj("\"2023年\",\"08月\",\"26日\",\"2回\",,\"5日目\"\r\n"));
 }
 
+// The end of a run names a write failure by the step whose file it was: the two
+// recovery tables are the day statistics', every other hit-folder file the race writers'.
+TEST(DayStatistics, RecoveryTableNames) {
+    EXPECT_EQ(dayRecoveryTableName("20240525050308"), "TEKICHU\\20240525050308kaiteki.txt");
+    EXPECT_EQ(pcDayRecoveryTableName("20240525050308"), "TEKICHU\\20240525050308kaitekiPC.txt");
+    const struct {
+        const char* name;
+        bool recoveryTable;
+    } cases[] = {
+        {"TEKICHU\\20240525050308kaiteki.txt", true},
+        {"TEKICHU\\20240525050308kaitekiPC.txt", true},
+        {"TEKICHU\\20240525050308tekichu.txt", false},
+        {"TEKICHU\\20240525050308tekichuPC.txt", false},
+        {"TEKICHU\\20240525050308lupRCM.txt", false},
+        {"TEKICHU2\\20240525050308kaiteki.txt", false},
+        {"SOKUDO\\20240525050308kaiteki.txt", false},
+        {"TEKICHU", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isDayRecoveryTableName(c.name), c.recoveryTable) << c.name;
+}
+
 TEST(DayStatistics, PredictionModeWritesNoTables) {
     TempDir dir;
     ASSERT_TRUE(ensureFolder(dir / "TEKICHU"));
