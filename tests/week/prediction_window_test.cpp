@@ -67,6 +67,24 @@ void layOutTwoRacesWithRunners(Week& w) {
     w.expanded("2021100001", {test::expandedRun("2024120106050201")});
 }
 
+// A prediction window over a week that `layOut` lays out, loaded as ⑥ loads it.
+struct LoadedWindow {
+    Week w;
+    RecordingStageHost host;
+    test::RecordedDialogs dialogs;
+    PredictionWindow window;
+
+    explicit LoadedWindow(void (*layOut)(Week&)) : window(laidOut(w, layOut), dialogs.dialogs()) {
+        window.Form_Load(host);
+    }
+
+private:
+    static fs::path laidOut(Week& w, void (*layOut)(Week&)) {
+        layOut(w);
+        return w.dir.path();
+    }
+};
+
 TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
     Week w;
     w.races({race("2025010506010201"), race("2025010506010202")});
@@ -114,12 +132,8 @@ TEST(PredictionWindow, RunsTheWeekOnLoadAndShowsTheRaceListWhenDone) {
 }
 
 TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
-    Week w;
-    layOutTwoRacesWithRunners(w);
-    RecordingStageHost host;
-    test::RecordedDialogs dialogs;
-    PredictionWindow window(w.dir.path(), dialogs.dialogs());
-    window.Form_Load(host);
+    LoadedWindow loaded(layOutTwoRacesWithRunners);
+    auto& [w, host, dialogs, window] = loaded;
     ASSERT_EQ(window.List1->count(), 2);
     window.List1->setCurrentRow(1);
 
@@ -200,12 +214,8 @@ TEST(PredictionWindow, AClickOnARaceFillsTheWidgetsFromTheRaceViewModels) {
 // A click whose race key list cannot be written (a folder in its place) shows the race and
 // warns, naming the file.
 TEST(PredictionWindow, AClickThatCannotWriteTheRaceKeyListShowsTheRaceAndWarns) {
-    Week w;
-    layOutTwoRacesWithRunners(w);
-    RecordingStageHost host;
-    test::RecordedDialogs dialogs;
-    PredictionWindow window(w.dir.path(), dialogs.dialogs());
-    window.Form_Load(host);
+    LoadedWindow loaded(layOutTwoRacesWithRunners);
+    auto& [w, host, dialogs, window] = loaded;
     ASSERT_EQ(window.List1->count(), 2);
     fs::remove(w / "RACETHISWEEKN.dat");
     test::writeBytes(w / "RACETHISWEEKN.dat\\kept.dat", "x");
@@ -219,12 +229,8 @@ TEST(PredictionWindow, AClickThatCannotWriteTheRaceKeyListShowsTheRaceAndWarns) 
 // The window opens on no race: the list taking the focus makes its first item current,
 // and that shows nothing until the user selects a race.
 TEST(PredictionWindow, NoRaceShowsUntilTheUserSelectsOne) {
-    Week w;
-    w.races({race("2025010506010201"), race("2025010506010202")});
-    RecordingStageHost host;
-    test::RecordedDialogs dialogs;
-    PredictionWindow window(w.dir.path(), dialogs.dialogs());
-    window.Form_Load(host);
+    LoadedWindow loaded([](Week& w) { w.races({race("2025010506010201"), race("2025010506010202")}); });
+    auto& [w, host, dialogs, window] = loaded;
     window.show();
     QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(window.List1, &focus);
@@ -251,12 +257,8 @@ void clickItem(QListWidget* list, int row) {
 // was shown (odds set, flash results) show at once. Every click and keyboard move loads
 // the race view once.
 TEST(PredictionWindow, AClickOnTheRaceShownReadsItAgain) {
-    Week w;
-    layOutTwoRacesWithRunners(w);
-    RecordingStageHost host;
-    test::RecordedDialogs dialogs;
-    PredictionWindow window(w.dir.path(), dialogs.dialogs());
-    window.Form_Load(host);
+    LoadedWindow loaded(layOutTwoRacesWithRunners);
+    auto& [w, host, dialogs, window] = loaded;
     ASSERT_EQ(window.List1->count(), 2) << host.lastStatus("Text5");
     window.show();
     QApplication::processEvents();
@@ -299,12 +301,8 @@ TEST(PredictionWindow, AClickOnTheRaceShownReadsItAgain) {
 // allows. A race shown, every grid on every tab shows all its columns, or the window is
 // as wide as the screen allows.
 TEST(PredictionWindow, ItsGridsShowEveryColumnUpToTheScreen) {
-    Week w;
-    layOutTwoRacesWithRunners(w);
-    RecordingStageHost host;
-    test::RecordedDialogs dialogs;
-    PredictionWindow window(w.dir.path(), dialogs.dialogs());
-    window.Form_Load(host);
+    LoadedWindow loaded(layOutTwoRacesWithRunners);
+    auto& [w, host, dialogs, window] = loaded;
     ASSERT_EQ(window.List1->count(), 2) << host.lastStatus("Text5");
     window.show();
     QApplication::processEvents();
