@@ -747,16 +747,38 @@ std::vector<std::string> setJournalFields(const fs::path& journal) {
 }
 } // namespace
 
+bool AtomicFile::prepare(std::string_view bytes) {
+    if (fileHolds(target_, bytes)) {
+        prepared_ = Prepared::Unchanged;
+    } else if (injectedFailure(target_)) {
+        prepared_ = Prepared::Failed;
+    } else {
+        temp_ = tq::writeNamedTemporary(target_, bytes);
+        prepared_ = temp_.empty() ? Prepared::Failed : Prepared::Written;
+    }
+    return prepared_ != Prepared::Failed;
+}
+
 AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     std::vector<AtomicFile*> changed;
-    for (AtomicFile* f : files)
-        if (!f->targetHoldsBytes()) changed.push_back(f);
-    for (AtomicFile* f : changed)
-        if (!f->writeTemporary()) return f;  // the temporary files written so far go with their objects
+    for (AtomicFile* f : files) {
+        if (f->prepared_ == Prepared::Unchanged) continue;
+        if (f->prepared_ != Prepared::No || !f->targetHoldsBytes()) changed.push_back(f);
+    }
+    for (AtomicFile* f : changed) {
+        const bool written = f->prepared_ == Prepared::Written || (f->prepared_ == Prepared::No && f->writeTemporary());
+        if (!written) return f;  // the temporary files written so far go with their objects
+    }
     std::vector<fs::path> kept;  // the last content of each changed target, empty: none
+    // A kept last content is the old file's last name once its target is replaced: it is
+    // held open while the name goes, so that its blocks are let go off this thread.
     auto dropKept = [&] {
-        for (const fs::path& k : kept)
-            if (!k.empty()) dropTemporary(k);
+        for (const fs::path& k : kept) {
+            if (k.empty()) continue;
+            const int held = holdReplaced(k);
+            dropTemporary(k);
+            letGo(held);
+        }
     };
     for (AtomicFile* f : changed) {
         std::optional<fs::path> k = keepReplaced(f->target_);
@@ -778,28 +800,47 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
             return changed.front();
         }
     }
-    // A journal that cannot be removed is undone by the next run: after a failure the
-    // files are put back already; after the whole set is in, the folder that took the
-    // journal and the renames a moment ago lets it go as well.
+    // Puts back the first `count` files of the set: each its kept content, or no file
+    // where there was none. False when one could not be put back: its kept content and
+    // the journals then stay, and the next run's clean-up puts it back.
+    auto putBack = [&](std::size_t count) {
+        bool all = true;
+        for (std::size_t j = 0; j < count; ++j) {
+            std::error_code ec;
+            if (kept[j].empty()) fs::remove(changed[j]->target_, ec);
+            else fs::rename(kept[j], changed[j]->target_, ec);
+            if (ec) all = false;
+        }
+        return all;
+    };
+    // Whether every journal is gone: the set is in from then on, whatever happens next.
     auto dropJournals = [&] {
-        for (const fs::path& j : journals) static_cast<void>(deleteIfExists(j));
+        bool all = true;
+        for (const fs::path& j : journals)
+            if (injectedFailure(j) || !deleteIfExists(j)) all = false;
+        return all;
     };
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i]->renameOverTarget()) {
             if (setRenameHook()) setRenameHook()(i + 1);
             continue;
         }
-        // Puts back every file replaced so far: its kept content, or no file where there was none.
-        for (std::size_t j = 0; j < i; ++j) {
-            std::error_code ec;
-            if (kept[j].empty()) fs::remove(changed[j]->target_, ec);
-            else fs::rename(kept[j], changed[j]->target_, ec);
+        // A journal that cannot be removed here is met by the next run, which finds
+        // every file put back already.
+        if (putBack(i)) {
+            static_cast<void>(dropJournals());
+            dropKept();
         }
-        dropJournals();
-        dropKept();
         return changed[i];
     }
-    dropJournals();
+    // Every file is in. A journal that stays would have the next run put back the files
+    // whose last content is kept and delete the ones the set created, once the kept
+    // copies are gone: half the set. So the set is put back whole now, and the commit
+    // fails, as a rename that failed would have it.
+    if (!dropJournals()) {
+        static_cast<void>(putBack(changed.size()));
+        return changed.front();
+    }
     dropKept();
     return nullptr;
 }
@@ -812,8 +853,9 @@ std::function<void(std::size_t)>& AtomicFile::setRenameHook() {
 namespace {
 // Puts back the last content of every set of files whose run was killed while it renamed
 // the set in, as the journals found in `folder` name them: a set is replaced whole or
-// not at all, also across a kill.
-void undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& found) {
+// not at all, also across a kill. Gives the files that could not be put back.
+std::vector<fs::path> undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& found) {
+    std::vector<fs::path> notBack;
     std::error_code ec;
     for (const fs::path& journal : found) {
         if (!fs::exists(journal, ec)) continue;  // undone with a journal of another folder
@@ -841,24 +883,24 @@ void undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& fo
                 // A target not yet replaced is the kept file itself: the rename leaves both names.
                 if (!step && fs::exists(kept)) fs::remove(kept, step);
             }
-            if (step) undone = false;
+            if (step) {
+                undone = false;
+                notBack.push_back(target.lexically_normal());
+            }
         }
         // A journal stays while a file could not be put back, so the next run tries again.
         if (!undone) continue;
         for (std::size_t j = 2; j < filesFrom; ++j) static_cast<void>(deleteIfExists(folder / fields[j]));
         static_cast<void>(deleteIfExists(journal));
     }
-}
-} // namespace
-
-void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
-    removeStrayTemporaries(folder, [&](std::string_view of) {
-        return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
-    });
+    return notBack;
 }
 
-void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
-    std::vector<fs::path> journals, strays;
+// The set journals of `folder`, and in `strays` the temporary files whose names `isOwn`
+// holds true; nothing when the folder cannot be listed.
+std::vector<fs::path> listJournals(const fs::path& folder, const std::function<bool(std::string_view)>* isOwn,
+                                   std::vector<fs::path>* strays) {
+    std::vector<fs::path> journals;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
@@ -867,6 +909,7 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
             journals.push_back(it->path());
             continue;
         }
+        if (!isOwn) continue;
         // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
         if (!name.ends_with(".tmp~")) continue;
         name.remove_suffix(5);
@@ -879,11 +922,31 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
         };
         if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
             continue;
-        if (isOwn(name.substr(0, dot))) strays.push_back(it->path());
+        if ((*isOwn)(name.substr(0, dot))) strays->push_back(it->path());
     }
+    return journals;
+}
+} // namespace
+
+std::vector<fs::path> restoreInterruptedSets(const fs::path& folder) {
+    const std::vector<fs::path> journals = listJournals(folder, nullptr, nullptr);
+    if (journals.empty()) return {};
+    return undoInterruptedSets(folder, journals);
+}
+
+void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    removeStrayTemporaries(folder, [&](std::string_view of) {
+        return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
+    });
+}
+
+void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
+    std::vector<fs::path> strays;
+    const std::vector<fs::path> journals = listJournals(folder, &isOwn, &strays);
     // A set of files that a killed run left half replaced gets its last content back
-    // first: its kept files are temporary files too.
-    if (!journals.empty()) undoInterruptedSets(folder, journals);
+    // first: its kept files are temporary files too. While one of its files could not be
+    // put back, they all stay for the next run.
+    if (!journals.empty() && !undoInterruptedSets(folder, journals).empty()) return;
     for (const fs::path& stray : strays) {
         std::error_code removed;
         fs::remove(stray, removed);

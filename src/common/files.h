@@ -187,6 +187,14 @@ public:
     // Released, the next pass() writes them.
     void hold(bool held);
 
+    // Readies the file to be committed together with others, with `bytes`, which it does
+    // not keep: a target that already holds them is left as it is by the commit; otherwise
+    // they go into the temporary file now, and the commit only renames it in. For a writer
+    // that has its files written on other threads while it goes on, and commits them as
+    // one set at its end. False when the temporary file could not be written: the commit
+    // then fails on this file.
+    [[nodiscard]] bool prepare(std::string_view bytes);
+
     // Commits files that belong together (a download's record files) all together or not
     // at all: a file that already holds its bytes is left as it is; every other one's
     // temporary file is written first, and only when all are complete are they renamed
@@ -195,8 +203,10 @@ public:
     // the files replaced so far are put back: every target holds its last content again.
     // Returns the first file that failed, or nullptr when all were replaced.
     // A run killed while it renames a set in leaves a journal of it in each folder of the
-    // set; the next run's removeStrayTemporaries in any of them puts every file of the
-    // set back.
+    // set; restoreInterruptedSets (or removeStrayTemporaries) in any of them puts every
+    // file of the set back. When every file is in but a journal cannot be removed, the
+    // set is put back at once and the commit fails (the first file is returned): the
+    // next run sees the set all old, never half of it.
     [[nodiscard]] static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
     // Tests only: when set, called after each rename of a set's commit with the number
     // of files renamed in so far (a test can end its process there, as a kill would).
@@ -219,14 +229,24 @@ private:
     fs::path temp_;  // written and not yet renamed; removed by the destructor
     std::string buffer_;
     std::unique_ptr<Stream> stream_;  // set by stream()
+    enum class Prepared : char { No, Unchanged, Written, Failed };
+    Prepared prepared_ = Prepared::No;  // set by prepare()
 };
+
+// Puts back every set of files (AtomicFile::commitTogether) that a run killed while it
+// renamed the set in left half replaced, as the journals in `folder` name them: each
+// file of such a set gets its last content again (a file the set created goes). Gives
+// the files that could not be put back (their journal then stays for the next try);
+// nothing when every set is whole. For the one who holds the application folder's lock.
+std::vector<fs::path> restoreInterruptedSets(const fs::path& folder);
 
 // Removes from `folder` the temporary files that writes cut short (a run killed while
 // it wrote) left there, "<name>.<process>-<write>.tmp~": those of the files named in
 // `names`, or of every file when `names` is empty. A stage calls it at its start, while
 // it holds the folder's lock, for the files it writes, so that no later run keeps them.
-// It first puts back the sets of files (AtomicFile::commitTogether) that a killed run
-// left half replaced there, whatever their names.
+// It first puts back the sets of files that a killed run left half replaced there, as
+// restoreInterruptedSets does (whatever their names; the folder's lock put them back
+// already where the folder can hold a set), and removes nothing while one stays cut.
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
 // The same for the files of `folder` whose names `isOwn` holds true, where a stage shares
 // the folder with another one (each of them with files of its own names).

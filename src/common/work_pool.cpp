@@ -259,6 +259,7 @@ struct BackgroundWrites::Lane final : Job {
         fs::path file;
         std::shared_ptr<const std::string> bytes;
         bool there;
+        AtomicFile* staged;  // a file of a set readied for its commit, not written itself
     };
 
     void help() override {
@@ -276,7 +277,9 @@ struct BackgroundWrites::Lane final : Job {
             queue.pop_front();
             lock.unlock();
             const std::size_t number = item.number;
-            const FileWrite w = writeOne(item.file, *item.bytes, item.there);
+            const FileWrite w = !item.staged                     ? writeOne(item.file, *item.bytes, item.there)
+                                : item.staged->prepare(*item.bytes) ? FileWrite::Written
+                                                                    : FileWrite::Failed;
             item = Item();  // the bytes go before the lock is taken again
             lock.lock();
             done.emplace_back(number, w);
@@ -313,11 +316,22 @@ std::size_t BackgroundWrites::write(fs::path file, std::string bytes, bool there
 }
 
 std::size_t BackgroundWrites::write(fs::path file, std::shared_ptr<const std::string> bytes, bool there) {
+    return handOver(std::move(file), std::move(bytes), there, nullptr);
+}
+
+std::size_t BackgroundWrites::prepare(AtomicFile& file, std::shared_ptr<const std::string> bytes) {
+    return handOver(file.target(), std::move(bytes), true, &file);
+}
+
+std::size_t BackgroundWrites::handOver(fs::path file, std::shared_ptr<const std::string> bytes, bool there,
+                                       AtomicFile* staged) {
     const std::size_t number = outcome_.size();
     outcome_.push_back(FileWrite::Failed);
     laneOf_.push_back(nullptr);
     if (lanes_.empty()) {
-        outcome_[number] = writeOne(file, *bytes, there);
+        outcome_[number] = !staged                 ? writeOne(file, *bytes, there)
+                           : staged->prepare(*bytes) ? FileWrite::Written
+                                                     : FileWrite::Failed;
         return number;
     }
     Lane& lane = *lanes_[std::hash<std::string>{}(file.string()) % lanes_.size()];
@@ -325,7 +339,7 @@ std::size_t BackgroundWrites::write(fs::path file, std::shared_ptr<const std::st
     bool offer = false;
     {
         std::lock_guard lock(lane.mutex);
-        lane.queue.push_back({number, std::move(file), std::move(bytes), there});
+        lane.queue.push_back({number, std::move(file), std::move(bytes), there, staged});
         offer = !lane.writing && !lane.offered;
         lane.offered |= offer;
     }

@@ -11,6 +11,8 @@
 
 namespace tq {
 
+class AtomicFile;
+
 // The threads a `Threads` setting asks for: 0 (or a value that is no number) all the
 // machine's cores, 1 the one-thread road, N that many.
 unsigned threadsOfSetting(std::string_view setting);
@@ -63,6 +65,11 @@ public:
     std::size_t write(std::filesystem::path file, std::string bytes, bool there = true);
     // The same for bytes the caller goes on reading while they are written (not copied).
     std::size_t write(std::filesystem::path file, std::shared_ptr<const std::string> bytes, bool there = true);
+    // The same for a file of a set that goes in together later (AtomicFile::commitTogether):
+    // it is readied for the commit behind the caller's back (AtomicFile::prepare), Written
+    // when its bytes are in its temporary file or its target holds them already. The file
+    // must stay until finish() has returned.
+    std::size_t prepare(AtomicFile& file, std::shared_ptr<const std::string> bytes);
     // Waits until file `number` is written, and no longer; what became of it.
     FileWrite wait(std::size_t number);
     // Waits until every file handed over so far is written; what became of each, by number.
@@ -70,6 +77,8 @@ public:
 
 private:
     struct Lane;
+    std::size_t handOver(std::filesystem::path file, std::shared_ptr<const std::string> bytes, bool there,
+                         AtomicFile* staged);
     // Takes the outcomes of the writes the lane has done (its mutex held).
     void collect(Lane& lane);
     std::vector<std::unique_ptr<Lane>> lanes_;

@@ -412,23 +412,41 @@ struct StructureBuild {
     // Runner keys (CancelRunnerKey) that the cancellation processing marked in the runner
     // working copy this build replaces: the calling-offs and scratchings it last found.
     std::unordered_set<std::string> markedRunners = {};
-    // The record files and lists are written behind the steps that follow them (with
-    // more than one thread), each through a temporary file; their outcomes are taken in
+    // The record files and lists go in as one set, after the histories: each is written
+    // into its temporary file behind the steps that follow it (with more than one
+    // thread), and they are renamed in together at the end, so that a build that fails
+    // or is killed leaves them all as they were or all new. Their failures are taken in
     // the order they were handed over, before the histories'.
     BackgroundWrites writes{threads};
-    std::vector<std::pair<std::size_t, std::string_view>> pending = {};
+    std::vector<std::pair<std::unique_ptr<AtomicFile>, std::string_view>> recordFiles = {};
+    std::vector<std::size_t> handedOver = {};
 
     fs::path path(std::string_view name) const { return appFile(appDir, name); }
     void failed(std::string_view file) { result.failedFiles.emplace_back(file); }
     void write(std::string_view name, std::shared_ptr<const std::string> bytes) {
-        pending.emplace_back(writes.write(path(name), std::move(bytes)), name);
+        recordFiles.emplace_back(std::make_unique<AtomicFile>(path(name)), name);
+        handedOver.push_back(writes.prepare(*recordFiles.back().first, std::move(bytes)));
     }
-    // Waits for the files handed over and counts the ones that could not be written.
-    void collectWrites() {
+    // Waits for the files handed over, then renames them in together; names the file that
+    // could not be written, or each that could not be readied (none then goes in).
+    void commitRecordFiles() {
         const std::vector<FileWrite>& outcome = writes.finish();
-        for (const auto& [number, name] : pending)
-            if (outcome[number] == FileWrite::Failed) failed(name);
-        pending.clear();
+        std::vector<AtomicFile*> set;
+        bool ready = true;
+        for (std::size_t i = 0; i < recordFiles.size(); ++i) {
+            if (outcome[handedOver[i]] == FileWrite::Failed) {
+                failed(recordFiles[i].second);
+                ready = false;
+            }
+            set.push_back(recordFiles[i].first.get());
+        }
+        if (ready) {
+            if (const AtomicFile* notIn = AtomicFile::commitTogether(set))
+                for (const auto& [file, name] : recordFiles)
+                    if (file.get() == notIn) failed(name);
+        }
+        recordFiles.clear();
+        handedOver.clear();
     }
 };
 
@@ -667,7 +685,7 @@ void buildHistories(StructureBuild& b, const std::vector<std::string>& horseIds,
     HistoryWriteResult h = RebuildHistories(b.appDir, horseIds, sortedRunners, b.host, b.threads,
                                             cancelled.horses.empty() ? nullptr : &cancelled);
     b.result.skippedHorseIds = h.skippedIds;
-    b.collectWrites();
+    b.commitRecordFiles();
     for (auto& f : h.failedFiles) b.result.failedFiles.push_back(std::move(f));
 }
 
@@ -714,7 +732,7 @@ StructureBuildResult RunStructureBuild(const fs::path& appDir, StageHost& host, 
     if (horses) horseIds = sortHorsesAndDams(b, std::move(*horses));
     horses.reset();
     if (horseIds && sortedRunners) buildHistories(b, *horseIds, *sortedRunners);
-    b.collectWrites();
+    b.commitRecordFiles();
     endBuild(b);
     return result;
 }

@@ -497,6 +497,30 @@ TEST(AtomicFileDeathTest, ASetCutShortByAKillIsPutBackByTheNextRun) {
     EXPECT_EQ(listing(dir.path()), (std::map<std::string, std::string>{{"A.dat", "a"}, {"B.dat", "b"}}));
 }
 
+// When every file of a set is in but its journal cannot be removed, the set is put back
+// whole and the commit fails: the next run, which meets the journal, finds every file as
+// it was before the set (the file the set made gone) and leaves nothing behind; never the
+// replaced files new and the made ones deleted.
+TEST(AtomicFile, ASetWhoseJournalCannotBeRemovedIsPutBackWhole) {
+    TempDir dir;
+    const fs::path a = dir / "A.dat", b = dir / "B.dat";
+    test::writeBytes(a, "old A");
+    AtomicFile newA(a), newB(b);
+    newA.write("new A");
+    newB.write("new B");
+    AtomicFile::failureInjector() = [](const fs::path& p) { return p.extension() == ".set~"; };
+    const AtomicFile* failed = AtomicFile::commitTogether({&newA, &newB});
+    AtomicFile::failureInjector() = nullptr;
+    EXPECT_EQ(failed, &newA);
+    EXPECT_EQ(test::readBytes(a), "old A");
+    EXPECT_FALSE(fs::exists(b));
+
+    EXPECT_TRUE(restoreInterruptedSets(dir.path()).empty());
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) files[e.path().filename().string()] = test::readBytes(e.path());
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"A.dat", "old A"}}));
+}
+
 ino_t inodeOf(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
