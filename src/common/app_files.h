@@ -161,6 +161,14 @@ inline constexpr std::string_view kBreedingSnapshot = "OPTION1N\\HN20190101NEW.d
 inline constexpr std::string_view kJockeySnapshot = "OPTION1N\\KS20190101NEW.dat";         // jockeys (JV-Data)
 } // namespace package
 
+// The folders that files going in together as one set (AtomicFile::commitTogether) lie
+// in, and so the folders where such a set's journal stands while it goes in: the
+// application folder itself (the downloads', the structure build's, the cancellation's
+// and the flash stages' record files), the race folder (the race files that the flash
+// results patch, which go in with the flash record files) and the package folder (this
+// week's extracts). The folder's lock puts back a set cut there by a kill (FolderLock).
+inline constexpr std::array<std::string_view, 3> kSetFolders = {"", kRaceFolder, package::kFolder};
+
 // The name of a file that a key names in one of the folders above: "<folder>\<key><suffix>"
 // (UMAGOTOTHISWEEKN\<horse id>.dat, KAIME\<RaceKey>SORT.dat, TEKICHU\<DayCourseKey>lupRCM.txt).
 inline std::string keyedFileName(std::string_view folder, std::string_view key, std::string_view suffix) {

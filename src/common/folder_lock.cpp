@@ -5,32 +5,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/app_files.h"
 #include "common/stage_host.h"
 
 namespace tq {
 
-std::optional<FolderLock> FolderLock::take(const fs::path& appDir, std::string* why) {
+std::optional<FolderLock> FolderLock::take(const fs::path& appDir, std::string* why, LockRefusal* refusalOut) {
     const fs::path file = appDir / kFolderLockFile;
-    auto refuse = [&](std::string text) -> std::optional<FolderLock> {
+    auto refuse = [&](LockRefusal refusal, std::string text) -> std::optional<FolderLock> {
         if (why) *why = std::move(text);
+        if (refusalOut) *refusalOut = refusal;
         return std::nullopt;
     };
     // The holder removes the file as it lets go; a lock taken on a file that was
     // removed meanwhile guards nothing, so it is taken again on the new file.
     for (int attempt = 0; attempt < 8; ++attempt) {
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0) return refuse(appPathText(appDir) + " に " + kFolderLockFile + " を作れません。");
+        if (fd < 0) return refuse(LockRefusal::NoLockFile, appPathText(appDir) + " に " + kFolderLockFile + " を作れません。");
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
-            return refuse(folderBusyText(appDir));
+            return refuse(LockRefusal::Busy, folderBusyText(appDir));
         }
         struct stat held {}, named {};
         if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-            held.st_ino == named.st_ino)
-            return FolderLock(file, fd);
+            held.st_ino == named.st_ino) {
+            FolderLock lock(file, fd);
+            // Before anything reads or writes the folder: the sets a killed stage cut in two.
+            const std::vector<fs::path> notBack = restoreCutSets(appDir);
+            if (!notBack.empty()) return refuse(LockRefusal::CutSet, cutSetText(appDir, notBack));
+            return lock;
+        }
         ::close(fd);
     }
-    return refuse(folderBusyText(appDir));
+    return refuse(LockRefusal::Busy, folderBusyText(appDir));
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept : file_(std::move(other.file_)), fd_(other.fd_) { other.fd_ = -1; }
@@ -53,6 +60,20 @@ void FolderLock::release() {
     ::unlink(file_.c_str());
     ::close(fd_);
     fd_ = -1;
+}
+
+std::vector<fs::path> restoreCutSets(const fs::path& appDir) {
+    std::vector<fs::path> notBack;
+    for (std::string_view folder : kSetFolders)
+        for (fs::path& file : restoreInterruptedSets(appFile(appDir, folder))) notBack.push_back(std::move(file));
+    return notBack;
+}
+
+std::string cutSetText(const fs::path& appDir, const std::vector<fs::path>& notBack) {
+    std::string names;
+    for (const fs::path& file : notBack) names += (names.empty() ? "" : "、") + appFileText(appDir, file);
+    return appPathText(appDir) + " の中断された処理のファイルを元に戻せません（" + names +
+           "）。ファイルとフォルダに書き込めるようにしてから実行して下さい。";
 }
 
 std::string folderBusyText(const fs::path& appDir) {

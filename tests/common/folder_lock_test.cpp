@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "support/test_support.h"
@@ -30,6 +32,50 @@ TEST(FolderLock, OneHolderAtATimeAndTheFileGoesWithTheLock) {
     why.clear();
     EXPECT_FALSE(FolderLock::take(dir / "no such folder", &why));
     EXPECT_EQ(why, appPathText(dir / "no such folder") + " に torqave.lock を作れません。");
+}
+
+// Taking the lock puts back a set of files that a run killed while it renamed them in
+// left cut in two. When a file of it cannot be put back, the lock is refused with a text
+// that names the file, and nothing is lost: once the file can be put back, the next
+// taking of the lock does it.
+TEST(FolderLockDeathTest, TakingItPutsBackASetCutByAKill) {
+    test::TempDir dir;
+    const fs::path ra = dir / "RATHISWEEKN.dat", se = dir / "SETHISWEEKN.dat";
+    test::writeBytes(ra, "old RA");
+    test::writeBytes(se, "old SE");
+    auto killedRun = [&] {
+        AtomicFile::setRenameHook() = [](std::size_t renamed) {
+            if (renamed == 1) std::_Exit(9);  // as a kill would end it
+        };
+        AtomicFile newRa(ra), newSe(se);
+        newRa.write("new RA");
+        newSe.write("new SE");
+        static_cast<void>(AtomicFile::commitTogether({&newRa, &newSe}));
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");
+    ASSERT_EQ(test::readBytes(ra), "new RA") << "the kill came before the set was half in";
+
+    // A folder with a file in it stands where RATHISWEEKN.dat is to be put back.
+    fs::remove(ra);
+    fs::create_directory(ra);
+    test::writeBytes(ra / "in the way", "x");
+    std::string why;
+    LockRefusal refusal = LockRefusal::Busy;
+    EXPECT_FALSE(FolderLock::take(dir.path(), &why, &refusal));
+    EXPECT_EQ(refusal, LockRefusal::CutSet);
+    EXPECT_EQ(why, appPathText(dir.path()) +
+                       " の中断された処理のファイルを元に戻せません（RATHISWEEKN.dat）。"
+                       "ファイルとフォルダに書き込めるようにしてから実行して下さい。");
+
+    fs::remove_all(ra);
+    {
+        const std::optional<FolderLock> lock = FolderLock::take(dir.path());
+        ASSERT_TRUE(lock);
+    }
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) files[e.path().filename().string()] = test::readBytes(e.path());
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"RATHISWEEKN.dat", "old RA"}, {"SETHISWEEKN.dat", "old SE"}}));
 }
 
 // Two writers of one target at the same time each write and rename a temporary file
