@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "structure/week_files.h"
+
 namespace tq {
 
 namespace {
@@ -85,6 +87,12 @@ std::string weightsMissingEndMessage(const fs::path& appDir) {
 }
 
 bool checkWeightsPackageBeforeExpansion(const fs::path& appDir, StageHost& host) {
+    // Something else in the package folder's place: the package is there as far as the
+    // user knows, but cannot be read.
+    if (folderBlocked(appFile(appDir, package::kFolder))) {
+        host.message("予想因子ウエイトのフォルダ " + std::string(package::kFolder) + " を読めません。");
+        return false;
+    }
     try {
         checkReadable(appFile(appDir, kWeightsMasterFile));
     } catch (const FileReadError& e) {

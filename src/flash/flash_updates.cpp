@@ -280,6 +280,9 @@ FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settin
     removeStrayTemporaries(appFile(appDir, kRaceFolder));
     const std::string& softwareId = settings.sidFlashResults;
     try {
+        // The race files are patched in their folder: something else in its place fails
+        // the load, naming it. (Before ⑥ there is no such folder yet, and nothing to patch.)
+        if (const fs::path races = appFile(appDir, kRaceFolder); folderBlocked(races)) throw FileReadError(races);
         // Every fetch is made and every input read before any file is written: a store
         // file or an input that cannot be read fails the load with no file changed, so
         // running it again appends the flash records once.

@@ -64,6 +64,10 @@ struct WeeklyRunCounters {
     // Steps that failed, in order, as "<step's name>: <what>" texts (weeklyRunStepName),
     // a file named relative to the application folder (appFileText).
     std::vector<std::string> failures;
+    // The run could not start (its set-up failed, failures.front() says why): it predicted
+    // no race. weekRaces: the races of the week it had listed by then (0: none yet).
+    bool setUpFailed = false;
+    std::size_t weekRaces = 0;
 };
 
 // The days of a race that its per-day files of run.files belong to (RunFiles), from its

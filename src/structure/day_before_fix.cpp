@@ -394,6 +394,12 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
             host.status("Text1", "前日固定できません。KETTONUMTHISWEEKN.datがありません。" + redo);
             return false;
         }
+        // The listed horses' histories are the structure build's: without their folder
+        // there is nothing to fix them in.
+        if (std::error_code ec; !horseIds->empty() && !fs::exists(appFile(appDir, kHistoryFolder), ec)) {
+            host.status("Text1", "前日固定できません。" + std::string(kHistoryFolder) + "がありません。" + redo);
+            return false;
+        }
         // The sorted race file is read on the pool beside the histories (item 0, the
         // histories after it); the checks and reads fail in the order of the steps: the
         // race file, its records, the payouts, then the histories.

@@ -92,7 +92,7 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
         return false;
     }
     if (!ensureFolder(appFile(appDir, kExpandedFolder))) {
-        host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダを作れません。");
+        host.status("Text3", "計算で失敗がありました。拡大構造体のフォルダ " + std::string(kExpandedFolder) + " を作れません。");
         return false;
     }
     // Temporary files that a run killed part-way left beside the expanded files and the extracts.

@@ -648,6 +648,8 @@ void RunWeeklyPrediction(WeeklyRun& run) {
     } catch (const std::exception& e) {
         // As when it refuses, a run that could not start lists no race: none was predicted.
         run.failed("set-up", failureText(run.appDir, e));
+        run.counters.setUpFailed = true;
+        run.counters.weekRaces = static_cast<std::size_t>(std::max(s.RaceCount, 0));
         run.raceListItems.clear();
         return;
     }
@@ -728,6 +730,13 @@ void RunWeeklyPrediction(WeeklyRun& run) {
 std::string weeklyRunStartText() { return "予想･結果を開始しました。しばらくお待ちください。。数分かかります。"; }
 
 std::string weeklyRunEndText(const WeeklyRunCounters& c, std::size_t raceCount) {
+    // A run that could not start predicted nothing: it says so with the cause, and how
+    // many races the week has, as far as it had listed them.
+    if (c.setUpFailed) {
+        std::string text = "予想･結果に失敗しました。予想したレースはありません（" + c.failures.front() + "）";
+        if (c.weekRaces > 0) text += "\n予想したレース 0/" + std::to_string(c.weekRaces);
+        return text;
+    }
     std::string counts = "予想したレース " + std::to_string(c.racesPredicted) + "/" + std::to_string(raceCount) +
                          "、過去走が使えない馬 " + std::to_string(c.runnersWithoutPastRuns) + "/" +
                          std::to_string(c.runners) + "頭";

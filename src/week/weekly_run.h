@@ -96,7 +96,8 @@ std::string weeklyRunStartText();
 // "予想･結果終了" with the counts when every step went well; otherwise a text that
 // says the run did not fully succeed: how many steps failed, the first failure in
 // full, and, when there were more, how many others and their kinds ("、ほか5件の失敗:
-// 出馬表, 速度指数"), then the counts.
+// 出馬表, 速度指数"), then the counts. A run whose set-up failed says that it failed and
+// predicted no race, with the cause, and counts the week's races it had listed.
 std::string weeklyRunEndText(const WeeklyRunCounters& counters, std::size_t raceCount);
 // The kind of step a failure text ("<step's name>: <what>") is of, as the end text
 // names it: the step's name (weeklyRunStepName).

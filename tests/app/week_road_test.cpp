@@ -310,6 +310,7 @@ TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
         std::string stage;
         std::string control;
         std::vector<std::string> texts;  // every text of the control, the refusal last
+        std::string gone = {};           // a folder removed after the stages before
     };
     const std::string flashMenu(kFlashMenuText);
     const Case cases[] = {
@@ -317,6 +318,9 @@ TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
         {{"prepare"}, "cancel", std::string(kCancellationWindowText), {cancellationRefusalText()}},
         {{"prepare"}, "day-before", "Text1",
          {"前日固定できません。KETTONUMTHISWEEKN.datがありません。先に②　構造・中止処理を行って下さい。"}},
+        {{"prepare", "download", "structure"}, "day-before", "Text1",
+         {"前日固定できません。UMAGOTOTHISWEEKNがありません。先に②　構造・中止処理を行って下さい。"},
+         "UMAGOTOTHISWEEKN"},
         {{"prepare"}, "expand", "Text3", {expandedRefusalText()}},
         {{}, "predict", "Text5",
          {weeklyRunStartText(), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。"}},
@@ -344,6 +348,7 @@ TEST_F(WeekRoad, StagesRunOutOfOrderRefuseAndChangeNothing) {
             StageContext ctx{dir.path(), settings, quiet};
             ASSERT_TRUE(findStage(name)->run(ctx)) << name;
         }
+        if (!c.gone.empty()) fs::remove_all(dir / c.gone);
         for (const std::string& stray : strays) test::writeBytes(dir / stray, "cut short");
         const auto before = everyFile(dir.path());
         RecordingStageHost h;

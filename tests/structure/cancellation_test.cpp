@@ -214,6 +214,26 @@ TEST_F(Cancellation, RunningAgainOnTheSameDataGivesTheSameFiles) {
     EXPECT_EQ(tags(kSortedRaceFile, kLenRA, JvKind::RA, "race_name"), (std::vector<std::string>{"sat 1", "sun 11 card"}));
 }
 
+// Only a week without a race is refused: one of a single race is processed, and its
+// race called off in the flash data leaves the sorted race file.
+TEST(CancellationOneRace, AWeekOfOneRaceIsProcessed) {
+    test::TempDir app;
+    writeBytes(app / kRaceFile, raceRecord("20240616", '2', "05", 11, "sun 11 card"));
+    writeBytes(app / kRunnerFile, runnerRecord("20240616", '2', "05", 11, 1, kHorseC, "20240614", "c sun"));
+    writeBytes(app / kHorseFile, horseRecord(kHorseC, "3"));
+    RecordingStageHost buildHost;
+    NoProgramLauncher launcher;
+    ASSERT_TRUE(RunStructureBuild(app.path(), buildHost, launcher, test::kStageThreads).ok);
+    ScriptedJvLink jv;
+    jv.realtime["0B12/20240616"] = {ScriptedJvLink::record(raceRecord("20240616", '9', "05", 11, "called off"))};
+    RecordingStageHost host;
+    const CancellationResult r = ProcessCancellations(app.path(), Settings(), jv, host, test::kStageThreads);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(host.lastStatus(kCancellationWindowText), kEndText);
+    EXPECT_EQ(r.racesMarked, 1u);
+    EXPECT_EQ(recordsOf(app / kSortedRaceFile, kLenRA).size(), 0u);
+}
+
 TEST(FlashFetch, TheReadLoopEnds) {
     const std::string ra = raceRecord("20240616", '7', "05", 12, "kept");
     struct Case {

@@ -409,5 +409,32 @@ TEST(DayBeforeFix, AFailedWriteIsReportedNotEnded) {
     EXPECT_EQ(field(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), JvKind::RA, "weather"), "1");
 }
 
+// In results mode the fix writes the race key list and the fixed sorted race file: a
+// write of either that fails is reported in place of the end text, naming the file, and
+// leaves the file as it was.
+TEST(DayBeforeFix, AFailedWriteOfARaceFileIsReportedNotEnded) {
+    for (const char* failing : {"RACETHISWEEKN.dat", "RATHISWEEKNNEW.dat"}) {
+        SCOPED_TRACE(failing);
+        Week w;
+        w.horses();
+        test::writeBytes(w.history(), runner({{"time_diff", "0012"}}));
+        w.races({race("2", "202409070101"), race("7", "202409080601")});
+        test::writeBytes(w.dir / "HRTHISWEEKN.dat", payout("202409080601"));
+        test::writeBytes(w.dir / "RACETHISWEEKN.dat", "\"199901010101\"\r\n");
+        const std::string racesBefore = test::readBytes(w.dir / "RATHISWEEKNNEW.dat");
+        const std::string listBefore = test::readBytes(w.dir / "RACETHISWEEKN.dat");
+        AtomicFile::failureInjector() = [&](const fs::path& p) { return p.filename() == failing; };
+        RecordingStageHost host;
+        const bool ok = RunDayBeforeFix(w.dir.path(), host, test::kStageThreads);
+        AtomicFile::failureInjector() = nullptr;
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(host.lastStatus("Text1"), "前日固定に失敗しました。" + std::string(failing) + "を書き込めません。");
+        EXPECT_EQ(test::readBytes(w.dir / "RATHISWEEKNNEW.dat"), racesBefore);
+        if (std::string_view(failing) == "RACETHISWEEKN.dat") {
+            EXPECT_EQ(test::readBytes(w.dir / "RACETHISWEEKN.dat"), listBefore);
+        }
+    }
+}
+
 } // namespace
 } // namespace tq

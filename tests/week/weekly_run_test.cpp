@@ -650,6 +650,40 @@ TEST(PredictStage, TellsEveryFailureInFull) {
         << end;
 }
 
+// A run that cannot start predicts no race: its end text says that it failed, with the
+// cause, and how many races the week has, as far as it listed them; it lists no race.
+TEST(PredictStage, ARunThatCouldNotStartSaysItPredictedNoRace) {
+    struct Case {
+        const char* what;
+        std::string unreadable;  // a folder put in this file's place
+        std::string end;
+    };
+    const Case cases[] = {
+        {"a runner's expanded file", "UMAGOTOEXTHISWEEKN\\2019100004EX.dat",
+         "予想･結果に失敗しました。予想したレースはありません（準備: UMAGOTOEXTHISWEEKN\\2019100004EX.dat "
+         "を読み込めませんでした。）\n予想したレース 0/2"},
+        {"the payouts, read before the races are listed", "HRTHISWEEKN.dat",
+         "予想･結果に失敗しました。予想したレースはありません（準備: HRTHISWEEKN.dat を読み込めませんでした。）"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Week w;
+        w.races({race("2025010506010201"), race("2025010506010202")});
+        w.runners({runnerEntry("2025010506010202", "01", "2019100003"),
+                   runnerEntry("2025010506010202", "02", "2019100004")});
+        for (const char* horse : {"2019100003", "2019100004"})
+            w.expanded(horse, {test::expandedRun("2025010506010202")});
+        fs::remove(w / c.unreadable);
+        fs::create_directories(w / c.unreadable);
+        RecordingStageHost host;
+        StageContext ctx{w.dir.path(), Settings{}, host};
+        EXPECT_FALSE(findStage("predict")->run(ctx));
+        EXPECT_EQ(host.statuses("Text5").back(), c.end);
+        EXPECT_TRUE(host.statuses("List1").empty());
+        EXPECT_EQ(host.statuses("Failures").size(), 1u);
+    }
+}
+
 // The run writes its web pages with the site texts of the settings its stage started
 // with, not with what settings.ini holds by the time it runs.
 TEST(PredictStage, WritesThePagesWithTheSettingsOfItsStage) {
