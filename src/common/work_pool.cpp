@@ -239,6 +239,16 @@ FileWrite writeOne(const fs::path& file, const std::string& bytes, bool compareF
         return FileWrite::Failed;
     }
 }
+
+// A file handed over to BackgroundWrites: written whole, or, `staged`, readied for its set's commit.
+FileWrite writeOrPrepare(const fs::path& file, const std::string& bytes, bool there, AtomicFile* staged) {
+    if (!staged) return writeOne(file, bytes, there);
+    try {
+        return staged->prepare(bytes) ? FileWrite::Written : FileWrite::Failed;
+    } catch (...) {
+        return FileWrite::Failed;
+    }
+}
 } // namespace
 
 std::vector<FileWrite> writeFilesOnThreads(const std::vector<FileToWrite>& files, unsigned threads, bool compareFirst,
@@ -277,9 +287,7 @@ struct BackgroundWrites::Lane final : Job {
             queue.pop_front();
             lock.unlock();
             const std::size_t number = item.number;
-            const FileWrite w = !item.staged                     ? writeOne(item.file, *item.bytes, item.there)
-                                : item.staged->prepare(*item.bytes) ? FileWrite::Written
-                                                                    : FileWrite::Failed;
+            const FileWrite w = writeOrPrepare(item.file, *item.bytes, item.there, item.staged);
             item = Item();  // the bytes go before the lock is taken again
             lock.lock();
             done.emplace_back(number, w);
@@ -329,9 +337,7 @@ std::size_t BackgroundWrites::handOver(fs::path file, std::shared_ptr<const std:
     outcome_.push_back(FileWrite::Failed);
     laneOf_.push_back(nullptr);
     if (lanes_.empty()) {
-        outcome_[number] = !staged                 ? writeOne(file, *bytes, there)
-                           : staged->prepare(*bytes) ? FileWrite::Written
-                                                     : FileWrite::Failed;
+        outcome_[number] = writeOrPrepare(file, *bytes, there, staged);
         return number;
     }
     Lane& lane = *lanes_[std::hash<std::string>{}(file.string()) % lanes_.size()];

@@ -417,9 +417,11 @@ struct StructureBuild {
     // thread), and they are renamed in together at the end, so that a build that fails
     // or is killed leaves them all as they were or all new. Their failures are taken in
     // the order they were handed over, before the histories'.
-    BackgroundWrites writes{threads};
+    // (The files are declared before the writes, so that the writes, which use them,
+    // end first.)
     std::vector<std::pair<std::unique_ptr<AtomicFile>, std::string_view>> recordFiles = {};
     std::vector<std::size_t> handedOver = {};
+    BackgroundWrites writes{threads};
 
     fs::path path(std::string_view name) const { return appFile(appDir, name); }
     void failed(std::string_view file) { result.failedFiles.emplace_back(file); }

@@ -235,8 +235,8 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
 
 // An output the stage cannot write, or an input it cannot read, with every output of
 // the stage stale (as another week left it, so that any write shows): the stage fails,
-// its own text names the file, and no output changes. The download's set of files and
-// ⑤'s extracts and expanded files change all together or not at all.
+// its own text names the file, and no output changes. The download's set of files, ②'s
+// record files and ⑤'s extracts and expanded files change all together or not at all.
 TEST_F(DamagedWeek, AFailedStageChangesNoneOfItsStaleOutputs) {
     demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
     settings = Settings::load(app.path());
@@ -287,6 +287,10 @@ TEST_F(DamagedWeek, AFailedStageChangesNoneOfItsStaleOutputs) {
          [](const fs::path& p) { return p.filename() == "UMTHISWEEKN.dat"; }, "UMTHISWEEKN.dat", downloaded},
         {"odds, a folder in O5THISWEEKN.dat's place", "odds", "O5THISWEEKN.dat", nullptr, "O5THISWEEKN.dat",
          {"O2THISWEEKN.dat", "O4THISWEEKN.dat"}},
+        {"②, SETHISWEEKNNEW.dat cannot be written", "structure", "",
+         [](const fs::path& p) { return p.filename() == "SETHISWEEKNNEW.dat"; }, "SETHISWEEKNNEW.dat",
+         {"RATHISWEEKNNEW.dat", "RATHISWEEKNNEWd.dat", "SETHISWEEKNNEW.dat", "SETHISWEEKNNEWd.dat",
+          "UMTHISWEEKNNEW.dat", "KETTONUMTHISWEEKN.dat", "HAHAHANNUMTHISWEEKN.dat"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
