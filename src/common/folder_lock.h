@@ -4,7 +4,6 @@
 // that dies lets go of it; the file is removed when the lock is let go.
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "common/files.h"
 
@@ -13,19 +12,15 @@ namespace tq {
 // The lock file's name in the application folder.
 inline constexpr const char* kFolderLockFile = "torqave.lock";
 
-// Why FolderLock::take gave no lock.
-enum class LockRefusal { Busy, NoLockFile, CutSet };
-
 class FolderLock {
 public:
     // Takes the lock of `appDir` without waiting, then, before its holder reads or writes
     // anything, puts back every set of files that a stage killed while it renamed them in
-    // left cut in two (restoreCutSets). Nothing when another stage (of this process or
-    // another) holds it, when the lock file cannot be made, or when a cut set cannot be
-    // put back; `why`, when given, then gets the text to show, which names the folder
-    // (and the files not put back), and `refusal` what kept it.
-    [[nodiscard]] static std::optional<FolderLock> take(const fs::path& appDir, std::string* why = nullptr,
-                                                        LockRefusal* refusal = nullptr);
+    // left cut in two, in each folder that can hold such a set (kSetFolders). Nothing
+    // when another stage (of this process or another) holds it, when the lock file cannot
+    // be made, or when a cut set cannot be put back; `why`, when given, then gets the text
+    // to show, which names the folder (and the files not put back).
+    [[nodiscard]] static std::optional<FolderLock> take(const fs::path& appDir, std::string* why = nullptr);
 
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;
@@ -39,13 +34,6 @@ private:
     fs::path file_;
     int fd_ = -1;
 };
-
-// Puts back, in every folder of the application folder that can hold a set of files going
-// in together (kSetFolders), each set that a stage killed while it renamed the set in
-// left half replaced. Gives the files that could not be put back. For the lock's holder.
-std::vector<fs::path> restoreCutSets(const fs::path& appDir);
-// "<folder> の中断された処理のファイルを元に戻せません（<files>）。…"
-std::string cutSetText(const fs::path& appDir, const std::vector<fs::path>& notBack);
 
 // What a stage says when the lock is held elsewhere.
 std::string folderBusyText(const fs::path& appDir);

@@ -61,9 +61,7 @@ TEST(FolderLockDeathTest, TakingItPutsBackASetCutByAKill) {
     fs::create_directory(ra);
     test::writeBytes(ra / "in the way", "x");
     std::string why;
-    LockRefusal refusal = LockRefusal::Busy;
-    EXPECT_FALSE(FolderLock::take(dir.path(), &why, &refusal));
-    EXPECT_EQ(refusal, LockRefusal::CutSet);
+    EXPECT_FALSE(FolderLock::take(dir.path(), &why));
     EXPECT_EQ(why, appPathText(dir.path()) +
                        " の中断された処理のファイルを元に戻せません（RATHISWEEKN.dat）。"
                        "ファイルとフォルダに書き込めるようにしてから実行して下さい。");
