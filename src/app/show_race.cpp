@@ -45,7 +45,8 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
         }
 
     // Under the folder's lock: ⑥ and Ⅲ write the week's files.
-    const std::optional<FolderLock> lock = takeFolderLockOrSay(ctx.appDir, ctx.host);
+    std::optional<FolderLock> lock =
+        takeFolderLockOrSay(ctx.appDir, flash ? steps::kRaceView + steps::kFlashResults : steps::kRaceView, ctx.host);
     if (!lock) return ShowFailed;
     // Every K must name an item of the list the run will make, before the run writes. A
     // week with no race to list is left to the run, which refuses writing nothing and
@@ -83,6 +84,7 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
             result = ShowFailed;
         }
     }
+    if (!finishOrSay(*lock, ctx.host)) result = ShowFailed;
     return result;
 }
 

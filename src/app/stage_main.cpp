@@ -119,11 +119,12 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         return 1;
     }
-    // One stage at a time on a folder: a second process says so and stops.
-    std::string busy;
-    const std::optional<tq::FolderLock> lock = tq::FolderLock::take(appDir, &busy);
+    // One stage at a time on a folder, and none on what a stage stopped halfway left: a
+    // refusal is said on standard error.
+    std::string refusal;
+    std::optional<tq::FolderLock> lock = tq::FolderLock::take(appDir, entry->step, &refusal);
     if (!lock) {
-        host.message(busy);
+        tq::ConsoleStageHost(stderr).message(refusal);
         std::fflush(stdout);
         return 1;
     }
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         host.message("処理に失敗しました: " + tq::failureText(appDir, e));
     }
+    // Ended, with success or with a failure it reported: its mark goes.
+    if (!tq::finishOrSay(*lock, host)) ok = false;
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

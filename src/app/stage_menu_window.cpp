@@ -36,20 +36,22 @@ void connectStageWindows(MainWindow& window) {
     // files of the folder, so they hold its lock as the stages do.
     window.setStageWindow(StageWindow::PastResults, [](MainWindow& w) {
         w.showSingle(QStringLiteral("KakoSeisekiVQXK"), [&w]() -> QWidget* {
-            const auto lock = w.runner().holdFolder(w.appDir(), w.statusHost());
+            auto lock = w.runner().holdFolder(w.appDir(), steps::kPastResults, w.statusHost());
             if (!lock) return nullptr;
             auto* past = new PastResultsWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(past->Form_Load());
+            w.runner().endHold(*lock, w.statusHost());
             return past;
         });
     });
     // 万馬券リスト: one hit list window, loaded before it is shown; the load yields once per date.
     window.setStageWindow(StageWindow::HitList, [](MainWindow& w) {
         w.showSingle(QStringLiteral("TekichuListVQXK"), [&w]() -> QWidget* {
-            const auto lock = w.runner().holdFolder(w.appDir(), w.statusHost());
+            auto lock = w.runner().holdFolder(w.appDir(), steps::kHitList, w.statusHost());
             if (!lock) return nullptr;
             auto* list = new HitListWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(list->Form_Load());
+            w.runner().endHold(*lock, w.statusHost());
             return list;
         });
     });

@@ -98,9 +98,9 @@ bool runFlashResultsStage(StageContext& ctx) {
 
 const std::vector<StageEntry>& allStages() {
     static const std::vector<StageEntry> stages = {
-        {"prepare", "start-up: create the working folders, check the factor-weights package, delete the flash files",
+        {"prepare", "start-up: create the working folders, check the factor-weights package, delete the flash files", steps::kPrepare,
          [](StageContext& ctx) { return runStartup(ctx.appDir, ctx.host, ctx.now).ok(); }},
-        {"download", "① download this week's race data into the five record files",
+        {"download", "① download this week's race data into the five record files", steps::kDownload,
          [](StageContext& ctx) {
              auto jv = ctx.jvLink();
              DownloadState state;
@@ -108,47 +108,47 @@ const std::vector<StageEntry>& allStages() {
                                           ctx.programLauncher(), state)
                  .ok();
          }},
-        {"structure", "② sorted race, runner and horse files, horse and dam lists, run histories",
+        {"structure", "② sorted race, runner and horse files, horse and dam lists, run histories", steps::kStructure,
          [](StageContext& ctx) {
              // No program is started from the console: a missing weights package is only reported.
              return RunStructureBuild(ctx.appDir, ctx.host, ctx.programLauncher(), ctx.threads).ok;
          }},
-        {"cancel", "② with cancellations: flash race data fetched, cancelled races and runners removed",
+        {"cancel", "② with cancellations: flash race data fetched, cancelled races and runners removed", steps::kCancel,
          [](StageContext& ctx) {
              auto jv = ctx.jvLink();
              return ProcessCancellations(ctx.appDir, ctx.settings, *jv, ctx.host, ctx.threads).ok;
          }},
-        {"day-before", "③ button ④: weather, going, body weights and announced changes fixed before race day",
+        {"day-before", "③ button ④: weather, going, body weights and announced changes fixed before race day", steps::kDayBefore,
          [](StageContext& ctx) { return RunDayBeforeFix(ctx.appDir, ctx.host, ctx.threads); }},
-        {"expand", "③ button ⑤: this week's package extracts, the expanded per-horse run records and the factor calculation",
+        {"expand", "③ button ⑤: this week's package extracts, the expanded per-horse run records and the factor calculation", steps::kExpand,
          [](StageContext& ctx) {
              // As the main window's "③ 拡大構造体展開": the package is checked first; the
              // console runner reports a missing package and stops the stage.
              return checkWeightsPackageBeforeExpansion(ctx.appDir, ctx.host) &&
                     RunExpandedCalculation(ctx.appDir, ctx.host, ctx.threads);
          }},
-        {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files",
+        {"predict", "⑥ the weekly prediction run: race list, runner records, scores, bets and the per-race files", steps::kPredict,
          [](StageContext& ctx) {
              PredictionFormState state;
              std::vector<std::string> listItems;
              return runPredictStage(ctx, state, listItems);
          }},
-        {"odds", "download this week's quinella, exacta and trio odds (今週のオッズ)",
+        {"odds", "download this week's quinella, exacta and trio odds (今週のオッズ)", steps::kOdds,
          [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::QuinellaExactaTrio); }},
-        {"odds-trifecta", "download this week's trifecta odds (今週の3連単)",
+        {"odds-trifecta", "download this week's trifecta odds (今週の3連単)", steps::kOddsTrifecta,
          [](StageContext& ctx) { return weeklyOdds(ctx, OddsDownload::Trifecta); }},
-        {"odds-set", "write the per-race odds tables from this week's odds files (オッズ処理)",
+        {"odds-set", "write the per-race odds tables from this week's odds files (オッズ処理)", steps::kOddsSet,
          [](StageContext& ctx) {
              return oddsSetStage(ctx, kOddsSetButton);
          }},
-        {"flash-odds", "Ⅱ the flash quinella, exacta, trio and trifecta odds of the newest races (速報オッズ情報)",
+        {"flash-odds", "Ⅱ the flash quinella, exacta, trio and trifecta odds of the newest races (速報オッズ情報)", steps::kFlashOdds,
          [](StageContext& ctx) {
              auto jv = ctx.jvLink();
              return FetchFlashOdds(ctx.appDir, *jv, ctx.settings.sidFlashOdds, ctx.host).ok();
          }},
-        {"flash-results", "Ⅲ flash win odds, results and payouts, patched into the race files (速報着順等情報)",
+        {"flash-results", "Ⅲ flash win odds, results and payouts, patched into the race files (速報着順等情報)", steps::kFlashResults,
          runFlashResultsStage},
-        {"flash-odds-set", "write the per-race odds tables from the flash odds files (速報処理)",
+        {"flash-odds-set", "write the per-race odds tables from the flash odds files (速報処理)", steps::kFlashOddsSet,
          [](StageContext& ctx) {
              return oddsSetStage(ctx, kFlashOddsSetButton);
          }},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/files.h"
+#include "common/interrupted_work.h"
 #include "common/program_launcher.h"
 #include "common/settings.h"
 #include "common/stage_host.h"
@@ -46,6 +47,8 @@ struct StageContext {
 struct StageEntry {
     std::string name;
     std::string description;
+    // What it is to the folder's lock: the mark it leaves, the marks that stop it.
+    Step step;
     // Runs the stage; true when it ran to its end.
     std::function<bool(StageContext&)> run;
 };

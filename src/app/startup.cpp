@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/interrupted_work.h"
 #include "structure/week_files.h"
 
 namespace tq {
@@ -77,6 +78,13 @@ StartupResult runStartup(const fs::path& appDir, StageHost& host, std::chrono::s
         if (!deleteIfExists(appFile(appDir, file)))
             name("削除できなかった前回の速報ファイル: ", ++r.flashFilesFailed, file);
     if (!failures.empty()) host.warning(failures);
+
+    // A stage stopped halfway (killed, or its window closed while it ran): each step that
+    // reads its files refuses until it has run again.
+    std::string stopped;
+    for (Mark m : marksIn(appDir))
+        if (m != Mark::Prepare) stopped += (stopped.empty() ? "" : "\n") + markText(m);
+    if (!stopped.empty()) host.message(stopped);
 
     host.status("Text2", menu_text::kReminder);
     return r;

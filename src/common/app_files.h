@@ -2,9 +2,12 @@
 // The files and folders of the application folder, each named once: what it holds
 // and which stage writes it. Names are relative to the application folder, with the
 // program's backslash separators (appFile turns them into a path).
+#include <algorithm>
 #include <array>
 #include <string>
 #include <string_view>
+
+#include "common/keys.h"
 
 namespace tq {
 
@@ -168,6 +171,30 @@ inline constexpr std::string_view kJockeySnapshot = "OPTION1N\\KS20190101NEW.dat
 // results patch, which go in with the flash record files) and the package folder (this
 // week's extracts). The folder's lock puts back a set cut there by a kill (FolderLock).
 inline constexpr std::array<std::string_view, 3> kSetFolders = {"", kRaceFolder, package::kFolder};
+// The files of the application folder that go in as part of a set: the record files of the
+// downloads, the structure build and the cancellation, the odds files, the flash files.
+inline constexpr std::array<std::string_view, 24> kSetFilesOfAppFolder = {
+    kRaceFile,          kRunnerFile,         kHorseFile,         kJockeyFile,          kPayoutFile,
+    kSortedRaceFile,    kRaceWorkingCopy,    kSortedRunnerFile,  kRunnerWorkingCopy,   kSortedHorseFile,
+    kHorseIdList,       kDamIdList,          kQuinellaOddsFile,  kExactaOddsFile,      kTrioOddsFile,
+    kTrifectaOddsFile,  kFlashWinOddsFile,   kFlashQuinellaOddsFile, kFlashExactaOddsFile, kFlashTrioOddsFile,
+    kFlashTrifectaOddsFile, kFlashRaceFile,  kFlashRunnerFile,   kFlashPayoutFile};
+// Whether `name` is a file that the program puts in as part of a set in `folder`, one of
+// kSetFolders: a record file of the application folder above, a
+// race file <RaceKey>.dat of the race folder, this week's extracts of the package folder.
+inline bool isSetFile(std::string_view folder, std::string_view name) {
+    if (folder.empty())
+        return std::find(kSetFilesOfAppFolder.begin(), kSetFilesOfAppFolder.end(), name) != kSetFilesOfAppFolder.end();
+    if (folder == kRaceFolder)
+        return name.size() == 12 + kRaceFileSuffix.size() && name.ends_with(kRaceFileSuffix) &&
+               isRaceKey(name.substr(0, 12));
+    if (folder == package::kFolder) {
+        const std::size_t folderPart = package::kFolder.size() + 1;  // "OPTION1N\"
+        return name == package::kHorseMasterThisWeek.substr(folderPart) ||
+               name == package::kDamListThisWeek.substr(folderPart);
+    }
+    return false;
+}
 
 // The name of a file that a key names in one of the folders above: "<folder>\<key><suffix>"
 // (UMAGOTOTHISWEEKN\<horse id>.dat, KAIME\<RaceKey>SORT.dat, TEKICHU\<DayCourseKey>lupRCM.txt).

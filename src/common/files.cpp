@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/interrupted_work.h"
 #include "common/process_wide.h"
 
 namespace tq {
@@ -678,75 +679,6 @@ namespace {
 }
 } // namespace
 
-namespace {
-// While a set's files are renamed in, a journal in each folder of the set names every
-// replaced target with the name its last content is kept under ("" where there was no
-// file) and the temporary file of its new content, so that a run killed part-way can be
-// undone by the next one (see undoInterruptedSets). Fields end with a NUL: the mark, the
-// journals, then target, kept and temporary name by threes, then "end"; a journal
-// without its end was cut short before any rename.
-constexpr std::string_view kSetJournalMark = "torqave set journal";
-constexpr std::string_view kSetJournalSuffix = ".set~";
-
-std::vector<fs::path> writeSetJournals(const std::vector<AtomicFile*>& changed, const std::vector<fs::path>& kept,
-                                       const std::vector<fs::path>& temporaries, bool& ok) {
-    std::vector<fs::path> folders;
-    for (const AtomicFile* f : changed) {
-        fs::path folder = f->target().has_parent_path() ? f->target().parent_path() : fs::path(".");
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
-    }
-    std::vector<fs::path> journals;
-    for (const fs::path& folder : folders)
-        journals.push_back(folder / ("set." + std::to_string(::getpid()) + "-" + std::to_string(++temporarySerial) +
-                                     std::string(kSetJournalSuffix)));
-    // Names are kept relative to the journal's folder, so a folder moved as a whole
-    // keeps its journals true.
-    ok = true;
-    for (std::size_t j = 0; j < journals.size() && ok; ++j) {
-        const fs::path base = fs::absolute(folders[j]);
-        auto relative = [&](const fs::path& p) { return fs::absolute(p).lexically_relative(base).string(); };
-        std::string text;
-        auto field = [&](std::string_view f) {
-            text.append(f);
-            text += '\0';
-        };
-        field(kSetJournalMark);
-        field(std::to_string(journals.size()));
-        for (const fs::path& other : journals) field(relative(other));
-        for (std::size_t i = 0; i < changed.size(); ++i) {
-            field(relative(changed[i]->target()));
-            field(kept[i].empty() ? std::string() : relative(kept[i]));
-            field(relative(temporaries[i]));
-        }
-        field("end");
-        if (!writeWhole(journals[j], text, "wb")) ok = false;
-    }
-    // Nothing is renamed yet: a journal that cannot be removed is undone by the next run
-    // without a change, as every target still holds its last content.
-    if (!ok)
-        for (const fs::path& j : journals) static_cast<void>(deleteIfExists(j));
-    return journals;
-}
-
-// The fields of a journal; empty when it is no whole journal.
-std::vector<std::string> setJournalFields(const fs::path& journal) {
-    std::optional<std::string> text;
-    try {
-        text = readFile(journal);
-    } catch (const FileReadError&) {
-        return {};
-    }
-    if (!text) return {};
-    std::vector<std::string> fields;
-    std::size_t from = 0;
-    for (std::size_t end; (end = text->find('\0', from)) != std::string::npos; from = end + 1)
-        fields.emplace_back(text->substr(from, end - from));
-    if (from != text->size() || fields.size() < 3 || fields.front() != kSetJournalMark || fields.back() != "end")
-        return {};
-    return fields;
-}
-} // namespace
-
 bool AtomicFile::prepare(std::string_view bytes) {
     if (fileHolds(target_, bytes)) {
         prepared_ = Prepared::Unchanged;
@@ -759,7 +691,7 @@ bool AtomicFile::prepare(std::string_view bytes) {
     return prepared_ != Prepared::Failed;
 }
 
-AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
+std::optional<fs::path> AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     std::vector<AtomicFile*> changed;
     for (AtomicFile* f : files) {
         if (f->prepared_ == Prepared::Unchanged) continue;
@@ -767,7 +699,7 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
     }
     for (AtomicFile* f : changed) {
         const bool written = f->prepared_ == Prepared::Written || (f->prepared_ == Prepared::No && f->writeTemporary());
-        if (!written) return f;  // the temporary files written so far go with their objects
+        if (!written) return f->target_;  // the temporary files written so far go with their objects
     }
     std::vector<fs::path> kept;  // the last content of each changed target, empty: none
     // A kept last content is the old file's last name once its target is replaced: it is
@@ -784,25 +716,25 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
         std::optional<fs::path> k = keepReplaced(f->target_);
         if (!k) {
             dropKept();
-            return f;
+            return f->target_;
         }
         kept.push_back(std::move(*k));
     }
     // One file alone is replaced by one rename: there is nothing to undo after a kill.
     std::vector<fs::path> journals;
     if (changed.size() > 1) {
-        bool written = false;
-        std::vector<fs::path> temporaries;
-        for (const AtomicFile* f : changed) temporaries.push_back(f->temp_);
-        journals = writeSetJournals(changed, kept, temporaries, written);
-        if (!written) {
+        std::vector<SetJournalEntry> set;
+        for (std::size_t i = 0; i < changed.size(); ++i) set.push_back({changed[i]->target_, kept[i], changed[i]->temp_});
+        SetJournals written = writeSetJournals(set);
+        if (!written.failed.empty()) {
             dropKept();
-            return changed.front();
+            return written.failed;
         }
+        journals = std::move(written.paths);
     }
     // Puts back the first `count` files of the set: each its kept content, or no file
     // where there was none. False when one could not be put back: its kept content and
-    // the journals then stay, and the next run's clean-up puts it back.
+    // the journals then stay, and the next holder of the folder's lock puts it back.
     auto putBack = [&](std::size_t count) {
         bool all = true;
         for (std::size_t j = 0; j < count; ++j) {
@@ -813,36 +745,37 @@ AtomicFile* AtomicFile::commitTogether(const std::vector<AtomicFile*>& files) {
         }
         return all;
     };
-    // Whether every journal is gone: the set is in from then on, whatever happens next.
-    auto dropJournals = [&] {
-        bool all = true;
+    // The first journal that cannot be removed; nothing when every one is gone: the set
+    // is in from then on, whatever happens next.
+    auto dropJournals = [&]() -> std::optional<fs::path> {
+        std::optional<fs::path> stays;
         for (const fs::path& j : journals)
-            if (injectedFailure(j) || !deleteIfExists(j)) all = false;
-        return all;
+            if (!removeSetJournal(j) && !stays) stays = j;
+        return stays;
     };
     for (std::size_t i = 0; i < changed.size(); ++i) {
         if (changed[i]->renameOverTarget()) {
             if (setRenameHook()) setRenameHook()(i + 1);
             continue;
         }
-        // A journal that cannot be removed here is met by the next run, which finds
-        // every file put back already.
+        // A journal that cannot be removed here is met by the next holder of the lock,
+        // which finds every file put back already and is refused while it stays.
         if (putBack(i)) {
             static_cast<void>(dropJournals());
             dropKept();
         }
-        return changed[i];
+        return changed[i]->target_;
     }
     // Every file is in. A journal that stays would have the next run put back the files
     // whose last content is kept and delete the ones the set created, once the kept
     // copies are gone: half the set. So the set is put back whole now, and the commit
-    // fails, as a rename that failed would have it.
-    if (!dropJournals()) {
-        static_cast<void>(putBack(changed.size()));
-        return changed.front();
+    // fails on the journal; one that still cannot be removed then finds the set put back.
+    if (std::optional<fs::path> stays = dropJournals()) {
+        if (putBack(changed.size())) static_cast<void>(dropJournals());
+        return stays;
     }
     dropKept();
-    return nullptr;
+    return std::nullopt;
 }
 
 std::function<void(std::size_t)>& AtomicFile::setRenameHook() {
@@ -850,66 +783,27 @@ std::function<void(std::size_t)>& AtomicFile::setRenameHook() {
     return hook;
 }
 
-namespace {
-// Puts back the last content of every set of files whose run was killed while it renamed
-// the set in, as the journals found in `folder` name them: a set is replaced whole or
-// not at all, also across a kill. Gives the files that could not be put back.
-std::vector<fs::path> undoInterruptedSets(const fs::path& folder, const std::vector<fs::path>& found) {
-    std::vector<fs::path> notBack;
-    std::error_code ec;
-    for (const fs::path& journal : found) {
-        if (!fs::exists(journal, ec)) continue;  // undone with a journal of another folder
-        const std::vector<std::string> fields = setJournalFields(journal);
-        // A journal that cannot be removed below is met again by the next run.
-        if (fields.empty()) {  // cut short while it was written: no file of its set was renamed
-            static_cast<void>(deleteIfExists(journal));
-            continue;
-        }
-        const std::size_t journals = static_cast<std::size_t>(std::strtoul(fields[1].c_str(), nullptr, 10));
-        const std::size_t filesFrom = 2 + journals;
-        if (filesFrom > fields.size() - 1 || (fields.size() - 1 - filesFrom) % 3 != 0) {
-            static_cast<void>(deleteIfExists(journal));
-            continue;
-        }
-        bool undone = true;
-        for (std::size_t f = filesFrom; f + 2 < fields.size(); f += 3) {
-            const fs::path target = folder / fields[f];
-            std::error_code step;
-            if (!fields[f + 2].empty()) fs::remove(folder / fields[f + 2], step);  // new content not renamed in
-            if (fields[f + 1].empty()) {
-                fs::remove(target, step);  // there was no file before the set
-            } else if (const fs::path kept = folder / fields[f + 1]; fs::exists(kept, step)) {
-                fs::rename(kept, target, step);
-                // A target not yet replaced is the kept file itself: the rename leaves both names.
-                if (!step && fs::exists(kept)) fs::remove(kept, step);
-            }
-            if (step) {
-                undone = false;
-                notBack.push_back(target.lexically_normal());
-            }
-        }
-        // A journal stays while a file could not be put back, so the next run tries again.
-        if (!undone) continue;
-        for (std::size_t j = 2; j < filesFrom; ++j) static_cast<void>(deleteIfExists(folder / fields[j]));
-        static_cast<void>(deleteIfExists(journal));
-    }
-    return notBack;
+std::function<bool(const fs::path&)>& AtomicFile::removalFailureInjector() {
+    static std::function<bool(const fs::path&)> injector;
+    return injector;
 }
 
-// The set journals of `folder`, and in `strays` the temporary files whose names `isOwn`
-// holds true; nothing when the folder cannot be listed.
-std::vector<fs::path> listJournals(const fs::path& folder, const std::function<bool(std::string_view)>* isOwn,
-                                   std::vector<fs::path>* strays) {
-    std::vector<fs::path> journals;
+void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    removeStrayTemporaries(folder, [&](std::string_view of) {
+        return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
+    });
+}
+
+void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
+    // A set of files that a killed run left half replaced keeps its last content in
+    // temporary files: while its journal stands, nothing is removed. (The holder of the
+    // folder's lock has put every such set back, or been refused.)
+    if (holdsSetJournal(folder)) return;
+    std::vector<fs::path> strays;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
         std::string_view name = file;
-        if (name.ends_with(kSetJournalSuffix)) {
-            journals.push_back(it->path());
-            continue;
-        }
-        if (!isOwn) continue;
         // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
         if (!name.ends_with(".tmp~")) continue;
         name.remove_suffix(5);
@@ -922,31 +816,8 @@ std::vector<fs::path> listJournals(const fs::path& folder, const std::function<b
         };
         if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
             continue;
-        if ((*isOwn)(name.substr(0, dot))) strays->push_back(it->path());
+        if (isOwn(name.substr(0, dot))) strays.push_back(it->path());
     }
-    return journals;
-}
-} // namespace
-
-std::vector<fs::path> restoreInterruptedSets(const fs::path& folder) {
-    const std::vector<fs::path> journals = listJournals(folder, nullptr, nullptr);
-    if (journals.empty()) return {};
-    return undoInterruptedSets(folder, journals);
-}
-
-void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
-    removeStrayTemporaries(folder, [&](std::string_view of) {
-        return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
-    });
-}
-
-void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
-    std::vector<fs::path> strays;
-    const std::vector<fs::path> journals = listJournals(folder, &isOwn, &strays);
-    // A set of files that a killed run left half replaced gets its last content back
-    // first: its kept files are temporary files too. While one of its files could not be
-    // put back, they all stay for the next run.
-    if (!journals.empty() && !undoInterruptedSets(folder, journals).empty()) return;
     for (const fs::path& stray : strays) {
         std::error_code removed;
         fs::remove(stray, removed);

@@ -201,19 +201,23 @@ public:
     // over their targets, each replaced file kept under a temporary name until the whole
     // set is in. When a write or a rename fails (a full disk, a folder in a file's place),
     // the files replaced so far are put back: every target holds its last content again.
-    // Returns the first file that failed, or nullptr when all were replaced.
-    // A run killed while it renames a set in leaves a journal of it in each folder of the
-    // set; restoreInterruptedSets (or removeStrayTemporaries) in any of them puts every
-    // file of the set back. When every file is in but a journal cannot be removed, the
-    // set is put back at once and the commit fails (the first file is returned): the
-    // next run sees the set all old, never half of it.
-    [[nodiscard]] static AtomicFile* commitTogether(const std::vector<AtomicFile*>& files);
+    // Returns the file that failed (a target, or the set's journal, below), or nothing
+    // when all were replaced.
+    // While the files are renamed in, a journal of the set stands in each folder of the
+    // set (common/interrupted_work.h): a run killed meanwhile leaves the set cut in two,
+    // and the next holder of the application folder's lock puts every file of it back.
+    // When every file is in but a journal cannot be removed, the set is put back at once
+    // and the commit fails on the journal: the next run sees the set all old, never half
+    // of it.
+    [[nodiscard]] static std::optional<fs::path> commitTogether(const std::vector<AtomicFile*>& files);
     // Tests only: when set, called after each rename of a set's commit with the number
     // of files renamed in so far (a test can end its process there, as a kill would).
     static std::function<void(std::size_t)>& setRenameHook();
 
     // Tests only: when set and returning true for a target, its commit fails.
     static std::function<bool(const fs::path&)>& failureInjector();
+    // Tests only: when set and returning true for a set's journal, its removal fails.
+    static std::function<bool(const fs::path&)>& removalFailureInjector();
 
 private:
     // The two halves of commit(): the temporary file written whole, then renamed.
@@ -233,20 +237,12 @@ private:
     Prepared prepared_ = Prepared::No;  // set by prepare()
 };
 
-// Puts back every set of files (AtomicFile::commitTogether) that a run killed while it
-// renamed the set in left half replaced, as the journals in `folder` name them: each
-// file of such a set gets its last content again (a file the set created goes). Gives
-// the files that could not be put back (their journal then stays for the next try);
-// nothing when every set is whole. For the one who holds the application folder's lock.
-std::vector<fs::path> restoreInterruptedSets(const fs::path& folder);
-
 // Removes from `folder` the temporary files that writes cut short (a run killed while
 // it wrote) left there, "<name>.<process>-<write>.tmp~": those of the files named in
 // `names`, or of every file when `names` is empty. A stage calls it at its start, while
 // it holds the folder's lock, for the files it writes, so that no later run keeps them.
-// It first puts back the sets of files that a killed run left half replaced there, as
-// restoreInterruptedSets does (whatever their names; the folder's lock put them back
-// already where the folder can hold a set), and removes nothing while one stays cut.
+// While a set's journal stands in the folder it removes nothing: the set's kept files
+// are temporary files too.
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
 // The same for the files of `folder` whose names `isOwn` holds true, where a stage shares
 // the folder with another one (each of them with files of its own names).

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/files.h"
+#include "common/interrupted_work.h"
 
 namespace tq {
 
@@ -14,33 +15,48 @@ inline constexpr const char* kFolderLockFile = "torqave.lock";
 
 class FolderLock {
 public:
-    // Takes the lock of `appDir` without waiting, then, before its holder reads or writes
-    // anything, puts back every set of files that a stage killed while it renamed them in
-    // left cut in two, in each folder that can hold such a set (kSetFolders). Nothing
-    // when another stage (of this process or another) holds it, when the lock file cannot
-    // be made, or when a cut set cannot be put back; `why`, when given, then gets the text
-    // to show, which names the folder (and the files not put back).
-    [[nodiscard]] static std::optional<FolderLock> take(const fs::path& appDir, std::string* why = nullptr);
+    // Takes the lock of `appDir` for `step` without waiting, then, before its holder reads
+    // or writes anything, settles what a kill left (recoverAfterKill): puts back every set
+    // of files that a stage killed while it renamed them in left cut in two, and lays the
+    // step's marks. Nothing when another stage (of this process or another) holds it, when
+    // the lock file cannot be made, when a cut set cannot be put back or a journal is not
+    // the program's, or when a stage whose files the step reads was stopped halfway;
+    // `why`, when given, then gets the text to show.
+    [[nodiscard]] static std::optional<FolderLock> take(const fs::path& appDir, const Step& step,
+                                                        std::string* why = nullptr);
 
     FolderLock(FolderLock&& other) noexcept;
     FolderLock& operator=(FolderLock&& other) noexcept;
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
+    // Lets the lock go; the step's marks are taken away first, unless stoppedHalfway().
     ~FolderLock();
 
+    // The step ran to its end, with success or with a reported failure: its marks are
+    // taken away. False when one cannot be; `why` then gets the text to show.
+    [[nodiscard]] bool finish(std::string* why = nullptr);
+    // The step was stopped before its end (its window was closed): its marks stay, and
+    // every step that reads its files refuses until it has run again.
+    void stoppedHalfway() { marks_ = 0; }
+
 private:
-    FolderLock(fs::path file, int fd) : file_(std::move(file)), fd_(fd) {}
+    FolderLock(fs::path appDir, fs::path file, int fd) : appDir_(std::move(appDir)), file_(std::move(file)), fd_(fd) {}
     void release();
+    fs::path appDir_;
     fs::path file_;
     int fd_ = -1;
+    MarkSet marks_ = 0;  // the marks laid and not yet taken away
 };
 
 // What a stage says when the lock is held elsewhere.
 std::string folderBusyText(const fs::path& appDir);
 
 class StageHost;
-// Takes the lock of `appDir` for a window's load that runs a stage or writes a file;
-// when another stage holds it, `host` shows the stages' text and nothing is returned.
-[[nodiscard]] std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, StageHost& host);
+// Takes the lock of `appDir` for a load of `step` that writes files (a show that runs a
+// stage); when it is refused, `host` shows why and nothing is returned.
+[[nodiscard]] std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, const Step& step, StageHost& host);
+// Ends the load's hold of the lock (FolderLock::finish); when a mark cannot be taken
+// away, `host` shows why and false is returned.
+[[nodiscard]] bool finishOrSay(FolderLock& lock, StageHost& host);
 
 } // namespace tq

@@ -44,7 +44,7 @@ bool FlashResultsWindow::open() {
 
 void FlashResultsWindow::Form_Load() {
     load_ = FlashResultsLoad();
-    const StageRunner::Outcome outcome = StageRunner::of(this).run(appDir_, host_, [&](StageHost& h) {
+    const StageRunner::Outcome outcome = StageRunner::of(this).run(appDir_, steps::kFlashResults, host_, [&](StageHost& h) {
         load_ = LoadFlashResults(appDir_, Settings::load(appDir_), *JVLink1, h);
     });
     // Refused (a message said why) or cancelled: the load did not run to its end.
@@ -88,7 +88,7 @@ void FlashMenuWindow::Command1_Click() {
     StageRunner& runner = StageRunner::of(this);
     if (runner.busy()) return;
     // What failed the fetch is said in Text1.
-    runner.run(appDir_, host_, [&](StageHost& h) {
+    runner.run(appDir_, steps::kFlashOdds, host_, [&](StageHost& h) {
         static_cast<void>(FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, h));
     });
 }

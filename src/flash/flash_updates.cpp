@@ -78,9 +78,10 @@ void fetchRaceOdds(const RecordSet& races, JvLink& jv, const std::string& softwa
 // reports name them.
 class FileSet {
 public:
+    explicit FileSet(fs::path appDir) : appDir_(std::move(appDir)) {}
     // The file's bytes are taken over, not copied.
-    void add(const fs::path& appDir, std::string name, std::string&& bytes) {
-        files_.push_back(std::make_unique<AtomicFile>(appFile(appDir, name)));
+    void add(std::string name, std::string&& bytes) {
+        files_.push_back(std::make_unique<AtomicFile>(appFile(appDir_, name)));
         files_.back()->buffer() = std::move(bytes);
         names_.push_back(std::move(name));
     }
@@ -89,17 +90,20 @@ public:
         files_.push_back(std::move(file));
     }
     // Writes every file whole, then swaps them all in; a write that fails replaces
-    // none. Returns the name of the file that failed, or "".
+    // none. Returns the name of the file that failed (one of the set, or the set's
+    // journal), or "".
     std::string commit() {
         std::vector<AtomicFile*> all;
         for (const auto& f : files_) all.push_back(f.get());
-        const AtomicFile* failed = AtomicFile::commitTogether(all);
+        const std::optional<fs::path> failed = AtomicFile::commitTogether(all);
+        if (!failed) return std::string();
         for (std::size_t k = 0; k < all.size(); ++k)
-            if (all[k] == failed) return names_[k];
-        return std::string();
+            if (all[k]->target() == *failed) return names_[k];
+        return appFileText(appDir_, *failed);
     }
 
 private:
+    fs::path appDir_;
     std::vector<std::unique_ptr<AtomicFile>> files_;
     std::vector<std::string> names_;
 };
@@ -137,8 +141,8 @@ FlashOddsResult FetchFlashOdds(const fs::path& appDir, JvLink& jv, const std::st
         removeStrayTemporaries(appDir, names);
         fetchRaceOdds(races, jv, softwareId, host, outputs, result);
         // The fetch has ended: the four files are replaced by its records together.
-        FileSet files;
-        for (OddsOutput& o : outputs) files.add(appDir, std::string(o.file), std::move(o.lines));
+        FileSet files(appDir);
+        for (OddsOutput& o : outputs) files.add(std::string(o.file), std::move(o.lines));
         if (std::string failed = files.commit(); !failed.empty()) result.failedFiles.push_back(std::move(failed));
     } catch (const FileReadError& e) {
         result.unreadable = fileReadFailedText(appDir, e.file());
@@ -307,10 +311,10 @@ FlashResultsLoad LoadFlashResults(const fs::path& appDir, const Settings& settin
 
         // Then every file at once: the win odds, the patched race files and, last, the
         // appended flash record files. A write that fails replaces none of them.
-        FileSet files;
-        files.add(appDir, std::string(kFlashWinOddsFile), std::move(winOdds));
+        FileSet files(appDir);
+        files.add(std::string(kFlashWinOddsFile), std::move(winOdds));
         for (std::size_t k = 0; k < raceFiles.size(); ++k)
-            files.add(appDir, load.patch.files[k], std::move(raceFiles[k]));
+            files.add(load.patch.files[k], std::move(raceFiles[k]));
         for (std::unique_ptr<AtomicFile>& f : flash.changedFiles()) files.add(std::move(f));
         if (std::string failed = files.commit(); !failed.empty()) load.failedFiles.push_back(std::move(failed));
     } catch (const FileReadError& e) {

@@ -11,7 +11,7 @@ namespace tq {
 int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::string>& args, std::FILE* out) {
     if (!args.empty()) return ShowBadArguments;
     // The load writes ATARILIST.txt.
-    const std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, host);
+    std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, steps::kHitList, host);
     if (!lock) return ShowFailed;
     host.status("Text6", menu_text::kHitListStart);
     const HitList list = LoadHitList(appDir, host);
@@ -21,7 +21,8 @@ int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::
     GridModel label("Label1", 1, 1);
     label.setText(0, 0, kHitListLabel);
     printGrid(out, label);
-    return report.empty() ? ShowOk : ShowFailed;
+    const bool ended = finishOrSay(*lock, host);
+    return report.empty() && ended ? ShowOk : ShowFailed;
 }
 
 } // namespace tq

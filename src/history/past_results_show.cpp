@@ -25,7 +25,7 @@ int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<s
         return ShowBadArguments;
     }
     // The load rewrites the index and the speed-index files.
-    const std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, host);
+    std::optional<FolderLock> lock = takeFolderLockOrSay(appDir, steps::kPastResults, host);
     if (!lock) return ShowFailed;
     RemovePastResultsTemporaries(appDir);
     host.status("Text6", menu_text::kPastResultsStart);
@@ -65,7 +65,8 @@ int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<s
             printGrid(out, view->TKFG[r]);
         }
     }
-    return report.empty() ? ShowOk : ShowFailed;
+    const bool ended = finishOrSay(*lock, host);
+    return report.empty() && ended ? ShowOk : ShowFailed;
 }
 
 } // namespace tq

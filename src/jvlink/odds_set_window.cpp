@@ -40,7 +40,7 @@ bool OddsSetWindow::open(int source) {
 void OddsSetWindow::Form_Load() {
     // The odds set says nothing while it runs; only a refusal is shown, as a message.
     WidgetStageHost host(this, dialogs_);
-    StageRunner::of(this).run(appDir_, host, [&](StageHost&) {
+    StageRunner::of(this).run(appDir_, source_ == 0 ? steps::kOddsSet : steps::kFlashOddsSet, host, [&](StageHost&) {
         result_ = runOddsSet(appDir_, tables_, source_, threadsOfSetting(Settings::load(appDir_).threads));
     });
 }

@@ -40,9 +40,10 @@ std::string fileWriteFailedText(const fs::path& appDir, std::string_view name) {
 
 void commitThisWeek(const std::vector<AtomicFile*>& files, const fs::path& appDir, StageHost& host,
                     WeeklyDownloadResult& result) {
-    if (AtomicFile* failed = AtomicFile::commitTogether(files)) {
+    // The file that failed is one of the set, or the set's journal.
+    if (const std::optional<fs::path> failed = AtomicFile::commitTogether(files)) {
         result.writeFailed = true;
-        result.failure = fileWriteFailedText(appDir, failed->target().filename().string());
+        result.failure = fileWriteFailedText(appDir, appFileText(appDir, *failed));
         host.warning(result.failure);
     }
 }

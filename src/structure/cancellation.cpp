@@ -340,8 +340,7 @@ CancellationResult ProcessCancellations(const fs::path& appDir, const Settings& 
     std::vector<AtomicFile*> files;
     if (sortedRaceFile) files.push_back(sortedRaceFile.get());
     for (const auto& f : appended) files.push_back(f.get());
-    if (const AtomicFile* failed = AtomicFile::commitTogether(files))
-        return fail(appFileText(appDir, failed->target()));
+    if (const std::optional<fs::path> failed = AtomicFile::commitTogether(files)) return fail(appFileText(appDir, *failed));
 
     result.ok = true;
     host.status(kCancellationWindowText,

@@ -112,8 +112,8 @@ bool runExpanded(const fs::path& appDir, StageHost& host, unsigned threads, cons
     const ThisWeekExtracts extracts{horseRecords.file().buffer(), damRecords.file().buffer()};
     bool extractsWritten = false;
     auto writeExtracts = [&] {
-        if (AtomicFile* failed = AtomicFile::commitTogether({&damRecords.file(), &horseRecords.file()})) {
-            failures.push_back(appFileText(appDir, failed->target()) + "を書き込めません。");
+        if (const std::optional<fs::path> failed = AtomicFile::commitTogether({&damRecords.file(), &horseRecords.file()})) {
+            failures.push_back(appFileText(appDir, *failed) + "を書き込めません。");
             return false;
         }
         return extractsWritten = true;

@@ -114,7 +114,7 @@ void ExpandedStructureWindow::Command3_Click() {
     if (running_) return;
     setRunning(true);
     try {
-        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) {
+        StageRunner::of(this).run(appDir_, steps::kDayBefore, *host_, [&](StageHost& h) {
             // What failed the fix is said in Text1.
             static_cast<void>(RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads)));
         });
@@ -128,7 +128,7 @@ void ExpandedStructureWindow::Command1_Click() {
     if (running_) return;
     setRunning(true);
     try {
-        StageRunner::of(this).run(appDir_, *host_, [&](StageHost& h) {
+        StageRunner::of(this).run(appDir_, steps::kExpand, *host_, [&](StageHost& h) {
             // What failed the calculation is said in Text3.
             static_cast<void>(
                 RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_));

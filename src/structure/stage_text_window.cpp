@@ -27,14 +27,14 @@ StageTextWindow::StageTextWindow(const char* objectName, const QString& caption,
     resize(520, 200);
 }
 
-void StageTextWindow::loadOnce(const std::function<void(StageHost&)>& work) {
+void StageTextWindow::loadOnce(const Step& step, const std::function<void(StageHost&)>& work) {
     if (loaded_) return;
     loaded_ = true;
     WindowTextHost host(mainHost_, ownText_,
                         [this](std::string_view text) {
                             text1_->setPlainText(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
                         });
-    refused_ = StageRunner::of(this).run(appDir_, host, work) == StageRunner::Outcome::Refused;
+    refused_ = StageRunner::of(this).run(appDir_, step, host, work) == StageRunner::Outcome::Refused;
 }
 
 QString StageTextWindow::text1() const { return text1_->toPlainText(); }

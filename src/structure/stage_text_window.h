@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/files.h"
+#include "common/interrupted_work.h"
 #include "common/stage_host.h"
 
 class QPlainTextEdit;
@@ -33,8 +34,8 @@ protected:
     StageTextWindow(const char* objectName, const QString& caption, const QString& buttonText, fs::path appDir,
                     StageHost& mainHost, std::string_view ownText, QWidget* parent);
 
-    // Runs `work` once, the first time it is called; later calls do nothing.
-    void loadOnce(const std::function<void(StageHost&)>& work);
+    // Runs `work`, the step `step`, once, the first time it is called; later calls do nothing.
+    void loadOnce(const Step& step, const std::function<void(StageHost&)>& work);
 
     const fs::path& appDir() const { return appDir_; }
 

@@ -443,9 +443,13 @@ struct StructureBuild {
             set.push_back(recordFiles[i].first.get());
         }
         if (ready) {
-            if (const AtomicFile* notIn = AtomicFile::commitTogether(set))
-                for (const auto& [file, name] : recordFiles)
-                    if (file.get() == notIn) failed(name);
+            // The file named is one of the set, or the set's journal.
+            if (const std::optional<fs::path> notIn = AtomicFile::commitTogether(set)) {
+                std::string name = appFileText(appDir, *notIn);
+                for (const auto& [file, fileName] : recordFiles)
+                    if (file->target() == *notIn) name = fileName;
+                failed(name);
+            }
         }
         recordFiles.clear();
         handedOver.clear();

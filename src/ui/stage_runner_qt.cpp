@@ -156,26 +156,50 @@ void StageRunner::cancel() {
     if (busy()) cancel_ = true;
 }
 
-std::optional<FolderLock> StageRunner::holdFolder(const fs::path& appDir, StageHost& host) {
-    std::string why;
-    std::optional<FolderLock> lock = FolderLock::take(appDir, &why);
-    if (!lock) {
+std::optional<FolderLock> StageRunner::takeLock(const fs::path& appDir, const Step& step, StageHost& host) {
+    auto refused = [&](const std::string& why) {
         ++lockRefusals_;
         host.message(why);
+        return std::nullopt;
+    };
+    std::string why;
+    if (pendingStartup_) {
+        // The start-up that could not run when the program started runs first, on its own
+        // hold of the lock, and says its texts where it would have said them.
+        std::optional<FolderLock> startup = FolderLock::take(startupFolder_, steps::kPrepare, &why);
+        if (!startup) return refused(why);
+        if (!loadSettingsOrSay(startupFolder_, host)) {
+            ++lockRefusals_;
+            return std::nullopt;
+        }
+        const std::function<void(StageHost&)> work = std::move(pendingStartup_);
+        pendingStartup_ = nullptr;
+        ++started_;
+        work(*startupHost_);
+        if (!startup->finish(&why)) startupHost_->message(why);
     }
+    std::optional<FolderLock> lock = FolderLock::take(appDir, step, &why);
+    if (!lock) return refused(why);
     return lock;
 }
 
-StageRunner::Outcome StageRunner::run(const fs::path& appDir, StageHost& host,
+std::optional<FolderLock> StageRunner::holdFolder(const fs::path& appDir, const Step& step, StageHost& host) {
+    return takeLock(appDir, step, host);
+}
+
+void StageRunner::endHold(FolderLock& lock, StageHost& host) { static_cast<void>(finishOrSay(lock, host)); }
+
+void StageRunner::setPendingStartup(const fs::path& appDir, StageHost& host, std::function<void(StageHost&)> startup) {
+    startupFolder_ = appDir;
+    startupHost_ = &host;
+    pendingStartup_ = std::move(startup);
+}
+
+StageRunner::Outcome StageRunner::run(const fs::path& appDir, const Step& step, StageHost& host,
                                       const std::function<void(StageHost&)>& work) {
     if (working_ || cancel_) return Outcome::Refused;
-    std::string why;
-    std::optional<FolderLock> lock = FolderLock::take(appDir, &why);
-    if (!lock) {
-        ++lockRefusals_;
-        host.message(why);
-        return Outcome::Refused;
-    }
+    std::optional<FolderLock> lock = takeLock(appDir, step, host);
+    if (!lock) return Outcome::Refused;
     // Every stage runs on the settings: with settings.ini unreadable none starts.
     if (!loadSettingsOrSay(appDir, host)) {
         ++lockRefusals_;
@@ -204,6 +228,9 @@ StageRunner::Outcome StageRunner::run(const fs::path& appDir, StageHost& host,
     while (!delivered) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     worker.join();
     working_ = false;
+    // Stopped halfway, the step's mark stays; ended (also with an error), it goes.
+    if (cancelled) lock->stoppedHalfway();
+    else static_cast<void>(finishOrSay(*lock, host));
     lock.reset();
     if (error) std::rethrow_exception(error);
     return cancelled ? Outcome::Cancelled : Outcome::Done;

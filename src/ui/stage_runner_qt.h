@@ -1,7 +1,7 @@
 #pragma once
 // One stage at a time, off the window thread. A window starts a stage with one call:
 //
-//   StageRunner::of(this).run(appDir_, host_, [&](StageHost& h) { RunDayBeforeFix(appDir_, h); });
+//   StageRunner::of(this).run(appDir_, steps::kDayBefore, host_, [&](StageHost& h) { RunDayBeforeFix(appDir_, h); });
 //
 // The work runs on a worker thread. What it says through `h` reaches the window's own
 // host on the window thread: texts, colours and bars in order, a message box waiting
@@ -39,11 +39,14 @@ public:
     explicit StageRunner(QObject* parent = nullptr);
     ~StageRunner() override;
 
-    // Runs `work` on the worker thread with a host that delivers to `host` (see above)
-    // and holds the application folder's lock meanwhile; with settings.ini there but
-    // unreadable it is refused (`host` is told settingsUnreadableText). An exception the work throws
-    // is thrown again here. A call while a stage runs does nothing and gives Refused.
-    Outcome run(const fs::path& appDir, StageHost& host, const std::function<void(StageHost&)>& work);
+    // Runs `work`, the step `step`, on the worker thread with a host that delivers to
+    // `host` (see above) and holds the application folder's lock for the step meanwhile
+    // (FolderLock::take: refused, `host` is told why); with settings.ini there but
+    // unreadable it is refused (`host` is told settingsUnreadableText). Stopped by
+    // cancel(), the step leaves its mark: what reads its files refuses until it has run
+    // again. An exception the work throws is thrown again here. A call while a stage runs
+    // does nothing and gives Refused. The start-up, when it is still to run, runs first.
+    Outcome run(const fs::path& appDir, const Step& step, StageHost& host, const std::function<void(StageHost&)>& work);
 
     // Keeps every stage button disabled, and the runner busy, for the life of the hold:
     // what a window's click handler does around its run() calls (texts before and
@@ -71,10 +74,19 @@ public:
     // settings.ini unreadable), and how many have started: a click whose runs were all
     // refused puts back what it said before.
     int lockRefusals() const { return lockRefusals_; }
-    // The folder's lock for a window's own load that writes files on the window thread;
-    // when another stage holds it, `host` shows the stages' text, the refusal counts as
-    // a run's would, and nothing is returned.
-    std::optional<FolderLock> holdFolder(const fs::path& appDir, StageHost& host);
+    // The folder's lock for a window's own load of `step` that writes files on the window
+    // thread (the start-up first, when it is still to run); when it is refused, `host`
+    // shows why, the refusal counts as a run's would, and nothing is returned. The load
+    // ends its hold with endHold.
+    std::optional<FolderLock> holdFolder(const fs::path& appDir, const Step& step, StageHost& host);
+    void endHold(FolderLock& lock, StageHost& host);
+
+    // The program's start-up, refused when the program started (another process held the
+    // folder, a cut set could not be put back): it runs, saying its texts on `host`, under
+    // the folder's lock before the first stage or load that runs in this session. No
+    // stage runs on a folder whose start-up did not run.
+    void setPendingStartup(const fs::path& appDir, StageHost& host, std::function<void(StageHost&)> startup);
+    bool startupPending() const { return static_cast<bool>(pendingStartup_); }
     int started() const { return started_; }
 
     // The runner of the main window that owns `window` (or `window` itself); the
@@ -90,12 +102,18 @@ signals:
 private:
     void begin();
     void end();
+    // The lock of `appDir` for `step`, the start-up first when it is still to run; refused,
+    // `host` is told why and the refusal is counted.
+    std::optional<FolderLock> takeLock(const fs::path& appDir, const Step& step, StageHost& host);
 
     int activity_ = 0;
     int lockRefusals_ = 0;
     int started_ = 0;
     bool working_ = false;
     std::atomic<bool> cancel_{false};
+    std::function<void(StageHost&)> pendingStartup_;
+    fs::path startupFolder_;
+    StageHost* startupHost_ = nullptr;
 };
 
 } // namespace tq

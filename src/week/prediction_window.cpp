@@ -205,7 +205,7 @@ PredictionWindow::PredictionWindow(fs::path appDir, Dialogs dialogs, QWidget* pa
 
 WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
     WeeklyRunCounters counters;
-    outcome_ = StageRunner::of(this).run(appDir_, mainStatus, [&](StageHost& h) {
+    outcome_ = StageRunner::of(this).run(appDir_, steps::kRaceView, mainStatus, [&](StageHost& h) {
         const Settings settings = Settings::load(appDir_);
         WeeklyRun run(appDir_, h, state_, settings, threadsOfSetting(settings.threads));
         RunWeeklyPrediction(run);

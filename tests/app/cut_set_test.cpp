@@ -2,8 +2,9 @@
 // the set cut in two: some of its files new, the others as they were. Whatever runs next
 // on the folder, a stage or a show, puts the set back before it reads or writes anything,
 // so that it sees the set whole: the set's files after it are those it leaves on the
-// folder as the killed run found it, or on the folder a clean run leaves. And the killed
-// stage run again ends as one clean run.
+// folder as the killed run found it, or on the folder a clean run leaves (or, when it reads
+// the killed stage's files, it refuses, and the set is as the killed run found it). And
+// the killed stage run again ends as one clean run.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,11 +54,13 @@ const SetStage kSetStages[] = {
       name(kRaceFolder)}},
 };
 
-// What a command left: its exit code, and the files of the set (or of the whole folder).
+// What a command left: its exit code, and the files of the set (or of the whole folder);
+// whether it refused as a stage stopped halfway had it.
 struct Outcome {
     int exitCode;
     Files files;
-    bool operator==(const Outcome&) const = default;
+    bool refused = false;
+    bool operator==(const Outcome& o) const { return exitCode == o.exitCode && files == o.files; }
 };
 
 // The files that two outcomes hold apart, and their exit codes when they differ.
@@ -134,8 +137,9 @@ protected:
     // on a copy of `app`.
     Outcome nextOn(const fs::path& app, const std::string& next) const {
         const fs::path copy = copyOf(app, "next");
-        const int exitCode = run(copy, next).exitCode;
-        Outcome outcome{exitCode, next == GetParam().stage ? test::filesBesidesStore(copy) : setFiles(copy)};
+        const test::ProgramRun r = run(copy, next);
+        Outcome outcome{r.exitCode, next == GetParam().stage ? test::filesBesidesStore(copy) : setFiles(copy),
+                        r.exitCode == 1 && r.err.find("が途中で止まっています。") != std::string::npos};
         fs::remove_all(copy);
         return outcome;
     }
@@ -177,7 +181,9 @@ TEST_P(CutSet, WhatRunsNextSeesTheSetWhole) {
             if (next == step.stage) {
                 EXPECT_TRUE(got == onClean) << "run again, it does not end as one clean run: " << differences(got, onClean);
             } else {
-                EXPECT_TRUE(got == onBefore || got == onClean)
+                // A step that reads the files of the killed stage refuses: the set is whole
+                // all the same.
+                EXPECT_TRUE(got == onBefore || got == onClean || (got.refused && got.files == onBefore.files))
                     << "the set is cut in two: " << differences(got, onBefore) << "| " << differences(got, onClean);
             }
         }

@@ -421,7 +421,7 @@ TEST_F(MainWindowTest, WhileAStageRunsNoOtherStartsAndClicksAreDropped) {
     std::shared_future<void> released = release.get_future().share();
     std::atomic<bool> blocked{false};
     w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) {
-        m.runner().run(m.appDir(), m.statusHost(), [&](StageHost& h) {
+        m.runner().run(m.appDir(), Step{}, m.statusHost(), [&](StageHost& h) {
             ++structureRuns;
             h.status("Text4", "構造体作成中");
             blocked = true;
@@ -502,7 +502,7 @@ TEST_F(MainWindowTest, AMessageFromTheWorkerWaitsForItsOK) {
         waited = !after;
         box->accept();
     });
-    const auto outcome = w.runner().run(dir.path(), w.statusHost(), [&](StageHost& h) {
+    const auto outcome = w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost& h) {
         h.message("前日固定終了");
         after = true;
     });
@@ -521,7 +521,7 @@ TEST_F(MainWindowTest, TextsOfTheWorkerReachTheWindowLatestFirstAndBeforeAMessag
         textsAtMessage = {str(window->Text3->toPlainText()), str(window->Text4->toPlainText())};
     };
     MainWindow& w = make(shown);
-    const auto outcome = w.runner().run(dir.path(), w.statusHost(), [&](StageHost& h) {
+    const auto outcome = w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost& h) {
         for (int i = 1; i <= 20000; ++i) {
             h.status("Text3", "horse " + std::to_string(i));
             if (i % 1000 == 0) h.status("Text4", "block " + std::to_string(i / 1000));
@@ -557,7 +557,7 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
     std::atomic<int> yields{0};
     StageRunner::Outcome outcome = StageRunner::Outcome::Done;
     w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) {
-        outcome = m.runner().run(m.appDir(), m.statusHost(), [&](StageHost& h) {
+        outcome = m.runner().run(m.appDir(), Step{}, m.statusHost(), [&](StageHost& h) {
             for (int i = 0; i < 20000; ++i) {
                 h.yield();
                 ++yields;
@@ -604,10 +604,10 @@ TEST_F(MainWindowTest, AJvLinkErrorOfTheDownloadIsAWarning) {
 // the message that names the folder.
 TEST_F(MainWindowTest, AStageOnAFolderAnotherProgramWorksOnIsRefused) {
     MainWindow& w = make();
-    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
     ASSERT_TRUE(other);
     bool ran = false;
-    EXPECT_EQ(w.runner().run(dir.path(), w.statusHost(), [&](StageHost&) { ran = true; }),
+    EXPECT_EQ(w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost&) { ran = true; }),
               StageRunner::Outcome::Refused);
     EXPECT_FALSE(ran);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{folderBusyText(dir.path())});
@@ -621,7 +621,7 @@ TEST_F(MainWindowTest, ARefusedStageOpensNoWindowAndLeavesTheTextsAsTheyWere) {
     connectStageWindows(w);
     w.statusHost().status("Text4", "構造体処理終了 2306");
     w.statusHost().status("Text5", "予想･結果終了");
-    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
     ASSERT_TRUE(other);
     w.Command4->click();
     w.Command8->click();
@@ -660,7 +660,7 @@ TEST_F(MainWindowTest, WithSettingsIniUnreadableNoStageStartsAndEachClickNamesIt
     w.Command16->click();
     w.Command1->click();
     bool ran = false;
-    EXPECT_EQ(w.runner().run(dir.path(), w.statusHost(), [&](StageHost&) { ran = true; }),
+    EXPECT_EQ(w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost&) { ran = true; }),
               StageRunner::Outcome::Refused);
     EXPECT_FALSE(ran);
     EXPECT_EQ(dialogs.said, std::vector<std::string>(8, settingsUnreadableText()));
@@ -691,7 +691,7 @@ TEST_F(MainWindowTest, HistoryWindowsBesideAnotherProgramsStageOpenNotAndWriteNo
     connectStageWindows(w);
     w.statusHost().status("Text6", "過去の的中リスト終了");
     fs::create_directories(dir / "TEKICHU");
-    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
     ASSERT_TRUE(other);
     w.Command11->click();
     w.Command15->click();

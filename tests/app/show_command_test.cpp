@@ -110,7 +110,7 @@ TEST(ShowCommand, WindowsThatWriteRefuseWhileTheFolderIsLocked) {
     TempDir app;
     writePastDay(app);
     const auto before = filesOf(app);
-    std::optional<FolderLock> held = FolderLock::take(app.path());
+    std::optional<FolderLock> held = FolderLock::take(app.path(), Step{});
     ASSERT_TRUE(held);
     for (const char* args : {"race 1", "race --flash 202501050601", "hitlist", "pastresults", "pastresults 20250105060101"}) {
         const test::ShowRun run = test::runShow(app.path(), args);

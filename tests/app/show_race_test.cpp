@@ -121,7 +121,7 @@ TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArgumentsBeforeWritingAnythi
     EXPECT_TRUE(test::filesBesidesStore(app.path()) == before);
     // Held by another stage, the folder is left alone and the stages' message shown.
     {
-        std::optional<FolderLock> held = FolderLock::take(app.path());
+        std::optional<FolderLock> held = FolderLock::take(app.path(), Step{});
         ASSERT_TRUE(held);
         EXPECT_EQ(show({"1"}).rc, ShowFailed);
         ASSERT_FALSE(host.messages().empty());

@@ -148,7 +148,7 @@ TEST(StageRunner, ASecondProcessOnTheSameFolderRefuses) {
     App app;
     {
         // Held by this process: the stage refuses before touching anything.
-        std::optional<FolderLock> held = FolderLock::take(app.dir.path());
+        std::optional<FolderLock> held = FolderLock::take(app.dir.path(), Step{});
         ASSERT_TRUE(held);
         StageRun r = stage(app.dir.path(), "download");
         EXPECT_NE(r.exitCode, 0);

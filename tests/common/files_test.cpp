@@ -389,8 +389,8 @@ TEST(AtomicFile, ASetIsReplacedWholeOrNotAtAll) {
             outs.back()->write(bytes + " of " + f.filename().string());
             files.push_back(outs.back().get());
         }
-        AtomicFile* failed = AtomicFile::commitTogether(files);
-        return failed ? failed->target().filename().string() : std::string();
+        const std::optional<fs::path> failed = AtomicFile::commitTogether(files);
+        return failed ? failed->filename().string() : std::string();
     };
     auto everything = [&] {
         std::map<std::string, std::string> out;
@@ -445,82 +445,6 @@ TEST(AtomicFile, ASetIsReplacedWholeOrNotAtAll) {
     EXPECT_EQ(everything().size(), 3u) << "a temporary file was left behind";
 }
 
-// A run killed while it renames a set in (after the first, the second or every file)
-// leaves the set half replaced; the next run's clean-up of either folder of the set puts
-// every file back as it was before the set, a file that was not there included, and
-// leaves nothing of its own behind.
-TEST(AtomicFileDeathTest, ASetCutShortByAKillIsPutBackByTheNextRun) {
-    auto listing = [](const fs::path& folder) {
-        std::map<std::string, std::string> out;
-        for (const auto& e : fs::directory_iterator(folder))
-            out[e.path().filename().string()] = e.is_regular_file() ? test::readBytes(e.path()) : "(folder)";
-        return out;
-    };
-    for (std::size_t killedAfter : {1u, 2u, 3u}) {
-        for (bool cleanTheHistories : {false, true}) {
-            SCOPED_TRACE(std::to_string(killedAfter) + (cleanTheHistories ? " RACEHIST" : " app"));
-            TempDir dir;
-            const fs::path hist = dir / "RACEHIST";
-            fs::create_directories(hist);
-            const fs::path ra = dir / "RATHISWEEKN.dat", se = dir / "SETHISWEEKN.dat", um = hist / "2021100001.dat";
-            test::writeBytes(ra, "old RA");
-            test::writeBytes(um, "old history");
-            const auto appBefore = listing(dir.path());
-            const auto histBefore = listing(hist);
-
-            auto killedRun = [&] {
-                AtomicFile::setRenameHook() = [&](std::size_t renamed) {
-                    if (renamed == killedAfter) std::_Exit(9);  // as a kill would end it
-                };
-                AtomicFile a(ra), b(se), c(um);
-                a.write("new RA");
-                b.write("new SE");
-                c.write("new history");
-                static_cast<void>(AtomicFile::commitTogether({&a, &b, &c}));  // the hook ends the process in it
-                std::_Exit(0);
-            };
-            EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");
-            EXPECT_EQ(test::readBytes(ra), "new RA") << "the kill came before the set was half in";
-
-            removeStrayTemporaries(cleanTheHistories ? hist : dir.path(), std::vector<std::string>{"nothing of the set"});
-            EXPECT_EQ(listing(dir.path()), appBefore);
-            EXPECT_EQ(listing(hist), histBefore);
-        }
-    }
-    // A set that went in whole leaves no journal for a next run to undo.
-    TempDir dir;
-    AtomicFile a(dir / "A.dat"), b(dir / "B.dat");
-    a.write("a");
-    b.write("b");
-    EXPECT_EQ(AtomicFile::commitTogether({&a, &b}), nullptr);
-    removeStrayTemporaries(dir.path());
-    EXPECT_EQ(listing(dir.path()), (std::map<std::string, std::string>{{"A.dat", "a"}, {"B.dat", "b"}}));
-}
-
-// When every file of a set is in but its journal cannot be removed, the set is put back
-// whole and the commit fails: the next run, which meets the journal, finds every file as
-// it was before the set (the file the set made gone) and leaves nothing behind; never the
-// replaced files new and the made ones deleted.
-TEST(AtomicFile, ASetWhoseJournalCannotBeRemovedIsPutBackWhole) {
-    TempDir dir;
-    const fs::path a = dir / "A.dat", b = dir / "B.dat";
-    test::writeBytes(a, "old A");
-    AtomicFile newA(a), newB(b);
-    newA.write("new A");
-    newB.write("new B");
-    AtomicFile::failureInjector() = [](const fs::path& p) { return p.extension() == ".set~"; };
-    const AtomicFile* failed = AtomicFile::commitTogether({&newA, &newB});
-    AtomicFile::failureInjector() = nullptr;
-    EXPECT_EQ(failed, &newA);
-    EXPECT_EQ(test::readBytes(a), "old A");
-    EXPECT_FALSE(fs::exists(b));
-
-    EXPECT_TRUE(restoreInterruptedSets(dir.path()).empty());
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir.path())) files[e.path().filename().string()] = test::readBytes(e.path());
-    EXPECT_EQ(files, (std::map<std::string, std::string>{{"A.dat", "old A"}}));
-}
-
 ino_t inodeOf(const fs::path& file) {
     struct stat st {};
     return ::stat(file.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -568,7 +492,7 @@ TEST(AtomicFile, AStreamedFileIsLeftAloneOrGetsExactlyItsBytes) {
                 out.pass();
             }
             other.write("ra");
-            const bool committed = together ? AtomicFile::commitTogether({&out, &other}) == nullptr : out.commit();
+            const bool committed = together ? !AtomicFile::commitTogether({&out, &other}) : out.commit();
             EXPECT_TRUE(committed);
             EXPECT_TRUE(test::readBytes(target) == bytes) << "the target holds other bytes";
             if (c.before) {
@@ -672,6 +596,13 @@ TEST(StrayTemporaries, OnlyTheNamedFilesTemporariesGo) {
                                                 "RATHISWEEKN.dat.4242.tmp~", "RATHISWEEKN.dat.42x-7.tmp~",
                                                 "notes.tmp~"}));
     removeStrayTemporaries(dir / "missing");  // no folder: nothing to do
+
+    // While a set's journal stands in the folder, its kept copies are temporary files
+    // that must stay: nothing goes.
+    test::writeBytes(dir / "RATHISWEEKN.dat.4242-9.tmp~", "kept");
+    test::writeBytes(dir / "set.4242-1.set~", "journal");
+    removeStrayTemporaries(dir.path());
+    EXPECT_TRUE(fs::exists(dir / "RATHISWEEKN.dat.4242-9.tmp~"));
 }
 
 TEST(ItemLine, WritesTextsNumbersAndEmptyItems) {

@@ -16,21 +16,21 @@ TEST(FolderLock, OneHolderAtATimeAndTheFileGoesWithTheLock) {
     test::TempDir dir;
     std::string why;
     {
-        std::optional<FolderLock> first = FolderLock::take(dir.path(), &why);
+        std::optional<FolderLock> first = FolderLock::take(dir.path(), Step{}, &why);
         ASSERT_TRUE(first);
         EXPECT_TRUE(fileExists(dir / kFolderLockFile));
-        EXPECT_FALSE(FolderLock::take(dir.path(), &why));  // a second holder, even in this process
+        EXPECT_FALSE(FolderLock::take(dir.path(), Step{}, &why));  // a second holder, even in this process
         EXPECT_EQ(why, appPathText(dir.path()) + " では別の処理が実行中です。その処理が終わってから実行して下さい。");
         // Moving the lock keeps it held.
         FolderLock moved = std::move(*first);
         first.reset();
-        EXPECT_FALSE(FolderLock::take(dir.path()));
+        EXPECT_FALSE(FolderLock::take(dir.path(), Step{}));
     }
     EXPECT_FALSE(fs::exists(dir / kFolderLockFile));
-    EXPECT_TRUE(FolderLock::take(dir.path()));
+    EXPECT_TRUE(FolderLock::take(dir.path(), Step{}));
 
     why.clear();
-    EXPECT_FALSE(FolderLock::take(dir / "no such folder", &why));
+    EXPECT_FALSE(FolderLock::take(dir / "no such folder", Step{}, &why));
     EXPECT_EQ(why, appPathText(dir / "no such folder") + " に torqave.lock を作れません。");
 }
 
@@ -61,14 +61,14 @@ TEST(FolderLockDeathTest, TakingItPutsBackASetCutByAKill) {
     fs::create_directory(ra);
     test::writeBytes(ra / "in the way", "x");
     std::string why;
-    EXPECT_FALSE(FolderLock::take(dir.path(), &why));
+    EXPECT_FALSE(FolderLock::take(dir.path(), Step{}, &why));
     EXPECT_EQ(why, appPathText(dir.path()) +
                        " の中断された処理のファイルを元に戻せません（RATHISWEEKN.dat）。"
                        "ファイルとフォルダに書き込めるようにしてから実行して下さい。");
 
     fs::remove_all(ra);
     {
-        const std::optional<FolderLock> lock = FolderLock::take(dir.path());
+        const std::optional<FolderLock> lock = FolderLock::take(dir.path(), Step{});
         ASSERT_TRUE(lock);
     }
     std::map<std::string, std::string> files;

@@ -167,7 +167,7 @@ TEST_F(FlashMenuWindowTest, ItsButtonsWaitForTheRunningStageAndAFolderHeldElsewh
 
     // Another process holds the folder: the load is refused, said in a message, and Ⅲ
     // shows no end text.
-    std::optional<FolderLock> other = FolderLock::take(dir.path());
+    std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
     ASSERT_TRUE(other.has_value());
     w->Command2->click();
     EXPECT_EQ(dialogs.said, std::vector<std::string>{folderBusyText(dir.path())});

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/folder_lock.h"
+
 #include "structure/day_before_fix.h"
 #include "structure/structure_build.h"
 #include "structure/week_records.h"
@@ -286,7 +288,7 @@ TEST(FlashFetch, AppendsAreWhole) {
         const auto changed = files.changedFiles();
         std::vector<AtomicFile*> all;
         for (const auto& f : changed) all.push_back(f.get());
-        return AtomicFile::commitTogether(all) == nullptr;
+        return !AtomicFile::commitTogether(all);
     };
 
     AtomicFile::failureInjector() = [](const fs::path& target) { return target.filename() == "SERIALTIME.dat"; };
@@ -414,11 +416,17 @@ TEST(CancellationCutShort, ARunAgainEndsAsOneCleanRun) {
                 EXPECT_FALSE(fs::exists(app / flashFile)) << flashFile;
         }
 
+        // Run again as a stage runs, under the folder's lock, which puts back what the
+        // killed run cut in two.
+        std::optional<FolderLock> lock = FolderLock::take(app.path(), steps::kCancel);
+        ASSERT_TRUE(lock);
         ScriptedJvLink jv;
         scriptFlash(jv);
         RecordingStageHost host;
         const CancellationResult r = ProcessCancellations(app.path(), Settings{}, jv, host, test::kStageThreads);
         EXPECT_TRUE(r.ok);
+        EXPECT_TRUE(lock->finish());
+        lock.reset();
         EXPECT_EQ(r.dates, (std::vector<std::string>{"20240616"}));
         EXPECT_TRUE(test::filesBesidesStore(app.path()) == cleanFiles);
     }

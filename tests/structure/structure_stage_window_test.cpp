@@ -144,7 +144,7 @@ TEST_F(StructureStageWindows, AFailedBuildShowsItsFailureAndStartsNoCancellation
 TEST_F(StructureStageWindows, ABuildThatDoesNotStartOpensNoWindow) {
     std::int16_t zansaFlag = -1;
     {
-        std::optional<FolderLock> other = FolderLock::take(app.path());
+        std::optional<FolderLock> other = FolderLock::take(app.path(), Step{});
         ASSERT_TRUE(other);
         ASSERT_TRUE(stage.Command4_Click(true, zansaFlag));
     }
