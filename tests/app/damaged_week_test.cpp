@@ -15,6 +15,7 @@
 #include "structure/expanded_stage.h"
 #include "structure/structure_build.h"
 #include "structure/week_files.h"
+#include "support/run_program.h"
 #include "support/stage_show.h"
 #include "support/test_support.h"
 
@@ -291,6 +292,12 @@ TEST_F(DamagedWeek, AFailedStageChangesNoneOfItsStaleOutputs) {
          [](const fs::path& p) { return p.filename() == "SETHISWEEKNNEW.dat"; }, "SETHISWEEKNNEW.dat",
          {"RATHISWEEKNNEW.dat", "RATHISWEEKNNEWd.dat", "SETHISWEEKNNEW.dat", "SETHISWEEKNNEWd.dat",
           "UMTHISWEEKNNEW.dat", "KETTONUMTHISWEEKN.dat", "HAHAHANNUMTHISWEEKN.dat"}},
+        // The journal of ②'s record files, written before they go in, is what failed: the
+        // text names it, not a file that was written.
+        {"②, the journal of its set cannot be written", "structure", "",
+         [](const fs::path& p) { return p.extension() == ".set~"; }, ".set~",
+         {"RATHISWEEKNNEW.dat", "RATHISWEEKNNEWd.dat", "SETHISWEEKNNEW.dat", "SETHISWEEKNNEWd.dat",
+          "UMTHISWEEKNNEW.dat", "KETTONUMTHISWEEKN.dat", "HAHAHANNUMTHISWEEKN.dat"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,6 +336,39 @@ TEST_F(DamagedWeek, AFailedStageChangesNoneOfItsStaleOutputs) {
     RecordingStageHost host;
     EXPECT_FALSE(run("download", host));
     EXPECT_NE(host.lastStatus("Text1").find("前回のファイルはそのままです"), std::string::npos) << host.lastStatus("Text1");
+}
+
+// A disk too full for the larger files (a limit on the size of a file the stage may write):
+// ② fails naming the files it could not write, every record file stays as it was, and no
+// temporary file is left behind. The record files are written into their temporary files
+// before the set goes in; one whose write failed part-way must never be renamed in.
+TEST_F(DamagedWeek, AFileTooLargeForTheDiskFailsTheStageWithNothingHalfWritten) {
+    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+    settings = Settings::load(app.path());
+    settings.jvFetchMilliseconds = "0";
+    ASSERT_TRUE(settings.save(app.path()));
+    for (const char* stage : {"prepare", "download"}) {
+        RecordingStageHost host;
+        ASSERT_TRUE(run(stage, host)) << stage;
+    }
+    // The histories go in one by one, those small enough among them.
+    auto recordFiles = [&] {
+        auto files = snapshot();
+        std::erase_if(files, [](const auto& f) { return f.first.starts_with(kHistoryFolder); });
+        return files;
+    };
+    const auto before = recordFiles();
+    // 100 KiB a file, in blocks of 512 bytes; a write past it fails (the signal it raises is ignored).
+    const test::ProgramRun r = test::runProgram(
+        {"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 200; exec \"$0\" --app \"$1\" structure", TORQAVE_STAGE_EXE,
+         app.path().string()},
+        app / "stderr.txt");
+    fs::remove(app / "stderr.txt");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.out.find("構造体処理に失敗しました。読み書きできなかったファイル: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SETHISWEEKNNEW.dat"), std::string::npos) << r.out;
+    EXPECT_TRUE(recordFiles() == before) << "a record file changed";
+    for (const auto& [name, bytes] : snapshot()) EXPECT_FALSE(name.ends_with(".tmp~")) << name;
 }
 
 // A run killed while it wrote leaves temporary files beside the files it was writing;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "app/stages.h"
+#include "common/interrupted_work.h"
 #include "support/test_support.h"
 
 namespace tq {
@@ -116,6 +117,20 @@ TEST(Startup, WhatCannotBeMadeOrDeletedIsNamedInOneWarningAndFailsThePrepareStag
     StageContext ctx{clean.path(), Settings::load(clean.path()), host};
     EXPECT_TRUE(findStage("prepare")->run(ctx));
     EXPECT_EQ(host.warnings(), std::vector<std::string>{});
+}
+
+// The program starting on a folder where stages were stopped halfway says so, in one
+// message, a line for each (its own mark, laid while it runs, is none of them).
+TEST(Startup, SaysWhichStagesWereStoppedHalfway) {
+    TempDir dir;
+    setPackageDate(dir, localNoon(2025, 6, 20));
+    for (Mark m : {Mark::Prepare, Mark::Cancel, Mark::Expand}) test::writeBytes(dir / markFileName(m), "");
+    RecordingStageHost host;
+    static_cast<void>(runStartup(dir.path(), host, localNoon(2025, 6, 20)));
+    EXPECT_EQ(host.messages(), std::vector<std::string>{
+                                   "②　構造・中止処理の中止処理が途中で止まっています。中止処理を選択して、もう一度②を実行して下さい。\n"
+                                   "⑤　計算が途中で止まっています。もう一度⑤を実行して下さい。"});
+    EXPECT_EQ(host.lastStatus("Text2"), menu_text::kReminder);
 }
 
 TEST(Startup, DateTextIsTheShortLocalDateAndTime) {

@@ -1,0 +1,357 @@
+// What a kill leaves in the application folder and what the next holder of its lock makes
+// of it: sets of files cut in two are put back from their journals, journals that are not
+// the program's are left alone and named, and a stage stopped halfway stops the steps that
+// read its files.
+#include "common/interrupted_work.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "common/app_files.h"
+#include "common/files.h"
+#include "common/folder_lock.h"
+#include "support/test_support.h"
+
+namespace tq {
+namespace {
+
+using test::TempDir;
+using Files = std::map<std::string, std::string>;
+
+// Every file under `folder` (relative names) with its bytes; folders show as "(folder)".
+Files everything(const fs::path& folder) {
+    Files out;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(e.path(), folder).string();
+        out[name] = e.is_regular_file() ? test::readBytes(e.path()) : "(folder)";
+    }
+    return out;
+}
+
+// A week's folder with two record files and a race file, and the three files of a set that
+// replaces them (one of which, SETHISWEEKN.dat, is new), across the application folder and
+// the race folder.
+struct SetOfTwoFolders {
+    TempDir app;
+    const fs::path ra = app / "RATHISWEEKN.dat", se = app / "SETHISWEEKN.dat", race = app / "RACE" / "202511010101.dat";
+
+    SetOfTwoFolders() {
+        test::writeBytes(ra, "old RA");
+        test::writeBytes(race, "old race");
+        test::writeBytes(app / "settings.ini", "[Engine]\n");
+    }
+    // Commits the set in a child process that a kill ends after `renames` renames.
+    void killedCommit(std::size_t renames) {
+        auto killedRun = [&] {
+            AtomicFile::setRenameHook() = [&](std::size_t renamed) {
+                if (renamed == renames) std::_Exit(9);  // as a kill would end it
+            };
+            AtomicFile a(ra), b(se), c(race);
+            a.write("new RA");
+            b.write("new SE");
+            c.write("new race");
+            static_cast<void>(AtomicFile::commitTogether({&a, &b, &c}));  // the hook ends the process in it
+            std::_Exit(0);
+        };
+        EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");
+    }
+    // The journals the killed commit left, in the application folder and the race folder.
+    std::vector<fs::path> journals() const {
+        std::vector<fs::path> found;
+        for (const fs::path& folder : {app.path(), app / "RACE"})
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().extension() == ".set~") found.push_back(e.path());
+        return found;
+    }
+};
+
+// Killed after the first, the second or the last rename (every file in, the journals not
+// yet gone), the set is put back by the next holder of the lock: every file as it was
+// before the set, the one the set made gone, and nothing of the set's own left behind.
+TEST(CutSetDeathTest, TheNextHolderOfTheLockPutsItBackWhole) {
+    for (std::size_t renames : {1u, 2u, 3u}) {
+        SCOPED_TRACE(renames);
+        SetOfTwoFolders week;
+        const Files before = everything(week.app.path());
+        week.killedCommit(renames);
+        ASSERT_EQ(test::readBytes(week.ra), "new RA") << "the kill came before the set was half in";
+        ASSERT_EQ(week.journals().size(), 2u);
+        {
+            std::string why;
+            const std::optional<FolderLock> lock = FolderLock::take(week.app.path(), Step{}, &why);
+            ASSERT_TRUE(lock) << why;
+        }
+        EXPECT_EQ(everything(week.app.path()), before);
+    }
+}
+
+// A file of the set that cannot be put back (a folder with a file in it stands in its
+// place) stops every step with a text that names it once, though both journals name it;
+// nothing is lost, and once it can be put back the next holder does it.
+TEST(CutSetDeathTest, AFileThatCannotBePutBackIsNamedOnceAndPutBackLater) {
+    SetOfTwoFolders week;
+    const Files before = everything(week.app.path());
+    week.killedCommit(3);
+    fs::remove(week.race);
+    test::writeBytes(week.race / "in the way", "x");
+    std::string why;
+    EXPECT_FALSE(FolderLock::take(week.app.path(), Step{}, &why));
+    EXPECT_EQ(why, appPathText(week.app.path()) +
+                       " の中断された処理のファイルを元に戻せません（RACE\\202511010101.dat）。"
+                       "ファイルとフォルダに書き込めるようにしてから実行して下さい。");
+    EXPECT_EQ(week.journals().size(), 2u) << "the journals went with the set still cut";
+
+    fs::remove_all(week.race);
+    ASSERT_TRUE(FolderLock::take(week.app.path(), Step{}));
+    EXPECT_EQ(everything(week.app.path()), before);
+}
+
+// Only the holder of the lock puts a set back: a step refused because another holds the
+// lock touches nothing, though a journal stands, since the set may be going in right then.
+TEST(CutSetDeathTest, ASetIsPutBackOnlyUnderTheLock) {
+    SetOfTwoFolders week;
+    std::optional<FolderLock> holder = FolderLock::take(week.app.path(), Step{});
+    ASSERT_TRUE(holder);
+    week.killedCommit(2);  // as the holder's set stands half in while it goes in
+    const Files cut = everything(week.app.path());
+    std::string why;
+    EXPECT_FALSE(FolderLock::take(week.app.path(), Step{}, &why));
+    EXPECT_EQ(why, folderBusyText(week.app.path()));
+    EXPECT_EQ(everything(week.app.path()), cut);
+}
+
+// A journal that cannot be removed counts as a set not put back: the lock is refused,
+// naming it, until it can be; every file stays as it was before the set meanwhile (a
+// journal that stayed and were applied again after a stage had run would delete the files
+// the stage made). Two moments: the commit itself meets it once every file is in, and the
+// next holder meets it after putting the set back.
+TEST(CutSetDeathTest, AJournalThatCannotBeRemovedStopsEveryStepUntilItCan) {
+    struct Case {
+        const char* what;
+        std::function<void(SetOfTwoFolders&)> cut;
+    };
+    const Case cases[] = {
+        {"by the commit",
+         [](SetOfTwoFolders& week) {
+             AtomicFile a(week.ra), b(week.se), c(week.race);
+             a.write("new RA");
+             b.write("new SE");
+             c.write("new race");
+             const std::optional<fs::path> failed = AtomicFile::commitTogether({&a, &b, &c});
+             ASSERT_TRUE(failed);
+             EXPECT_EQ(failed->extension(), ".set~") << "the commit names the journal, not a file it wrote";
+         }},
+        {"by the next holder of the lock", [](SetOfTwoFolders& week) { week.killedCommit(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetOfTwoFolders week;
+        const Files before = everything(week.app.path());
+        AtomicFile::removalFailureInjector() = [](const fs::path& p) { return p.extension() == ".set~"; };
+        c.cut(week);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            std::string why;
+            EXPECT_FALSE(FolderLock::take(week.app.path(), Step{}, &why));
+            EXPECT_NE(why.find("の中断された処理のファイルを元に戻せません（set."), std::string::npos) << why;
+            EXPECT_EQ(test::readBytes(week.ra), "old RA");
+            EXPECT_FALSE(fs::exists(week.se));
+        }
+        AtomicFile::removalFailureInjector() = nullptr;
+        ASSERT_TRUE(FolderLock::take(week.app.path(), Step{}));
+        EXPECT_EQ(everything(week.app.path()), before);
+    }
+}
+
+// A journal that cannot be written fails the commit on the journal, with every file as it
+// was and nothing left beside them.
+TEST(CutSet, AJournalThatCannotBeWrittenFailsTheCommitNamingIt) {
+    SetOfTwoFolders week;
+    const Files before = everything(week.app.path());
+    AtomicFile::failureInjector() = [](const fs::path& p) { return p.extension() == ".set~"; };
+    std::optional<fs::path> failed;
+    {
+        AtomicFile a(week.ra), b(week.se), c(week.race);
+        a.write("new RA");
+        b.write("new SE");
+        c.write("new race");
+        failed = AtomicFile::commitTogether({&a, &b, &c});
+    }
+    AtomicFile::failureInjector() = nullptr;
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->extension(), ".set~");
+    EXPECT_EQ(everything(week.app.path()), before);
+}
+
+// The fields of a journal as the program writes them ("\0" after each).
+std::string journalText(const std::vector<std::string>& journals, const std::vector<std::string>& files) {
+    std::string text = std::string("torqave set journal") + '\0' + std::to_string(journals.size()) + '\0';
+    for (const std::string& j : journals) text += j + '\0';
+    for (const std::string& f : files) text += f + '\0';
+    return text + "end" + '\0';
+}
+
+// Journals are outside input (the package folder comes from a download): one that names
+// anything but a file the program puts in a set there, with kept and temporary names of
+// the program's form beside it, is left as it is, the step refuses naming it, and nothing
+// in the folder or outside it changes.
+TEST(CraftedJournal, IsLeftAloneAndNamed) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;  // target, kept, temporary by threes; "@" stands for the victim outside
+        bool listsItself = true;
+    };
+    const Case cases[] = {
+        {"a target outside the folder", {"../outside/victim.txt", "", "../outside/victim.txt.1-1.tmp~"}},
+        {"an absolute target", {"@", "", "@.1-1.tmp~"}},
+        {"a kept name outside the folder",
+         {"RATHISWEEKN.dat", "../outside/victim.txt", "RATHISWEEKN.dat.1-1.tmp~"}},
+        {"settings.ini kept over a file outside",
+         {"../outside/victim.txt", "settings.ini", "../outside/victim.txt.1-1.tmp~"}},
+        {"a target the program never puts in a set", {"settings.ini", "", "settings.ini.1-1.tmp~"}},
+        {"a kept name not of the program's form", {"RATHISWEEKN.dat", "RATHISWEEKN.bak", "RATHISWEEKN.dat.1-1.tmp~"}},
+        {"a temporary name of another target", {"RATHISWEEKN.dat", "", "SETHISWEEKN.dat.1-1.tmp~"}},
+        {"a journal that does not list itself", {"RATHISWEEKN.dat", "", "RATHISWEEKN.dat.1-1.tmp~"}, false},
+    };
+    // The names are written relative to the journal's folder: from RACE and OPTION1N, the
+    // application folder's files are one folder up.
+    for (std::string_view folder : kSetFolders) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(folder) + ": " + c.what);
+            TempDir root;
+            const fs::path app = root / "app", outside = root / "outside";
+            test::writeBytes(outside / "victim.txt", "not the program's");
+            test::writeBytes(app / "settings.ini", "[Engine]\n");
+            test::writeBytes(app / "RATHISWEEKN.dat", "RA");
+            test::writeBytes(app / "RATHISWEEKN.dat.1-1.tmp~", "x");
+            test::writeBytes(app / "RACE" / "202511010101.dat", "race");
+            test::writeBytes(app / "OPTION1N" / "KYOSOBA.dat", "package");
+            const std::string up = folder.empty() ? "" : "../";
+            std::vector<std::string> files;
+            for (const std::string& f : c.files) {
+                if (f.starts_with("@")) files.push_back((outside / "victim.txt").string() + f.substr(1));
+                else if (f.empty() || f.starts_with("../outside")) files.push_back(f.empty() ? f : up + f);
+                else files.push_back(up + f);
+            }
+            const std::string name = "set.1-2.set~";
+            const fs::path journal = appFile(app, folder) / name;
+            test::writeBytes(journal, journalText({c.listsItself ? name : "set.1-3.set~"}, files));
+            const Files appBefore = everything(app), outsideBefore = everything(outside);
+
+            std::string why;
+            EXPECT_FALSE(FolderLock::take(app, Step{}, &why));
+            EXPECT_EQ(why, appPathText(app) + " の " + appFileText(app, journal) +
+                               " は、このプログラムが書いた中断された処理の記録ではありません。確かめて削除してから実行して下さい。");
+            EXPECT_EQ(everything(app), appBefore);
+            EXPECT_EQ(everything(outside), outsideBefore);
+        }
+    }
+}
+
+// A journal of the program's whose set left nothing cut is removed, also one cut short
+// while it was written (before any file of its set was renamed in).
+TEST(CraftedJournal, OneOfTheProgramsIsUsed) {
+    for (bool cutShort : {false, true}) {
+        SCOPED_TRACE(cutShort);
+        TempDir app;
+        test::writeBytes(app / "RATHISWEEKN.dat", "RA");
+        test::writeBytes(app / "RATHISWEEKN.dat.7-1.tmp~", "new RA, not renamed in");
+        std::string text = journalText({"set.7-2.set~", "RACE/set.7-3.set~"},
+                                       {"RATHISWEEKN.dat", "", "RATHISWEEKN.dat.7-1.tmp~"});
+        if (cutShort) text.resize(30);
+        test::writeBytes(app / "set.7-2.set~", text);
+        ASSERT_TRUE(FolderLock::take(app.path(), Step{}));
+        // Whole, the journal says the set made RATHISWEEKN.dat (it kept no last content):
+        // put back, the file is gone with the set's temporary file. Cut short, only the
+        // journal goes; the temporary file is left to its stage.
+        const Files expected = cutShort ? Files{{"RATHISWEEKN.dat", "RA"}, {"RATHISWEEKN.dat.7-1.tmp~", "new RA, not renamed in"}}
+                                        : Files{};
+        EXPECT_EQ(everything(app.path()), expected);
+    }
+}
+
+// A step killed or stopped halfway leaves its mark: each step that reads its files is
+// refused with the mark's text, changing nothing but the temporary files the killed step
+// left (they go); the steps that read none of them go on; the stage itself runs again, and
+// once it has ended its mark is gone.
+TEST(StageMark, StopsTheReadersOfTheStoppedStageUntilItRunsAgain) {
+    TempDir app;
+    test::writeBytes(app / "RATHISWEEKNNEW.dat", "sorted races");
+    {
+        std::optional<FolderLock> structure = FolderLock::take(app.path(), steps::kStructure);
+        ASSERT_TRUE(structure);
+        EXPECT_TRUE(fs::exists(app / markFileName(Mark::Structure)));
+        test::writeBytes(app / "UMAGOTOTHISWEEKN" / "2021100001.dat.99-1.tmp~", "cut short");
+        test::writeBytes(app / "RATHISWEEKNNEW.dat.99-2.tmp~", "cut short");
+        structure->stoppedHalfway();
+    }
+    ASSERT_EQ(marksIn(app.path()), std::vector<Mark>{Mark::Structure});
+
+    struct Case {
+        const char* step;
+        Step what;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"④ reads the sorted files and histories", steps::kDayBefore, true},
+        {"⑥ reads them", steps::kPredict, true},
+        {"① reads none of them", steps::kDownload, false},
+        {"start-up reads none of them", steps::kPrepare, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        std::string why;
+        std::optional<FolderLock> lock = FolderLock::take(app.path(), c.what, &why);
+        EXPECT_EQ(!lock, c.refused);
+        if (c.refused) {
+            EXPECT_EQ(why, "②　構造・中止処理が途中で止まっています。もう一度②を実行して下さい。");
+        } else if (lock) {
+            EXPECT_TRUE(lock->finish());
+        }
+        lock.reset();
+        EXPECT_EQ(everything(app.path()), (Files{{"RATHISWEEKNNEW.dat", "sorted races"},
+                                                 {"UMAGOTOTHISWEEKN", "(folder)"},
+                                                 {markFileName(Mark::Structure), ""}}));
+    }
+
+    std::optional<FolderLock> again = FolderLock::take(app.path(), steps::kStructure);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->finish());
+    again.reset();
+    EXPECT_TRUE(marksIn(app.path()).empty());
+    EXPECT_TRUE(FolderLock::take(app.path(), steps::kDayBefore));
+}
+
+// While a set stays cut, the temporary files of a stopped stage stay too: some of them may
+// be the set's kept copies.
+TEST(StageMark, NoTemporaryGoesWhileASetStaysCut) {
+    TempDir app;
+    test::writeBytes(app / markFileName(Mark::Expand), "");
+    test::writeBytes(app / "RATHISWEEKN.dat.5-1.tmp~", "the last content of RATHISWEEKN.dat");
+    // A set that cannot be put back: a folder with a file in it stands where its file goes.
+    test::writeBytes(app / "RATHISWEEKN.dat" / "in the way", "x");
+    test::writeBytes(app / "set.5-2.set~",
+                     journalText({"set.5-2.set~"}, {"RATHISWEEKN.dat", "RATHISWEEKN.dat.5-1.tmp~", "RATHISWEEKN.dat.5-3.tmp~"}));
+    EXPECT_FALSE(FolderLock::take(app.path(), steps::kExpand));
+    EXPECT_TRUE(fs::exists(app / "RATHISWEEKN.dat.5-1.tmp~"));
+}
+
+// A mark that cannot be taken away fails the step's end, naming it.
+TEST(StageMark, OneThatCannotBeTakenAwayIsNamed) {
+    TempDir app;
+    std::optional<FolderLock> lock = FolderLock::take(app.path(), steps::kExpand);
+    ASSERT_TRUE(lock);
+    fs::remove(app / markFileName(Mark::Expand));
+    test::writeBytes(app / markFileName(Mark::Expand) / "in the way", "x");
+    std::string why;
+    EXPECT_FALSE(lock->finish(&why));
+    EXPECT_EQ(why, appPathText(app.path()) +
+                       " の expand.running~ を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。");
+}
+
+} // namespace
+} // namespace tq
