@@ -30,6 +30,7 @@
 #include "structure/structure_window.h"
 #include "history/hit_list_window.h"
 #include "history/past_results_window.h"
+#include "support/folder_refusal.h"
 #include "support/odds_records.h"
 #include "support/qt_text.h"
 #include "support/recorded_dialogs.h"
@@ -40,6 +41,7 @@ namespace tq {
 namespace {
 
 using test::ScriptedJvLink;
+using M = MainWindow;
 
 using test::str;
 
@@ -345,6 +347,72 @@ TEST_F(MainWindowTest, OddsSetBeforeTheOddsDownloadShowsOnlyTheRefusal) {
     EXPECT_EQ(test::filesBesidesStore(dir.path()), before);
     EXPECT_TRUE(w.Command7->isEnabled());
 }
+
+// オッズ処理 and Ⅳ, their load refused by the folder's lock: each click says why in a
+// message, opens no odds-set window, changes no file and leaves the button's status line
+// as it was, no end text standing there, also at a click after a refused one. Once the
+// cause is lifted, the next click runs the load as the first one would.
+struct RefusedOddsSet {
+    QPushButton* MainWindow::*button;
+    QPlainTextEdit* MainWindow::*text;
+    test::Refusal why;
+    Mark mark;  // the stage stopped halfway
+    const char* endText;
+};
+
+void PrintTo(const RefusedOddsSet& row, std::ostream* os) {
+    *os << (row.button == &M::Command7 ? "Command7 " : "Command13 ") << test::refusalName(row.why, row.mark);
+}
+
+class OddsSetRefusal : public MainWindowTest, public ::testing::WithParamInterface<RefusedOddsSet> {};
+
+TEST_P(OddsSetRefusal, ShowsTheRefusalAndNoWindowAndTheNextClickLoads) {
+    const RefusedOddsSet& row = GetParam();
+    for (const char* f : {"O6THISWEEKN.dat", "O5THISWEEKN.dat", "O4THISWEEKN.dat", "O6RIALTIME.dat",
+                          "O5RIALTIME.dat", "O4RIALTIME.dat"})
+        test::writeBytes(dir / f, "");
+    test::writeBytes(dir / "O2THISWEEKN.dat", o2Line(1, "000011"));
+    test::writeBytes(dir / "O2RIALTIME.dat", o2Line(1, "000011"));
+    MainWindow& w = make();
+    QPushButton* button = w.*row.button;
+    QPlainTextEdit* status = w.*row.text;
+    const std::string before = text(status);
+    test::RefusedFolder refused(dir.path(), row.why, row.mark);
+    const auto files = test::filesBesidesStore(dir.path());
+    auto oddsWindowShown = [&] {
+        auto* oddsWindow = w.findChild<OddsSetWindow*>("TORQAVEODDSN");
+        return oddsWindow && oddsWindow->isVisible();
+    };
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE("click " + std::to_string(click));
+        button->click();
+        EXPECT_EQ(dialogs.said, std::vector<std::string>(click, refused.text()));
+        EXPECT_FALSE(oddsWindowShown());
+        EXPECT_EQ(text(status), before);
+        EXPECT_TRUE(button->isEnabled());
+    }
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), files);
+
+    refused.lift();
+    button->click();
+    EXPECT_TRUE(oddsWindowShown());
+    EXPECT_EQ(text(status), row.endText);
+    const std::vector<std::string> table = readRawLines(dir / "KAIME\\202412010501UMARENODDS.dat");
+    ASSERT_GT(table.size(), 19u + 2);
+    EXPECT_EQ(table[19 + 2], "1.1");
+    EXPECT_EQ(dialogs.said.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OddsSetRefusal,
+    ::testing::Values(RefusedOddsSet{&M::Command7, &M::Text2, test::Refusal::AnotherHolder, Mark::Prepare, "今週のオッズ処理終了"},
+                      RefusedOddsSet{&M::Command7, &M::Text2, test::Refusal::CutSetStuck, Mark::Prepare, "今週のオッズ処理終了"},
+                      RefusedOddsSet{&M::Command13, &M::Text3, test::Refusal::AnotherHolder, Mark::Prepare, "速報オッズ処理終了"},
+                      RefusedOddsSet{&M::Command13, &M::Text3, test::Refusal::StoppedHalfway, Mark::Prepare, "速報オッズ処理終了"}),
+    [](const ::testing::TestParamInfo<RefusedOddsSet>& info) {
+        return std::string(info.param.button == &M::Command7 ? "OddsSet_" : "FlashOddsSet_") +
+               test::refusalName(info.param.why, info.param.mark);
+    });
 
 TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
     MainWindow& w = make();
