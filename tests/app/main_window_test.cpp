@@ -414,6 +414,58 @@ INSTANTIATE_TEST_SUITE_P(
                test::refusalName(info.param.why, info.param.mark);
     });
 
+// The start-up refused when the program started runs at the next click of a stage
+// button, first; when the click's own load is then refused (a stage whose files it reads
+// stands stopped halfway), the start-up's texts stay, the refusal is said in a message, no
+// window opens and the button's status line shows what it showed before the click, no
+// end text standing there.
+struct RefusedAfterStartUp {
+    QPushButton* MainWindow::*button;
+    QPlainTextEdit* MainWindow::*text;
+    Mark mark;  // stopped halfway, it stops the button's load
+    bool (*windowOpened)(MainWindow&);
+};
+
+template <class Window> bool opened(MainWindow& w) { return !w.findChildren<Window*>().isEmpty(); }
+
+void PrintTo(const RefusedAfterStartUp& row, std::ostream* os) { *os << markFileName(row.mark); }
+
+class LoadRefusedAfterStartUp : public MainWindowTest, public ::testing::WithParamInterface<RefusedAfterStartUp> {};
+
+TEST_P(LoadRefusedAfterStartUp, KeepsTheStartUpsTextsAndPutsBackTheButtons) {
+    const RefusedAfterStartUp& row = GetParam();
+    test::writeBytes(dir / kWeightsMasterFile, "x");
+    MainWindow& w = make();
+    connectStageWindows(w);
+    {
+        std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
+        ASSERT_TRUE(other);
+        w.Form_Load();
+    }
+    ASSERT_TRUE(w.runner().startupPending());
+    test::RefusedFolder stopped(dir.path(), test::Refusal::StoppedHalfway, row.mark);
+    QPlainTextEdit* status = w.*row.text;
+    const std::string before = text(status);
+    (w.*row.button)->click();
+    EXPECT_FALSE(w.runner().startupPending());
+    EXPECT_EQ(str(w.Label1->text()).rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
+    EXPECT_EQ(text(w.Text2), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+    // The start-up says which stage stands stopped halfway, then the load is refused for it.
+    EXPECT_EQ(dialogs.said, (std::vector<std::string>{folderBusyText(dir.path()), markText(row.mark), markText(row.mark)}));
+    EXPECT_EQ(text(status), before);
+    EXPECT_FALSE(row.windowOpened(w));
+    EXPECT_TRUE((w.*row.button)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, LoadRefusedAfterStartUp,
+    ::testing::Values(RefusedAfterStartUp{&M::Command11, &M::Text6, Mark::Predict, opened<PastResultsWindow>},
+                      RefusedAfterStartUp{&M::Command15, &M::Text6, Mark::Predict, opened<HitListWindow>},
+                      RefusedAfterStartUp{&M::Command8, &M::Text5, Mark::Expand, opened<PredictionWindow>}),
+    [](const ::testing::TestParamInfo<RefusedAfterStartUp>& info) {
+        return info.param.button == &M::Command11 ? "PastResults" : info.param.button == &M::Command15 ? "HitList" : "Prediction";
+    });
+
 TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
     MainWindow& w = make();
     w.Command3->click();
