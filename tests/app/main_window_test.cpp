@@ -549,7 +549,7 @@ TEST_F(MainWindowTest, WhileAStageRunsNoOtherStartsAndClicksAreDropped) {
         });
     });
     w.setStageWindow(StageWindow::Prediction, [&](MainWindow&) { ++predictions; });
-    w.setStageWindow(StageWindow::Expanded, [](MainWindow& m) { showExpandedStructureWindow(m.appDir(), &m); });
+    w.setStageWindow(StageWindow::Expanded, [](MainWindow& m) { showExpandedStructureWindow(m.appDir(), m.dialogs(), &m); });
     w.Command6->click();  // ③ first: its window is open when ② starts
     auto* expanded = w.findChild<ExpandedStructureWindow*>();
     ASSERT_NE(expanded, nullptr);
