@@ -14,11 +14,15 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <thread>
 
+#include "app/stages.h"
 #include "app/startup.h"
 #include "common/folder_lock.h"
 #include "common/text_files.h"
+#include "demo/demo_week.h"
+#include "flash/flash_menu_window.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/odds_set_window.h"
@@ -31,6 +35,7 @@
 #include "history/hit_list_window.h"
 #include "history/past_results_window.h"
 #include "support/folder_refusal.h"
+#include "support/main_window_frame.h"
 #include "support/odds_records.h"
 #include "support/qt_text.h"
 #include "support/recorded_dialogs.h"
@@ -825,6 +830,146 @@ TEST_F(MainWindowTest, HistoryWindowsBesideAnotherProgramsStageOpenNotAndWriteNo
     w.Command15->click();
     EXPECT_EQ(w.findChildren<HitListWindow*>().size(), 1);
     EXPECT_TRUE(fs::exists(dir / "TEKICHU" / "ATARILIST.txt"));
+}
+
+// The tiny demo week with its results, in `week`, run as far as `road` takes it with
+// the stages' own code; the stand-in fetches at once.
+void layOutWeek(const fs::path& week, const std::vector<std::string>& road) {
+    demo::layOutDemoWeek(week, {demo::DemoSize::Tiny, 7, true});
+    Settings settings = Settings::load(week);
+    settings.jvFetchMilliseconds = "0";
+    ASSERT_TRUE(settings.save(week));
+    for (const std::string& stage : road) {
+        RecordingStageHost quiet;
+        StageContext ctx{week, settings, quiet};
+        ASSERT_TRUE(findStage(stage)->run(ctx)) << stage;
+    }
+}
+
+// The files that two folders' files (test::filesBesidesStore) hold apart.
+std::string differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string names;
+    for (const auto& [file, bytes] : a)
+        if (!b.count(file) || b.at(file) != bytes) names += file + " ";
+    for (const auto& [file, bytes] : b)
+        if (!a.count(file)) names += file + " ";
+    return names;
+}
+
+// The main window over a demo week: the stand-in JV-Links, recorded dialogs.
+struct DemoSession {
+    test::RecordedDialogs dialogs;
+    std::unique_ptr<MainWindow> main;
+    explicit DemoSession(const fs::path& app) : main(test::connectedMainWindow(app, dialogs.dialogs())) {}
+    // Ⅰ, then Ⅲ of the flash menu.
+    FlashMenuWindow* flashResults() {
+        main->Command12->click();
+        auto* menu = main->findChild<FlashMenuWindow*>("TQVP2RIALTIME");
+        if (menu) menu->Command2->click();
+        return menu;
+    }
+};
+
+// How the start-up is refused when the program starts.
+enum class StartUpRefused { AnotherHolder, SettingsUnreadable };
+
+class PendingStartUp : public ::testing::TestWithParam<StartUpRefused> {};
+
+// The start-up refused when the program starts runs before the first stage of the
+// session, under the folder's lock: on a week whose last session left its flash files,
+// Ⅰ and then Ⅲ leave every file of the folder as they leave it after a start-up that ran
+// when the program started (RARIALTIME.dat holding each flash race once, as the last
+// session's Ⅲ wrote it), and Label1 and Text2 show the start-up's texts.
+TEST_P(PendingStartUp, RunsBeforeTheFirstStageOfTheSession) {
+    test::TempDir root;
+    const fs::path last = root.path() / "last";
+    layOutWeek(last, {"download", "structure", "flash-results"});
+    const std::string lastFlashRaces = test::readBytes(appFile(last, kFlashRaceFile));
+    ASSERT_FALSE(lastFlashRaces.empty());
+
+    const fs::path normal = root.path() / "normal", refused = root.path() / "refused";
+    for (const fs::path& app : {normal, refused}) fs::copy(last, app, fs::copy_options::recursive);
+    {
+        DemoSession session(normal);
+        session.main->Form_Load();
+        FlashMenuWindow* menu = session.flashResults();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(str(menu->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+        EXPECT_TRUE(session.dialogs.said.empty());
+    }
+
+    DemoSession session(refused);
+    std::string refusal;
+    if (GetParam() == StartUpRefused::AnotherHolder) {
+        std::optional<FolderLock> other = FolderLock::take(refused, Step{});
+        ASSERT_TRUE(other);
+        session.main->Form_Load();
+        refusal = folderBusyText(refused);
+    } else {
+        const std::string ini = test::readBytes(Settings::fileIn(refused));
+        fs::remove(Settings::fileIn(refused));
+        fs::create_directory(Settings::fileIn(refused));
+        session.main->Form_Load();
+        fs::remove(Settings::fileIn(refused));
+        test::writeBytes(Settings::fileIn(refused), ini);
+        refusal = settingsUnreadableText();
+    }
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{refusal});
+    EXPECT_EQ(test::readBytes(appFile(refused, kFlashRaceFile)), lastFlashRaces);  // not run yet
+
+    FlashMenuWindow* menu = session.flashResults();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(str(menu->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{refusal});
+    EXPECT_EQ(str(session.main->Label1->text()).rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
+    EXPECT_EQ(str(session.main->Text2->toPlainText()), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+    const auto files = test::filesBesidesStore(refused);
+    EXPECT_EQ(files.at(std::string(kFlashRaceFile)), lastFlashRaces);
+    EXPECT_EQ(differing(files, test::filesBesidesStore(normal)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PendingStartUp,
+                         ::testing::Values(StartUpRefused::AnotherHolder, StartUpRefused::SettingsUnreadable),
+                         [](const ::testing::TestParamInfo<StartUpRefused>& info) {
+                             return info.param == StartUpRefused::AnotherHolder ? "AnotherHolder" : "SettingsUnreadable";
+                         });
+
+// The program started on a folder where ② stands stopped halfway: the start-up says so in
+// a message; ④, which reads ②'s files, is refused with that text and changes no file; ②
+// itself runs and takes the mark away, and ④ runs after it.
+TEST(MainWindowOnAStageStoppedHalfway, SaysSoRefusesItsReadersAndRunsTheStageAgain) {
+    test::TempDir app;
+    layOutWeek(app.path(), {"download", "structure"});
+    {
+        std::optional<FolderLock> structure = FolderLock::take(app.path(), steps::kStructure);
+        ASSERT_TRUE(structure);
+        structure->stoppedHalfway();
+    }
+    DemoSession session(app.path());
+    MainWindow& w = *session.main;
+    w.Form_Load();
+    const std::string stopped = markText(Mark::Structure);
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{stopped});
+
+    const auto files = test::filesBesidesStore(app.path());
+    w.Command6->click();
+    auto* expanded = w.findChild<ExpandedStructureWindow*>();
+    ASSERT_NE(expanded, nullptr);
+    auto* dayBefore = expanded->findChild<QPushButton*>("Command3");
+    auto* expandedText1 = expanded->findChild<QLabel*>("Text1");
+    dayBefore->click();
+    EXPECT_EQ(session.dialogs.said, (std::vector<std::string>{stopped, stopped}));
+    EXPECT_EQ(str(expandedText1->text()), "Text1");
+    EXPECT_EQ(differing(test::filesBesidesStore(app.path()), files), "");
+
+    w.Command4->click();
+    EXPECT_FALSE(fs::exists(app / markFileName(Mark::Structure)));
+    ASSERT_EQ(w.findChildren<StructureWindow*>().size(), 1);
+    EXPECT_TRUE(w.findChild<StructureWindow*>()->isVisible());
+    dayBefore->click();
+    EXPECT_EQ(str(expandedText1->text()), "前日固定終了");
+    EXPECT_EQ(session.dialogs.said.size(), 2u);
+    expanded->close();
 }
 
 } // namespace
