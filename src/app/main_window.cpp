@@ -347,6 +347,9 @@ QWidget* MainWindow::showSingle(const QString& key, const std::function<QWidget*
 void MainWindow::running(QPushButton* b, const std::function<void()>& work) {
     if (runner_->busy() || !b->isEnabled()) return;
     StageRunner::Hold hold(*runner_);
+    // The start-up still to run goes first: its texts stand whatever becomes of the
+    // click's own stage. Refused, the click does nothing more (a message said why).
+    if (!runner_->runPendingStartup(host_)) return;
     const int refusals = runner_->lockRefusals();
     const int started = runner_->started();
     std::vector<std::pair<QPlainTextEdit*, QString>> texts;
@@ -468,7 +471,10 @@ void MainWindow::openHistory(QPushButton* b, StageWindow which, const char* star
         host_.status("Text6", start);
         host_.yield();
         historyReport_.clear();
+        const int refusals = runner_->lockRefusals();
         openStage(which);
+        // A load refused the folder's lock (a message said why) has no end text.
+        if (runner_->lockRefusals() != refusals) return;
         host_.status("Text6", endTextWithReport(end, historyReport_));
     });
 }

@@ -127,8 +127,9 @@ private:
     void updateStageButtons();
     bool openStage(StageWindow which);
     // Runs a handler with every stage button disabled; a click while a stage runs does nothing.
-    // When another program holds the folder and no stage of the click ran, the status
-    // lines are put back as they were before the click.
+    // The start-up still to run runs first. When the folder's lock was refused and no
+    // stage of the click ran, the status lines are put back as they were before the
+    // click (after the start-up).
     void running(QPushButton* b, const std::function<void()>& work);
     void runOddsSet(const OddsSetButton& which);
     // Opens a web page in the desktop's browser; says so, with the address, when none starts.

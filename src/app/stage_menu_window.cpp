@@ -31,7 +31,7 @@ void connectStageWindows(MainWindow& window) {
     // ③: a new expanded-structure window; its buttons ④ and ⑤ run the day-before fix, and the
     // build with the factor calculation.
     window.setStageWindow(StageWindow::Expanded,
-                          [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), &w); });
+                          [](MainWindow& w) { showExpandedStructureWindow(w.appDir(), w.dialogs(), &w); });
     // 過去予想成績: one past-results window, loaded before it is shown. The loads write
     // files of the folder, so they hold its lock as the stages do.
     window.setStageWindow(StageWindow::PastResults, [](MainWindow& w) {

@@ -37,6 +37,7 @@ bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
     host.status(button.control, button.startText);
     host.yield();
     const std::optional<OddsSetResult> r = oddsSet(button.sourceFlag);
+    if (r && r->stopped) return false;  // not run: a message said why, and no end text stands
     if (r && !r->refusal.empty()) {
         host.status(button.control, r->refusal);  // run before its odds were fetched: no end text
         return false;

@@ -65,9 +65,11 @@ extern const OddsSetButton kOddsSetButton;
 extern const OddsSetButton kFlashOddsSetButton;
 
 // Shows the button's start text and runs `oddsSet` on the button's odds files (its
-// source: 0 this week's, 1 the flash odds), which gives the odds set's result, or nothing when it did not run (its window was open already); then
-// shows the end text with the report, or in its place the refusal or the failure. True
-// unless the odds set was refused or reported a failure.
+// source: 0 this week's, 1 the flash odds), which gives the odds set's result, or nothing
+// when it did not run as its window was open already; then shows the end text with the
+// report, or in its place the refusal or the failure. An odds set that was stopped (its
+// load refused the folder's lock) shows nothing more: the start text is what its caller
+// puts back. True unless the odds set was stopped, refused or reported a failure.
 [[nodiscard]]
 bool runOddsSetButton(StageHost& host, const OddsSetButton& button,
                       const std::function<std::optional<OddsSetResult>(int source)>& oddsSet);

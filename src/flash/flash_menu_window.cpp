@@ -34,8 +34,10 @@ FlashResultsWindow::~FlashResultsWindow() = default;
 bool FlashResultsWindow::open() {
     const bool load = !isVisible();
     if (load) Form_Load();
-    // Refused (no race to fetch for), the window is not shown: the menu's text says why.
-    if (load && !load_.refusal.empty()) return load;
+    // Refused (no race to fetch for, the menu's text says why) or not run to its end (the
+    // folder's lock was refused, a message said why), the window is not shown: the next
+    // call loads it again.
+    if (load && (!load_.refusal.empty() || load_.stopped)) return load;
     show();
     raise();
     activateWindow();

@@ -31,8 +31,8 @@ public:
 
     // Shows the window. When it is not open, its load runs first (through the main
     // window's stage runner); when it is open, it is only brought to the front. True
-    // when the load ran. A load that was refused (lastLoad().refusal) leaves the window
-    // hidden.
+    // when the load ran. A load that was refused (lastLoad().refusal) or did not run to
+    // its end (lastLoad().stopped) leaves the window hidden.
     bool open();
     const FlashResultsLoad& lastLoad() const { return load_; }
 

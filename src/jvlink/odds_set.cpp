@@ -369,7 +369,7 @@ std::string oddsSetRefusalText(int sourceFlag) {
 }
 
 bool OddsSetResult::noRaceHadOdds() const {
-    return refusal.empty() && unreadableSource.empty() && writeFailures.empty() && written == std::array<int, 4>{};
+    return !stopped && refusal.empty() && unreadableSource.empty() && writeFailures.empty() && written == std::array<int, 4>{};
 }
 
 OddsSetResult runOddsSet(const fs::path& appDir, OddsTables& tables, int sourceFlag, unsigned threads) {

@@ -36,8 +36,12 @@ struct [[nodiscard]] OddsSetResult {
     // Not one source file is there: the odds set did not run and changed no file; the
     // text names the step that makes them.
     std::string refusal;
+    // The odds set did not run: its window's load was refused the folder's lock (a
+    // message said why). Nothing was read or written.
+    bool stopped = false;
     bool ok() const {
-        return refusal.empty() && missingSources.empty() && writeFailures.empty() && unreadableSource.empty();
+        return !stopped && refusal.empty() && missingSources.empty() && writeFailures.empty() &&
+               unreadableSource.empty();
     }
     // Whether the run had nothing to work on: no race of its sources had odds, so no
     // table was written, and none failed.

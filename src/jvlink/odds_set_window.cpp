@@ -29,8 +29,9 @@ bool OddsSetWindow::open(int source) {
     const bool load = !isVisible();
     source_ = source;
     if (load) Form_Load();
-    // Refused (no odds files yet), the window is not shown: its opener says why.
-    if (load && !result_.refusal.empty()) return load;
+    // Refused (no odds files yet, its opener says why) or not run (the folder's lock was
+    // refused, a message said why), the window is not shown: the next call loads it.
+    if (load && (!result_.refusal.empty() || result_.stopped)) return load;
     show();
     raise();
     activateWindow();
@@ -40,9 +41,12 @@ bool OddsSetWindow::open(int source) {
 void OddsSetWindow::Form_Load() {
     // The odds set says nothing while it runs; only a refusal is shown, as a message.
     WidgetStageHost host(this, dialogs_);
-    StageRunner::of(this).run(appDir_, source_ == 0 ? steps::kOddsSet : steps::kFlashOddsSet, host, [&](StageHost&) {
-        result_ = runOddsSet(appDir_, tables_, source_, threadsOfSetting(Settings::load(appDir_).threads));
-    });
+    result_ = OddsSetResult();
+    const StageRunner::Outcome outcome =
+        StageRunner::of(this).run(appDir_, source_ == 0 ? steps::kOddsSet : steps::kFlashOddsSet, host, [&](StageHost&) {
+            result_ = runOddsSet(appDir_, tables_, source_, threadsOfSetting(Settings::load(appDir_).threads));
+        });
+    if (outcome != StageRunner::Outcome::Done) result_.stopped = true;
 }
 
 void OddsSetWindow::Command1_Click() { close(); }

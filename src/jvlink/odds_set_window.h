@@ -21,7 +21,8 @@ public:
     // Shows the window. When it is not open, its load runs first (the odds set, on
     // this week's odds files for `source` 0, the flash odds files for 1); when it is
     // open, it is only brought to the front. True when the load ran. A load that was
-    // refused (lastResult().refusal) leaves the window hidden.
+    // refused (lastResult().refusal) or did not run (lastResult().stopped: the folder's
+    // lock was refused, a message said why) leaves the window hidden.
     bool open(int source);
     const OddsSetResult& lastResult() const { return result_; }
     const OddsTables& tables() const { return tables_; }

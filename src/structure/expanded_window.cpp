@@ -3,7 +3,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -25,7 +24,8 @@ public:
         if (control == "Text1") w_.text1_->setText(u(text));
         if (control == "Text3") w_.text3_->setText(u(text));
     }
-    void message(std::string_view text) override { QMessageBox::information(&w_, w_.windowTitle(), u(text)); }
+    void message(std::string_view text) override { w_.dialogs_.message(&w_, u(text)); }
+    void warning(std::string_view text) override { w_.dialogs_.warning(&w_, u(text)); }
     void progress(std::string_view bar, long value, long maximum) override {
         QProgressBar* b = bar == "ProgressBar1"   ? w_.progressBar1_
                           : bar == "ProgressBar3" ? w_.progressBar3_
@@ -44,8 +44,9 @@ private:
 QString ExpandedStructureWindow::caption() { return u("拡大構造体展開　Ver.2024.8.12AZ"); }
 
 ExpandedStructureWindow::ExpandedStructureWindow(fs::path appDir, std::vector<ExpandedStep> afterBuild,
-                                                 QWidget* parent)
-    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), afterBuild_(std::move(afterBuild)) {
+                                                 QWidget* parent, Dialogs dialogs)
+    : QWidget(parent, Qt::Window), appDir_(std::move(appDir)), afterBuild_(std::move(afterBuild)),
+      dialogs_(dialogs.orDesktop()) {
     setWindowTitle(caption());
     auto named = [this](auto* w, const char* name) {
         w->setObjectName(QString::fromLatin1(name));
@@ -144,8 +145,8 @@ void ExpandedStructureWindow::Command2_Click() {
     close();
 }
 
-ExpandedStructureWindow* showExpandedStructureWindow(const fs::path& appDir, QWidget* parent) {
-    auto* w = new ExpandedStructureWindow(appDir, stepsAfterExpandedBuild(), parent);
+ExpandedStructureWindow* showExpandedStructureWindow(const fs::path& appDir, const Dialogs& dialogs, QWidget* parent) {
+    auto* w = new ExpandedStructureWindow(appDir, stepsAfterExpandedBuild(), parent, dialogs);
     w->setAttribute(Qt::WA_DeleteOnClose);
     w->show();
     return w;

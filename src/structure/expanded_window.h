@@ -8,6 +8,7 @@
 #include "structure/expanded_stage.h"
 #include "common/files.h"
 #include "common/stage_host.h"
+#include "ui/dialogs_qt.h"
 
 class QLabel;
 class QProgressBar;
@@ -18,8 +19,9 @@ namespace tq {
 class ExpandedStructureWindow : public QWidget {
     Q_OBJECT
 public:
+    // The messages of its stages are `dialogs`' boxes (the desktop's where left empty).
     explicit ExpandedStructureWindow(fs::path appDir, std::vector<ExpandedStep> afterBuild = stepsAfterExpandedBuild(),
-                                     QWidget* parent = nullptr);
+                                     QWidget* parent = nullptr, Dialogs dialogs = {});
     ~ExpandedStructureWindow() override;
 
     static QString caption();
@@ -39,6 +41,7 @@ private:
 
     fs::path appDir_;
     std::vector<ExpandedStep> afterBuild_;
+    Dialogs dialogs_;
     bool running_ = false;
     QPushButton* command1_;
     QPushButton* command2_;
@@ -52,8 +55,9 @@ private:
 };
 
 // A new expanded-structure window, shown: what the main window's "③ 拡大構造体展開"
-// opens on every click once it has found the factor-weights package. The window is
-// deleted when it is closed.
-ExpandedStructureWindow* showExpandedStructureWindow(const fs::path& appDir, QWidget* parent = nullptr);
+// opens on every click once it has found the factor-weights package, its messages on
+// `dialogs`. The window is deleted when it is closed.
+ExpandedStructureWindow* showExpandedStructureWindow(const fs::path& appDir, const Dialogs& dialogs,
+                                                     QWidget* parent = nullptr);
 
 } // namespace tq

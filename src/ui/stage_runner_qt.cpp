@@ -156,30 +156,38 @@ void StageRunner::cancel() {
     if (busy()) cancel_ = true;
 }
 
+bool StageRunner::runPendingStartup(StageHost& host) {
+    if (!pendingStartup_) return true;
+    // The start-up that could not run when the program started runs on its own hold of
+    // the lock, and says its texts where it would have said them.
+    std::string why;
+    std::optional<FolderLock> startup = FolderLock::take(startupFolder_, steps::kPrepare, &why);
+    if (!startup) {
+        ++lockRefusals_;
+        host.message(why);
+        return false;
+    }
+    if (!loadSettingsOrSay(startupFolder_, host)) {
+        ++lockRefusals_;
+        return false;
+    }
+    const std::function<void(StageHost&)> work = std::move(pendingStartup_);
+    pendingStartup_ = nullptr;
+    ++started_;
+    work(*startupHost_);
+    if (!startup->finish(&why)) startupHost_->message(why);
+    return true;
+}
+
 std::optional<FolderLock> StageRunner::takeLock(const fs::path& appDir, const Step& step, StageHost& host) {
-    auto refused = [&](const std::string& why) {
+    if (!runPendingStartup(host)) return std::nullopt;
+    std::string why;
+    std::optional<FolderLock> lock = FolderLock::take(appDir, step, &why);
+    if (!lock) {
         ++lockRefusals_;
         host.message(why);
         return std::nullopt;
-    };
-    std::string why;
-    if (pendingStartup_) {
-        // The start-up that could not run when the program started runs first, on its own
-        // hold of the lock, and says its texts where it would have said them.
-        std::optional<FolderLock> startup = FolderLock::take(startupFolder_, steps::kPrepare, &why);
-        if (!startup) return refused(why);
-        if (!loadSettingsOrSay(startupFolder_, host)) {
-            ++lockRefusals_;
-            return std::nullopt;
-        }
-        const std::function<void(StageHost&)> work = std::move(pendingStartup_);
-        pendingStartup_ = nullptr;
-        ++started_;
-        work(*startupHost_);
-        if (!startup->finish(&why)) startupHost_->message(why);
     }
-    std::optional<FolderLock> lock = FolderLock::take(appDir, step, &why);
-    if (!lock) return refused(why);
     return lock;
 }
 

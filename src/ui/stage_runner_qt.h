@@ -87,6 +87,11 @@ public:
     // stage runs on a folder whose start-up did not run.
     void setPendingStartup(const fs::path& appDir, StageHost& host, std::function<void(StageHost&)> startup);
     bool startupPending() const { return static_cast<bool>(pendingStartup_); }
+    // Runs the start-up now when it is still to run, as the next stage would run it first:
+    // a click whose own stage may be refused runs it before it notes what it puts back.
+    // False when it is still to run, refused (`host` was told why; the refusal counts as
+    // a run's would).
+    bool runPendingStartup(StageHost& host);
     int started() const { return started_; }
 
     // The runner of the main window that owns `window` (or `window` itself); the

@@ -14,11 +14,15 @@
 
 #include <atomic>
 #include <future>
+#include <map>
 #include <thread>
 
+#include "app/stages.h"
 #include "app/startup.h"
 #include "common/folder_lock.h"
 #include "common/text_files.h"
+#include "demo/demo_week.h"
+#include "flash/flash_menu_window.h"
 #include "jvlink/download_progress_window.h"
 #include "jvlink/jv_records.h"
 #include "jvlink/odds_set_window.h"
@@ -30,6 +34,8 @@
 #include "structure/structure_window.h"
 #include "history/hit_list_window.h"
 #include "history/past_results_window.h"
+#include "support/folder_refusal.h"
+#include "support/main_window_frame.h"
 #include "support/odds_records.h"
 #include "support/qt_text.h"
 #include "support/recorded_dialogs.h"
@@ -40,6 +46,7 @@ namespace tq {
 namespace {
 
 using test::ScriptedJvLink;
+using M = MainWindow;
 
 using test::str;
 
@@ -346,6 +353,124 @@ TEST_F(MainWindowTest, OddsSetBeforeTheOddsDownloadShowsOnlyTheRefusal) {
     EXPECT_TRUE(w.Command7->isEnabled());
 }
 
+// オッズ処理 and Ⅳ, their load refused by the folder's lock: each click says why in a
+// message, opens no odds-set window, changes no file and leaves the button's status line
+// as it was, no end text standing there, also at a click after a refused one. Once the
+// cause is lifted, the next click runs the load as the first one would.
+struct RefusedOddsSet {
+    QPushButton* MainWindow::*button;
+    QPlainTextEdit* MainWindow::*text;
+    test::Refusal why;
+    Mark mark;  // the stage stopped halfway
+    const char* endText;
+};
+
+void PrintTo(const RefusedOddsSet& row, std::ostream* os) {
+    *os << (row.button == &M::Command7 ? "Command7 " : "Command13 ") << test::refusalName(row.why, row.mark);
+}
+
+class OddsSetRefusal : public MainWindowTest, public ::testing::WithParamInterface<RefusedOddsSet> {};
+
+TEST_P(OddsSetRefusal, ShowsTheRefusalAndNoWindowAndTheNextClickLoads) {
+    const RefusedOddsSet& row = GetParam();
+    for (const char* f : {"O6THISWEEKN.dat", "O5THISWEEKN.dat", "O4THISWEEKN.dat", "O6RIALTIME.dat",
+                          "O5RIALTIME.dat", "O4RIALTIME.dat"})
+        test::writeBytes(dir / f, "");
+    test::writeBytes(dir / "O2THISWEEKN.dat", o2Line(1, "000011"));
+    test::writeBytes(dir / "O2RIALTIME.dat", o2Line(1, "000011"));
+    MainWindow& w = make();
+    QPushButton* button = w.*row.button;
+    QPlainTextEdit* status = w.*row.text;
+    const std::string before = text(status);
+    test::RefusedFolder refused(dir.path(), row.why, row.mark);
+    const auto files = test::filesBesidesStore(dir.path());
+    auto oddsWindowShown = [&] {
+        auto* oddsWindow = w.findChild<OddsSetWindow*>("TORQAVEODDSN");
+        return oddsWindow && oddsWindow->isVisible();
+    };
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE("click " + std::to_string(click));
+        button->click();
+        EXPECT_EQ(dialogs.said, std::vector<std::string>(click, refused.text()));
+        EXPECT_FALSE(oddsWindowShown());
+        EXPECT_EQ(text(status), before);
+        EXPECT_TRUE(button->isEnabled());
+    }
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), files);
+
+    refused.lift();
+    button->click();
+    EXPECT_TRUE(oddsWindowShown());
+    EXPECT_EQ(text(status), row.endText);
+    const std::vector<std::string> table = readRawLines(dir / "KAIME\\202412010501UMARENODDS.dat");
+    ASSERT_GT(table.size(), 19u + 2);
+    EXPECT_EQ(table[19 + 2], "1.1");
+    EXPECT_EQ(dialogs.said.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, OddsSetRefusal,
+    ::testing::Values(RefusedOddsSet{&M::Command7, &M::Text2, test::Refusal::AnotherHolder, Mark::Prepare, "今週のオッズ処理終了"},
+                      RefusedOddsSet{&M::Command7, &M::Text2, test::Refusal::CutSetStuck, Mark::Prepare, "今週のオッズ処理終了"},
+                      RefusedOddsSet{&M::Command13, &M::Text3, test::Refusal::AnotherHolder, Mark::Prepare, "速報オッズ処理終了"},
+                      RefusedOddsSet{&M::Command13, &M::Text3, test::Refusal::StoppedHalfway, Mark::Prepare, "速報オッズ処理終了"}),
+    [](const ::testing::TestParamInfo<RefusedOddsSet>& info) {
+        return std::string(info.param.button == &M::Command7 ? "OddsSet_" : "FlashOddsSet_") +
+               test::refusalName(info.param.why, info.param.mark);
+    });
+
+// The start-up refused when the program started runs at the next click of a stage
+// button, first; when the click's own load is then refused (a stage whose files it reads
+// stands stopped halfway), the start-up's texts stay, the refusal is said in a message, no
+// window opens and the button's status line shows what it showed before the click, no
+// end text standing there.
+struct RefusedAfterStartUp {
+    QPushButton* MainWindow::*button;
+    QPlainTextEdit* MainWindow::*text;
+    Mark mark;  // stopped halfway, it stops the button's load
+    bool (*windowOpened)(MainWindow&);
+};
+
+template <class Window> bool opened(MainWindow& w) { return !w.findChildren<Window*>().isEmpty(); }
+
+void PrintTo(const RefusedAfterStartUp& row, std::ostream* os) { *os << markFileName(row.mark); }
+
+class LoadRefusedAfterStartUp : public MainWindowTest, public ::testing::WithParamInterface<RefusedAfterStartUp> {};
+
+TEST_P(LoadRefusedAfterStartUp, KeepsTheStartUpsTextsAndPutsBackTheButtons) {
+    const RefusedAfterStartUp& row = GetParam();
+    test::writeBytes(dir / kWeightsMasterFile, "x");
+    MainWindow& w = make();
+    connectStageWindows(w);
+    {
+        std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
+        ASSERT_TRUE(other);
+        w.Form_Load();
+    }
+    ASSERT_TRUE(w.runner().startupPending());
+    test::RefusedFolder stopped(dir.path(), test::Refusal::StoppedHalfway, row.mark);
+    QPlainTextEdit* status = w.*row.text;
+    const std::string before = text(status);
+    (w.*row.button)->click();
+    EXPECT_FALSE(w.runner().startupPending());
+    EXPECT_EQ(str(w.Label1->text()).rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
+    EXPECT_EQ(text(w.Text2), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+    // The start-up says which stage stands stopped halfway, then the load is refused for it.
+    EXPECT_EQ(dialogs.said, (std::vector<std::string>{folderBusyText(dir.path()), markText(row.mark), markText(row.mark)}));
+    EXPECT_EQ(text(status), before);
+    EXPECT_FALSE(row.windowOpened(w));
+    EXPECT_TRUE((w.*row.button)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, LoadRefusedAfterStartUp,
+    ::testing::Values(RefusedAfterStartUp{&M::Command11, &M::Text6, Mark::Predict, opened<PastResultsWindow>},
+                      RefusedAfterStartUp{&M::Command15, &M::Text6, Mark::Predict, opened<HitListWindow>},
+                      RefusedAfterStartUp{&M::Command8, &M::Text5, Mark::Expand, opened<PredictionWindow>}),
+    [](const ::testing::TestParamInfo<RefusedAfterStartUp>& info) {
+        return info.param.button == &M::Command11 ? "PastResults" : info.param.button == &M::Command15 ? "HitList" : "Prediction";
+    });
+
 TEST_F(MainWindowTest, WeeklyOddsWindowDownloadsWithItsOwnJvLink) {
     MainWindow& w = make();
     w.Command3->click();
@@ -429,7 +554,7 @@ TEST_F(MainWindowTest, WhileAStageRunsNoOtherStartsAndClicksAreDropped) {
         });
     });
     w.setStageWindow(StageWindow::Prediction, [&](MainWindow&) { ++predictions; });
-    w.setStageWindow(StageWindow::Expanded, [](MainWindow& m) { showExpandedStructureWindow(m.appDir(), &m); });
+    w.setStageWindow(StageWindow::Expanded, [](MainWindow& m) { showExpandedStructureWindow(m.appDir(), m.dialogs(), &m); });
     w.Command6->click();  // ③ first: its window is open when ② starts
     auto* expanded = w.findChild<ExpandedStructureWindow*>();
     ASSERT_NE(expanded, nullptr);
@@ -705,6 +830,146 @@ TEST_F(MainWindowTest, HistoryWindowsBesideAnotherProgramsStageOpenNotAndWriteNo
     w.Command15->click();
     EXPECT_EQ(w.findChildren<HitListWindow*>().size(), 1);
     EXPECT_TRUE(fs::exists(dir / "TEKICHU" / "ATARILIST.txt"));
+}
+
+// The tiny demo week with its results, in `week`, run as far as `road` takes it with
+// the stages' own code; the stand-in fetches at once.
+void layOutWeek(const fs::path& week, const std::vector<std::string>& road) {
+    demo::layOutDemoWeek(week, {demo::DemoSize::Tiny, 7, true});
+    Settings settings = Settings::load(week);
+    settings.jvFetchMilliseconds = "0";
+    ASSERT_TRUE(settings.save(week));
+    for (const std::string& stage : road) {
+        RecordingStageHost quiet;
+        StageContext ctx{week, settings, quiet};
+        ASSERT_TRUE(findStage(stage)->run(ctx)) << stage;
+    }
+}
+
+// The files that two folders' files (test::filesBesidesStore) hold apart.
+std::string differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string names;
+    for (const auto& [file, bytes] : a)
+        if (!b.count(file) || b.at(file) != bytes) names += file + " ";
+    for (const auto& [file, bytes] : b)
+        if (!a.count(file)) names += file + " ";
+    return names;
+}
+
+// The main window over a demo week: the stand-in JV-Links, recorded dialogs.
+struct DemoSession {
+    test::RecordedDialogs dialogs;
+    std::unique_ptr<MainWindow> main;
+    explicit DemoSession(const fs::path& app) : main(test::connectedMainWindow(app, dialogs.dialogs())) {}
+    // Ⅰ, then Ⅲ of the flash menu.
+    FlashMenuWindow* flashResults() {
+        main->Command12->click();
+        auto* menu = main->findChild<FlashMenuWindow*>("TQVP2RIALTIME");
+        if (menu) menu->Command2->click();
+        return menu;
+    }
+};
+
+// How the start-up is refused when the program starts.
+enum class StartUpRefused { AnotherHolder, SettingsUnreadable };
+
+class PendingStartUp : public ::testing::TestWithParam<StartUpRefused> {};
+
+// The start-up refused when the program starts runs before the first stage of the
+// session, under the folder's lock: on a week whose last session left its flash files,
+// Ⅰ and then Ⅲ leave every file of the folder as they leave it after a start-up that ran
+// when the program started (RARIALTIME.dat holding each flash race once, as the last
+// session's Ⅲ wrote it), and Label1 and Text2 show the start-up's texts.
+TEST_P(PendingStartUp, RunsBeforeTheFirstStageOfTheSession) {
+    test::TempDir root;
+    const fs::path last = root.path() / "last";
+    layOutWeek(last, {"download", "structure", "flash-results"});
+    const std::string lastFlashRaces = test::readBytes(appFile(last, kFlashRaceFile));
+    ASSERT_FALSE(lastFlashRaces.empty());
+
+    const fs::path normal = root.path() / "normal", refused = root.path() / "refused";
+    for (const fs::path& app : {normal, refused}) fs::copy(last, app, fs::copy_options::recursive);
+    {
+        DemoSession session(normal);
+        session.main->Form_Load();
+        FlashMenuWindow* menu = session.flashResults();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(str(menu->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+        EXPECT_TRUE(session.dialogs.said.empty());
+    }
+
+    DemoSession session(refused);
+    std::string refusal;
+    if (GetParam() == StartUpRefused::AnotherHolder) {
+        std::optional<FolderLock> other = FolderLock::take(refused, Step{});
+        ASSERT_TRUE(other);
+        session.main->Form_Load();
+        refusal = folderBusyText(refused);
+    } else {
+        const std::string ini = test::readBytes(Settings::fileIn(refused));
+        fs::remove(Settings::fileIn(refused));
+        fs::create_directory(Settings::fileIn(refused));
+        session.main->Form_Load();
+        fs::remove(Settings::fileIn(refused));
+        test::writeBytes(Settings::fileIn(refused), ini);
+        refusal = settingsUnreadableText();
+    }
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{refusal});
+    EXPECT_EQ(test::readBytes(appFile(refused, kFlashRaceFile)), lastFlashRaces);  // not run yet
+
+    FlashMenuWindow* menu = session.flashResults();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(str(menu->Text1->toPlainText()), "速報払戻等取得及び処理完了");
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{refusal});
+    EXPECT_EQ(str(session.main->Label1->text()).rfind("予想因子ウエイトは展開されています。作成日は ", 0), 0u);
+    EXPECT_EQ(str(session.main->Text2->toPlainText()), "今週の結果は必ず前に今週の予想の3つの操作を行って下さい。");
+    const auto files = test::filesBesidesStore(refused);
+    EXPECT_EQ(files.at(std::string(kFlashRaceFile)), lastFlashRaces);
+    EXPECT_EQ(differing(files, test::filesBesidesStore(normal)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, PendingStartUp,
+                         ::testing::Values(StartUpRefused::AnotherHolder, StartUpRefused::SettingsUnreadable),
+                         [](const ::testing::TestParamInfo<StartUpRefused>& info) {
+                             return info.param == StartUpRefused::AnotherHolder ? "AnotherHolder" : "SettingsUnreadable";
+                         });
+
+// The program started on a folder where ② stands stopped halfway: the start-up says so in
+// a message; ④, which reads ②'s files, is refused with that text and changes no file; ②
+// itself runs and takes the mark away, and ④ runs after it.
+TEST(MainWindowOnAStageStoppedHalfway, SaysSoRefusesItsReadersAndRunsTheStageAgain) {
+    test::TempDir app;
+    layOutWeek(app.path(), {"download", "structure"});
+    {
+        std::optional<FolderLock> structure = FolderLock::take(app.path(), steps::kStructure);
+        ASSERT_TRUE(structure);
+        structure->stoppedHalfway();
+    }
+    DemoSession session(app.path());
+    MainWindow& w = *session.main;
+    w.Form_Load();
+    const std::string stopped = markText(Mark::Structure);
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{stopped});
+
+    const auto files = test::filesBesidesStore(app.path());
+    w.Command6->click();
+    auto* expanded = w.findChild<ExpandedStructureWindow*>();
+    ASSERT_NE(expanded, nullptr);
+    auto* dayBefore = expanded->findChild<QPushButton*>("Command3");
+    auto* expandedText1 = expanded->findChild<QLabel*>("Text1");
+    dayBefore->click();
+    EXPECT_EQ(session.dialogs.said, (std::vector<std::string>{stopped, stopped}));
+    EXPECT_EQ(str(expandedText1->text()), "Text1");
+    EXPECT_EQ(differing(test::filesBesidesStore(app.path()), files), "");
+
+    w.Command4->click();
+    EXPECT_FALSE(fs::exists(app / markFileName(Mark::Structure)));
+    ASSERT_EQ(w.findChildren<StructureWindow*>().size(), 1);
+    EXPECT_TRUE(w.findChild<StructureWindow*>()->isVisible());
+    dayBefore->click();
+    EXPECT_EQ(str(expandedText1->text()), "前日固定終了");
+    EXPECT_EQ(session.dialogs.said.size(), 2u);
+    expanded->close();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "structure/cancellation.h"
 #include "structure/week_files.h"
 #include "structure/week_records.h"
+#include "support/folder_refusal.h"
 #include "support/main_window_frame.h"
 #include "support/odds_records.h"
 #include "support/qt_text.h"
@@ -174,6 +175,53 @@ TEST_F(FlashMenuWindowTest, ItsButtonsWaitForTheRunningStageAndAFolderHeldElsewh
     EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得に失敗しました。");
     EXPECT_EQ(linkOf("TQVHRRIALTIME")->calls, std::vector<std::string>{});
 }
+
+// Ⅲ, its load refused by the folder's lock: each click says why in a message, shows no
+// results window, requests and changes nothing, and Text1 says the load failed, also at a
+// click after a refused one. Once the cause is lifted, the next click loads the window and
+// shows it.
+struct RefusedResults {
+    test::Refusal why;
+    Mark mark;  // the stage stopped halfway
+};
+
+void PrintTo(const RefusedResults& row, std::ostream* os) { *os << test::refusalName(row.why, row.mark); }
+
+class FlashResultsRefusal : public FlashMenuWindowTest, public ::testing::WithParamInterface<RefusedResults> {};
+
+TEST_P(FlashResultsRefusal, ShowsTheRefusalAndNoWindowAndTheNextClickLoads) {
+    test::writeBytes(dir / kSortedRaceFile, test::raceRecord("20241201", '2', "05", 11));
+    main->Command12->click();
+    FlashMenuWindow* w = menu();
+    test::RefusedFolder refused(dir.path(), GetParam().why, GetParam().mark);
+    const auto files = test::filesBesidesStore(dir.path());
+    for (int click = 1; click <= 2; ++click) {
+        SCOPED_TRACE("click " + std::to_string(click));
+        w->Command2->click();
+        EXPECT_EQ(dialogs.said, std::vector<std::string>(click, refused.text()));
+        ASSERT_NE(w->resultsWindow(), nullptr);
+        EXPECT_FALSE(w->resultsWindow()->isVisible());
+        EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得に失敗しました。");
+        EXPECT_EQ(linkOf("TQVHRRIALTIME")->calls, std::vector<std::string>{});
+    }
+    EXPECT_EQ(test::filesBesidesStore(dir.path()), files);
+
+    refused.lift();
+    w->Command2->click();
+    EXPECT_TRUE(w->resultsWindow()->isVisible());
+    EXPECT_EQ(linkOf("TQVHRRIALTIME")->count("OpenRealtime(0B12,20241201)"), 1);
+    EXPECT_EQ(str(w->Text1->toPlainText()), "速報払戻等取得及び処理完了　速報データはありませんでした。");
+    EXPECT_EQ(dialogs.said.size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FlashResultsRefusal,
+                         ::testing::Values(RefusedResults{test::Refusal::AnotherHolder, Mark::Prepare},
+                                           RefusedResults{test::Refusal::CutSetStuck, Mark::Prepare},
+                                           RefusedResults{test::Refusal::StoppedHalfway, Mark::Structure},
+                                           RefusedResults{test::Refusal::StoppedHalfway, Mark::Predict}),
+                         [](const ::testing::TestParamInfo<RefusedResults>& info) {
+                             return test::refusalName(info.param.why, info.param.mark);
+                         });
 
 } // namespace
 } // namespace tq
