@@ -77,6 +77,9 @@ inline constexpr Step kExpand{markBit(Expand), kSortedFiles};
 inline constexpr Step kPredict{markBit(Predict), kSortedFiles | markBit(Expand)};
 // The weekly run with its race views: these read the odds tables and the flash payouts too.
 inline constexpr Step kRaceView{markBit(Predict), kPredict.stoppedBy | markSet({OddsSet, FlashOddsSet, Prepare})};
+// A click on a race of the prediction window: the files of ⑥ and what the race view reads;
+// its one write (RACETHISWEEKN.dat) goes in whole.
+inline constexpr Step kRaceClick{0, kRaceView.stoppedBy | markBit(Predict)};
 inline constexpr Step kOdds{markBit(Odds), 0};
 inline constexpr Step kOddsTrifecta{markBit(OddsTrifecta), 0};
 inline constexpr Step kOddsSet{markBit(OddsSet), 0};

@@ -23,6 +23,7 @@
 #include "ui/stage_runner_qt.h"
 #include "ui/text_qt.h"
 #include "ui/twips_qt.h"
+#include "ui/widget_stage_host_qt.h"
 #include "views/past_runs_window.h"
 
 namespace tq {
@@ -225,8 +226,16 @@ void PredictionWindow::List1_Click() {
     if (selected.isEmpty()) return;
     const int row = List1->row(selected.front());
     if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) return;
+    // A click reads the week's files and rewrites RACETHISWEEKN.dat: during a stage it is
+    // dropped, and it holds the folder's lock as a stage does (refused, a message says why).
+    StageRunner& runner = StageRunner::of(this);
+    if (runner.busy()) return;
+    WidgetStageHost host(this, dialogs_);
+    std::optional<FolderLock> lock = runner.holdFolder(appDir_, steps::kRaceClick, host);
+    if (!lock) return;
     const RaceClickCalls calls =
         tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
+    runner.endHold(*lock, host);
     applyModels();
     if (!calls.failure.empty()) dialogs_.warning(this, QString::fromStdString(calls.failure));
 }

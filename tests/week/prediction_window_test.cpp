@@ -24,9 +24,11 @@
 
 #include "common/app_files.h"
 #include "predict/race_runner_record.h"
+#include "support/folder_refusal.h"
 #include "support/grid_view_checks.h"
 #include "support/recorded_dialogs.h"
 #include "support/test_support.h"
+#include "ui/stage_runner_qt.h"
 #include "views/past_runs.h"
 #include "views/past_runs_window.h"
 #include "week/week_fixture.h"
@@ -224,6 +226,36 @@ TEST(PredictionWindow, AClickThatCannotWriteTheRaceKeyListShowsTheRaceAndWarns) 
     EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
     EXPECT_EQ(window.RACEDETAILGrid1->model()->index(3, 0).data().toString().toStdString(),
               window.raceView().RACEDETAILGrid1.text(3, 0));
+}
+
+// A click on a race reads the week's files and rewrites RACETHISWEEKN.dat, so it holds the
+// folder's lock as a stage does: refused (another holder, a cut set that cannot be put
+// back, ⑥ stopped halfway), it says why and shows nothing, the file unchanged; during a
+// stage it is dropped. Once the cause is gone, the next click shows the race.
+TEST(PredictionWindow, AClickOnARaceHoldsTheFolderAsAStageDoes) {
+    for (test::Refusal why : {test::Refusal::AnotherHolder, test::Refusal::CutSetStuck, test::Refusal::StoppedHalfway}) {
+        SCOPED_TRACE(test::refusalName(why, Mark::Predict));
+        LoadedWindow loaded(layOutTwoRacesWithRunners);
+        auto& [w, host, dialogs, window] = loaded;
+        ASSERT_EQ(window.List1->count(), 2);
+        const std::string keys = test::readBytes(w / "RACETHISWEEKN.dat");
+        {
+            test::RefusedFolder refused(w.dir.path(), why, Mark::Predict);
+            window.List1->setCurrentRow(1);
+            EXPECT_EQ(dialogs.said, std::vector<std::string>{refused.text()});
+            EXPECT_EQ(window.Text1->toPlainText().toStdString(), "");
+            EXPECT_EQ(test::readBytes(w / "RACETHISWEEKN.dat"), keys);
+            refused.lift();
+        }
+        {
+            StageRunner::Hold stage(StageRunner::of(&window));
+            window.List1->setCurrentRow(0);
+            EXPECT_EQ(dialogs.said.size(), 1u);
+            EXPECT_EQ(window.Text1->toPlainText().toStdString(), "");
+        }
+        window.List1->setCurrentRow(1);
+        EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+    }
 }
 
 // The window opens on no race: the list taking the focus makes its first item current,
