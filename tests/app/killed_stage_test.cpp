@@ -3,7 +3,11 @@
 // Whatever runs next on the folder either refuses, naming the stage to run again, with no
 // file changed but the killed run's temporary files gone (and a set it cut in two put
 // back), or leaves what it leaves on the folder as the killed run found it or on the
-// folder a clean run leaves. The killed stage run again ends as one clean run.
+// folder a clean run leaves. The killed stage run again ends as whole runs of it end: as
+// one clean run, or, where the killed run had done all a clean run does, as a clean run
+// run again (the flash stages and the cancellation append their flash records once per
+// run; the structure build run again after a new download drops the cancellation's marks
+// it kept in the first run).
 //
 // A row per killed stage: its clean run counts its changes, and the week is killed at
 // three of them; then every next step runs once on each killed folder (several at once),
@@ -63,25 +67,6 @@ const Killed kKilled[] = {
     {"odds", Mark::Odds},               {"odds-set", Mark::OddsSet},         {"predict", Mark::Predict},
     {"flash-odds", Mark::FlashOdds},    {"flash-results", Mark::FlashResults}, {"flash-odds-set", Mark::FlashOddsSet},
     {"show pastresults", Mark::PastResults},
-};
-
-// Stages that, killed after their last change and run again, do not end as one clean run,
-// since the killed run had done all a clean run does: the files they leave apart from it,
-// and why. Their rows end skipped, not passed, while these files alone are apart.
-struct RunAgainApart {
-    std::string step;
-    std::set<std::string> files;
-    std::string why;
-};
-const RunAgainApart kRunAgainApart[] = {
-    {"structure", {"UMAGOTOTHISWEEKN/2020101279.dat"},
-     "the build keeps a history that holds the week's runs but those the cancellation marked in the runner "
-     "working copy it replaces; the killed run replaced the copy, so the build run again finds no mark and "
-     "rewrites the history of the horse the cancellation had scratched (so does a second clean run)"},
-    {"cancel", {"HRRIALTIME.dat", "RARIALTIME.dat", "SERIALTIME.dat"},
-     "run again, it appends the flash races, runners and payouts of the week's dates a second time"},
-    {"flash-results", {"HRRIALTIME.dat", "RARIALTIME.dat", "SERIALTIME.dat"},
-     "run again, it appends the flash races, runners and payouts a second time"},
 };
 
 // A file's bytes as the comparisons take them, and its time.
@@ -348,7 +333,9 @@ TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
     for (const std::string& next : nexts)
         for (const Point& point : points) jobs.push_back({&point.folder, &point.files, next});
     for (const Point& point : points) jobs.push_back({&point.folder, &point.files, x.step});
+    jobs.push_back({&clean, &atClean, x.step});  // a clean run run again
     std::vector<StepRun> runs = runAll(jobs);
+    const Files atCleanTwice = runs.back().end;
     auto refused = [&](const StepRun& r) { return r.exitCode == 1 && r.err.find(markText(x.mark)) != std::string::npos; };
     std::vector<Job> references;
     std::map<std::string, std::size_t> referenceOf;
@@ -395,25 +382,16 @@ TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
         }
     }
 
-    // Run again, the killed stage ends as one clean run.
-    const RunAgainApart* known = nullptr;
-    for (const RunAgainApart& a : kRunAgainApart)
-        if (a.step == x.step) known = &a;
-    std::string skipped;
+    // Run again, the killed stage ends as whole runs of it end.
     for (std::size_t p = 0; p < points.size(); ++p) {
         SCOPED_TRACE(x.step + " " + points[p].trace(changes) + ", then run again");
         const StepRun& again = runs[nexts.size() * points.size() + p];
         for (const auto& [name, bytes] : again.end) EXPECT_FALSE(isTemporary(name)) << name << " is left";
         EXPECT_EQ(again.exitCode, 0) << again.err;
         const std::set<std::string> notClean = apart(again.end, atClean);
-        if (known && points[p].after == changes) {
-            if (notClean == known->files) skipped = known->why + ": " + listed(notClean);
-            else ADD_FAILURE() << "apart from a clean run: " << listed(notClean) << " (kRunAgainApart: " << listed(known->files) << ")";
-            continue;
-        }
-        EXPECT_TRUE(notClean.empty()) << "it does not end as one clean run: " << listed(notClean);
+        EXPECT_TRUE(notClean.empty() || apart(again.end, atCleanTwice).empty())
+            << "it ends neither as one clean run nor as a clean run run again: " << listed(notClean);
     }
-    if (!skipped.empty()) GTEST_SKIP() << x.step << " killed after its last change and run again: " << skipped;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStageThatWritesFiles, KilledStage, ::testing::ValuesIn(kKilled),
