@@ -788,6 +788,21 @@ std::function<bool(const fs::path&)>& AtomicFile::removalFailureInjector() {
     return injector;
 }
 
+std::optional<std::string_view> temporaryFileTarget(std::string_view fileName) {
+    if (!fileName.ends_with(".tmp~")) return std::nullopt;
+    fileName.remove_suffix(5);
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos) return std::nullopt;
+    const std::string_view serial = fileName.substr(dot + 1);
+    const std::size_t dash = serial.find('-');
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
+        return std::nullopt;
+    return fileName.substr(0, dot);
+}
+
 void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
     removeStrayTemporaries(folder, [&](std::string_view of) {
         return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
@@ -803,20 +818,8 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string file = it->path().filename().string();
-        std::string_view name = file;
-        // "<name>.<process>-<write>.tmp~", as temporaryName makes them.
-        if (!name.ends_with(".tmp~")) continue;
-        name.remove_suffix(5);
-        const std::size_t dot = name.rfind('.');
-        if (dot == std::string_view::npos) continue;
-        const std::string_view serial = name.substr(dot + 1);
-        const std::size_t dash = serial.find('-');
-        auto digits = [](std::string_view s) {
-            return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-        };
-        if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
-            continue;
-        if (isOwn(name.substr(0, dot))) strays.push_back(it->path());
+        if (const std::optional<std::string_view> of = temporaryFileTarget(file); of && isOwn(*of))
+            strays.push_back(it->path());
     }
     for (const fs::path& stray : strays) {
         std::error_code removed;

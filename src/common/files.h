@@ -237,6 +237,10 @@ private:
     Prepared prepared_ = Prepared::No;  // set by prepare()
 };
 
+// The name of the file that a temporary file of the program's was written for: "<name>" of
+// "<name>.<process>-<write>.tmp~", as writes name them; nothing for a name of another form.
+std::optional<std::string_view> temporaryFileTarget(std::string_view fileName);
+
 // Removes from `folder` the temporary files that writes cut short (a run killed while
 // it wrote) left there, "<name>.<process>-<write>.tmp~": those of the files named in
 // `names`, or of every file when `names` is empty. A stage calls it at its start, while

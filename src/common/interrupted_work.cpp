@@ -100,20 +100,7 @@ bool isJournalName(std::string_view name) {
 }
 
 // "<target>.<process>-<write>.tmp~", as the program names a target's temporary files.
-bool isTemporaryNameOf(std::string_view name, std::string_view target) {
-    if (!name.starts_with(target) || !name.ends_with(".tmp~")) return false;
-    name.remove_prefix(target.size());
-    name.remove_suffix(5);
-    return name.starts_with('.') && isWriteNumber(name.substr(1));
-}
-
-// Any temporary file of the program: "<name>.<process>-<write>.tmp~".
-bool isTemporaryName(std::string_view name) {
-    if (!name.ends_with(".tmp~")) return false;
-    name.remove_suffix(5);
-    const std::size_t dot = name.rfind('.');
-    return dot != std::string_view::npos && dot > 0 && isWriteNumber(name.substr(dot + 1));
-}
+bool isTemporaryNameOf(std::string_view name, std::string_view target) { return temporaryFileTarget(name) == target; }
 
 // Removes a file, through the tests' hook for a removal that fails.
 [[nodiscard]] bool removeFile(const fs::path& file) {
@@ -294,16 +281,6 @@ std::vector<fs::path> putBack(const Journal& journal) {
     return notBack;
 }
 
-// Removes the program's temporary files from `folder`.
-void removeTemporaries(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (!isTemporaryName(it->path().filename().string())) continue;
-        std::error_code removed;
-        fs::remove(it->path(), removed);
-    }
-}
-
 } // namespace
 
 AfterKill recoverAfterKill(const fs::path& appDir) {
@@ -347,9 +324,9 @@ AfterKill recoverAfterKill(const fs::path& appDir) {
     // A step stopped halfway left its temporary files; while a set stays cut, they may
     // be its kept copies, and stay.
     if (!found.marks.empty() && found.notBack.empty() && found.foreignJournals.empty()) {
-        removeTemporaries(folders[0]);
-        for (std::string_view folder : kWorkingFolders) removeTemporaries(appFile(folders[0], folder));
-        removeTemporaries(appFile(folders[0], package::kFolder));
+        removeStrayTemporaries(folders[0]);
+        for (std::string_view folder : kWorkingFolders) removeStrayTemporaries(appFile(folders[0], folder));
+        removeStrayTemporaries(appFile(folders[0], package::kFolder));
     }
     return found;
 }

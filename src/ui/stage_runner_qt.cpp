@@ -179,7 +179,7 @@ bool StageRunner::runPendingStartup(StageHost& host) {
     return true;
 }
 
-std::optional<FolderLock> StageRunner::takeLock(const fs::path& appDir, const Step& step, StageHost& host) {
+std::optional<FolderLock> StageRunner::holdFolder(const fs::path& appDir, const Step& step, StageHost& host) {
     if (!runPendingStartup(host)) return std::nullopt;
     std::string why;
     std::optional<FolderLock> lock = FolderLock::take(appDir, step, &why);
@@ -189,10 +189,6 @@ std::optional<FolderLock> StageRunner::takeLock(const fs::path& appDir, const St
         return std::nullopt;
     }
     return lock;
-}
-
-std::optional<FolderLock> StageRunner::holdFolder(const fs::path& appDir, const Step& step, StageHost& host) {
-    return takeLock(appDir, step, host);
 }
 
 void StageRunner::endHold(FolderLock& lock, StageHost& host) { static_cast<void>(finishOrSay(lock, host)); }
@@ -206,7 +202,7 @@ void StageRunner::setPendingStartup(const fs::path& appDir, StageHost& host, std
 StageRunner::Outcome StageRunner::run(const fs::path& appDir, const Step& step, StageHost& host,
                                       const std::function<void(StageHost&)>& work) {
     if (working_ || cancel_) return Outcome::Refused;
-    std::optional<FolderLock> lock = takeLock(appDir, step, host);
+    std::optional<FolderLock> lock = holdFolder(appDir, step, host);
     if (!lock) return Outcome::Refused;
     // Every stage runs on the settings: with settings.ini unreadable none starts.
     if (!loadSettingsOrSay(appDir, host)) {

@@ -107,9 +107,6 @@ signals:
 private:
     void begin();
     void end();
-    // The lock of `appDir` for `step`, the start-up first when it is still to run; refused,
-    // `host` is told why and the refusal is counted.
-    std::optional<FolderLock> takeLock(const fs::path& appDir, const Step& step, StageHost& host);
 
     int activity_ = 0;
     int lockRefusals_ = 0;
