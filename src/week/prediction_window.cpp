@@ -228,16 +228,31 @@ void PredictionWindow::List1_Click() {
     if (row < 0 || static_cast<std::size_t>(row) >= items_.size()) return;
     // A click reads the week's files and rewrites RACETHISWEEKN.dat: during a stage it is
     // dropped, and it holds the folder's lock as a stage does (refused, a message says why).
+    // The list then goes back to the race on screen, so it never marks another.
     StageRunner& runner = StageRunner::of(this);
-    if (runner.busy()) return;
+    if (runner.busy()) {
+        selectShownRace();
+        return;
+    }
     WidgetStageHost host(this, dialogs_);
     std::optional<FolderLock> lock = runner.holdFolder(appDir_, steps::kRaceClick, host);
-    if (!lock) return;
+    if (!lock) {
+        selectShownRace();
+        return;
+    }
     const RaceClickCalls calls =
         tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
+    shownRow_ = row;
     runner.endHold(*lock, host);
     applyModels();
     if (!calls.failure.empty()) dialogs_.warning(this, QString::fromStdString(calls.failure));
+}
+
+// Selects, and makes current, the row of the race shown (no row before any), quietly:
+// nothing is shown again.
+void PredictionWindow::selectShownRace() {
+    const QSignalBlocker quiet(List1);
+    List1->setCurrentRow(shownRow_);
 }
 
 void PredictionWindow::applyModels() {

@@ -67,7 +67,9 @@ public:
     QPushButton* Command1;  // "買い目": no action
 
 public slots:
-    // Shows the race of the selected List1 item; nothing without a selection.
+    // Shows the race of the selected List1 item; nothing without a selection. A click
+    // dropped during a stage or refused the folder's lock puts List1's selection back on
+    // the race shown (none before the first shows).
     void List1_Click();
     // A click on a cell of a runner grid: the cell's text names the horse whose past
     // runs are shown.
@@ -76,12 +78,14 @@ public slots:
 
 private:
     void applyModels();
+    void selectShownRace();
 
     fs::path appDir_;
     Dialogs dialogs_;
     PredictionFormState state_;
     std::vector<std::string> items_;  // List1's items, UTF-8
     RaceViewModels models_;
+    int shownRow_ = -1;  // the List1 row of the race shown; -1 before any
     std::string refusal_;
     StageRunner::Outcome outcome_ = StageRunner::Outcome::Refused;
 };

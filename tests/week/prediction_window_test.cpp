@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -327,6 +328,54 @@ TEST(PredictionWindow, AClickOnTheRaceShownReadsItAgain) {
     EXPECT_EQ(loads, 4);
     EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
     EXPECT_EQ(odds(2), "12.3");
+}
+
+// A click turned away (refused the folder's lock, or dropped while a stage runs) leaves
+// List1 on the race shown, or on none before the first shows, so the list never marks a
+// race other than the one on screen; the click says why once. Once the cause is gone, a
+// click on the race turned away shows it.
+TEST(PredictionWindow, AClickTurnedAwayLeavesTheListOnTheRaceShown) {
+    struct Cause {
+        const char* name;
+        std::optional<test::Refusal> refusal;  // none: a stage runs
+    };
+    const Cause causes[] = {{"AnotherHolder", test::Refusal::AnotherHolder},
+                            {"StoppedHalfway", test::Refusal::StoppedHalfway},
+                            {"DuringAStage", std::nullopt}};
+    for (const Cause& cause : causes)
+        for (const int shownRow : {-1, 0}) {
+            SCOPED_TRACE(std::string(cause.name) + (shownRow < 0 ? ", no race shown" : ", first race shown"));
+            LoadedWindow loaded(layOutTwoRacesWithRunners);
+            auto& [w, host, dialogs, window] = loaded;
+            ASSERT_EQ(window.List1->count(), 2);
+            window.show();
+            QApplication::processEvents();
+            auto selectedRows = [&] {
+                std::vector<int> rows;
+                for (QListWidgetItem* item : window.List1->selectedItems()) rows.push_back(window.List1->row(item));
+                return rows;
+            };
+            if (shownRow >= 0) clickItem(window.List1, shownRow);
+            const std::string heading = window.Text1->toPlainText().toStdString();
+            ASSERT_EQ(heading.find("202501050601") != std::string::npos, shownRow == 0);
+            {
+                std::optional<test::RefusedFolder> refused;
+                std::optional<StageRunner::Hold> stage;
+                if (cause.refusal)
+                    refused.emplace(w.dir.path(), *cause.refusal, Mark::Predict);
+                else
+                    stage.emplace(StageRunner::of(&window));
+                clickItem(window.List1, 1);
+                EXPECT_EQ(selectedRows(), shownRow < 0 ? std::vector<int>{} : std::vector<int>{shownRow});
+                EXPECT_EQ(window.List1->currentRow(), shownRow);
+                EXPECT_EQ(window.Text1->toPlainText().toStdString(), heading);
+                EXPECT_EQ(dialogs.said.size(), refused ? 1u : 0u);
+                if (refused) refused->lift();
+            }
+            clickItem(window.List1, 1);
+            EXPECT_EQ(selectedRows(), std::vector<int>{1});
+            EXPECT_NE(window.Text1->toPlainText().toStdString().find("202501050602"), std::string::npos);
+        }
 }
 
 // The runner grids are wider than the screen: the window opens as wide as the screen
