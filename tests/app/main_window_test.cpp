@@ -675,14 +675,15 @@ TEST_F(MainWindowTest, ClosingTheDownloadProgressWindowCancelsTheDownload) {
 
 // Closing the main window while a stage runs asks; no keeps it open and the stage
 // going; yes stops the stage at its next yield and closes the window then, and until
-// then the window says that the stage is being stopped.
+// then the window says that the stage is being stopped. The stage stopped halfway keeps
+// its mark: what reads its files refuses, naming it, until it has run again.
 TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
     MainWindow& w = make();
     w.show();
     std::atomic<int> yields{0};
     StageRunner::Outcome outcome = StageRunner::Outcome::Done;
     w.setStageWindow(StageWindow::Structure, [&](MainWindow& m) {
-        outcome = m.runner().run(m.appDir(), Step{}, m.statusHost(), [&](StageHost& h) {
+        outcome = m.runner().run(m.appDir(), steps::kStructure, m.statusHost(), [&](StageHost& h) {
             for (int i = 0; i < 20000; ++i) {
                 h.yield();
                 ++yields;
@@ -713,6 +714,10 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
     EXPECT_FALSE(w.isVisible());
     EXPECT_FALSE(w.runner().busy());
     EXPECT_FALSE(fs::exists(dir / kFolderLockFile));
+    EXPECT_TRUE(fs::exists(dir / markFileName(Mark::Structure)));
+    std::string why;
+    EXPECT_FALSE(FolderLock::take(dir.path(), steps::kDayBefore, &why));
+    EXPECT_NE(why.find(markText(Mark::Structure)), std::string::npos) << why;
 }
 
 // Errors of JV-Link reach the user as warnings, not as plain messages.
