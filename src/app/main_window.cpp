@@ -386,7 +386,7 @@ void MainWindow::Form_Load() {
     const auto now = services_.now();
     // What failed is said in a warning; the window stays open all the same. Refused (the
     // message said why), the start-up runs before the first stage of this session.
-    auto startup = [appDir = appDir_, now](StageHost& h) { static_cast<void>(runStartup(appDir, h, now)); };
+    auto startup = [appDir = appDir_, now](StageHost& h) { return runStartup(appDir, h, now).ok(); };
     if (runner_->run(appDir_, steps::kPrepare, host_, startup) == StageRunner::Outcome::Refused)
         runner_->setPendingStartup(appDir_, host_, startup);
 }
@@ -403,8 +403,9 @@ void MainWindow::Command2_Click() {
         WindowDownloadProgress progress(this, services_.dialogs);
         runner_->run(appDir_, steps::kDownload, host_, [&](StageHost& h) {
             // The stage's own settings, read once it may run. What failed the download is said in Text1.
-            static_cast<void>(runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress,
-                                                    *services_.launcher, download));
+            return runWeeklyRaceDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, *services_.launcher,
+                                         download)
+                .ok();
         });
     });
 }

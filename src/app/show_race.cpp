@@ -65,9 +65,10 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
     int result = ShowOk;
     // What the run or the load could not do (their texts said what) fails the show, after
     // every click that can be shown is.
-    if (!runPredictStage(ctx, state, items)) result = ShowFailed;
+    bool ran = runPredictStage(ctx, state, items) || ctx.failedOnDataAlone;
     // As a user does between ⑥ and a click: Ⅲ of the flash menu.
-    if (flash && !runFlashResultsStage(ctx)) result = ShowFailed;
+    if (flash && !runFlashResultsStage(ctx)) ran = false;
+    if (!ran) result = ShowFailed;
     RaceViewModels models;
     for (const std::string& k : args) {
         const auto position = itemOf(k, items);
@@ -84,7 +85,7 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
             result = ShowFailed;
         }
     }
-    if (!finishOrSay(*lock, ctx.host)) result = ShowFailed;
+    if (!finishOrSay(*lock, ran, ctx.host)) result = ShowFailed;
     return result;
 }
 

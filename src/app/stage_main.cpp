@@ -135,8 +135,8 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         host.message("処理に失敗しました: " + tq::failureText(appDir, e));
     }
-    // Ended, with success or with a failure it reported: its mark goes.
-    if (!tq::finishOrSay(*lock, host)) ok = false;
+    // Ran to its end, its mark goes; failed after it changed files, it stays.
+    if (!tq::finishOrSay(*lock, ok || ctx.failedOnDataAlone, host)) ok = false;
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

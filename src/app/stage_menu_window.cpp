@@ -40,7 +40,7 @@ void connectStageWindows(MainWindow& window) {
             if (!lock) return nullptr;
             auto* past = new PastResultsWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(past->Form_Load());
-            w.runner().endHold(*lock, w.statusHost());
+            w.runner().endHold(*lock, past->wroteEveryFile(), w.statusHost());
             return past;
         });
     });
@@ -51,7 +51,7 @@ void connectStageWindows(MainWindow& window) {
             if (!lock) return nullptr;
             auto* list = new HitListWindow(w.appDir(), w.statusHost(), &w);
             w.reportHistory(list->Form_Load());
-            w.runner().endHold(*lock, w.statusHost());
+            w.runner().endHold(*lock, list->wroteEveryFile(), w.statusHost());
             return list;
         });
     });

@@ -38,6 +38,10 @@ struct StageContext {
     ProgramLauncher* launcher = nullptr;
     // Today, for the start-up's age test of the factor-weights package.
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
+    // Set by a stage that failed only on the week's data (⑥ with WriterError steps alone):
+    // its files are what a run to its end leaves, and every run on them fails alike, so
+    // the folder's lock takes its mark away as after a success.
+    bool failedOnDataAlone = false;
 
     std::unique_ptr<JvLink> jvLink() const;
     DownloadProgress& progress() const;

@@ -171,6 +171,9 @@ inline constexpr std::string_view kJockeySnapshot = "OPTION1N\\KS20190101NEW.dat
 // results patch, which go in with the flash record files) and the package folder (this
 // week's extracts). The folder's lock puts back a set cut there by a kill (FolderLock).
 inline constexpr std::array<std::string_view, 3> kSetFolders = {"", kRaceFolder, package::kFolder};
+// The folders of kSetFolders that one set may span, by their place there: a flash stage's
+// record files go in with the race files it patches; this week's extracts go in alone.
+inline constexpr std::array<int, kSetFolders.size()> kSetFolderGroup = {0, 0, 1};
 // The files of the application folder that go in as part of a set: the record files of the
 // downloads, the structure build and the cancellation, the odds files, the flash files.
 inline constexpr std::array<std::string_view, 24> kSetFilesOfAppFolder = {

@@ -62,10 +62,50 @@ std::string appFileText(const fs::path& appDir, const fs::path& file) {
     return name;
 }
 
+namespace {
+std::atomic<std::uint64_t> fileChanges{0};
+void noteFileChange() { ++fileChanges; }
+
+// The temporary files that could not be removed, until the holder of the lock takes them.
+struct Unremoved {
+    std::mutex mutex;
+    std::vector<fs::path> files;
+};
+Unremoved& unremoved() {
+    static Unremoved u;
+    return u;
+}
+} // namespace
+
+std::uint64_t fileChangeCount() { return fileChanges.load(); }
+
 bool deleteIfExists(const fs::path& file) {
+    std::error_code ec;
+    if (fs::remove(file, ec)) noteFileChange();
+    return !ec;
+}
+
+bool deleteRecordOfWork(const fs::path& file) {
     std::error_code ec;
     fs::remove(file, ec);
     return !ec;
+}
+
+std::vector<fs::path> takeUnremovedTemporaries(const fs::path& folder) {
+    const fs::path base = folder.lexically_normal();
+    auto inFolder = [&](const fs::path& file) {
+        const fs::path relative = file.lexically_normal().lexically_relative(base);
+        return !relative.empty() && *relative.begin() != "..";
+    };
+    Unremoved& u = unremoved();
+    std::lock_guard lock(u.mutex);
+    std::vector<fs::path> taken;
+    std::erase_if(u.files, [&](const fs::path& file) {
+        if (!inFolder(file)) return false;
+        taken.push_back(file);
+        return true;
+    });
+    return taken;
 }
 
 bool ensureFolder(const fs::path& folder) {
@@ -357,9 +397,14 @@ fs::path temporaryName(const fs::path& target) {
 
 // Removes a temporary file of a write (or the kept last content of a set's target) once
 // it is no longer needed: the write's failure is already known, or the file it served is
-// in. One that cannot be removed is a stray that the next run's removeStrayTemporaries
-// takes away, so its removal has nothing to report.
-void dropTemporary(const fs::path& file) { static_cast<void>(deleteIfExists(file)); }
+// in. One that cannot be removed is kept on the list of those left (takeUnremovedTemporaries),
+// so that the holder of the folder's lock has it removed later.
+void dropTemporary(const fs::path& file) {
+    if (deleteRecordOfWork(file)) return;
+    Unremoved& u = unremoved();
+    std::lock_guard lock(u.mutex);
+    u.files.push_back(file);
+}
 
 enum class Unnamed { Done, Failed, NotHere };
 
@@ -433,12 +478,14 @@ namespace {
     return temp;
 }
 
-// The target replaced by `bytes` (see writeFileAtomic).
-[[nodiscard]] bool commitBytes(const fs::path& target, std::string_view bytes) {
+// The target replaced by `bytes` (see writeFileAtomic); `counted`: as a change of the
+// folder's files (fileChangeCount).
+[[nodiscard]] bool commitBytes(const fs::path& target, std::string_view bytes, bool counted = true) {
     if (injectedFailure(target)) return false;
     switch (commitUnnamed(target, bytes)) {
     case Unnamed::Done:
         ioCounters().bytesWritten += bytes.size();
+        if (counted) noteFileChange();
         return true;
     case Unnamed::Failed:
         return false;
@@ -450,11 +497,14 @@ namespace {
     std::error_code ec;
     fs::rename(temp, target, ec);
     if (ec) dropTemporary(temp);
+    else if (counted) noteFileChange();
     return !ec;
 }
 } // namespace
 
 bool writeFileAtomic(const fs::path& file, std::string_view bytes) { return commitBytes(file, bytes); }
+
+bool writeRecordOfWork(const fs::path& file, std::string_view bytes) { return commitBytes(file, bytes, false); }
 
 void settleReplacedFiles() { Releaser::get().settle(); }
 
@@ -556,7 +606,12 @@ bool AtomicFile::renameOverTarget() {
 }
 
 bool AtomicFile::commit() {
-    if (stream_) return targetHoldsBytes() || (writeTemporary() && renameOverTarget());
+    if (stream_) {
+        if (targetHoldsBytes()) return true;
+        if (!writeTemporary() || !renameOverTarget()) return false;
+        noteFileChange();
+        return true;
+    }
     if (!commitBytes(target_, buffer_)) return false;
     buffer_.clear();
     return true;
@@ -763,6 +818,8 @@ std::optional<fs::path> AtomicFile::commitTogether(const std::vector<AtomicFile*
         if (putBack(i)) {
             static_cast<void>(dropJournals());
             dropKept();
+        } else {
+            noteFileChange();
         }
         return changed[i]->target_;
     }
@@ -772,9 +829,11 @@ std::optional<fs::path> AtomicFile::commitTogether(const std::vector<AtomicFile*
     // fails on the journal; one that still cannot be removed then finds the set put back.
     if (std::optional<fs::path> stays = dropJournals()) {
         if (putBack(changed.size())) static_cast<void>(dropJournals());
+        else noteFileChange();
         return stays;
     }
     dropKept();
+    if (!changed.empty()) noteFileChange();
     return std::nullopt;
 }
 
@@ -788,32 +847,43 @@ std::function<bool(const fs::path&)>& AtomicFile::removalFailureInjector() {
     return injector;
 }
 
-std::optional<std::string_view> temporaryFileTarget(std::string_view fileName) {
+std::optional<std::string_view> writeNumberProcess(std::string_view text) {
+    auto digits = [](std::string_view s) {
+        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    const std::size_t dash = text.find('-');
+    if (dash == std::string_view::npos || !digits(text.substr(0, dash)) || !digits(text.substr(dash + 1)))
+        return std::nullopt;
+    return text.substr(0, dash);
+}
+
+std::optional<TemporaryFileName> readTemporaryFileName(std::string_view fileName) {
     if (!fileName.ends_with(".tmp~")) return std::nullopt;
     fileName.remove_suffix(5);
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    const std::string_view serial = fileName.substr(dot + 1);
-    const std::size_t dash = serial.find('-');
-    auto digits = [](std::string_view s) {
-        return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (dash == std::string_view::npos || !digits(serial.substr(0, dash)) || !digits(serial.substr(dash + 1)))
-        return std::nullopt;
-    return fileName.substr(0, dot);
+    const std::optional<std::string_view> process = writeNumberProcess(fileName.substr(dot + 1));
+    if (!process) return std::nullopt;
+    return TemporaryFileName{fileName.substr(0, dot), *process};
 }
 
-void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
-    removeStrayTemporaries(folder, [&](std::string_view of) {
+std::optional<std::string_view> temporaryFileTarget(std::string_view fileName) {
+    const std::optional<TemporaryFileName> name = readTemporaryFileName(fileName);
+    if (!name) return std::nullopt;
+    return name->target;
+}
+
+bool removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names) {
+    return removeStrayTemporaries(folder, [&](std::string_view of) {
         return names.empty() || std::find(names.begin(), names.end(), of) != names.end();
     });
 }
 
-void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
+bool removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn) {
     // A set of files that a killed run left half replaced keeps its last content in
     // temporary files: while its journal stands, nothing is removed. (The holder of the
     // folder's lock has put every such set back, or been refused.)
-    if (holdsSetJournal(folder)) return;
+    if (holdsSetJournal(folder)) return false;
     std::vector<fs::path> strays;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -821,13 +891,24 @@ void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
         if (const std::optional<std::string_view> of = temporaryFileTarget(file); of && isOwn(*of))
             strays.push_back(it->path());
     }
+    bool all = true;
     for (const fs::path& stray : strays) {
-        std::error_code removed;
-        fs::remove(stray, removed);
+        if (deleteRecordOfWork(stray)) continue;
+        all = false;
+        dropTemporary(stray);  // kept on the list of those left
     }
+    return all;
 }
 
-bool appendToFile(const fs::path& file, std::string_view bytes) { return writeWhole(file, bytes, "ab"); }
+bool appendToFile(const fs::path& file, std::string_view bytes) {
+    std::FILE* f = std::fopen(file.c_str(), "ab");
+    if (!f) return false;
+    noteFileChange();  // created, or some of the bytes may be in even when the write fails
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = (std::fclose(f) == 0) && ok;
+    if (ok) ioCounters().bytesWritten += bytes.size();
+    return ok;
+}
 
 namespace {
 [[nodiscard]] bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {
@@ -849,11 +930,12 @@ namespace {
 [[nodiscard]] bool patchAt(int fd, std::uintmax_t offset, std::string_view bytes, std::string_view before) {
     if (writeAllAt(fd, bytes, offset)) {
         ioCounters().bytesWritten += bytes.size();
+        noteFileChange();
         return true;
     }
     // Puts the record back as far as the system lets it; the patch failed either way, and
     // the caller then replaces the whole file.
-    static_cast<void>(writeAllAt(fd, before, offset));
+    if (!writeAllAt(fd, before, offset)) noteFileChange();
     return false;
 }
 } // namespace

@@ -34,6 +34,22 @@ std::string appFileText(const fs::path& appDir, const fs::path& file);
 // could not be deleted.
 [[nodiscard]] bool deleteIfExists(const fs::path& file);
 
+// How many changes of files this process has made through these helpers so far: a file
+// replaced or created, patched, appended to or deleted (not the temporary files of a
+// write, nor the folder's own records of work going on, removed by deleteRecordOfWork).
+// A step compares it before and after to know whether it changed anything.
+std::uint64_t fileChangeCount();
+
+// deleteIfExists for a file that records work going on and is no file of the week's (a
+// set's journal, a stage's mark): its removal is not counted as a change.
+[[nodiscard]] bool deleteRecordOfWork(const fs::path& file);
+
+// The temporary files of writes that could not be removed when they were done with (a
+// folder that refused the removal), taken from the list kept of them: the holder of the
+// folder's lock has them removed later (FolderLock).
+// Those of them that lie in `folder` or in a folder of it.
+std::vector<fs::path> takeUnremovedTemporaries(const fs::path& folder);
+
 // Creates a folder that may already exist. Returns false when it could not.
 [[nodiscard]] bool ensureFolder(const fs::path& folder);
 
@@ -103,6 +119,10 @@ std::optional<std::uintmax_t> readableFileSize(const fs::path& file);
 // A file that is replaced keeps its old blocks until a thread of its own lets them go,
 // so that the write does not wait while the system frees them.
 [[nodiscard]] bool writeFileAtomic(const fs::path& file, std::string_view bytes);
+
+// writeFileAtomic for a file that records work going on (a set's journal): not counted
+// as a change of the folder's files (fileChangeCount).
+[[nodiscard]] bool writeRecordOfWork(const fs::path& file, std::string_view bytes);
 
 // Waits until the old content of every file replaced so far is let go (for a caller
 // that must see the disk space back, such as a test).
@@ -237,8 +257,18 @@ private:
     Prepared prepared_ = Prepared::No;  // set by prepare()
 };
 
-// The name of the file that a temporary file of the program's was written for: "<name>" of
-// "<name>.<process>-<write>.tmp~", as writes name them; nothing for a name of another form.
+// "<process>-<write>", as the program numbers the temporary files of its writes and its
+// sets' journals: the process part, or nothing for text of another form.
+std::optional<std::string_view> writeNumberProcess(std::string_view text);
+
+// A temporary file of the program's, "<name>.<process>-<write>.tmp~", as writes name it:
+// the name of the file it was written for and the process that wrote it.
+struct TemporaryFileName {
+    std::string_view target;
+    std::string_view process;
+};
+std::optional<TemporaryFileName> readTemporaryFileName(std::string_view fileName);
+// Its target's name alone; nothing for a name of another form.
 std::optional<std::string_view> temporaryFileTarget(std::string_view fileName);
 
 // Removes from `folder` the temporary files that writes cut short (a run killed while
@@ -247,10 +277,11 @@ std::optional<std::string_view> temporaryFileTarget(std::string_view fileName);
 // it holds the folder's lock, for the files it writes, so that no later run keeps them.
 // While a set's journal stands in the folder it removes nothing: the set's kept files
 // are temporary files too.
-void removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
+// Returns false when one was left (it could not be removed, or a journal stands).
+bool removeStrayTemporaries(const fs::path& folder, const std::vector<std::string>& names = {});
 // The same for the files of `folder` whose names `isOwn` holds true, where a stage shares
 // the folder with another one (each of them with files of its own names).
-void removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn);
+bool removeStrayTemporaries(const fs::path& folder, const std::function<bool(std::string_view)>& isOwn);
 
 // Overwrites the bytes at `offset` of an existing file in place with `bytes`, which
 // replace `before` there (bytes of the same length, lying within the file): for a

@@ -12,24 +12,33 @@
 namespace tq {
 
 namespace {
-// Lays the marks of `marks` in `appDir`; false (none laid) when one cannot be made, named
+// Lays the marks of `marks` in `appDir` (one that stands already stays as it is), never
+// through a link; false (none laid but those that stood) when one cannot be made, named
 // in `failed`.
-bool layMarks(const fs::path& appDir, MarkSet marks, std::string& failed) {
+bool layMarks(const fs::path& appDir, MarkSet marks, MarkSet stood, std::string& failed) {
     MarkSet laid = 0;
     for (std::size_t m = 0; m < kMarkCount; ++m) {
         const MarkSet bit = markBit(static_cast<Mark>(m));
         if (!(marks & bit)) continue;
         const std::string name = markFileName(static_cast<Mark>(m));
-        const int fd = ::open((appDir / name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open((appDir / name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 || ::close(fd) != 0) {
             failed = name;
             for (std::size_t k = 0; k < m; ++k)
-                if (laid & markBit(static_cast<Mark>(k))) static_cast<void>(deleteIfExists(appDir / markFileName(static_cast<Mark>(k))));
+                if (laid & ~stood & markBit(static_cast<Mark>(k)))
+                    static_cast<void>(deleteRecordOfWork(appDir / markFileName(static_cast<Mark>(k))));
             return false;
         }
         laid |= bit;
     }
     return true;
+}
+
+// The names of `files` as a text names them, separated by "、".
+std::string namesOf(const fs::path& appDir, const std::vector<fs::path>& files) {
+    std::string names;
+    for (const fs::path& file : files) names += (names.empty() ? "" : "、") + appFileText(appDir, file);
+    return names;
 }
 } // namespace
 
@@ -42,22 +51,32 @@ std::optional<FolderLock> FolderLock::take(const fs::path& appDir, const Step& s
     // The holder removes the file as it lets go; a lock taken on a file that was
     // removed meanwhile guards nothing, so it is taken again on the new file.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) return refuse(appPathText(appDir) + " に " + kFolderLockFile + " を作れません。");
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return refuse(folderBusyText(appDir));
         }
         struct stat held {}, named {};
-        if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+        if (::fstat(fd, &held) == 0 && ::lstat(file.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino) {
             FolderLock lock(appDir, file, fd);
-            // Before anything reads or writes the folder: what a kill left there.
+            // Before anything reads or writes the folder: what a stopped run left there.
             const AfterKill found = recoverAfterKill(appDir);
-            if (std::string refusal = found.refusal(appDir, step); !refusal.empty()) return refuse(std::move(refusal));
+            std::string refusal = found.refusal(appDir, step);
+            MarkSet stood = 0;
+            for (Mark m : found.marks) stood |= markBit(m);
+            stood &= step.leaves;
             std::string failed;
-            if (!layMarks(appDir, step.leaves, failed)) return refuse(appPathText(appDir) + " に " + failed + " を作れません。");
+            if (refusal.empty() && !layMarks(appDir, step.leaves, stood, failed))
+                refusal = appPathText(appDir) + " に " + failed + " を作れません。";
+            if (!refusal.empty()) {
+                static_cast<void>(leaveLeftoverTemporaries(appDir));
+                return refuse(std::move(refusal));
+            }
             lock.marks_ = step.leaves;
+            lock.stood_ = stood;
+            lock.changesAt_ = fileChangeCount();
             return lock;
         }
         ::close(fd);
@@ -66,7 +85,8 @@ std::optional<FolderLock> FolderLock::take(const fs::path& appDir, const Step& s
 }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
-    : appDir_(std::move(other.appDir_)), file_(std::move(other.file_)), fd_(other.fd_), marks_(other.marks_) {
+    : appDir_(std::move(other.appDir_)), file_(std::move(other.file_)), fd_(other.fd_), marks_(other.marks_),
+      stood_(other.stood_), changesAt_(other.changesAt_) {
     other.fd_ = -1;
     other.marks_ = 0;
 }
@@ -78,6 +98,8 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
         file_ = std::move(other.file_);
         fd_ = other.fd_;
         marks_ = other.marks_;
+        stood_ = other.stood_;
+        changesAt_ = other.changesAt_;
         other.fd_ = -1;
         other.marks_ = 0;
     }
@@ -86,25 +108,34 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 FolderLock::~FolderLock() { release(); }
 
-bool FolderLock::finish(std::string* why) {
+bool FolderLock::finish(bool succeeded, std::string* why) {
+    // Failed, a step that changed nothing leaves the folder as it found it: as it stood.
+    const MarkSet keep = succeeded ? 0 : fileChangeCount() != changesAt_ ? marks_ : marks_ & stood_;
     std::string stays;
     for (std::size_t m = 0; m < kMarkCount; ++m) {
         const Mark mark = static_cast<Mark>(m);
-        if (!(marks_ & markBit(mark))) continue;
-        if (deleteIfExists(appDir_ / markFileName(mark))) marks_ &= ~markBit(mark);
-        else stays += (stays.empty() ? "" : "、") + markFileName(mark);
+        if (!(marks_ & ~keep & markBit(mark))) continue;
+        if (!deleteRecordOfWork(appDir_ / markFileName(mark)))
+            stays += (stays.empty() ? "" : "、") + markFileName(mark);
     }
-    if (stays.empty()) return true;
-    if (why)
-        *why = appPathText(appDir_) + " の " + stays +
-               " を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。";
-    marks_ = 0;  // tried once: it stays, as a stage stopped halfway leaves it
+    marks_ = 0;  // tried once: one that stays is as a stage stopped halfway leaves it
+    const std::vector<fs::path> left = fd_ >= 0 ? leaveLeftoverTemporaries(appDir_) : std::vector<fs::path>{};
+    if (stays.empty() && left.empty()) return true;
+    if (why) {
+        why->clear();
+        if (!stays.empty())
+            *why = appPathText(appDir_) + " の " + stays +
+                   " を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。";
+        if (!left.empty())
+            *why += (why->empty() ? "" : "\n") + appPathText(appDir_) + " の一時ファイルを削除できません（" +
+                    namesOf(appDir_, left) + "）。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。";
+    }
     return false;
 }
 
 void FolderLock::release() {
     if (fd_ < 0) return;
-    static_cast<void>(finish());
+    static_cast<void>(finish(false));
     // Removed while still held, so no other process locks the old file meanwhile.
     ::unlink(file_.c_str());
     ::close(fd_);
@@ -122,9 +153,9 @@ std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, const Step
     return lock;
 }
 
-bool finishOrSay(FolderLock& lock, StageHost& host) {
+bool finishOrSay(FolderLock& lock, bool succeeded, StageHost& host) {
     std::string why;
-    if (lock.finish(&why)) return true;
+    if (lock.finish(succeeded, &why)) return true;
     host.message(why);
     return false;
 }

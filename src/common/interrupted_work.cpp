@@ -1,6 +1,7 @@
 #include "common/interrupted_work.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,28 +19,35 @@ namespace tq {
 
 namespace {
 struct MarkInfo {
+    Mark mark;
     std::string_view stage;  // the stage's name, as torqave-stage names it
     std::string_view what;   // what was stopped halfway
     std::string_view again;  // how to run it again
 };
-// In the order of Mark.
-constexpr std::array<MarkInfo, kMarkCount> kMarks = {{
-    {"prepare", "起動時の準備", "もう一度起動して下さい。"},
-    {"download", "①　今週開催取得", "もう一度①を実行して下さい。"},
-    {"structure", "②　構造・中止処理", "もう一度②を実行して下さい。"},
-    {"cancel", "②　構造・中止処理の中止処理", "中止処理を選択して、もう一度②を実行して下さい。"},
-    {"day-before", "④　前日固定", "もう一度④を実行して下さい。"},
-    {"expand", "⑤　計算", "もう一度⑤を実行して下さい。"},
-    {"predict", "⑥　予想・結果", "もう一度⑥を実行して下さい。"},
-    {"odds", "今週のオッズの取得", "もう一度今週のオッズを取得して下さい。"},
-    {"odds-trifecta", "今週の3連単の取得", "もう一度今週の3連単を取得して下さい。"},
-    {"odds-set", "オッズ処理", "もう一度オッズ処理を実行して下さい。"},
-    {"flash-odds", "Ⅱ　速報オッズ情報", "もう一度Ⅱを実行して下さい。"},
-    {"flash-results", "Ⅲ　速報着順等情報", "もう一度Ⅲを実行して下さい。"},
-    {"flash-odds-set", "Ⅳ　速報処理", "もう一度Ⅳを実行して下さい。"},
-    {"pastresults", "過去予想成績", "もう一度過去予想成績を開いて下さい。"},
-    {"hitlist", "万馬券リスト", "もう一度万馬券リストを開いて下さい。"},
-}};
+// In the order of Mark, one row each.
+constexpr auto kMarks = std::to_array<MarkInfo>({
+    {Mark::Prepare, "prepare", "起動時の準備", "もう一度起動して下さい。"},
+    {Mark::Download, "download", "①　今週開催取得", "もう一度①を実行して下さい。"},
+    {Mark::Structure, "structure", "②　構造・中止処理", "もう一度②を実行して下さい。"},
+    {Mark::Cancel, "cancel", "②　構造・中止処理の中止処理", "中止処理を選択して、もう一度②を実行して下さい。"},
+    {Mark::DayBefore, "day-before", "④　前日固定", "もう一度④を実行して下さい。"},
+    {Mark::Expand, "expand", "⑤　計算", "もう一度⑤を実行して下さい。"},
+    {Mark::Predict, "predict", "⑥　予想・結果", "もう一度⑥を実行して下さい。"},
+    {Mark::Odds, "odds", "今週のオッズの取得", "もう一度今週のオッズを取得して下さい。"},
+    {Mark::OddsTrifecta, "odds-trifecta", "今週の3連単の取得", "もう一度今週の3連単を取得して下さい。"},
+    {Mark::OddsSet, "odds-set", "オッズ処理", "もう一度オッズ処理を実行して下さい。"},
+    {Mark::FlashOdds, "flash-odds", "Ⅱ　速報オッズ情報", "もう一度Ⅱを実行して下さい。"},
+    {Mark::FlashResults, "flash-results", "Ⅲ　速報着順等情報", "もう一度Ⅲを実行して下さい。"},
+    {Mark::FlashOddsSet, "flash-odds-set", "Ⅳ　速報処理", "もう一度Ⅳを実行して下さい。"},
+    {Mark::PastResults, "pastresults", "過去予想成績", "もう一度過去予想成績を開いて下さい。"},
+    {Mark::HitList, "hitlist", "万馬券リスト", "もう一度万馬券リストを開いて下さい。"},
+});
+static_assert(kMarks.size() == kMarkCount, "a row for each mark");
+static_assert([] {
+    for (std::size_t m = 0; m < kMarks.size(); ++m)
+        if (kMarks[m].mark != static_cast<Mark>(m)) return false;
+    return true;
+}(), "the rows in the order of Mark");
 constexpr std::string_view kMarkSuffix = ".running~";
 
 const MarkInfo& infoOf(Mark mark) { return kMarks[static_cast<std::size_t>(mark)]; }
@@ -83,29 +91,19 @@ namespace {
 constexpr std::string_view kSetJournalMark = "torqave set journal";
 std::atomic<unsigned long> journalSerial{0};
 
-bool isDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
-
-// "<process>-<write>", as the program numbers its temporary files and journals.
-bool isWriteNumber(std::string_view s) {
-    const std::size_t dash = s.find('-');
-    return dash != std::string_view::npos && isDigits(s.substr(0, dash)) && isDigits(s.substr(dash + 1));
-}
-
-// "set.<process>-<write>.set~"
-bool isJournalName(std::string_view name) {
-    if (!name.starts_with("set.") || !name.ends_with(kSetJournalSuffix)) return false;
+// The process part of a journal's name, "set.<process>-<write>.set~"; nothing for a name
+// of another form.
+std::optional<std::string_view> journalProcess(std::string_view name) {
+    if (!name.starts_with("set.") || !name.ends_with(kSetJournalSuffix)) return std::nullopt;
     name.remove_prefix(4);
     name.remove_suffix(kSetJournalSuffix.size());
-    return isWriteNumber(name);
+    return writeNumberProcess(name);
 }
 
-// "<target>.<process>-<write>.tmp~", as the program names a target's temporary files.
-bool isTemporaryNameOf(std::string_view name, std::string_view target) { return temporaryFileTarget(name) == target; }
-
-// Removes a file, through the tests' hook for a removal that fails.
+// Removes a journal, through the tests' hook for a removal that fails.
 [[nodiscard]] bool removeFile(const fs::path& file) {
     if (AtomicFile::removalFailureInjector() && AtomicFile::removalFailureInjector()(file)) return false;
-    return deleteIfExists(file);
+    return deleteRecordOfWork(file);
 }
 } // namespace
 
@@ -137,7 +135,7 @@ SetJournals writeSetJournals(const std::vector<SetJournalEntry>& set) {
         }
         field("end");
         // Whole or not at all: a journal never stands cut short.
-        if (!writeFileAtomic(journals.paths[j], text)) {
+        if (!writeRecordOfWork(journals.paths[j], text)) {
             journals.failed = journals.paths[j];
             break;
         }
@@ -173,84 +171,163 @@ std::vector<fs::path> setFolderPaths(const fs::path& appDir) {
     return folders;
 }
 
-// A journal read and checked: the files of its set and the journals of its set, each a
+// A journal read and checked: the journals of its set and the files of its set, each a
 // path in a folder that can hold a set.
 struct Journal {
     std::vector<fs::path> journals;
     std::vector<SetJournalEntry> files;
+    bool operator==(const Journal& o) const {
+        if (journals != o.journals || files.size() != o.files.size()) return false;
+        for (std::size_t f = 0; f < files.size(); ++f)
+            if (files[f].target != o.files[f].target || files[f].kept != o.files[f].kept ||
+                files[f].temporary != o.files[f].temporary)
+                return false;
+        return true;
+    }
 };
 
-enum class Read { Whole, CutShort, Foreign, Unreadable };
+enum class Read { Whole, Foreign, Unreadable };
 
-// Reads the journal at `path` (in set folder `folder` of `folders`) and checks every name
-// in it: a journal is one of the program's only when each journal it names is a journal
-// of a folder that can hold a set, itself among them, each target a file the program puts
-// in a set there, and each kept and temporary name one the program makes for that target
-// beside it. One written only in part (it begins as a journal does but has no end) was
-// cut short before any file of its set was renamed in.
-Read readJournal(const fs::path& path, std::size_t folder, const std::vector<fs::path>& folders, Journal& out) {
-    std::optional<std::string> text;
-    try {
-        text = readFile(path);
-    } catch (const FileReadError&) {
-        return Read::Unreadable;
+// The most bytes a journal of the program's holds: a set of some tens of thousands of files.
+constexpr std::size_t kMostJournalBytes = std::size_t(8) << 20;
+
+// The bytes of the journal at `path`: read only when it is a plain file of at most
+// kMostJournalBytes, never through a link (nor waiting on a pipe or reading a device).
+Read journalBytes(const fs::path& path, std::string& text) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(path, ec);
+        return !ec && fs::exists(st) && !fs::is_regular_file(st) ? Read::Foreign : Read::Unreadable;
     }
-    if (!text) return Read::Unreadable;  // gone meanwhile: nothing is sure
-    const std::string mark = std::string(kSetJournalMark) + '\0';
-    const bool whole = text->ends_with(std::string_view("\0end\0", 5));
-    if (!whole) {
-        const bool begins = text->size() <= mark.size() ? mark.starts_with(*text) : text->starts_with(mark);
-        return begins && text->find(std::string_view("\0end\0", 5)) == std::string::npos ? Read::CutShort
-                                                                                         : Read::Foreign;
+    struct stat st {};
+    Read read = Read::Whole;
+    if (::fstat(fd, &st) != 0) read = Read::Unreadable;
+    else if (!S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMostJournalBytes) read = Read::Foreign;
+    if (read == Read::Whole) {
+        text.resize(kMostJournalBytes + 1);
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) read = Read::Unreadable;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+        if (read == Read::Whole && got > kMostJournalBytes) read = Read::Foreign;  // it grew meanwhile
     }
+    ::close(fd);
+    return read;
+}
+
+// Reads the journal at `path` (in set folder `folder` of `folders`) and checks it: it is
+// one of the program's only when it is exactly one the program could have written there.
+// That is a plain file, whole, naming the journals of its set, one in each folder of the
+// set, itself among them, all in folders one set may span (kSetFolderGroup); and then at
+// least two files, each a file the program puts in a set in its folder, each once, with
+// a kept and a temporary name that the program makes for it beside it (plain files
+// where they are there), all of one process. `others`: the other journals it names that
+// are still there must be the same set's, saying the same.
+Read readJournal(const fs::path& path, std::size_t folder, const std::vector<fs::path>& folders, Journal& out,
+                 bool others = true) {
+    std::string text;
+    if (const Read bytes = journalBytes(path, text); bytes != Read::Whole) return bytes;
+    // The program writes its journals whole: one without its end is not one of them.
+    if (!text.ends_with(std::string_view("\0end\0", 5))) return Read::Foreign;
     std::vector<std::string_view> fields;
-    for (std::size_t from = 0, end; from < text->size(); from = end + 1) {
-        end = text->find('\0', from);
-        fields.emplace_back(std::string_view(*text).substr(from, end - from));
+    for (std::size_t from = 0, end; from < text.size(); from = end + 1) {
+        end = text.find('\0', from);
+        fields.emplace_back(std::string_view(text).substr(from, end - from));
     }
-    if (fields.size() < 3 || fields.front() != kSetJournalMark || !isDigits(fields[1]) || fields[1].size() > 2)
+    fields.pop_back();  // "end"
+    if (fields.size() < 2 || fields[0] != kSetJournalMark || fields[1].size() != 1 || fields[1][0] < '1' ||
+        fields[1][0] > '9')
         return Read::Foreign;
-    const std::size_t journals = std::stoul(std::string(fields[1]));
+    const std::size_t journals = static_cast<std::size_t>(fields[1][0] - '0');
     const std::size_t filesFrom = 2 + journals;
-    if (journals == 0 || journals > folders.size() || filesFrom + 3 > fields.size() - 1 ||
-        (fields.size() - 1 - filesFrom) % 3 != 0)
+    if (filesFrom > fields.size() || (fields.size() - filesFrom) % 3 != 0 || (fields.size() - filesFrom) / 3 < 2)
         return Read::Foreign;
 
-    // A name of the journal as a path, and the set folder it lies in; nothing when it
-    // lies in none (outside the application folder, or in another folder of it).
+    // A name of the journal as a path, and the set folder it lies in; nothing when it lies
+    // in none that a set of this journal's folder may span (outside the application
+    // folder, in another folder of it, or in the package folder for a set of the
+    // application folder, and the other way round).
     auto resolve = [&](std::string_view name, std::size_t& in) -> std::optional<fs::path> {
         const fs::path relative(name);
         if (name.empty() || !relative.is_relative() || name.find('\\') != std::string_view::npos) return std::nullopt;
         fs::path p = (folders[folder] / relative).lexically_normal();
         if (!p.has_filename()) return std::nullopt;
         for (in = 0; in < folders.size(); ++in)
-            if (p.parent_path() == folders[in]) return p;
+            if (p.parent_path() == folders[in] && kSetFolderGroup[in] == kSetFolderGroup[folder]) return p;
         return std::nullopt;
     };
+    // Where they are there, kept and temporary files are plain files.
+    auto plainOrNone = [](const fs::path& p) {
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(p, ec);
+        return !fs::exists(st) || fs::is_regular_file(st);
+    };
+    std::optional<std::string> process;  // of the first name read
+    auto sameProcess = [&](std::optional<std::string_view> of) {
+        if (!of) return false;
+        if (!process) process = std::string(*of);
+        return *of == *process;
+    };
+    std::vector<std::size_t> journalFolders;
     for (std::size_t j = 2; j < filesFrom; ++j) {
         std::size_t in = 0;
         const std::optional<fs::path> p = resolve(fields[j], in);
-        if (!p || !isJournalName(p->filename().string())) return Read::Foreign;
+        const std::string name = p ? p->filename().string() : std::string();
+        if (!p || !sameProcess(journalProcess(name)) ||
+            std::find(journalFolders.begin(), journalFolders.end(), in) != journalFolders.end())
+            return Read::Foreign;
+        journalFolders.push_back(in);
         out.journals.push_back(*p);
     }
     if (std::find(out.journals.begin(), out.journals.end(), path.lexically_normal()) == out.journals.end())
         return Read::Foreign;
-    for (std::size_t f = filesFrom; f + 1 < fields.size(); f += 3) {
+    std::vector<std::size_t> targetFolders;
+    for (std::size_t f = filesFrom; f < fields.size(); f += 3) {
         std::size_t in = 0, keptIn = 0, tempIn = 0;
         const std::optional<fs::path> target = resolve(fields[f], in);
         if (!target || !isSetFile(kSetFolders[in], target->filename().string())) return Read::Foreign;
+        for (const SetJournalEntry& e : out.files)
+            if (e.target == *target) return Read::Foreign;  // each target once
         const std::string targetName = target->filename().string();
+        auto temporaryOfTarget = [&](const fs::path& p) {
+            const std::string fileName = p.filename().string();
+            const std::optional<TemporaryFileName> name = readTemporaryFileName(fileName);
+            return name && name->target == targetName && sameProcess(name->process) && plainOrNone(p);
+        };
         SetJournalEntry e{*target, {}, {}};
         if (!fields[f + 1].empty()) {
             const std::optional<fs::path> kept = resolve(fields[f + 1], keptIn);
-            if (!kept || keptIn != in || !isTemporaryNameOf(kept->filename().string(), targetName))
-                return Read::Foreign;
+            if (!kept || keptIn != in || !temporaryOfTarget(*kept)) return Read::Foreign;
             e.kept = *kept;
         }
         const std::optional<fs::path> temp = resolve(fields[f + 2], tempIn);
-        if (!temp || tempIn != in || !isTemporaryNameOf(temp->filename().string(), targetName)) return Read::Foreign;
+        if (!temp || tempIn != in || !temporaryOfTarget(*temp) || *temp == e.kept) return Read::Foreign;
         e.temporary = *temp;
         out.files.push_back(std::move(e));
+        if (std::find(targetFolders.begin(), targetFolders.end(), in) == targetFolders.end()) targetFolders.push_back(in);
+    }
+    // A journal in each folder of the set, and none elsewhere.
+    std::sort(journalFolders.begin(), journalFolders.end());
+    std::sort(targetFolders.begin(), targetFolders.end());
+    if (journalFolders != targetFolders) return Read::Foreign;
+    if (!others) return Read::Whole;
+    for (std::size_t j = 0; j < out.journals.size(); ++j) {
+        const fs::path& other = out.journals[j];
+        if (other == path.lexically_normal()) continue;
+        std::error_code ec;
+        const fs::file_status st = fs::symlink_status(other, ec);
+        if (st.type() == fs::file_type::not_found) continue;  // removed as the set went in or was put back
+        if (ec) return Read::Unreadable;
+        Journal theirs;
+        const Read read = readJournal(other, journalFolders[j], folders, theirs, false);
+        if (read != Read::Whole) return read;
+        if (!(theirs == out)) return Read::Foreign;
     }
     return Read::Whole;
 }
@@ -262,15 +339,23 @@ Read readJournal(const fs::path& path, std::size_t folder, const std::vector<fs:
 // not run on what the set left). Applied again, it changes nothing.
 std::vector<fs::path> putBack(const Journal& journal) {
     std::vector<fs::path> notBack;
+    // Whether a name is there (not followed through a link); an error but its absence is kept in `ec`.
+    auto there = [](const fs::path& p, std::error_code& ec) {
+        std::error_code own;
+        const fs::file_status st = fs::symlink_status(p, own);
+        if (st.type() == fs::file_type::not_found) return false;
+        if (own) ec = own;
+        return !own;
+    };
     for (const SetJournalEntry& e : journal.files) {
         std::error_code step;
         fs::remove(e.temporary, step);  // new content not renamed in
         if (e.kept.empty()) {
             fs::remove(e.target, step);  // there was no file before the set
-        } else if (fs::exists(e.kept, step)) {
+        } else if (there(e.kept, step)) {
             fs::rename(e.kept, e.target, step);
             // A target not yet replaced is the kept file itself: the rename leaves both names.
-            if (!step && fs::exists(e.kept, step)) fs::remove(e.kept, step);
+            if (!step && there(e.kept, step)) fs::remove(e.kept, step);
         }
         if (step) notBack.push_back(e.target);
     }
@@ -281,30 +366,43 @@ std::vector<fs::path> putBack(const Journal& journal) {
     return notBack;
 }
 
+// Removes the temporary files left in the folders the stages write; false when one stays.
+bool sweepTemporaries(const fs::path& appDir) {
+    bool all = removeStrayTemporaries(appDir);
+    for (std::string_view folder : kWorkingFolders) all = removeStrayTemporaries(appFile(appDir, folder)) && all;
+    return removeStrayTemporaries(appFile(appDir, package::kFolder)) && all;
+}
+
 } // namespace
 
 AfterKill recoverAfterKill(const fs::path& appDir) {
     AfterKill found;
     const std::vector<fs::path> folders = setFolderPaths(appDir);
     std::set<fs::path> handled;  // journals of sets already met
+    bool sweepNote = false;
     for (std::size_t folder = 0; folder < folders.size(); ++folder) {
         std::vector<fs::path> journals;
         std::error_code ec;
         for (fs::directory_iterator it(folders[folder], ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
-            if (name.ends_with(kSetJournalSuffix)) journals.push_back(it->path().lexically_normal());
-            else if (folder == 0)
-                if (const std::optional<Mark> m = markOfFileName(name)) found.marks.push_back(*m);
+            if (name.ends_with(kSetJournalSuffix)) {
+                journals.push_back(it->path().lexically_normal());
+                continue;
+            }
+            if (folder != 0) continue;
+            const std::optional<Mark> mark = markOfFileName(name);
+            if (!mark && name != kSweepNote) continue;
+            // Known by its name alone: one that is not a plain file is not the program's.
+            std::error_code type;
+            if (it->symlink_status(type).type() != fs::file_type::regular) found.foreignMarks.push_back(it->path());
+            else if (mark) found.marks.push_back(*mark);
+            else sweepNote = true;
         }
         std::sort(journals.begin(), journals.end());
         for (const fs::path& path : journals) {
             if (handled.count(path)) continue;
             Journal journal;
             switch (readJournal(path, folder, folders, journal)) {
-            case Read::CutShort:
-                // No file of its set was renamed in: the journal alone goes.
-                if (!removeFile(path)) found.notBack.push_back(path);
-                break;
             case Read::Foreign:
                 found.foreignJournals.push_back(path);  // touched nothing
                 break;
@@ -321,14 +419,24 @@ AfterKill recoverAfterKill(const fs::path& appDir) {
         }
     }
     std::sort(found.marks.begin(), found.marks.end());
-    // A step stopped halfway left its temporary files; while a set stays cut, they may
-    // be its kept copies, and stay.
-    if (!found.marks.empty() && found.notBack.empty() && found.foreignJournals.empty()) {
-        removeStrayTemporaries(folders[0]);
-        for (std::string_view folder : kWorkingFolders) removeStrayTemporaries(appFile(folders[0], folder));
-        removeStrayTemporaries(appFile(folders[0], package::kFolder));
+    // A step stopped halfway left its temporary files, or one could not remove its own;
+    // while a set stays cut, they may be its kept copies, and stay. Those that cannot be
+    // removed now are noted again as the lock is let go.
+    if ((!found.marks.empty() || sweepNote) && found.notBack.empty() && found.foreignJournals.empty() &&
+        found.foreignMarks.empty()) {
+        sweepTemporaries(folders[0]);
+        if (sweepNote) static_cast<void>(deleteRecordOfWork(folders[0] / kSweepNote));
     }
     return found;
+}
+
+std::vector<fs::path> leaveLeftoverTemporaries(const fs::path& appDir) {
+    std::vector<fs::path> left = takeUnremovedTemporaries(appDir);
+    std::erase_if(left, [](const fs::path& file) { return deleteRecordOfWork(file); });
+    if (left.empty()) return left;
+    const int fd = ::open((appDir / kSweepNote).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::close(fd) == 0) return {};
+    return left;
 }
 
 std::string AfterKill::refusal(const fs::path& appDir, const Step& step) const {
@@ -336,6 +444,9 @@ std::string AfterKill::refusal(const fs::path& appDir, const Step& step) const {
     for (const fs::path& journal : foreignJournals)
         lines.push_back(appPathText(appDir) + " の " + appFileText(appDir, journal) +
                         " は、このプログラムが書いた中断された処理の記録ではありません。確かめて削除してから実行して下さい。");
+    for (const fs::path& mark : foreignMarks)
+        lines.push_back(appPathText(appDir) + " の " + appFileText(appDir, mark) +
+                        " は、このプログラムが置いた処理中の印ではありません。確かめて削除してから実行して下さい。");
     if (!notBack.empty()) {
         std::string names;
         for (const fs::path& file : notBack) names += (names.empty() ? "" : "、") + appFileText(appDir, file);

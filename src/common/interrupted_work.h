@@ -1,5 +1,5 @@
 #pragma once
-// What a run killed halfway leaves in the application folder, and what the next step
+// What a run stopped halfway leaves in the application folder, and what the next step
 // makes of it. The folder's lock (FolderLock) decides it, before its holder reads or
 // writes anything:
 //
@@ -8,15 +8,18 @@
 //   meanwhile leaves the set cut in two; the next holder of the lock puts every file of
 //   it back as it was before the set. A set whose files cannot all be put back, or whose
 //   journal cannot be removed, stops every step until it can be.
-// - A step that writes leaves a mark in the application folder while it runs and takes
-//   it away at its end, with success or with a reported failure. A step killed (or
-//   stopped) halfway leaves its mark: each step that reads what it writes then refuses,
-//   naming the stage to run again, until that stage has run to its end. The temporary
-//   files the killed step left are removed by the next holder of the lock.
+// - A step that writes leaves a mark in the application folder while it runs, and takes
+//   it away when it has run to its end. A step killed or stopped halfway leaves its mark,
+//   and so does one that failed after it changed a file, or that failed while its mark
+//   stood as it began: each step that reads what it writes then refuses, naming the
+//   stage to run again, until that stage has run to its end. The temporary files such a
+//   step left are removed by the next holder of the lock, and so are those that a step
+//   could not remove (it leaves a note for that, kSweepNote).
 // - Journals and marks are outside input (the package folder, for one, comes from a
-//   download): a journal is used only when every name in it is one the program writes
-//   there; any other journal is left as it is and stops every step, named. A mark holds
-//   no name: it is known by its own file name.
+//   download, and anyone may put a file in the folder): a journal is used only when it
+//   is exactly one the program could have written there; any other journal is left as it
+//   is and stops every step, named. A mark is known by its file name alone and never
+//   followed through a link; one that is not a plain file stops every step, named.
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -36,7 +39,8 @@ enum class Mark : std::uint8_t {
     Prepare, Download, Structure, Cancel, DayBefore, Expand, Predict, Odds, OddsTrifecta, OddsSet,
     FlashOdds, FlashResults, FlashOddsSet, PastResults, HitList,
 };
-inline constexpr std::size_t kMarkCount = 15;
+inline constexpr Mark kLastMark = Mark::HitList;
+inline constexpr std::size_t kMarkCount = static_cast<std::size_t>(kLastMark) + 1;
 
 using MarkSet = std::uint32_t;
 constexpr MarkSet markBit(Mark m) { return MarkSet(1) << static_cast<unsigned>(m); }
@@ -127,12 +131,17 @@ bool holdsSetJournal(const fs::path& folder);
 
 // ---- The next step after a kill
 
+// The note "temporaries.sweep~" in the application folder: a step could not remove
+// temporary files of its own, and the next holder of the lock removes them.
+inline constexpr std::string_view kSweepNote = "temporaries.sweep~";
+
 // What the holder of the folder's lock found: the files of cut sets it could not put
-// back (and journals it could not remove), journals that are not the program's, and the
-// marks that stand.
+// back (and journals it could not remove), journals that are not the program's, marks
+// (or the sweep note) that are not plain files, and the marks that stand.
 struct AfterKill {
     std::vector<fs::path> notBack;
     std::vector<fs::path> foreignJournals;
+    std::vector<fs::path> foreignMarks;
     std::vector<Mark> marks;
     // The text that refuses `step`; empty when it may run.
     std::string refusal(const fs::path& appDir, const Step& step) const;
@@ -140,8 +149,14 @@ struct AfterKill {
 
 // For the holder of the lock of `appDir`, before anything reads or writes the folder:
 // puts back every set a kill cut in two, in each folder that can hold a set
-// (kSetFolders); then, when a mark stands (a step was killed or stopped halfway),
-// removes the temporary files that step left in the folders the stages write.
+// (kSetFolders); then, when a mark or the sweep note stands, removes the temporary files
+// left in the folders the stages write.
 AfterKill recoverAfterKill(const fs::path& appDir);
+
+// For the holder of the lock of `appDir`, as it lets go: removes the temporary files that
+// could not be removed while it held it (takeUnremovedTemporaries); those that still
+// cannot be are left to the next holder through the sweep note. Gives the ones left when
+// the note cannot be laid either.
+std::vector<fs::path> leaveLeftoverTemporaries(const fs::path& appDir);
 
 } // namespace tq

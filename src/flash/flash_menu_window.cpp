@@ -48,6 +48,7 @@ void FlashResultsWindow::Form_Load() {
     load_ = FlashResultsLoad();
     const StageRunner::Outcome outcome = StageRunner::of(this).run(appDir_, steps::kFlashResults, host_, [&](StageHost& h) {
         load_ = LoadFlashResults(appDir_, Settings::load(appDir_), *JVLink1, h);
+        return load_.refusal.empty() && load_.ok();
     });
     // Refused (a message said why) or cancelled: the load did not run to its end.
     if (outcome != StageRunner::Outcome::Done) load_.stopped = true;
@@ -91,7 +92,7 @@ void FlashMenuWindow::Command1_Click() {
     if (runner.busy()) return;
     // What failed the fetch is said in Text1.
     runner.run(appDir_, steps::kFlashOdds, host_, [&](StageHost& h) {
-        static_cast<void>(FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, h));
+        return FetchFlashOdds(appDir_, *JVLink1, Settings::load(appDir_).sidFlashOdds, h).ok();
     });
 }
 

@@ -21,7 +21,8 @@ int showHitList(const fs::path& appDir, StageHost& host, const std::vector<std::
     GridModel label("Label1", 1, 1);
     label.setText(0, 0, kHitListLabel);
     printGrid(out, label);
-    const bool ended = finishOrSay(*lock, host);
+    // A file passed over unread leaves the list whole; one not written leaves it old.
+    const bool ended = finishOrSay(*lock, list.failedFiles.empty(), host);
     return report.empty() && ended ? ShowOk : ShowFailed;
 }
 

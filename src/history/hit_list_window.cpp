@@ -36,6 +36,7 @@ HitListWindow::HitListWindow(fs::path appDir, StageHost& status, QWidget* parent
 std::string HitListWindow::Form_Load() {
     HitList list = LoadHitList(appDir_, status_);
     showGrid(tekichuFG, std::move(list.tekichuFG));
+    wroteEveryFile_ = list.failedFiles.empty();
     return hitListReport(list);
 }
 

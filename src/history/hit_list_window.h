@@ -25,6 +25,9 @@ public:
     // The load. Returns the line for under the main window's end text (what could not
     // be written or read).
     std::string Form_Load();
+    // Whether the last load wrote every file it had to (one passed over unread leaves
+    // them whole).
+    bool wroteEveryFile() const { return wroteEveryFile_; }
 
     QTableView* tekichuFG;
     QLabel* Label1;
@@ -32,6 +35,7 @@ public:
 private:
     fs::path appDir_;
     StageHost& status_;
+    bool wroteEveryFile_ = false;
 };
 
 } // namespace tq

@@ -65,7 +65,9 @@ int showPastResults(const fs::path& appDir, StageHost& host, const std::vector<s
             printGrid(out, view->TKFG[r]);
         }
     }
-    const bool ended = finishOrSay(*lock, host);
+    // A file passed over unread leaves the index and the speed indexes whole; one not
+    // written leaves some of them old.
+    const bool ended = finishOrSay(*lock, list.failedFiles.empty(), host);
     return report.empty() && ended ? ShowOk : ShowFailed;
 }
 

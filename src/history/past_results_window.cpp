@@ -165,6 +165,7 @@ std::string PastResultsWindow::Form_Load() {
     entries.reserve(static_cast<qsizetype>(list.entries.size()));
     for (const std::string& entry : list.entries) entries.push_back(u(entry));
     List1->addItems(entries);
+    wroteEveryFile_ = list.failedFiles.empty();
     return pastResultsReport(list);
 }
 

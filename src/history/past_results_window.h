@@ -29,6 +29,9 @@ public:
     // The load: lists the days and rebuilds the speed-index files. Returns the line for
     // under the main window's end text (the files that could not be written or read).
     std::string Form_Load();
+    // Whether the last load wrote every file it had to (one passed over unread leaves
+    // them whole).
+    bool wroteEveryFile() const { return wroteEveryFile_; }
 
 public slots:
     void List1_Click();
@@ -46,6 +49,7 @@ public:
 private:
     fs::path appDir_;
     StageHost& status_;
+    bool wroteEveryFile_ = false;
 };
 
 } // namespace tq

@@ -45,6 +45,7 @@ void OddsSetWindow::Form_Load() {
     const StageRunner::Outcome outcome =
         StageRunner::of(this).run(appDir_, source_ == 0 ? steps::kOddsSet : steps::kFlashOddsSet, host, [&](StageHost&) {
             result_ = runOddsSet(appDir_, tables_, source_, threadsOfSetting(Settings::load(appDir_).threads));
+            return result_.ok();
         });
     if (outcome != StageRunner::Outcome::Done) result_.stopped = true;
 }

@@ -60,8 +60,9 @@ void WeeklyOddsWindow::download(bool trifecta) {
     WindowDownloadProgress progress(this, host_.dialogs());
     StageRunner::of(this).run(appDir_, trifecta ? steps::kOddsTrifecta : steps::kOdds, host_, [&](StageHost& h) {
         // What failed the download is said in Text1.
-        static_cast<void>(runWeeklyOddsDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, state,
-                                                trifecta ? OddsDownload::Trifecta : OddsDownload::QuinellaExactaTrio));
+        return runWeeklyOddsDownload(appDir_, Settings::load(appDir_), h, *JVLink1, progress, state,
+                                     trifecta ? OddsDownload::Trifecta : OddsDownload::QuinellaExactaTrio)
+            .ok();
     });
 }
 

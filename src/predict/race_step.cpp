@@ -7,6 +7,7 @@
 #include "common/cp932.h"
 #include "common/keys.h"
 #include "predict/day_statistics.h"
+#include "predict/race_writers.h"
 
 namespace tq {
 
@@ -70,7 +71,8 @@ void WeeklyRun::noteFailure(int part, std::string text) {
     failureParts_.push_back(part);
 }
 
-void WeeklyRun::failed(std::string_view step, std::string_view what) {
+void WeeklyRun::failed(std::string_view step, std::string_view what, bool onTheData) {
+    if (onTheData) ++counters.dataFailures;
     std::string text = weeklyRunStepName(step);
     text += ": ";
     text += what;
@@ -191,6 +193,8 @@ void WeeklyRun::orderFailures() {
 void runStep(WeeklyRun& run, const RaceStepSlot& slot, std::string_view context) {
     try {
         slot.step(run);
+    } catch (const WriterError& e) {
+        run.failed(slot.name, std::string(context) + e.what(), true);
     } catch (const std::exception& e) {
         run.failed(slot.name, std::string(context) + failureText(run.appDir, e));
     } catch (const StageCancelled&) {

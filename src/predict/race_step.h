@@ -64,6 +64,9 @@ struct WeeklyRunCounters {
     // Steps that failed, in order, as "<step's name>: <what>" texts (weeklyRunStepName),
     // a file named relative to the application folder (appFileText).
     std::vector<std::string> failures;
+    // Of those, the steps that failed on the week's data (WriterError): every run on the
+    // same files fails them alike, and they leave every file as the run's end leaves it.
+    std::size_t dataFailures = 0;
     // The run could not start (its set-up failed, failures.front() says why): it predicted
     // no race. weekRaces: the races of the week it had listed by then (0: none yet).
     bool setUpFailed = false;
@@ -146,8 +149,9 @@ struct WeeklyRun {
     // The racecourse name of a code (code table 2001, column 4) made safe for a file
     // name, as UTF-8.
     std::string venueForFileName(std::string_view courseCode) const;
-    // Notes a failed step for the end status.
-    void failed(std::string_view step, std::string_view what);
+    // Notes a failed step for the end status; `onTheData`: it failed on the week's data
+    // (counters.dataFailures).
+    void failed(std::string_view step, std::string_view what, bool onTheData = false);
     // Writes a whole file of the run (relative name) through a temporary file, unless
     // it already holds exactly these bytes; a file that cannot be written is noted as
     // a failure of `step`. With `writes` (the whole run), the file is kept back until

@@ -11,7 +11,10 @@ CancellationWindow::CancellationWindow(fs::path appDir, Settings settings, unsig
       settings_(std::move(settings)), threads_(threads), jv_(jv) {}
 
 const CancellationResult& CancellationWindow::Form_Load() {
-    loadOnce(steps::kCancel, [&](StageHost& h) { result_ = ProcessCancellations(appDir(), settings_, jv_, h, threads_); });
+    loadOnce(steps::kCancel, [&](StageHost& h) {
+        result_ = ProcessCancellations(appDir(), settings_, jv_, h, threads_);
+        return result_.ok;
+    });
     return result_;
 }
 

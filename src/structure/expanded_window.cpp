@@ -117,7 +117,7 @@ void ExpandedStructureWindow::Command3_Click() {
     try {
         StageRunner::of(this).run(appDir_, steps::kDayBefore, *host_, [&](StageHost& h) {
             // What failed the fix is said in Text1.
-            static_cast<void>(RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads)));
+            return RunDayBeforeFix(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads));
         });
     } catch (const std::exception& e) {
         host_->status("Text1", "前日固定に失敗しました。" + failureText(appDir_, e));
@@ -131,8 +131,7 @@ void ExpandedStructureWindow::Command1_Click() {
     try {
         StageRunner::of(this).run(appDir_, steps::kExpand, *host_, [&](StageHost& h) {
             // What failed the calculation is said in Text3.
-            static_cast<void>(
-                RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_));
+            return RunExpandedCalculation(appDir_, h, threadsOfSetting(Settings::load(appDir_).threads), afterBuild_);
         });
     } catch (const std::exception& e) {
         host_->status("Text3", "計算に失敗しました。" + failureText(appDir_, e));

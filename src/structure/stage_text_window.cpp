@@ -27,7 +27,7 @@ StageTextWindow::StageTextWindow(const char* objectName, const QString& caption,
     resize(520, 200);
 }
 
-void StageTextWindow::loadOnce(const Step& step, const std::function<void(StageHost&)>& work) {
+void StageTextWindow::loadOnce(const Step& step, const StageWork& work) {
     if (loaded_) return;
     loaded_ = true;
     WindowTextHost host(mainHost_, ownText_,

@@ -11,6 +11,7 @@
 #include "common/files.h"
 #include "common/interrupted_work.h"
 #include "common/stage_host.h"
+#include "ui/stage_runner_qt.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -35,7 +36,7 @@ protected:
                     StageHost& mainHost, std::string_view ownText, QWidget* parent);
 
     // Runs `work`, the step `step`, once, the first time it is called; later calls do nothing.
-    void loadOnce(const Step& step, const std::function<void(StageHost&)>& work);
+    void loadOnce(const Step& step, const StageWork& work);
 
     const fs::path& appDir() const { return appDir_; }
 

@@ -11,7 +11,10 @@ StructureWindow::StructureWindow(fs::path appDir, StageHost& mainHost, ProgramLa
       launcher_(launcher), threads_(threads) {}
 
 const StructureBuildResult& StructureWindow::Form_Load() {
-    loadOnce(steps::kStructure, [&](StageHost& h) { result_ = RunStructureBuild(appDir(), h, launcher_, threads_); });
+    loadOnce(steps::kStructure, [&](StageHost& h) {
+        result_ = RunStructureBuild(appDir(), h, launcher_, threads_);
+        return result_.ok;
+    });
     return result_;
 }
 

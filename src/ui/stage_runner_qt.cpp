@@ -171,11 +171,11 @@ bool StageRunner::runPendingStartup(StageHost& host) {
         ++lockRefusals_;
         return false;
     }
-    const std::function<void(StageHost&)> work = std::move(pendingStartup_);
+    const StageWork work = std::move(pendingStartup_);
     pendingStartup_ = nullptr;
     ++started_;
-    work(*startupHost_);
-    if (!startup->finish(&why)) startupHost_->message(why);
+    const bool ran = work(*startupHost_);
+    if (!startup->finish(ran, &why)) startupHost_->message(why);
     return true;
 }
 
@@ -191,16 +191,18 @@ std::optional<FolderLock> StageRunner::holdFolder(const fs::path& appDir, const 
     return lock;
 }
 
-void StageRunner::endHold(FolderLock& lock, StageHost& host) { static_cast<void>(finishOrSay(lock, host)); }
+void StageRunner::endHold(FolderLock& lock, bool succeeded, StageHost& host) {
+    static_cast<void>(finishOrSay(lock, succeeded, host));
+}
 
-void StageRunner::setPendingStartup(const fs::path& appDir, StageHost& host, std::function<void(StageHost&)> startup) {
+void StageRunner::setPendingStartup(const fs::path& appDir, StageHost& host, StageWork startup) {
     startupFolder_ = appDir;
     startupHost_ = &host;
     pendingStartup_ = std::move(startup);
 }
 
 StageRunner::Outcome StageRunner::run(const fs::path& appDir, const Step& step, StageHost& host,
-                                      const std::function<void(StageHost&)>& work) {
+                                      const StageWork& work) {
     if (working_ || cancel_) return Outcome::Refused;
     std::optional<FolderLock> lock = holdFolder(appDir, step, host);
     if (!lock) return Outcome::Refused;
@@ -215,11 +217,12 @@ StageRunner::Outcome StageRunner::run(const fs::path& appDir, const Step& step, 
 
     WorkerHost workerHost(*this, host, cancel_);
     bool cancelled = false;
+    bool ran = false;
     std::exception_ptr error;
     bool delivered = false;  // set on this thread after everything the work said
     std::thread worker([&] {
         try {
-            work(workerHost);
+            ran = work(workerHost);
         } catch (const StageCancelled&) {
             cancelled = true;
         } catch (...) {
@@ -232,9 +235,10 @@ StageRunner::Outcome StageRunner::run(const fs::path& appDir, const Step& step, 
     while (!delivered) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     worker.join();
     working_ = false;
-    // Stopped halfway, the step's mark stays; ended (also with an error), it goes.
+    // Stopped halfway, the step's mark stays; ended, it goes, unless it failed after it
+    // changed files (or over a run of it stopped halfway).
     if (cancelled) lock->stoppedHalfway();
-    else static_cast<void>(finishOrSay(*lock, host));
+    else static_cast<void>(finishOrSay(*lock, ran && !error, host));
     lock.reset();
     if (error) std::rethrow_exception(error);
     return cancelled ? Outcome::Cancelled : Outcome::Done;

@@ -1,9 +1,9 @@
 #pragma once
 // One stage at a time, off the window thread. A window starts a stage with one call:
 //
-//   StageRunner::of(this).run(appDir_, steps::kDayBefore, host_, [&](StageHost& h) { RunDayBeforeFix(appDir_, h); });
+//   StageRunner::of(this).run(appDir_, steps::kDayBefore, host_, [&](StageHost& h) { return RunDayBeforeFix(appDir_, h); });
 //
-// The work runs on a worker thread. What it says through `h` reaches the window's own
+// The work runs on a worker thread and says whether the stage ran to its end. What it says through `h` reaches the window's own
 // host on the window thread: texts, colours and bars in order, a message box waiting
 // for its OK before the work goes on. Meanwhile the windows repaint, move and answer,
 // and every stage button of every window (marked with markStageButton) is disabled,
@@ -26,6 +26,9 @@ class QWidget;
 
 namespace tq {
 
+// A stage's work: true when it ran to its end, false when it failed (it said why).
+using StageWork = std::function<bool(StageHost&)>;
+
 class StageRunner : public QObject {
     Q_OBJECT
 public:
@@ -44,9 +47,11 @@ public:
     // (FolderLock::take: refused, `host` is told why); with settings.ini there but
     // unreadable it is refused (`host` is told settingsUnreadableText). Stopped by
     // cancel(), the step leaves its mark: what reads its files refuses until it has run
-    // again. An exception the work throws is thrown again here. A call while a stage runs
-    // does nothing and gives Refused. The start-up, when it is still to run, runs first.
-    Outcome run(const fs::path& appDir, const Step& step, StageHost& host, const std::function<void(StageHost&)>& work);
+    // again; so does a step that failed after it changed files (FolderLock::finish). An
+    // exception the work throws counts as a failure and is thrown again here. A call while
+    // a stage runs does nothing and gives Refused. The start-up, when it is still to run,
+    // runs first.
+    Outcome run(const fs::path& appDir, const Step& step, StageHost& host, const StageWork& work);
 
     // Keeps every stage button disabled, and the runner busy, for the life of the hold:
     // what a window's click handler does around its run() calls (texts before and
@@ -77,15 +82,15 @@ public:
     // The folder's lock for a window's own load of `step` that writes files on the window
     // thread (the start-up first, when it is still to run); when it is refused, `host`
     // shows why, the refusal counts as a run's would, and nothing is returned. The load
-    // ends its hold with endHold.
+    // ends its hold with endHold, saying whether it ran to its end.
     std::optional<FolderLock> holdFolder(const fs::path& appDir, const Step& step, StageHost& host);
-    void endHold(FolderLock& lock, StageHost& host);
+    void endHold(FolderLock& lock, bool succeeded, StageHost& host);
 
     // The program's start-up, refused when the program started (another process held the
     // folder, a cut set could not be put back): it runs, saying its texts on `host`, under
     // the folder's lock before the first stage or load that runs in this session. No
     // stage runs on a folder whose start-up did not run.
-    void setPendingStartup(const fs::path& appDir, StageHost& host, std::function<void(StageHost&)> startup);
+    void setPendingStartup(const fs::path& appDir, StageHost& host, StageWork startup);
     bool startupPending() const { return static_cast<bool>(pendingStartup_); }
     // Runs the start-up now when it is still to run, as the next stage would run it first:
     // a click whose own stage may be refused runs it before it notes what it puts back.
@@ -113,7 +118,7 @@ private:
     int started_ = 0;
     bool working_ = false;
     std::atomic<bool> cancel_{false};
-    std::function<void(StageHost&)> pendingStartup_;
+    StageWork pendingStartup_;
     fs::path startupFolder_;
     StageHost* startupHost_ = nullptr;
 };

@@ -213,6 +213,7 @@ WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
         counters = run.counters;
         items_ = std::move(run.raceListItems);
         refusal_ = std::move(run.refusal);
+        return refusal_.empty() && counters.failures.size() == counters.dataFailures;
     });
     const QSignalBlocker quiet(List1);
     List1->clear();
@@ -243,7 +244,7 @@ void PredictionWindow::List1_Click() {
     const RaceClickCalls calls =
         tq::List1_Click(state_, appDir_, items_[static_cast<std::size_t>(row)], static_cast<std::size_t>(row), models_);
     shownRow_ = row;
-    runner.endHold(*lock, host);
+    runner.endHold(*lock, calls.failure.empty(), host);
     applyModels();
     if (!calls.failure.empty()) dialogs_.warning(this, QString::fromStdString(calls.failure));
 }

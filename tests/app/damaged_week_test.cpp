@@ -229,6 +229,13 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
 
         fs::remove_all(damaged);
         if (there) fs::rename(aside, damaged);
+        // A stage that failed half done left its mark; with the damage gone, it runs to
+        // its end and takes it away.
+        for (Mark m : marksIn(app.path())) {
+            const std::string stage = markFileName(m).substr(0, markFileName(m).find('.'));
+            EXPECT_EQ(test::runStage(app.path(), stage).exitCode, 0) << stage << " run again";
+            EXPECT_FALSE(fs::exists(app / markFileName(m))) << stage << " run again";
+        }
     }
     // Each check above saw the week whole again: the road still runs through.
     EXPECT_EQ(test::runStage(app.path(), "show race --flash 1").exitCode, 0);
@@ -341,7 +348,8 @@ TEST_F(DamagedWeek, AFailedStageChangesNoneOfItsStaleOutputs) {
 // A disk too full for the larger files (a limit on the size of a file the stage may write):
 // ② fails naming the files it could not write, every record file stays as it was, and no
 // temporary file is left behind. The record files are written into their temporary files
-// before the set goes in; one whose write failed part-way must never be renamed in.
+// before the set goes in; one whose write failed part-way must never be renamed in. The
+// histories that did go in leave ② half done: its mark stays.
 TEST_F(DamagedWeek, AFileTooLargeForTheDiskFailsTheStageWithNothingHalfWritten) {
     demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
     settings = Settings::load(app.path());
@@ -367,7 +375,9 @@ TEST_F(DamagedWeek, AFileTooLargeForTheDiskFailsTheStageWithNothingHalfWritten) 
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.out.find("構造体処理に失敗しました。読み書きできなかったファイル: "), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("SETHISWEEKNNEW.dat"), std::string::npos) << r.out;
-    EXPECT_TRUE(recordFiles() == before) << "a record file changed";
+    auto after = recordFiles();
+    EXPECT_EQ(after.erase(markFileName(Mark::Structure)), 1u) << "② failed half done, and its mark went";
+    EXPECT_TRUE(after == before) << "a record file changed";
     for (const auto& [name, bytes] : snapshot()) EXPECT_FALSE(name.ends_with(".tmp~")) << name;
 }
 

@@ -551,6 +551,7 @@ TEST_F(MainWindowTest, WhileAStageRunsNoOtherStartsAndClicksAreDropped) {
             h.status("Text4", "構造体作成中");
             blocked = true;
             released.wait();
+            return true;
         });
     });
     w.setStageWindow(StageWindow::Prediction, [&](MainWindow&) { ++predictions; });
@@ -630,6 +631,7 @@ TEST_F(MainWindowTest, AMessageFromTheWorkerWaitsForItsOK) {
     const auto outcome = w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost& h) {
         h.message("前日固定終了");
         after = true;
+        return true;
     });
     EXPECT_EQ(outcome, StageRunner::Outcome::Done);
     EXPECT_EQ(shown, "前日固定終了");
@@ -653,6 +655,7 @@ TEST_F(MainWindowTest, TextsOfTheWorkerReachTheWindowLatestFirstAndBeforeAMessag
         }
         h.message("done");
         h.status("Text3", "after the message");
+        return true;
     });
     EXPECT_EQ(outcome, StageRunner::Outcome::Done);
     EXPECT_EQ(textsAtMessage, (std::vector<std::string>{"horse 20000", "block 20"}));
@@ -689,6 +692,7 @@ TEST_F(MainWindowTest, ClosingWhileAStageRunsAsksThenStopsTheStageAndCloses) {
                 ++yields;
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            return true;
         });
     });
     auto stoppingText = [&]() -> std::string {
@@ -737,7 +741,7 @@ TEST_F(MainWindowTest, AStageOnAFolderAnotherProgramWorksOnIsRefused) {
     std::optional<FolderLock> other = FolderLock::take(dir.path(), Step{});
     ASSERT_TRUE(other);
     bool ran = false;
-    EXPECT_EQ(w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost&) { ran = true; }),
+    EXPECT_EQ(w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost&) { return ran = true; }),
               StageRunner::Outcome::Refused);
     EXPECT_FALSE(ran);
     EXPECT_EQ(dialogs.said, std::vector<std::string>{folderBusyText(dir.path())});
@@ -790,7 +794,7 @@ TEST_F(MainWindowTest, WithSettingsIniUnreadableNoStageStartsAndEachClickNamesIt
     w.Command16->click();
     w.Command1->click();
     bool ran = false;
-    EXPECT_EQ(w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost&) { ran = true; }),
+    EXPECT_EQ(w.runner().run(dir.path(), Step{}, w.statusHost(), [&](StageHost&) { return ran = true; }),
               StageRunner::Outcome::Refused);
     EXPECT_FALSE(ran);
     EXPECT_EQ(dialogs.said, std::vector<std::string>(8, settingsUnreadableText()));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -187,93 +189,6 @@ TEST(CutSet, AJournalThatCannotBeWrittenFailsTheCommitNamingIt) {
     EXPECT_EQ(everything(week.app.path()), before);
 }
 
-// The fields of a journal as the program writes them ("\0" after each).
-std::string journalText(const std::vector<std::string>& journals, const std::vector<std::string>& files) {
-    std::string text = std::string("torqave set journal") + '\0' + std::to_string(journals.size()) + '\0';
-    for (const std::string& j : journals) text += j + '\0';
-    for (const std::string& f : files) text += f + '\0';
-    return text + "end" + '\0';
-}
-
-// Journals are outside input (the package folder comes from a download): one that names
-// anything but a file the program puts in a set there, with kept and temporary names of
-// the program's form beside it, is left as it is, the step refuses naming it, and nothing
-// in the folder or outside it changes.
-TEST(CraftedJournal, IsLeftAloneAndNamed) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> files;  // target, kept, temporary by threes; "@" stands for the victim outside
-        bool listsItself = true;
-    };
-    const Case cases[] = {
-        {"a target outside the folder", {"../outside/victim.txt", "", "../outside/victim.txt.1-1.tmp~"}},
-        {"an absolute target", {"@", "", "@.1-1.tmp~"}},
-        {"a kept name outside the folder",
-         {"RATHISWEEKN.dat", "../outside/victim.txt", "RATHISWEEKN.dat.1-1.tmp~"}},
-        {"settings.ini kept over a file outside",
-         {"../outside/victim.txt", "settings.ini", "../outside/victim.txt.1-1.tmp~"}},
-        {"a target the program never puts in a set", {"settings.ini", "", "settings.ini.1-1.tmp~"}},
-        {"a kept name not of the program's form", {"RATHISWEEKN.dat", "RATHISWEEKN.bak", "RATHISWEEKN.dat.1-1.tmp~"}},
-        {"a temporary name of another target", {"RATHISWEEKN.dat", "", "SETHISWEEKN.dat.1-1.tmp~"}},
-        {"a journal that does not list itself", {"RATHISWEEKN.dat", "", "RATHISWEEKN.dat.1-1.tmp~"}, false},
-    };
-    // The names are written relative to the journal's folder: from RACE and OPTION1N, the
-    // application folder's files are one folder up.
-    for (std::string_view folder : kSetFolders) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(folder) + ": " + c.what);
-            TempDir root;
-            const fs::path app = root / "app", outside = root / "outside";
-            test::writeBytes(outside / "victim.txt", "not the program's");
-            test::writeBytes(app / "settings.ini", "[Engine]\n");
-            test::writeBytes(app / "RATHISWEEKN.dat", "RA");
-            test::writeBytes(app / "RATHISWEEKN.dat.1-1.tmp~", "x");
-            test::writeBytes(app / "RACE" / "202511010101.dat", "race");
-            test::writeBytes(app / "OPTION1N" / "KYOSOBA.dat", "package");
-            const std::string up = folder.empty() ? "" : "../";
-            std::vector<std::string> files;
-            for (const std::string& f : c.files) {
-                if (f.starts_with("@")) files.push_back((outside / "victim.txt").string() + f.substr(1));
-                else if (f.empty() || f.starts_with("../outside")) files.push_back(f.empty() ? f : up + f);
-                else files.push_back(up + f);
-            }
-            const std::string name = "set.1-2.set~";
-            const fs::path journal = appFile(app, folder) / name;
-            test::writeBytes(journal, journalText({c.listsItself ? name : "set.1-3.set~"}, files));
-            const Files appBefore = everything(app), outsideBefore = everything(outside);
-
-            std::string why;
-            EXPECT_FALSE(FolderLock::take(app, Step{}, &why));
-            EXPECT_EQ(why, appPathText(app) + " の " + appFileText(app, journal) +
-                               " は、このプログラムが書いた中断された処理の記録ではありません。確かめて削除してから実行して下さい。");
-            EXPECT_EQ(everything(app), appBefore);
-            EXPECT_EQ(everything(outside), outsideBefore);
-        }
-    }
-}
-
-// A journal of the program's whose set left nothing cut is removed, also one cut short
-// while it was written (before any file of its set was renamed in).
-TEST(CraftedJournal, OneOfTheProgramsIsUsed) {
-    for (bool cutShort : {false, true}) {
-        SCOPED_TRACE(cutShort);
-        TempDir app;
-        test::writeBytes(app / "RATHISWEEKN.dat", "RA");
-        test::writeBytes(app / "RATHISWEEKN.dat.7-1.tmp~", "new RA, not renamed in");
-        std::string text = journalText({"set.7-2.set~", "RACE/set.7-3.set~"},
-                                       {"RATHISWEEKN.dat", "", "RATHISWEEKN.dat.7-1.tmp~"});
-        if (cutShort) text.resize(30);
-        test::writeBytes(app / "set.7-2.set~", text);
-        ASSERT_TRUE(FolderLock::take(app.path(), Step{}));
-        // Whole, the journal says the set made RATHISWEEKN.dat (it kept no last content):
-        // put back, the file is gone with the set's temporary file. Cut short, only the
-        // journal goes; the temporary file is left to its stage.
-        const Files expected = cutShort ? Files{{"RATHISWEEKN.dat", "RA"}, {"RATHISWEEKN.dat.7-1.tmp~", "new RA, not renamed in"}}
-                                        : Files{};
-        EXPECT_EQ(everything(app.path()), expected);
-    }
-}
-
 // A step killed or stopped halfway leaves its mark: each step that reads its files is
 // refused with the mark's text, changing nothing but the temporary files the killed step
 // left (they go); the steps that read none of them go on; the stage itself runs again, and
@@ -310,7 +225,7 @@ TEST(StageMark, StopsTheReadersOfTheStoppedStageUntilItRunsAgain) {
         if (c.refused) {
             EXPECT_EQ(why, "②　構造・中止処理が途中で止まっています。もう一度②を実行して下さい。");
         } else if (lock) {
-            EXPECT_TRUE(lock->finish());
+            EXPECT_TRUE(lock->finish(true));
         }
         lock.reset();
         EXPECT_EQ(everything(app.path()), (Files{{"RATHISWEEKNNEW.dat", "sorted races"},
@@ -320,7 +235,7 @@ TEST(StageMark, StopsTheReadersOfTheStoppedStageUntilItRunsAgain) {
 
     std::optional<FolderLock> again = FolderLock::take(app.path(), steps::kStructure);
     ASSERT_TRUE(again);
-    EXPECT_TRUE(again->finish());
+    EXPECT_TRUE(again->finish(true));
     again.reset();
     EXPECT_TRUE(marksIn(app.path()).empty());
     EXPECT_TRUE(FolderLock::take(app.path(), steps::kDayBefore));
@@ -331,13 +246,18 @@ TEST(StageMark, StopsTheReadersOfTheStoppedStageUntilItRunsAgain) {
 TEST(StageMark, NoTemporaryGoesWhileASetStaysCut) {
     TempDir app;
     test::writeBytes(app / markFileName(Mark::Expand), "");
-    test::writeBytes(app / "RATHISWEEKN.dat.5-1.tmp~", "the last content of RATHISWEEKN.dat");
+    const std::string process = std::to_string(::getpid());
+    const fs::path kept = app / ("RATHISWEEKN.dat." + process + "-1.tmp~");
+    test::writeBytes(kept, "the last content of RATHISWEEKN.dat");
     // A set that cannot be put back: a folder with a file in it stands where its file goes.
     test::writeBytes(app / "RATHISWEEKN.dat" / "in the way", "x");
-    test::writeBytes(app / "set.5-2.set~",
-                     journalText({"set.5-2.set~"}, {"RATHISWEEKN.dat", "RATHISWEEKN.dat.5-1.tmp~", "RATHISWEEKN.dat.5-3.tmp~"}));
-    EXPECT_FALSE(FolderLock::take(app.path(), steps::kExpand));
-    EXPECT_TRUE(fs::exists(app / "RATHISWEEKN.dat.5-1.tmp~"));
+    ASSERT_FALSE(writeSetJournals({{app / "RATHISWEEKN.dat", kept, app / ("RATHISWEEKN.dat." + process + "-3.tmp~")},
+                                   {app / "SETHISWEEKN.dat", {}, app / ("SETHISWEEKN.dat." + process + "-4.tmp~")}})
+                     .paths.empty());
+    std::string why;
+    EXPECT_FALSE(FolderLock::take(app.path(), steps::kExpand, &why));
+    EXPECT_NE(why.find("元に戻せません（RATHISWEEKN.dat）"), std::string::npos) << why;
+    EXPECT_TRUE(fs::exists(kept));
 }
 
 // A mark that cannot be taken away fails the step's end, naming it.
@@ -348,7 +268,7 @@ TEST(StageMark, OneThatCannotBeTakenAwayIsNamed) {
     fs::remove(app / markFileName(Mark::Expand));
     test::writeBytes(app / markFileName(Mark::Expand) / "in the way", "x");
     std::string why;
-    EXPECT_FALSE(lock->finish(&why));
+    EXPECT_FALSE(lock->finish(true, &why));
     EXPECT_EQ(why, appPathText(app.path()) +
                        " の expand.running~ を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。");
 }

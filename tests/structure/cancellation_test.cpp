@@ -425,7 +425,7 @@ TEST(CancellationCutShort, ARunAgainEndsAsOneCleanRun) {
         RecordingStageHost host;
         const CancellationResult r = ProcessCancellations(app.path(), Settings{}, jv, host, test::kStageThreads);
         EXPECT_TRUE(r.ok);
-        EXPECT_TRUE(lock->finish());
+        EXPECT_TRUE(lock->finish(true));
         lock.reset();
         EXPECT_EQ(r.dates, (std::vector<std::string>{"20240616"}));
         EXPECT_TRUE(test::filesBesidesStore(app.path()) == cleanFiles);

@@ -4,6 +4,8 @@
 // a stage stopped halfway.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -39,11 +41,19 @@ public:
             EXPECT_TRUE(holder_);
             break;
         case Refusal::CutSetStuck: {
-            // KSTHISWEEKN.dat was going in where there was none; a folder with a file in it
-            // stands in its place, so the set cannot be put back.
-            const fs::path target = appFile(appDir_, kJockeyFile);
-            EXPECT_FALSE(writeSetJournals({{target, {}, appFile(appDir_, std::string(kJockeyFile) + ".1-1.tmp~")}})
-                             .paths.empty());
+            // KSTHISWEEKN.dat was going in where there was none, with UMTHISWEEKN.dat, whose
+            // last content is kept; a folder with a file in it stands in KSTHISWEEKN.dat's
+            // place, so the set cannot be put back.
+            const fs::path target = appFile(appDir_, kJockeyFile), horses = appFile(appDir_, kHorseFile);
+            const fs::path kept = appFile(appDir_, std::string(kHorseFile) + "." + std::to_string(::getpid()) + "-2.tmp~");
+            const bool horsesThere = fileExists(horses);
+            if (horsesThere) writeBytes(kept, readBytes(horses));
+            const std::string process = std::to_string(::getpid());
+            EXPECT_FALSE(
+                writeSetJournals({{target, {}, appFile(appDir_, std::string(kJockeyFile) + "." + process + "-1.tmp~")},
+                                  {horses, horsesThere ? kept : fs::path(),
+                                   appFile(appDir_, std::string(kHorseFile) + "." + process + "-3.tmp~")}})
+                    .paths.empty());
             writeBytes(target / "in the way", "x");
             break;
         }
@@ -76,7 +86,7 @@ public:
         case Refusal::CutSetStuck: fs::remove_all(appFile(appDir_, kJockeyFile)); break;
         case Refusal::StoppedHalfway: {
             std::optional<FolderLock> again = FolderLock::take(appDir_, Step{markBit(mark_), 0});
-            EXPECT_TRUE(again && again->finish());
+            EXPECT_TRUE(again && again->finish(true));
             break;
         }
         }
