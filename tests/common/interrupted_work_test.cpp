@@ -273,5 +273,84 @@ TEST(StageMark, OneThatCannotBeTakenAwayIsNamed) {
                        " の expand.running~ を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。");
 }
 
+// A temporary file that a step cannot remove when it is done with it (here a folder with a
+// file in it stands in its name) is left to the next holder of the lock, which removes it
+// once it can; when not even the note for that can be laid, the step's end says so,
+// naming the file.
+TEST(LeftoverTemporary, IsRemovedByTheNextHolderOrNamed) {
+    for (bool noteBlocked : {false, true}) {
+        SCOPED_TRACE(noteBlocked ? "the note cannot be laid" : "the note is laid");
+        TempDir app;
+        const fs::path target = app / "RATHISWEEKNNEW.dat";
+        std::optional<FolderLock> lock = FolderLock::take(app.path(), steps::kStructure);
+        ASSERT_TRUE(lock);
+        fs::path temporary;
+        {
+            AtomicFile file(target);
+            ASSERT_TRUE(file.prepare("new"));
+            for (const auto& e : fs::directory_iterator(app.path()))
+                if (e.path().filename().string().starts_with("RATHISWEEKNNEW.dat.")) temporary = e.path();
+            ASSERT_FALSE(temporary.empty());
+            fs::remove(temporary);
+            test::writeBytes(temporary / "in the way", "x");
+        }  // not committed: its temporary file goes, and cannot
+        if (noteBlocked) test::writeBytes(app / std::string(kSweepNote) / "in the way", "x");
+        std::string why;
+        EXPECT_EQ(lock->finish(true, &why), !noteBlocked);
+        lock.reset();
+        if (noteBlocked) {
+            EXPECT_EQ(why, appPathText(app.path()) + " の一時ファイルを削除できません（" + temporary.filename().string() +
+                               "）。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。");
+            continue;
+        }
+        EXPECT_TRUE(fs::exists(app / std::string(kSweepNote)));
+        EXPECT_TRUE(marksIn(app.path()).empty()) << "the step ran to its end";
+
+        fs::remove(temporary / "in the way");  // now it can go
+        ASSERT_TRUE(FolderLock::take(app.path(), steps::kDownload));
+        EXPECT_FALSE(fs::exists(temporary));
+        EXPECT_FALSE(fs::exists(app / std::string(kSweepNote)));
+    }
+}
+
+// A step that failed keeps its mark when it changed a file of the folder, or when its mark
+// stood as it began (it ran again over a run stopped halfway, and failed at once); one that
+// failed having changed nothing on a folder where it left no mark leaves none, as does a
+// step that ran to its end.
+TEST(StageMark, StaysAfterAFailureThatChangedFilesOrFoundItStanding) {
+    struct Case {
+        const char* what;
+        bool stood;
+        bool changes;
+        bool succeeded;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"failed after a change", false, true, false, true},
+        {"failed before any change", false, false, false, false},
+        {"failed at once over a run stopped halfway", true, false, false, true},
+        {"ran to its end after changes", false, true, true, false},
+        {"ran to its end over a run stopped halfway", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir app;
+        if (c.stood) test::writeBytes(app / markFileName(Mark::Expand), "");
+        std::optional<FolderLock> lock = FolderLock::take(app.path(), steps::kExpand);
+        ASSERT_TRUE(lock);
+        if (c.changes) {
+            ASSERT_TRUE(writeFileAtomic(app / "KYOSOBATHISWEEK.dat", "records"));
+        }
+        EXPECT_TRUE(lock->finish(c.succeeded));
+        lock.reset();
+        EXPECT_EQ(fs::exists(app / markFileName(Mark::Expand)), c.stays);
+        std::string why;
+        EXPECT_EQ(!FolderLock::take(app.path(), steps::kPredict, &why), c.stays);
+        if (c.stays) {
+            EXPECT_EQ(why, markText(Mark::Expand));
+        }
+    }
+}
+
 } // namespace
 } // namespace tq
