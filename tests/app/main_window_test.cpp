@@ -981,5 +981,52 @@ TEST(MainWindowOnAStageStoppedHalfway, SaysSoRefusesItsReadersAndRunsTheStageAga
     expanded->close();
 }
 
+// ④ in its window fails after it fixed the histories (the sorted race file cannot be
+// written): its mark stays, so ⑤, which reads what ④ fixed, is refused with a message and
+// changes no file; ④ run again to its end takes the mark away, and ⑤ runs after it.
+TEST(MainWindowOnAStageThatFailedHalfway, RefusesItsReadersUntilItRunsToItsEnd) {
+    test::TempDir app;
+    layOutWeek(app.path(), {"prepare", "download", "structure"});
+    DemoSession session(app.path());
+    MainWindow& w = *session.main;
+    w.Form_Load();
+    w.Command6->click();
+    auto* expanded = w.findChild<ExpandedStructureWindow*>();
+    ASSERT_NE(expanded, nullptr);
+    auto* dayBefore = expanded->findChild<QPushButton*>("Command3");
+    auto* expand = expanded->findChild<QPushButton*>("Command1");
+    auto* text1 = expanded->findChild<QLabel*>("Text1");
+
+    const auto histories = [&] {
+        auto files = test::filesBesidesStore(app.path());
+        std::erase_if(files, [](const auto& f) { return !f.first.starts_with(kHistoryFolder); });
+        return files;
+    };
+    const auto historiesBefore = histories();
+    AtomicFile::failureInjector() = [](const fs::path& p) {
+        return p.filename() == kSortedRaceFile || p.filename() == kRaceKeyList;
+    };
+    dayBefore->click();
+    AtomicFile::failureInjector() = nullptr;
+    ASSERT_NE(histories(), historiesBefore) << "④ fixed no history before it failed: it would leave no mark";
+    EXPECT_NE(str(text1->text()).find("前日固定に失敗しました"), std::string::npos) << str(text1->text());
+    EXPECT_TRUE(fs::exists(app / markFileName(Mark::DayBefore)));
+
+    const auto files = test::filesBesidesStore(app.path());
+    session.dialogs.said.clear();
+    expand->click();
+    EXPECT_EQ(session.dialogs.said, std::vector<std::string>{markText(Mark::DayBefore)});
+    EXPECT_EQ(differing(test::filesBesidesStore(app.path()), files), "");
+
+    dayBefore->click();
+    EXPECT_EQ(str(text1->text()), "前日固定終了");
+    EXPECT_FALSE(fs::exists(app / markFileName(Mark::DayBefore)));
+    session.dialogs.said.clear();
+    expand->click();
+    EXPECT_TRUE(session.dialogs.said.empty());
+    EXPECT_TRUE(fs::exists(app / "UMAGOTOEXTHISWEEKN"));
+    expanded->close();
+}
+
 } // namespace
 } // namespace tq
