@@ -1,18 +1,20 @@
-// A stage killed (as kill -9 ends it) at any moment of its run: right after its first, a
-// middle or its last change of a file (a name changed, or a file patched in place).
-// Whatever runs next on the folder either refuses, naming the stage to run again, with no
-// file changed but the killed run's temporary files gone (and a set it cut in two put
-// back), or leaves what it leaves on the folder as the killed run found it or on the
-// folder a clean run leaves. The killed stage run again ends as whole runs of it end: as
-// one clean run, or, where the killed run had done all a clean run does, as a clean run
+// A stage stopped at any moment of its run, counted in its changes of files (a name
+// changed, or a file patched in place): killed (as kill -9 ends it) right after its first,
+// a middle or its last change; failing, as on a full disk, from its first, a middle or its
+// last change on; or killed after its middle change and then, run again, failing at its
+// first. Whatever runs next on the folder either refuses, naming the stage to run again,
+// with no file changed but the stopped run's temporary files gone (and a set it cut in two
+// put back), or leaves what it leaves on the folder as the stopped run found it or on the
+// folder a clean run leaves. The stopped stage run again ends as whole runs of it end: as
+// one clean run, or, where the stopped run had done all a clean run does, as a clean run
 // run again (the flash stages and the cancellation append their flash records once per
 // run; the structure build run again after a new download drops the cancellation's marks
 // it kept in the first run).
 //
-// A row per killed stage: its clean run counts its changes, and the week is killed at
-// three of them; then every next step runs once on each killed folder (several at once),
-// and, where it was not refused, once on the folder before the stage and once after a
-// clean run of it, to compare with.
+// A row per stage and way of stopping it: its clean run counts its changes, and the week
+// is stopped at three of them (at one, killed then failing); then every next step runs
+// once on each stopped folder (several at once), and, where it was not refused, once on
+// the folder before the stage and once after a clean run of it, to compare with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,7 +46,8 @@ const std::vector<std::string> kRoad = {
 // The steps that read nothing a stage writes: nothing stops them.
 const std::set<std::string> kNeverRefused = {"prepare", "download", "odds"};
 
-// What may run after a kill: every stage and every show that takes the folder's lock.
+// What may run after a stage stopped halfway: every stage and every show that takes the
+// folder's lock.
 std::vector<std::string> nextSteps() {
     std::vector<std::string> steps;
     for (const StageEntry& stage : allStages()) steps.push_back(stage.name);
@@ -53,21 +56,40 @@ std::vector<std::string> nextSteps() {
     return steps;
 }
 
-// A step that writes more than one file, and the mark it leaves while it runs; in the
-// order of the road, so that one walk along it serves every row of a process.
-struct Killed {
+// How a stage is stopped halfway.
+enum class Stop { Killed, Failed, KilledThenFailed };
+constexpr const char* kStopNames[] = {"killed", "failed", "killedthenfailed"};
+
+// A step that writes more than one file, the mark it leaves while it runs, and how it is
+// stopped.
+struct Stopped {
     std::string step;
     Mark mark;
+    Stop how;
 };
-void PrintTo(const Killed& killed, std::ostream* os) { *os << killed.step; }
+void PrintTo(const Stopped& s, std::ostream* os) { *os << kStopNames[static_cast<int>(s.how)] << " " << s.step; }
 
-const Killed kKilled[] = {
-    {"prepare", Mark::Prepare},         {"download", Mark::Download},        {"structure", Mark::Structure},
-    {"cancel", Mark::Cancel},           {"day-before", Mark::DayBefore},     {"expand", Mark::Expand},
-    {"odds", Mark::Odds},               {"odds-set", Mark::OddsSet},         {"predict", Mark::Predict},
-    {"flash-odds", Mark::FlashOdds},    {"flash-results", Mark::FlashResults}, {"flash-odds-set", Mark::FlashOddsSet},
-    {"show pastresults", Mark::PastResults},
-};
+// The steps that write more than one file; in the order of the road, so that one walk
+// along it serves every row of a process. Each is killed; all but the start-up, the
+// downloads and the past results' load fail too, alone and when run again after a kill.
+std::vector<Stopped> stoppedStages() {
+    const std::pair<const char*, Mark> stages[] = {
+        {"prepare", Mark::Prepare},       {"download", Mark::Download},           {"structure", Mark::Structure},
+        {"cancel", Mark::Cancel},         {"day-before", Mark::DayBefore},        {"expand", Mark::Expand},
+        {"odds", Mark::Odds},             {"odds-set", Mark::OddsSet},            {"predict", Mark::Predict},
+        {"flash-odds", Mark::FlashOdds},  {"flash-results", Mark::FlashResults}, {"flash-odds-set", Mark::FlashOddsSet},
+        {"show pastresults", Mark::PastResults},
+    };
+    const std::set<std::string> killedOnly = {"prepare", "download", "odds", "show pastresults"};
+    std::vector<Stopped> rows;
+    for (const auto& [step, mark] : stages) {
+        rows.push_back({step, mark, Stop::Killed});
+        if (killedOnly.count(step)) continue;
+        rows.push_back({step, mark, Stop::Failed});
+        rows.push_back({step, mark, Stop::KilledThenFailed});
+    }
+    return rows;
+}
 
 // A file's bytes as the comparisons take them, and its time.
 struct Bytes {
@@ -253,10 +275,10 @@ std::string differences(const Left& a, const Left& b) {
     return text + listed(files);
 }
 
-class KilledStage : public ::testing::TestWithParam<Killed> {
+class StoppedStage : public ::testing::TestWithParam<Stopped> {
 protected:
     test::TempDir root;
-    fs::path before;  // the week as the killed run finds it
+    fs::path before;  // the week as the stopped run finds it
 
     void SetUp() override {
         std::string failure;
@@ -295,8 +317,8 @@ protected:
     }
 };
 
-TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
-    const Killed& x = GetParam();
+TEST_P(StoppedStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
+    const Stopped& x = GetParam();
     const Files atBefore = filesOf(before);
 
     // A clean run, its changes counted.
@@ -304,28 +326,57 @@ TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
     const fs::path count = root / "count.txt";
     ASSERT_EQ(runStage(clean, x.step, root / "clean.err", "TORQAVE_COUNT_FILE_CHANGES=" + count.string()).exitCode, 0);
     const Files atClean = filesOf(clean, atBefore);
-    ASSERT_NE(atClean, atBefore) << "the clean run changes no file: a kill of it proves nothing";
+    ASSERT_NE(atClean, atBefore) << "the clean run changes no file: a stop of it proves nothing";
     const long changes = std::stol(test::readBytes(count));
-    ASSERT_GE(changes, 2) << "a kill falls between two changes";
+    ASSERT_GE(changes, 2) << "a stop falls between two changes";
 
-    // Killed right after its first, a middle and its last change.
-    struct Point {
-        long after;
-        fs::path folder;
-        Files files;
-        std::string trace(long of) const { return "killed after change " + std::to_string(after) + " of " + std::to_string(of); }
+    // Where it is stopped, each point by the runs of it that stop it there and the exit code
+    // each ends with: killed right after its first, a middle and its last change; failing
+    // from one of them on; or killed after the middle one and run again, failing at once.
+    struct Run {
+        std::string preload;
+        int exitCode;
     };
+    struct Point {
+        std::string trace;
+        std::vector<Run> runs;
+        fs::path folder = {};  // the week as they leave it
+        Files files = {};
+    };
+    auto killed = [](long n) { return Run{"TORQAVE_KILL_AFTER_FILE_CHANGE=" + std::to_string(n), 128 + 9}; };
+    auto failing = [](long n) { return Run{"TORQAVE_FAIL_FILE_CHANGE=" + std::to_string(n), 1}; };
+    const std::string of = " of " + std::to_string(changes);
+    const long middle = (changes + 1) / 2;
     std::vector<Point> points;
-    for (const long after : std::set<long>{1, (changes + 1) / 2, changes}) {
-        const fs::path killed = root / ("killed" + std::to_string(after));
-        copyFolder(before, killed);
-        const std::string kill = "TORQAVE_KILL_AFTER_FILE_CHANGE=" + std::to_string(after);
-        ASSERT_EQ(runStage(killed, x.step, root / "killed.err", kill).exitCode, 128 + 9) << after << " of " << changes;
-        points.push_back({after, killed, filesOf(killed, atBefore)});
+    for (const long n : std::set<long>{1, middle, changes}) {
+        if (x.how == Stop::Killed) points.push_back({"killed after change " + std::to_string(n) + of, {killed(n)}});
+        if (x.how == Stop::Failed) points.push_back({"failing from change " + std::to_string(n) + of, {failing(n)}});
+    }
+    if (x.how == Stop::KilledThenFailed)
+        points.push_back({"killed after change " + std::to_string(middle) + of + ", run again failing at once",
+                          {killed(middle), failing(1)}});
+    for (Point& point : points) {
+        const std::string& trace = point.trace;
+        const fs::path stopped = copyFolder(before, root / ("stopped" + std::to_string(&point - points.data())));
+        for (const Run& run : point.runs) {
+            const test::ProgramRun r = runStage(stopped, x.step, root / "stopped.err", run.preload);
+            // Failing only where it removes a temporary file of its own (the last content
+            // of a file a set replaced), a stage has done its work: it ends well and leaves
+            // that file to the next holder of the lock; all else is as a clean run leaves it.
+            if (run.exitCode == 1 && r.exitCode == 0) {
+                for (const std::string& name : apart(filesOf(stopped, atBefore), atClean))
+                    EXPECT_TRUE(isTemporary(name) || name == kSweepNote)
+                        << x.step << " " << trace << " ends well, yet leaves " << name << " apart from a clean run";
+                continue;
+            }
+            ASSERT_EQ(r.exitCode, run.exitCode) << x.step << " " << trace << "\nstandard error: " << r.err;
+        }
+        point.folder = stopped;
+        point.files = filesOf(stopped, atBefore);
     }
 
-    // Every next step on every killed folder, and the killed stage run again; then, for
-    // the steps that some killed folder did not refuse, their runs before the stage and
+    // Every next step on every stopped folder, and the stopped stage run again; then, for
+    // the steps that some stopped folder did not refuse, their runs before the stage and
     // after a clean run.
     std::vector<std::string> nexts = nextSteps();
     std::erase(nexts, x.step);
@@ -352,12 +403,12 @@ TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
         const std::string& next = nexts[n];
         for (std::size_t p = 0; p < points.size(); ++p) {
             const Point& point = points[p];
-            SCOPED_TRACE(x.step + " " + point.trace(changes) + ", then " + next);
+            SCOPED_TRACE(x.step + " " + point.trace + ", then " + next);
             StepRun& got = runs[n * points.size() + p];
             for (const auto& [name, bytes] : got.end) EXPECT_FALSE(isTemporary(name)) << name << " is left";
             if (refused(got)) {
                 EXPECT_FALSE(kNeverRefused.count(next)) << next << " reads nothing of " << x.step << ", yet refuses";
-                // Refused: the killed run's temporary files and journals are gone and a set
+                // Refused: the stopped run's temporary files and journals are gone and a set
                 // it cut in two is put back as the stage found it; nothing else changed.
                 for (const std::string& name : apart(point.files, got.end)) {
                     const bool gone = (isTemporary(name) || name.ends_with(".set~")) && !got.end.count(name);
@@ -376,15 +427,15 @@ TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
             const Left left = leftBy(got, written);
             const Left leftOnBefore = leftBy(onBefore, written), leftOnClean = leftBy(onClean, written);
             EXPECT_TRUE(left == leftOnBefore || left == leftOnClean)
-                << next << " runs on and sees the killed stage's files cut: apart from its run before the stage: "
+                << next << " runs on and sees the stopped stage's files cut: apart from its run before the stage: "
                 << differences(left, leftOnBefore) << " | after a clean run: " << differences(left, leftOnClean)
                 << "\nstandard error: " << got.err;
         }
     }
 
-    // Run again, the killed stage ends as whole runs of it end.
+    // Run again, the stopped stage ends as whole runs of it end.
     for (std::size_t p = 0; p < points.size(); ++p) {
-        SCOPED_TRACE(x.step + " " + points[p].trace(changes) + ", then run again");
+        SCOPED_TRACE(x.step + " " + points[p].trace + ", then run again");
         const StepRun& again = runs[nexts.size() * points.size() + p];
         for (const auto& [name, bytes] : again.end) EXPECT_FALSE(isTemporary(name)) << name << " is left";
         EXPECT_EQ(again.exitCode, 0) << again.err;
@@ -394,12 +445,12 @@ TEST_P(KilledStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryStageThatWritesFiles, KilledStage, ::testing::ValuesIn(kKilled),
-                         [](const ::testing::TestParamInfo<Killed>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryStageThatWritesFiles, StoppedStage, ::testing::ValuesIn(stoppedStages()),
+                         [](const ::testing::TestParamInfo<Stopped>& info) {
                              std::string n = info.param.step;
                              if (n.starts_with("show ")) n.erase(0, 5);
                              std::erase(n, '-');
-                             return n;
+                             return kStopNames[static_cast<int>(info.param.how)] + ("_" + n);
                          });
 
 } // namespace
