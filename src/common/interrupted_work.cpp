@@ -313,9 +313,10 @@ Read readJournal(const fs::path& path, std::size_t folder, const std::vector<fs:
         if (std::find(targetFolders.begin(), targetFolders.end(), in) == targetFolders.end()) targetFolders.push_back(in);
     }
     // A journal in each folder of the set, and none elsewhere.
-    std::sort(journalFolders.begin(), journalFolders.end());
+    std::vector<std::size_t> setFolders = journalFolders;
+    std::sort(setFolders.begin(), setFolders.end());
     std::sort(targetFolders.begin(), targetFolders.end());
-    if (journalFolders != targetFolders) return Read::Foreign;
+    if (setFolders != targetFolders) return Read::Foreign;
     if (!others) return Read::Whole;
     for (std::size_t j = 0; j < out.journals.size(); ++j) {
         const fs::path& other = out.journals[j];

@@ -47,8 +47,9 @@ struct SetOfTwoFolders {
         test::writeBytes(race, "old race");
         test::writeBytes(app / "settings.ini", "[Engine]\n");
     }
-    // Commits the set in a child process that a kill ends after `renames` renames.
-    void killedCommit(std::size_t renames) {
+    // Commits the set in a child process that a kill ends after `renames` renames; the race
+    // file first or last.
+    void killedCommit(std::size_t renames, bool raceFirst = false) {
         auto killedRun = [&] {
             AtomicFile::setRenameHook() = [&](std::size_t renamed) {
                 if (renamed == renames) std::_Exit(9);  // as a kill would end it
@@ -57,7 +58,8 @@ struct SetOfTwoFolders {
             a.write("new RA");
             b.write("new SE");
             c.write("new race");
-            static_cast<void>(AtomicFile::commitTogether({&a, &b, &c}));  // the hook ends the process in it
+            const std::vector<AtomicFile*> set = raceFirst ? std::vector{&c, &a, &b} : std::vector{&a, &b, &c};
+            static_cast<void>(AtomicFile::commitTogether(set));  // the hook ends the process in it
             std::_Exit(0);
         };
         EXPECT_EXIT(killedRun(), ::testing::ExitedWithCode(9), "");
@@ -74,14 +76,17 @@ struct SetOfTwoFolders {
 
 // Killed after the first, the second or the last rename (every file in, the journals not
 // yet gone), the set is put back by the next holder of the lock: every file as it was
-// before the set, the one the set made gone, and nothing of the set's own left behind.
+// before the set, the one the set made gone, and nothing of the set's own left behind;
+// whichever folder's file the set names first.
 TEST(CutSetDeathTest, TheNextHolderOfTheLockPutsItBackWhole) {
+    for (bool raceFirst : {false, true})
     for (std::size_t renames : {1u, 2u, 3u}) {
-        SCOPED_TRACE(renames);
+        SCOPED_TRACE(std::to_string(renames) + (raceFirst ? ", the race file first" : ""));
         SetOfTwoFolders week;
         const Files before = everything(week.app.path());
-        week.killedCommit(renames);
-        ASSERT_EQ(test::readBytes(week.ra), "new RA") << "the kill came before the set was half in";
+        week.killedCommit(renames, raceFirst);
+        ASSERT_EQ(test::readBytes(raceFirst ? week.race : week.ra), raceFirst ? "new race" : "new RA")
+            << "the kill came before the set was half in";
         ASSERT_EQ(week.journals().size(), 2u);
         {
             std::string why;
