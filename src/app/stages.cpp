@@ -87,7 +87,7 @@ bool runPredictStage(StageContext& ctx, PredictionFormState& state, std::vector<
     // The end text names the first failure; here every one is told in full.
     for (const std::string& failure : run.counters.failures) ctx.host.status("Failures", "失敗: " + failure);
     listItems = run.raceListItems;
-    ctx.failedOnDataAlone = !run.counters.failures.empty() && run.counters.failures.size() == run.counters.dataFailures;
+    ctx.failedOnDataAlone = !run.counters.failures.empty() && run.counters.onlyDataFailures();
     return run.counters.failures.empty();
 }
 

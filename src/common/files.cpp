@@ -75,6 +75,13 @@ Unremoved& unremoved() {
     static Unremoved u;
     return u;
 }
+// A temporary file that could not be removed: the holder of the folder's lock has it
+// removed later (takeUnremovedTemporaries).
+void keepUnremoved(const fs::path& file) {
+    Unremoved& u = unremoved();
+    std::lock_guard lock(u.mutex);
+    u.files.push_back(file);
+}
 } // namespace
 
 std::uint64_t fileChangeCount() { return fileChanges.load(); }
@@ -248,9 +255,12 @@ std::optional<std::uintmax_t> readableFileSize(const fs::path& file) {
 }
 
 namespace {
-[[nodiscard]] bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode) {
+// `counted`: as a change of the folder's files (fileChangeCount), once the file is open:
+// created, or some of the bytes may be in even when the write fails.
+[[nodiscard]] bool writeWhole(const fs::path& file, std::string_view bytes, const char* mode, bool counted = false) {
     std::FILE* f = std::fopen(file.c_str(), mode);
     if (!f) return false;
+    if (counted) noteFileChange();
     bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     ok = (std::fclose(f) == 0) && ok;
     if (ok) ioCounters().bytesWritten += bytes.size();
@@ -397,13 +407,9 @@ fs::path temporaryName(const fs::path& target) {
 
 // Removes a temporary file of a write (or the kept last content of a set's target) once
 // it is no longer needed: the write's failure is already known, or the file it served is
-// in. One that cannot be removed is kept on the list of those left (takeUnremovedTemporaries),
-// so that the holder of the folder's lock has it removed later.
+// in. One that cannot be removed is kept on the list of those left (keepUnremoved).
 void dropTemporary(const fs::path& file) {
-    if (deleteRecordOfWork(file)) return;
-    Unremoved& u = unremoved();
-    std::lock_guard lock(u.mutex);
-    u.files.push_back(file);
+    if (!deleteRecordOfWork(file)) keepUnremoved(file);
 }
 
 enum class Unnamed { Done, Failed, NotHere };
@@ -895,20 +901,12 @@ bool removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
     for (const fs::path& stray : strays) {
         if (deleteRecordOfWork(stray)) continue;
         all = false;
-        dropTemporary(stray);  // kept on the list of those left
+        keepUnremoved(stray);
     }
     return all;
 }
 
-bool appendToFile(const fs::path& file, std::string_view bytes) {
-    std::FILE* f = std::fopen(file.c_str(), "ab");
-    if (!f) return false;
-    noteFileChange();  // created, or some of the bytes may be in even when the write fails
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ioCounters().bytesWritten += bytes.size();
-    return ok;
-}
+bool appendToFile(const fs::path& file, std::string_view bytes) { return writeWhole(file, bytes, "ab", true); }
 
 namespace {
 [[nodiscard]] bool writeAllAt(int fd, std::string_view bytes, std::uintmax_t offset) {

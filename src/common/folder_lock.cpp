@@ -119,7 +119,7 @@ bool FolderLock::finish(bool succeeded, std::string* why) {
             stays += (stays.empty() ? "" : "、") + markFileName(mark);
     }
     marks_ = 0;  // tried once: one that stays is as a stage stopped halfway leaves it
-    const std::vector<fs::path> left = fd_ >= 0 ? leaveLeftoverTemporaries(appDir_) : std::vector<fs::path>{};
+    const std::vector<fs::path> left = leaveLeftoverTemporaries(appDir_);
     if (stays.empty() && left.empty()) return true;
     if (why) {
         why->clear();

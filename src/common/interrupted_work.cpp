@@ -176,14 +176,7 @@ std::vector<fs::path> setFolderPaths(const fs::path& appDir) {
 struct Journal {
     std::vector<fs::path> journals;
     std::vector<SetJournalEntry> files;
-    bool operator==(const Journal& o) const {
-        if (journals != o.journals || files.size() != o.files.size()) return false;
-        for (std::size_t f = 0; f < files.size(); ++f)
-            if (files[f].target != o.files[f].target || files[f].kept != o.files[f].kept ||
-                files[f].temporary != o.files[f].temporary)
-                return false;
-        return true;
-    }
+    bool operator==(const Journal&) const = default;
 };
 
 enum class Read { Whole, Foreign, Unreadable };

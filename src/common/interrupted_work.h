@@ -111,6 +111,7 @@ inline constexpr std::string_view kSetJournalSuffix = ".set~";
 // (empty: there is none) and its temporary file with the new content.
 struct SetJournalEntry {
     fs::path target, kept, temporary;
+    bool operator==(const SetJournalEntry&) const = default;
 };
 
 // Writes a journal of the set into each folder of the set (before any of its files is

@@ -67,6 +67,9 @@ struct WeeklyRunCounters {
     // Of those, the steps that failed on the week's data (WriterError): every run on the
     // same files fails them alike, and they leave every file as the run's end leaves it.
     std::size_t dataFailures = 0;
+    // Whether every failure (if any) was one on the week's data: the run's files are what a
+    // run to its end leaves.
+    bool onlyDataFailures() const { return failures.size() == dataFailures; }
     // The run could not start (its set-up failed, failures.front() says why): it predicted
     // no race. weekRaces: the races of the week it had listed by then (0: none yet).
     bool setUpFailed = false;

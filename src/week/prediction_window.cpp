@@ -213,7 +213,7 @@ WeeklyRunCounters PredictionWindow::Form_Load(StageHost& mainStatus) {
         counters = run.counters;
         items_ = std::move(run.raceListItems);
         refusal_ = std::move(run.refusal);
-        return refusal_.empty() && counters.failures.size() == counters.dataFailures;
+        return refusal_.empty() && counters.onlyDataFailures();
     });
     const QSignalBlocker quiet(List1);
     List1->clear();
