@@ -11,6 +11,8 @@
 #include "common/cp932.h"
 #include "common/text_files.h"
 #include "predict/race_runner_record.h"
+#include "common/interrupted_work.h"
+#include "support/stage_show.h"
 #include "support/test_support.h"
 #include "week/week_fixture.h"
 
@@ -705,6 +707,33 @@ TEST(PredictStage, WritesThePagesWithTheSettingsOfItsStage) {
     const std::string page = readBytes(w / "plover_notes_yosou\\20250105_nakayama_r11.txt");
     EXPECT_NE(page.find("StageSite"), std::string::npos);
     EXPECT_EQ(page.find("FileSite"), std::string::npos);
+}
+
+// ⑥ whose only failures are steps that fail on the week's data (a race of two runners
+// has no third pick for its bets) has run to its end: every run on these files fails them
+// alike, so its mark goes and the hit list, which reads its hit tables, runs. A runner
+// file it could not write leaves the week half done: the mark stays and the hit list is
+// refused.
+TEST(WeeklyRunStage, FailuresOnTheDataAloneLeaveNoMarkAndAFileNotWrittenDoes) {
+    for (bool fileNotWritten : {false, true}) {
+        SCOPED_TRACE(fileNotWritten ? "a runner file not written" : "failures on the data alone");
+        Week w;
+        w.races({race("2025010506010201")});
+        w.runners({runnerEntry("2025010506010201", "01", "2021100001"), runnerEntry("2025010506010201", "02", "2021100002")});
+        for (const char* id : {"2021100001", "2021100002"}) {
+            ExpandedRunRecord r = test::expandedRun("2025010506010201");
+            r.set("horse_id", id);
+            w.expanded(id, {r});
+        }
+        if (fileNotWritten) writeBytes(w / "RACE" / "202501050601.dat" / "in the way", "x");
+        const test::ShowRun predict = test::runStage(w.dir.path(), "predict");
+        EXPECT_EQ(predict.exitCode, 1);
+        EXPECT_NE(predict.out.find(fileNotWritten ? "RACE\\202501050601.dat" : "位の馬がいません"), std::string::npos)
+            << predict.out;
+        EXPECT_EQ(fs::exists(w / markFileName(Mark::Predict)), fileNotWritten);
+        const test::ShowRun hits = test::runStage(w.dir.path(), "show hitlist");
+        EXPECT_EQ(hits.err.find(markText(Mark::Predict)) != std::string::npos, fileNotWritten) << hits.err.substr(0, 300);
+    }
 }
 
 } // namespace
