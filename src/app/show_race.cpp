@@ -62,13 +62,22 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
 
     PredictionFormState state;
     std::vector<std::string> items;
-    int result = ShowOk;
     // What the run or the load could not do (their texts said what) fails the show, after
     // every click that can be shown is.
-    bool ran = runPredictStage(ctx, state, items) || ctx.failedOnDataAlone;
-    // As a user does between ⑥ and a click: Ⅲ of the flash menu.
-    if (flash && !runFlashResultsStage(ctx)) ran = false;
-    if (!ran) result = ShowFailed;
+    bool ran = runPredictStage(ctx, state, items);
+    // Each step's mark is judged by that step alone: ⑥'s by what ⑥ changed (a run that
+    // failed on the week's data alone leaves none), Ⅲ's by what Ⅲ changed.
+    bool ended = finishStepOrSay(*lock, steps::kRaceView, ran || ctx.failedOnDataAlone, ctx.host);
+    if (flash) {
+        // As a user does between ⑥ and a click: Ⅲ of the flash menu, which patches ⑥'s race
+        // files, and is refused as a stage would be when ⑥ stopped halfway.
+        bool flashed = false;
+        if (lock->leftStanding(steps::kRaceView)) ctx.host.message(markText(Mark::Predict));
+        else flashed = runFlashResultsStage(ctx);
+        ended = finishStepOrSay(*lock, steps::kFlashResults, flashed, ctx.host) && ended;
+        ran = ran && flashed;
+    }
+    int result = ran && ended ? ShowOk : ShowFailed;
     RaceViewModels models;
     for (const std::string& k : args) {
         const auto position = itemOf(k, items);
@@ -85,7 +94,8 @@ int showRace(StageContext& ctx, const std::vector<std::string>& arguments, std::
             result = ShowFailed;
         }
     }
-    if (!finishOrSay(*lock, ran, ctx.host)) result = ShowFailed;
+    // The clicks leave no mark: each rewrites RACETHISWEEKN.dat whole.
+    if (!finishOrSay(*lock, true, ctx.host)) result = ShowFailed;
     return result;
 }
 

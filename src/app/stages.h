@@ -40,7 +40,8 @@ struct StageContext {
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now();
     // Set by a stage that failed only on the week's data (⑥ with WriterError steps alone):
     // its files are what a run to its end leaves, and every run on them fails alike, so
-    // the folder's lock takes its mark away as after a success.
+    // the folder's lock takes its mark away as after a success. It decides the mark and
+    // nothing else: the stage has failed all the same, and says so (exit code 1).
     bool failedOnDataAlone = false;
 
     std::unique_ptr<JvLink> jvLink() const;

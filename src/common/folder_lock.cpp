@@ -86,7 +86,7 @@ std::optional<FolderLock> FolderLock::take(const fs::path& appDir, const Step& s
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
     : appDir_(std::move(other.appDir_)), file_(std::move(other.file_)), fd_(other.fd_), marks_(other.marks_),
-      stood_(other.stood_), changesAt_(other.changesAt_) {
+      stood_(other.stood_), standing_(other.standing_), changesAt_(other.changesAt_) {
     other.fd_ = -1;
     other.marks_ = 0;
 }
@@ -99,6 +99,7 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
         fd_ = other.fd_;
         marks_ = other.marks_;
         stood_ = other.stood_;
+        standing_ = other.standing_;
         changesAt_ = other.changesAt_;
         other.fd_ = -1;
         other.marks_ = 0;
@@ -108,24 +109,40 @@ FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
 
 FolderLock::~FolderLock() { release(); }
 
-bool FolderLock::finish(bool succeeded, std::string* why) {
+bool FolderLock::endMarks(MarkSet which, bool succeeded, std::string* why) {
+    which &= marks_;
     // Failed, a step that changed nothing leaves the folder as it found it: as it stood.
-    const MarkSet keep = succeeded ? 0 : fileChangeCount() != changesAt_ ? marks_ : marks_ & stood_;
-    std::string stays;
+    const MarkSet keep = succeeded ? 0 : fileChangeCount() != changesAt_ ? which : which & stood_;
+    MarkSet stays = keep;
+    std::string names;
     for (std::size_t m = 0; m < kMarkCount; ++m) {
         const Mark mark = static_cast<Mark>(m);
-        if (!(marks_ & ~keep & markBit(mark))) continue;
-        if (!deleteRecordOfWork(appDir_ / markFileName(mark)))
-            stays += (stays.empty() ? "" : "、") + markFileName(mark);
+        if (!(which & ~keep & markBit(mark))) continue;
+        if (deleteRecordOfWork(appDir_ / markFileName(mark))) continue;
+        stays |= markBit(mark);
+        names += (names.empty() ? "" : "、") + markFileName(mark);
     }
-    marks_ = 0;  // tried once: one that stays is as a stage stopped halfway leaves it
+    marks_ &= ~which;  // tried once: one that stays is as a stage stopped halfway leaves it
+    standing_ |= stays;
+    changesAt_ = fileChangeCount();  // the next step under the lock is judged by its own changes
+    if (names.empty()) return true;
+    if (why)
+        *why = appPathText(appDir_) + " の " + names +
+               " を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。";
+    return false;
+}
+
+bool FolderLock::finishStep(const Step& step, bool succeeded, std::string* why) {
+    return endMarks(step.leaves, succeeded, why);
+}
+
+bool FolderLock::finish(bool succeeded, std::string* why) {
+    std::string marks;
+    const bool marksGone = endMarks(marks_, succeeded, &marks);
     const std::vector<fs::path> left = leaveLeftoverTemporaries(appDir_);
-    if (stays.empty() && left.empty()) return true;
+    if (marksGone && left.empty()) return true;
     if (why) {
-        why->clear();
-        if (!stays.empty())
-            *why = appPathText(appDir_) + " の " + stays +
-                   " を削除できません。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。";
+        *why = marks;
         if (!left.empty())
             *why += (why->empty() ? "" : "\n") + appPathText(appDir_) + " の一時ファイルを削除できません（" +
                     namesOf(appDir_, left) + "）。ファイルとフォルダに書き込めるようにしてから、もう一度実行して下さい。";
@@ -156,6 +173,13 @@ std::optional<FolderLock> takeFolderLockOrSay(const fs::path& appDir, const Step
 bool finishOrSay(FolderLock& lock, bool succeeded, StageHost& host) {
     std::string why;
     if (lock.finish(succeeded, &why)) return true;
+    host.message(why);
+    return false;
+}
+
+bool finishStepOrSay(FolderLock& lock, const Step& step, bool succeeded, StageHost& host) {
+    std::string why;
+    if (lock.finishStep(step, succeeded, &why)) return true;
     host.message(why);
     return false;
 }

@@ -41,6 +41,14 @@ public:
     // when a mark cannot be taken away or such a file cannot be left so; `why` then gets
     // the text to show.
     [[nodiscard]] bool finish(bool succeeded, std::string* why = nullptr);
+    // Of steps run one after another under the lock (the weekly run, then Ⅲ), `step` has
+    // ended: its marks are judged now as finish() judges them, by what changed since the
+    // lock was taken or since the step before it ended, and by nothing that runs after it.
+    // False when a mark cannot be taken away; `why` then gets the text to show.
+    [[nodiscard]] bool finishStep(const Step& step, bool succeeded, std::string* why = nullptr);
+    // Whether a mark of `step`, ended by finishStep, stays: it failed halfway, and what
+    // reads its files must not run on them.
+    bool leftStanding(const Step& step) const { return (standing_ & step.leaves) != 0; }
     // The step was stopped before its end (its window was closed): its marks stay, and
     // every step that reads its files refuses until it has run again.
     void stoppedHalfway() { marks_ = 0; }
@@ -48,11 +56,14 @@ public:
 private:
     FolderLock(fs::path appDir, fs::path file, int fd) : appDir_(std::move(appDir)), file_(std::move(file)), fd_(fd) {}
     void release();
+    // Judges the marks `which` of a step that has ended (see finish).
+    [[nodiscard]] bool endMarks(MarkSet which, bool succeeded, std::string* why);
     fs::path appDir_;
     fs::path file_;
     int fd_ = -1;
     MarkSet marks_ = 0;           // the marks laid and not yet taken away
     MarkSet stood_ = 0;           // those of them that stood as the step began
+    MarkSet standing_ = 0;        // those that steps ended by finishStep left standing
     std::uint64_t changesAt_ = 0;  // fileChangeCount() as the step began
 };
 
@@ -66,5 +77,7 @@ class StageHost;
 // Ends the load's hold of the lock (FolderLock::finish); when a mark cannot be taken
 // away, `host` shows why and false is returned.
 [[nodiscard]] bool finishOrSay(FolderLock& lock, bool succeeded, StageHost& host);
+// The same for one step of several under the lock (FolderLock::finishStep).
+[[nodiscard]] bool finishStepOrSay(FolderLock& lock, const Step& step, bool succeeded, StageHost& host);
 
 } // namespace tq

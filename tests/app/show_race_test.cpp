@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "app/show.h"
+#include "common/folder_lock.h"
 #include "demo/demo_week.h"
 #include "support/test_support.h"
 
@@ -133,23 +134,80 @@ TEST_P(ShowRace, ExitsOneForAMissingItemAndTwoForBadArgumentsBeforeWritingAnythi
     EXPECT_EQ(show({"1"}).rc, ShowOk);
 }
 
-// Before the week has a race, the show says which stage to run first, as ⑥ does, and
-// writes nothing.
-TEST(ShowRaceUnprepared, AWeekWithoutRacesIsRefusedByTheRun) {
-    test::TempDir app;
-    demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
-    const auto before = test::filesBesidesStore(app.path());
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"1"}, {"--flash", "1"}}) {
+// The store's flash race data (0B12) with all but four runners of its first race of six or
+// more, none of them called off yet, called off (data kind "9"): after the cancellation ⑥
+// ranks four horses there, and a bet that needs a fifth fails on that race's data alone.
+void leaveFourRunnersInARace(const fs::path& app) {
+    for (const auto& e : fs::directory_iterator(Settings::load(app).storeFolder(app) / "0B12")) {
+        std::string bytes = test::readBytes(e.path());
+        std::map<std::string, std::vector<std::size_t>> runners;  // the SE records' places, by RaceId
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t end = bytes.find("\r\n", at);
+            if (bytes.compare(at, 2, "SE") == 0) runners[bytes.substr(at + 11, 16)].push_back(at);
+            at = end == std::string::npos ? bytes.size() : end + 2;
+        }
+        for (const auto& [race, places] : runners) {
+            if (places.size() < 6 ||
+                std::any_of(places.begin(), places.end(), [&](std::size_t at) { return bytes[at + 2] == '9'; }))
+                continue;
+            for (std::size_t k = 4; k < places.size(); ++k) bytes[places[k] + 2] = '9';
+            test::writeBytes(e.path(), bytes);
+            return;
+        }
+    }
+    FAIL() << "no race of six runners or more in the flash race data";
+}
+
+// The show on a week that the run cannot predict whole: before the week has a race (the run
+// says which stage to run first, as ⑥ does, and writes nothing), with Ⅲ able to run (it
+// goes on after the run's refusal), and a race that fails on its own data. The show fails;
+// each step's mark is judged by that step alone, so no mark stays: none of them failed
+// after changing files but ⑥ on the week's data alone, which every run fails alike. The
+// hit list, which reads ⑥'s files, then runs.
+TEST(ShowRaceOnAWeekItCannotPredictWhole, FailsAndLeavesNoMark) {
+    const std::vector<std::string> card = {"1"}, flash = {"--flash", "1"};
+    const std::string refusal = "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。";
+    struct Case {
+        const char* what;
+        std::vector<std::string> road;  // the stages run before
+        std::function<void(const fs::path&)> damage;
+        std::vector<std::string> args;
+        std::string runEnd;      // the end of the weekly run's last text
+        bool writesNothing;
+    };
+    const Case cases[] = {
+        {"before the week has a race", {}, {}, card, refusal, true},
+        {"before the week has a race, with Ⅲ", {}, {}, flash, refusal, true},
+        {"with Ⅲ after the download", {"prepare", "download"}, {}, flash, refusal, false},
+        {"a race fails on its own data", kRoad, leaveFourRunnersInARace, card, "位の馬がいません", false},
+        {"a race fails on its own data, with Ⅲ", kRoad, leaveFourRunnersInARace, flash, "位の馬がいません", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir app;
+        demo::layOutDemoWeek(app.path(), {demo::DemoSize::Tiny, 7, false});
+        Settings settings = Settings::load(app.path());
+        settings.jvFetchMilliseconds = "0";
+        ASSERT_TRUE(settings.save(app.path()));
+        if (c.damage) c.damage(app.path());
+        for (const std::string& name : c.road) {
+            RecordingStageHost quiet;
+            StageContext ctx{app.path(), settings, quiet};
+            ASSERT_TRUE(findStage(name)->run(ctx)) << name;
+        }
+        const auto before = test::filesBesidesStore(app.path());
         RecordingStageHost host;
-        StageContext ctx{app.path(), Settings::load(app.path()), host};
+        StageContext ctx{app.path(), settings, host};
         std::FILE* out = std::tmpfile();
-        EXPECT_EQ(findShow("race")->run(ctx, args, out), ShowNoSuchItem) << args.front();
+        EXPECT_EQ(findShow("race")->run(ctx, c.args, out), 1);
         std::fclose(out);
         const std::vector<std::string> texts = host.statuses("Text5");
-        ASSERT_FALSE(texts.empty()) << args.front();
-        EXPECT_EQ(texts.back(), "予想できません。今週のレースがありません。先に②　構造・中止処理を行って下さい。")
-            << args.front();
-        EXPECT_TRUE(test::filesBesidesStore(app.path()) == before) << args.front();
+        ASSERT_FALSE(texts.empty());
+        EXPECT_NE(texts.back().find(c.runEnd), std::string::npos) << texts.back();
+        EXPECT_EQ(test::filesBesidesStore(app.path()) == before, c.writesNothing);
+        EXPECT_EQ(marksIn(app.path()), std::vector<Mark>{});
+        std::string why;
+        EXPECT_TRUE(FolderLock::take(app.path(), steps::kHitList, &why)) << why;
     }
 }
 

@@ -357,5 +357,44 @@ TEST(StageMark, StaysAfterAFailureThatChangedFilesOrFoundItStanding) {
     }
 }
 
+// Two steps under one lock (the weekly run, then Ⅲ): each step's mark is judged by that step
+// alone, by what it changed and whether it ran to its end, whatever the other did.
+TEST(StageMark, OfTwoStepsUnderOneLockEachIsJudgedByItsOwnRun) {
+    struct Run {
+        bool changes;
+        bool succeeded;
+    };
+    struct Case {
+        const char* what;
+        Run first, second;
+        std::vector<Mark> stay;
+    };
+    const Case cases[] = {
+        {"the first ran to its end, the second failed after a change", {true, true}, {true, false}, {Mark::FlashResults}},
+        {"the first failed before any change, the second ran to its end", {false, false}, {true, true}, {}},
+        {"the first failed after a change, the second ran to its end", {true, false}, {true, true}, {Mark::Predict}},
+        {"the first failed after a change, the second failed before any", {true, false}, {false, false}, {Mark::Predict}},
+        {"both failed before any change", {false, false}, {false, false}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir app;
+        std::optional<FolderLock> lock = FolderLock::take(app.path(), steps::kRaceView + steps::kFlashResults);
+        ASSERT_TRUE(lock);
+        if (c.first.changes) {
+            ASSERT_TRUE(writeFileAtomic(app / "RACETHISWEEKN.dat", "race keys"));
+        }
+        EXPECT_TRUE(lock->finishStep(steps::kRaceView, c.first.succeeded));
+        EXPECT_EQ(lock->leftStanding(steps::kRaceView), !c.first.succeeded && c.first.changes);
+        if (c.second.changes) {
+            ASSERT_TRUE(writeFileAtomic(app / "O1RIALTIME.dat", "win odds"));
+        }
+        EXPECT_TRUE(lock->finishStep(steps::kFlashResults, c.second.succeeded));
+        EXPECT_TRUE(lock->finish(true));
+        lock.reset();
+        EXPECT_EQ(marksIn(app.path()), c.stay);
+    }
+}
+
 } // namespace
 } // namespace tq
