@@ -13,6 +13,11 @@ void ConsoleStageHost::message(std::string_view text) {
     std::fprintf(out_, "message: %.*s\n", static_cast<int>(text.size()), text.data());
 }
 
+void ConsoleStageHost::detail(std::string_view text) {
+    if (out_ != stderr) std::fflush(out_);  // after the text that names the list in part
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+}
+
 void ConsoleStageHost::progress(std::string_view bar, long value, long maximum) {
     if (!showProgress_) return;
     lastStatus_.reset();

@@ -31,6 +31,10 @@ void RecordingStageHost::progress(std::string_view bar, long value, long maximum
     events_.push_back({Event::Progress, std::string(bar), std::string(), value, maximum});
 }
 
+void RecordingStageHost::detail(std::string_view text) {
+    events_.push_back({Event::Detail, std::string(), std::string(text)});
+}
+
 std::string RecordingStageHost::lastStatus(std::string_view control) const {
     for (auto it = events_.rbegin(); it != events_.rend(); ++it)
         if (it->kind == Event::Status && it->control == control) return it->text;
@@ -55,6 +59,13 @@ std::vector<std::string> RecordingStageHost::warnings() const {
     std::vector<std::string> out;
     for (const auto& e : events_)
         if (e.kind == Event::Warning) out.push_back(e.text);
+    return out;
+}
+
+std::vector<std::string> RecordingStageHost::details() const {
+    std::vector<std::string> out;
+    for (const auto& e : events_)
+        if (e.kind == Event::Detail) out.push_back(e.text);
     return out;
 }
 

@@ -22,6 +22,10 @@ public:
     virtual void warning(std::string_view text) { message(text); }
     // Moves a progress bar.
     virtual void progress(std::string_view bar, long value, long maximum) = 0;
+    // One line of a list that a status text names only the first few of (the files a stage
+    // could not write, and how many more): the windows show that text alone, the console
+    // prints every line on standard error.
+    virtual void detail(std::string_view text) { (void)text; }
     // A point where the stage may stop: the windows run stages on a worker thread,
     // and there yield() throws StageCancelled once the stage was asked to stop (the
     // program is being closed). Stages call it where every file they wrote is whole.
@@ -40,7 +44,7 @@ std::string endTextWithReport(std::string_view endText, std::string_view report)
 class RecordingStageHost : public StageHost {
 public:
     struct Event {
-        enum Kind { Status, Colour, Message, Progress, Warning } kind;
+        enum Kind { Status, Colour, Message, Progress, Warning, Detail } kind;
         std::string control;  // control or bar; empty for messages
         std::string text;     // status or message text
         long value = 0;
@@ -52,6 +56,7 @@ public:
     void message(std::string_view text) override;
     void warning(std::string_view text) override;
     void progress(std::string_view bar, long value, long maximum) override;
+    void detail(std::string_view text) override;
     void yield() override {}
 
     const std::vector<Event>& events() const { return events_; }
@@ -62,6 +67,7 @@ public:
     // Every message-box text, warnings included, in order.
     std::vector<std::string> messages() const;
     std::vector<std::string> warnings() const;
+    std::vector<std::string> details() const;
     std::uint32_t lastColour(std::string_view control) const;
 
 private:

@@ -189,12 +189,11 @@ public:
         fixes_.clear();
         std::vector<char> ok(changed.size(), 0);
         runOnThreads(changed.size(), threads, [&](std::size_t i) { ok[i] = writeEntryFix(changed[i]) ? 1 : 0; });
-        changed.clear();
-        for (char written : ok) {
-            if (written)
+        for (std::size_t i = 0; i < changed.size(); ++i) {
+            if (ok[i])
                 ++result_.fixed;
             else
-                ++result_.failed;
+                result_.unwritten.push_back(std::move(changed[i].file));
         }
         return result_;
     }
@@ -426,11 +425,14 @@ bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads) 
         EntryFixes::rethrowFirstError(errors, 1);
         EntryFixResult entries = fixes.write(threads);
         RaceFixResult raceFix = fixRaceConditions(appDir, std::move(races), host);
-        if (entries.failed > 0 || !raceFix.ok) {
+        if (!entries.unwritten.empty() || !raceFix.ok) {
+            std::vector<std::string> unwritten;
+            for (const fs::path& file : entries.unwritten) unwritten.push_back(appFileText(appDir, file));
             std::string text = "前日固定に失敗しました。";
-            if (entries.failed > 0) text += "固定できなかった馬 " + std::to_string(entries.failed) + "頭。";
+            if (!unwritten.empty()) text += horseFilesText("固定できなかった馬", unwritten);
             if (!raceFix.ok) text += raceFix.failure;
             host.status("Text1", text);
+            for (const std::string& file : unwritten) host.detail("固定できなかった馬: " + file);
             return false;
         }
         std::string report;

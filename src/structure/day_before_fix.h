@@ -23,7 +23,7 @@ void fixLatestEntry(std::string& last, const std::string* previous);
 
 struct [[nodiscard]] EntryFixResult {
     std::size_t fixed = 0;       // histories whose last record was written back
-    std::size_t failed = 0;      // histories that could not be written
+    std::vector<fs::path> unwritten;  // histories that could not be written, in list order
     std::size_t skippedIds = 0;  // listed ids that are not 10 digits: passed over
 };
 
@@ -60,7 +60,9 @@ bool sortedRaceFileHolds(const fs::path& appDir, std::string_view races);
 // Button ④: checks that the structure build has run (a horse list and a sorted race
 // file with at least one record), runs both fixes and writes "前日固定終了" into
 // "Text1" (with a line counting ids that are not 10 digits), or a failure text when a
-// check, a read or a write failed; when a check or a read fails nothing is changed.
+// check, a read or a write failed; when a check or a read fails nothing is changed. The
+// text names the first few histories that could not be written; every one of them is
+// told as a detail of the host, "固定できなかった馬: UMAGOTOTHISWEEKN\<id>.dat".
 // The histories are written on up to `threads` threads. True when the fix ran to its
 // end without a failure.
 [[nodiscard]] bool RunDayBeforeFix(const fs::path& appDir, StageHost& host, unsigned threads);

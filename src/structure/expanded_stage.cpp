@@ -60,15 +60,11 @@ std::string expandedRefusalText() {
 
 namespace {
 
-// "拡大構造体を作成できなかった馬 N頭（UMAGOTOEXTHISWEEKN\<id>EX.dat、…）。": the files of
-// the first few horses, and how many more there were.
+// "拡大構造体を作成できなかった馬 N頭（UMAGOTOEXTHISWEEKN\<id>EX.dat、…）。"
 std::string unwrittenHorsesText(const std::vector<std::string>& ids) {
-    constexpr std::size_t kNamed = 5;
-    std::string text = "拡大構造体を作成できなかった馬 " + std::to_string(ids.size()) + "頭（";
-    for (std::size_t i = 0; i < ids.size() && i < kNamed; ++i)
-        text += (i ? "、" : "") + expandedFileName(ids[i]);
-    if (ids.size() > kNamed) text += "、ほか " + std::to_string(ids.size() - kNamed) + "頭";
-    return text + "）。";
+    std::vector<std::string> files;
+    for (const std::string& id : ids) files.push_back(expandedFileName(id));
+    return horseFilesText("拡大構造体を作成できなかった馬", files);
 }
 
 // The stage's work; an input that cannot be read throws FileReadError.

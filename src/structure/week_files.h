@@ -3,6 +3,7 @@
 // file (the names of the week's files are in common/app_files.h).
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/app_files.h"
 #include "common/files.h"
@@ -23,6 +24,16 @@ inline fs::path historyFile(const fs::path& appDir, std::string_view horseId) {
 }
 inline fs::path expandedFile(const fs::path& appDir, std::string_view horseId) {
     return appFile(appDir, expandedFileName(horseId));
+}
+
+// "<lead> N頭（<file>、…、ほか M頭）。": the files of the first five horses of a list a stage
+// could not write, named as texts name files, and how many more there were.
+inline std::string horseFilesText(std::string_view lead, const std::vector<std::string>& fileNames) {
+    constexpr std::size_t kNamed = 5;
+    std::string text = std::string(lead) + " " + std::to_string(fileNames.size()) + "頭（";
+    for (std::size_t i = 0; i < fileNames.size() && i < kNamed; ++i) text += (i ? "、" : "") + fileNames[i];
+    if (fileNames.size() > kNamed) text += "、ほか " + std::to_string(fileNames.size() - kNamed) + "頭";
+    return text + "）。";
 }
 
 // Whether something that is not a folder stands where a folder should be: every file in

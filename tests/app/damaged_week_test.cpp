@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/stages.h"
@@ -148,7 +150,9 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
         std::replace(name.begin(), name.end(), '/', '\\');
         return name;
     };
-    enum Damage { FolderInPlace, FolderWithAFileInPlace, FileInPlace };
+    // Immutable: the file or folder cannot be changed (as `chattr +i` leaves it), made a file
+    // first where there is none.
+    enum Damage { FolderInPlace, FolderWithAFileInPlace, FileInPlace, Immutable };
     struct Case {
         std::string what;
         std::string args;     // after --app DIR
@@ -157,6 +161,24 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
         std::string named;    // what the texts name
         bool writesNothing;   // no file of the folder (but the store) changes
         bool showsClicks;     // a show that prints its clicks all the same
+        // Readies the week before the damage (files the stage must write again).
+        std::function<void()> ready = {};
+        // The stage's mark, which stays: it failed after it changed other files.
+        std::optional<Mark> keeps = {};
+        std::string onStandardError = {};  // a line standard error holds
+    };
+    const std::string history = firstFileIn("UMAGOTOTHISWEEKN");
+    const std::string otherHistory = [&] {
+        std::string second;
+        for (const auto& e : fs::directory_iterator(app / "UMAGOTOTHISWEEKN")) {
+            const std::string name = "UMAGOTOTHISWEEKN/" + e.path().filename().string();
+            if (name > history && (second.empty() || name < second)) second = name;
+        }
+        return second;
+    }();
+    // A history that does not end on a whole record: ④ writes it again whole.
+    auto cutShort = [&](const std::string& name) {
+        std::ofstream(app / name, std::ios::binary | std::ios::app) << ' ';
     };
     std::vector<Case> cases = {
         {"show race, a runner file of ⑥ cannot be written", "show race 1", "RACE/" + lastRaceFile, FolderInPlace,
@@ -193,6 +215,24 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
          "UMAGOTOEXTHISWEEKN\\" + fs::path(expandedFile).filename().string(), true, false},
         {"show race, settings.ini cannot be read", "show race 1", "settings.ini", FolderInPlace, "settings.ini", true,
          false},
+        {"④, one of two histories it writes again cannot be written", "day-before", history, Immutable,
+         "前日固定に失敗しました。固定できなかった馬 1頭（" + shown(history) + "）。", false, false,
+         [&] {
+             cutShort(history);
+             cutShort(otherHistory);
+         },
+         Mark::DayBefore, "固定できなかった馬: " + shown(history)},
+        {"start-up, a flash file that cannot be deleted after the others were", "prepare", "O6RIALTIME.dat", Immutable,
+         "削除できなかった前回の速報ファイル: O6RIALTIME.dat", false, false,
+         [&] { ASSERT_EQ(test::runStage(app.path(), "flash-odds").exitCode, 0); }, Mark::Prepare},
+        {"⑤, its extracts went in, a horse's file cannot be made", "expand", std::string(kExpandedFolder), Immutable,
+         "拡大構造体を作成できなかった馬 1頭（" + shown(expandedFile) + "）。", false, false,
+         [&] {
+             fs::remove(app / std::string(package::kDamListThisWeek));
+             fs::remove(app / std::string(package::kHorseMasterThisWeek));
+             fs::remove(app / expandedFile);
+         },
+         Mark::Expand},
     };
     for (const StageEntry& stage : allStages())
         cases.push_back({stage.name + ", settings.ini cannot be read", stage.name, "settings.ini", FolderInPlace,
@@ -204,31 +244,55 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
         all.erase(kFolderLockFile);
         return all;
     };
+    std::vector<std::string> notTried;  // rows whose file could not be made immutable here
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.ready) c.ready();
         const fs::path damaged = app / c.damaged;
         const fs::path aside = app / "aside";
         const bool there = fs::exists(damaged);
-        if (there) fs::rename(damaged, aside);
-        if (c.damage == FileInPlace) test::writeBytes(damaged, "x");
-        else fs::create_directory(damaged);
-        if (c.damage == FolderWithAFileInPlace) test::writeBytes(damaged / "kept.txt", "x");
+        const bool regular = fs::is_regular_file(damaged);
+        const std::optional<std::string> bytes = c.damage == Immutable && regular ? readFile(damaged) : std::nullopt;
+        if (c.damage == Immutable) {
+            if (!there) test::writeBytes(damaged, "x");
+        } else {
+            if (there) fs::rename(damaged, aside);
+            if (c.damage == FileInPlace) test::writeBytes(damaged, "x");
+            else fs::create_directory(damaged);
+            if (c.damage == FolderWithAFileInPlace) test::writeBytes(damaged / "kept.txt", "x");
+        }
+        std::optional<test::Immutable> unchangeable;
+        if (c.damage == Immutable && !unchangeable.emplace(damaged).made()) {
+            notTried.push_back(c.what);
+            continue;
+        }
         const auto before = files();
 
         const test::ShowRun r = test::runStage(app.path(), c.args);
         EXPECT_EQ(r.exitCode, 1);
         EXPECT_NE((r.out + r.err).find(c.named), std::string::npos) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.onStandardError), std::string::npos) << r.err;
         if (c.writesNothing) {
             EXPECT_EQ(files(), before);
         }
         if (c.showsClicks) {
             EXPECT_EQ(r.out.rfind("## List1 1\n", 0), 0u) << r.out.substr(0, 200);
         }
+        if (c.keeps) {
+            EXPECT_EQ(marksIn(app.path()), std::vector<Mark>{*c.keeps});
+        }
         // What was in the way is left as it was.
-        EXPECT_EQ(c.damage == FileInPlace ? fs::is_regular_file(damaged) : fs::is_directory(damaged), true);
-
-        fs::remove_all(damaged);
-        if (there) fs::rename(aside, damaged);
+        if (c.damage == Immutable) {
+            unchangeable->lift();
+            if (bytes) {
+                EXPECT_EQ(readFile(damaged), bytes);
+            }
+            if (!there) fs::remove(damaged);
+        } else {
+            EXPECT_EQ(c.damage == FileInPlace ? fs::is_regular_file(damaged) : fs::is_directory(damaged), true);
+            fs::remove_all(damaged);
+            if (there) fs::rename(aside, damaged);
+        }
         // A stage that failed half done left its mark; with the damage gone, it runs to
         // its end and takes it away.
         for (Mark m : marksIn(app.path())) {
@@ -239,6 +303,7 @@ TEST_F(DamagedWeek, EveryFaultFailsTheCommandAndNamesWhatItCouldNotUse) {
     }
     // Each check above saw the week whole again: the road still runs through.
     EXPECT_EQ(test::runStage(app.path(), "show race --flash 1").exitCode, 0);
+    if (!notTried.empty()) GTEST_SKIP() << "nothing can be made immutable here: \"" << notTried.front() << "\" not tried";
 }
 
 // An output the stage cannot write, or an input it cannot read, with every output of

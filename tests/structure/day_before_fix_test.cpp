@@ -96,7 +96,7 @@ TEST(DayBeforeFix, LatestEntryOfAHistory) {
         test::writeBytes(w.history(), test::joined(records));
         EntryFixResult r = FixEntriesDayBefore(w.dir.path(), {"2019100001"});
         EXPECT_EQ(r.fixed, 1u);
-        EXPECT_EQ(r.failed, 0u);
+        EXPECT_TRUE(r.unwritten.empty());
         const std::string after = test::readBytes(w.history());
         ASSERT_EQ(after.size(), records.size() * kLenSE);
         // Earlier records are untouched; the last one changes only in the fixed fields.
@@ -113,7 +113,7 @@ TEST(DayBeforeFix, LatestEntryOfAHistory) {
             EXPECT_EQ(RecordLayout::cut(last, f), RecordLayout::cut(expected, f)) << f.name;
         }
         // A second run changes nothing.
-        EXPECT_EQ(FixEntriesDayBefore(w.dir.path(), {"2019100001"}).failed, 0u);
+        EXPECT_TRUE(FixEntriesDayBefore(w.dir.path(), {"2019100001"}).unwritten.empty());
         EXPECT_EQ(test::readBytes(w.history()), after);
     }
 }
@@ -123,7 +123,7 @@ TEST(DayBeforeFix, EmptyMissingAndBadHistories) {
     test::writeBytes(w.history(), "");
     EntryFixResult r = FixEntriesDayBefore(w.dir.path(), {"2019100001", "2019100002", "20191/../x"});
     EXPECT_EQ(r.fixed, 0u);
-    EXPECT_EQ(r.failed, 0u);
+    EXPECT_TRUE(r.unwritten.empty());
     EXPECT_EQ(r.skippedIds, 1u);  // the id that is not ten digits
     EXPECT_EQ(test::readBytes(w.history()), "");
     EXPECT_FALSE(fileExists(w.dir / "UMAGOTOTHISWEEKN\\2019100002.dat"));

@@ -1,8 +1,12 @@
 #include "support/test_support.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "common/cp932.h"
 
@@ -14,6 +18,29 @@ TempDir::TempDir() {
             ("torqave-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     fs::remove_all(path_);
     fs::create_directories(path_);
+}
+
+namespace {
+// Sets or clears the immutable flag of `path`; false when the system refuses.
+bool setImmutable(const fs::path& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+Immutable::Immutable(fs::path path) : path_(std::move(path)), made_(setImmutable(path_, true)) {}
+
+void Immutable::lift() {
+    if (made_ && !setImmutable(path_, false)) ADD_FAILURE() << path_ << " stays immutable";
+    made_ = false;
 }
 
 TempDir::~TempDir() {

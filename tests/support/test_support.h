@@ -23,6 +23,24 @@ private:
     fs::path path_;
 };
 
+// A file or folder made immutable (as `chattr +i` makes it) for the life of the object:
+// it cannot be written, replaced, removed or, for a folder, have names added or removed,
+// even by root. made() is false where the system does not let the flag be set (not root,
+// or a file system without it); the test then has nothing to try.
+class Immutable {
+public:
+    explicit Immutable(fs::path path);
+    ~Immutable() { lift(); }
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool made() const { return made_; }
+    void lift();
+
+private:
+    fs::path path_;
+    bool made_ = false;
+};
+
 // The bytes of a real JV-Data record from the fixtures folder ("RA.jvd", ...).
 std::string fixtureRecord(const std::string& name);
 
