@@ -419,8 +419,10 @@ enum class Unnamed { Done, Failed, NotHere };
 // temporary name and renamed over it. Creating a file without a name does not lock the
 // folder, so threads writing into one folder do not wait for each other, and a write cut
 // short leaves nothing behind. NotHere when the system cannot do it (no such files on this
-// file system, no /proc): the caller then writes a named temporary file.
-[[nodiscard]] Unnamed commitUnnamed(const fs::path& target, std::string_view bytes) {
+// file system, no /proc): the caller then writes a named temporary file. `named` is set
+// once the target holds the new bytes, whatever is reported after it (a close that fails).
+[[nodiscard]] Unnamed commitUnnamed(const fs::path& target, std::string_view bytes, bool& named) {
+    named = false;
 #if defined(O_TMPFILE)
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -431,23 +433,27 @@ enum class Unnamed { Done, Failed, NotHere };
     }
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     Unnamed result = Unnamed::Done;
-    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        if (errno != EEXIST) {
-            result = Unnamed::NotHere;  // no /proc, or links refused: a named file may still do
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        named = true;
+    } else if (errno != EEXIST) {
+        result = Unnamed::NotHere;  // no /proc, or links refused: a named file may still do
+    } else {
+        const fs::path temp = temporaryName(target);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            result = Unnamed::Failed;
         } else {
-            const fs::path temp = temporaryName(target);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-                result = Unnamed::Failed;
+            const int old = holdReplaced(target);
+            if (::rename(temp.c_str(), target.c_str()) == 0) {
+                named = true;
             } else {
-                const int old = holdReplaced(target);
-                if (::rename(temp.c_str(), target.c_str()) != 0) {
-                    dropTemporary(temp);
-                    result = Unnamed::Failed;
-                }
-                letGo(old);
+                dropTemporary(temp);
+                result = Unnamed::Failed;
             }
+            letGo(old);
         }
     }
+    // A write the system could only report as it closed (a network folder, a quota) fails
+    // the write, though the target holds the bytes by now.
     if (::close(fd) != 0 && result == Unnamed::Done) result = Unnamed::Failed;
     return result;
 #else
@@ -488,10 +494,13 @@ namespace {
 // folder's files (fileChangeCount).
 [[nodiscard]] bool commitBytes(const fs::path& target, std::string_view bytes, bool counted = true) {
     if (injectedFailure(target)) return false;
-    switch (commitUnnamed(target, bytes)) {
+    bool named = false;
+    const Unnamed unnamed = commitUnnamed(target, bytes, named);
+    // A change from the moment the target took the bytes, even when the write then failed.
+    if (named && counted) noteFileChange();
+    switch (unnamed) {
     case Unnamed::Done:
         ioCounters().bytesWritten += bytes.size();
-        if (counted) noteFileChange();
         return true;
     case Unnamed::Failed:
         return false;

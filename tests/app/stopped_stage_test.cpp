@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/stages.h"
+#include "common/folder_lock.h"
 #include "common/interrupted_work.h"
 #include "demo/demo_week.h"
 #include "support/run_program.h"
@@ -57,8 +58,8 @@ std::vector<std::string> nextSteps() {
 }
 
 // How a stage is stopped halfway.
-enum class Stop { Killed, Failed, KilledThenFailed };
-constexpr const char* kStopNames[] = {"killed", "failed", "killedthenfailed"};
+enum class Stop { Killed, Failed, KilledThenFailed, CloseFailed };
+constexpr const char* kStopNames[] = {"killed", "failed", "killedthenfailed", "closefailed"};
 
 // A step that writes more than one file, the mark it leaves while it runs, and how it is
 // stopped.
@@ -71,7 +72,8 @@ void PrintTo(const Stopped& s, std::ostream* os) { *os << kStopNames[static_cast
 
 // The steps that write more than one file; in the order of the road, so that one walk
 // along it serves every row of a process. Each is killed; all but the start-up, the
-// downloads and the past results' load fail too, alone and when run again after a kill.
+// downloads and the past results' load fail too, alone, when run again after a kill, and
+// where a file's close reports an error after the file took its name.
 std::vector<Stopped> stoppedStages() {
     const std::pair<const char*, Mark> stages[] = {
         {"prepare", Mark::Prepare},       {"download", Mark::Download},           {"structure", Mark::Structure},
@@ -87,6 +89,7 @@ std::vector<Stopped> stoppedStages() {
         if (killedOnly.count(step)) continue;
         rows.push_back({step, mark, Stop::Failed});
         rows.push_back({step, mark, Stop::KilledThenFailed});
+        rows.push_back({step, mark, Stop::CloseFailed});
     }
     return rows;
 }
@@ -141,6 +144,11 @@ std::string listed(const std::set<std::string>& names) {
 }
 
 bool isTemporary(const std::string& name) { return name.ends_with(".tmp~"); }
+
+// The folder's bookkeeping: marks, journals, the sweep note and the lock file.
+bool isBookkeeping(const std::string& name) {
+    return name.ends_with(".running~") || name.ends_with(".set~") || name == kSweepNote || name == kFolderLockFile;
+}
 
 // A copy of a folder, its files' times kept (start-up and the structure build show the
 // package's time).
@@ -332,7 +340,8 @@ TEST_P(StoppedStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
 
     // Where it is stopped, each point by the runs of it that stop it there and the exit code
     // each ends with: killed right after its first, a middle and its last change; failing
-    // from one of them on; or killed after the middle one and run again, failing at once.
+    // from one of them on; killed after the middle one and run again, failing at once; or
+    // failing at its first close of a file that took its name (the file is in all the same).
     struct Run {
         std::string preload;
         int exitCode;
@@ -355,11 +364,16 @@ TEST_P(StoppedStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
     if (x.how == Stop::KilledThenFailed)
         points.push_back({"killed after change " + std::to_string(middle) + of + ", run again failing at once",
                           {killed(middle), failing(1)}});
+    if (x.how == Stop::CloseFailed)
+        points.push_back(
+            {"its first close after a file took its name failing", {{"TORQAVE_FAIL_CLOSE_AFTER_NAMING=1", 1}}});
     for (Point& point : points) {
         const std::string& trace = point.trace;
         const fs::path stopped = copyFolder(before, root / ("stopped" + std::to_string(&point - points.data())));
+        int lastExit = -1;
         for (const Run& run : point.runs) {
             const test::ProgramRun r = runStage(stopped, x.step, root / "stopped.err", run.preload);
+            lastExit = r.exitCode;
             // Failing only where it removes a temporary file of its own (the last content
             // of a file a set replaced), a stage has done its work: it ends well and leaves
             // that file to the next holder of the lock; all else is as a clean run leaves it.
@@ -373,6 +387,13 @@ TEST_P(StoppedStage, WhatRunsNextSeesItsFilesWholeOrRefuses) {
         }
         point.folder = stopped;
         point.files = filesOf(stopped, atBefore);
+        // A failed run that changed a file of the folder (and did not put it back) keeps its mark.
+        std::set<std::string> changed = apart(point.files, atBefore);
+        std::erase_if(changed, [](const std::string& name) { return isTemporary(name) || isBookkeeping(name); });
+        if (lastExit == 1 && !changed.empty()) {
+            EXPECT_TRUE(fs::exists(stopped / markFileName(x.mark)))
+                << x.step << " " << trace << " changed " << *changed.begin() << ", yet its mark went";
+        }
     }
 
     // Every next step on every stopped folder, and the stopped stage run again; then, for

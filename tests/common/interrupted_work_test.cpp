@@ -318,34 +318,54 @@ TEST(LeftoverTemporary, IsRemovedByTheNextHolderOrNamed) {
     }
 }
 
-// A step that failed keeps its mark when it changed a file of the folder, or when its mark
-// stood as it began (it ran again over a run stopped halfway, and failed at once); one that
-// failed having changed nothing on a folder where it left no mark leaves none, as does a
-// step that ran to its end.
+// A step that failed keeps its mark when it changed a file of the folder, however it changed
+// it, or when its mark stood as it began (it ran again over a run stopped halfway, and failed
+// at once); one that failed having changed nothing on a folder where it left no mark leaves
+// none, as does a step that ran to its end.
 TEST(StageMark, StaysAfterAFailureThatChangedFilesOrFoundItStanding) {
+    using Change = std::function<void(const fs::path& app)>;
+    const Change replaced = [](const fs::path& app) {
+        ASSERT_TRUE(writeFileAtomic(app / "KYOSOBATHISWEEK.dat", "records"));
+    };
     struct Case {
         const char* what;
         bool stood;
-        bool changes;
+        Change change;  // none: nothing changes
         bool succeeded;
         bool stays;
     };
     const Case cases[] = {
-        {"failed after a change", false, true, false, true},
-        {"failed before any change", false, false, false, false},
-        {"failed at once over a run stopped halfway", true, false, false, true},
-        {"ran to its end after changes", false, true, true, false},
-        {"ran to its end over a run stopped halfway", true, false, true, false},
+        {"failed after a file was replaced", false, replaced, false, true},
+        {"failed after a file was deleted", false,
+         [](const fs::path& app) { ASSERT_TRUE(deleteIfExists(app / "O6RIALTIME.dat")); }, false, true},
+        {"failed after a set of files went in", false,
+         [](const fs::path& app) {
+             AtomicFile horses(app / "OPTION1N" / "KYOSOBATHISWEEK.dat"), dams(app / "OPTION1N" / "HAHAUMATHISWEEK.dat");
+             horses.write("horses");
+             dams.write("dams");
+             ASSERT_FALSE(AtomicFile::commitTogether({&horses, &dams}));
+         },
+         false, true},
+        {"failed after a file was patched", false,
+         [](const fs::path& app) { ASSERT_TRUE(patchFileInPlace(app / "RATHISWEEKNNEW.dat", 1, "BB", "AA")); }, false,
+         true},
+        {"failed after a file was appended to", false,
+         [](const fs::path& app) { ASSERT_TRUE(appendToFile(app / "SERIALTIME.dat", "record")); }, false, true},
+        {"failed before any change", false, {}, false, false},
+        {"failed at once over a run stopped halfway", true, {}, false, true},
+        {"ran to its end after changes", false, replaced, true, false},
+        {"ran to its end over a run stopped halfway", true, {}, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir app;
+        ASSERT_TRUE(ensureFolder(app / "OPTION1N"));
+        test::writeBytes(app / "O6RIALTIME.dat", "flash odds");  // before the step: its own changes count
+        test::writeBytes(app / "RATHISWEEKNNEW.dat", "AAAA");
         if (c.stood) test::writeBytes(app / markFileName(Mark::Expand), "");
         std::optional<FolderLock> lock = FolderLock::take(app.path(), steps::kExpand);
         ASSERT_TRUE(lock);
-        if (c.changes) {
-            ASSERT_TRUE(writeFileAtomic(app / "KYOSOBATHISWEEK.dat", "records"));
-        }
+        if (c.change) c.change(app.path());
         EXPECT_TRUE(lock->finish(c.succeeded));
         lock.reset();
         EXPECT_EQ(fs::exists(app / markFileName(Mark::Expand)), c.stays);

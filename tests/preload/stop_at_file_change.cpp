@@ -18,6 +18,11 @@
 // a stream still holds. A call that would not go through anyway (a link to a name that is there, a
 // rename or a removal of a name that is not) is made as it is and not counted, so that N
 // is the Nth change of a clean run.
+// TORQAVE_FAIL_CLOSE_AFTER_NAMING=N: the Nth close of a file that took a name of its own
+// while it was open (linked from /proc/self/fd to a name, or linked to a temporary name
+// ".tmp~" that was then renamed to another) closes it and then fails with EIO, as a
+// network folder or a quota reports a write it could not make: the file has its new name
+// and bytes all the same.
 // TORQAVE_COUNT_FILE_CHANGES=FILE: at its exit the program writes into FILE how many
 // changes it made.
 //
@@ -34,6 +39,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -48,11 +57,57 @@ long killAfter = 0;               // 0: never
 long failFrom = 0;                // 0: never
 std::atomic<bool> full{false};    // the changes fail from now on
 const char* countFile = nullptr;  // nullptr: not written
+long failNamedClose = 0;          // 0: never
 
 __attribute__((constructor)) void readEnvironment() {
     if (const char* n = std::getenv("TORQAVE_KILL_AFTER_FILE_CHANGE")) killAfter = std::atol(n);
     if (const char* n = std::getenv("TORQAVE_FAIL_FILE_CHANGE")) failFrom = std::atol(n);
+    if (const char* n = std::getenv("TORQAVE_FAIL_CLOSE_AFTER_NAMING")) failNamedClose = std::atol(n);
     countFile = std::getenv("TORQAVE_COUNT_FILE_CHANGES");
+}
+
+// The open files that were linked to a name from /proc/self/fd: those named for good, and
+// those linked to a temporary name (by that name) until it is renamed.
+struct Naming {
+    std::mutex mutex;
+    std::set<int> named;
+    std::map<std::string, int> temporary;
+    long closes = 0;
+};
+Naming& naming() {
+    static Naming* n = new Naming;  // used until the process ends
+    return *n;
+}
+
+// A link of an open file (from "/proc/self/fd/<fd>") to `to` has gone through.
+void linkedOpenFile(const char* from, const char* to) {
+    constexpr std::string_view self = "/proc/self/fd/";
+    if (failNamedClose == 0 || !from || !to || !std::string_view(from).starts_with(self)) return;
+    const int fd = std::atoi(from + self.size());
+    Naming& n = naming();
+    std::lock_guard lock(n.mutex);
+    if (std::string_view(to).ends_with(".tmp~")) n.temporary[to] = fd;
+    else n.named.insert(fd);
+}
+
+// A rename from `from` has gone through: a temporary name of an open file names it for good.
+void renamed(const char* from) {
+    if (failNamedClose == 0 || !from) return;
+    Naming& n = naming();
+    std::lock_guard lock(n.mutex);
+    if (const auto it = n.temporary.find(from); it != n.temporary.end()) {
+        n.named.insert(it->second);
+        n.temporary.erase(it);
+    }
+}
+
+// Whether the close of `fd` is the one that fails.
+bool closeFails(int fd) {
+    if (failNamedClose == 0) return false;
+    Naming& n = naming();
+    std::lock_guard lock(n.mutex);
+    std::erase_if(n.temporary, [&](const auto& t) { return t.second == fd; });
+    return n.named.erase(fd) > 0 && ++n.closes == failNamedClose;
 }
 
 __attribute__((destructor)) void writeCount() {
@@ -157,20 +212,27 @@ extern "C" {
 
 int rename(const char* from, const char* to) noexcept {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
-    return named(from, to, [&] { return there(AT_FDCWD, from); }, [&] { return real(from, to); });
+    const int result = named(from, to, [&] { return there(AT_FDCWD, from); }, [&] { return real(from, to); });
+    if (result == 0) renamed(from);
+    return result;
 }
 
 int renameat(int fromDir, const char* from, int toDir, const char* to) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
-    return named(from, to, [&] { return there(fromDir, from); }, [&] { return real(fromDir, from, toDir, to); });
+    const int result =
+        named(from, to, [&] { return there(fromDir, from); }, [&] { return real(fromDir, from, toDir, to); });
+    if (result == 0) renamed(from);
+    return result;
 }
 
 int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned int flags) noexcept {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
-    return named(
+    const int result = named(
         from, to,
         [&] { return there(fromDir, from) && (!(flags & RENAME_NOREPLACE) || !there(toDir, to)); },
         [&] { return real(fromDir, from, toDir, to, flags); });
+    if (result == 0) renamed(from);
+    return result;
 }
 
 int link(const char* from, const char* to) noexcept {
@@ -187,7 +249,9 @@ int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) 
                                                                       : there(fromDir, from, flags & AT_SYMLINK_FOLLOW);
         return source && !there(toDir, to);
     };
-    return named(from, to, goes, [&] { return real(fromDir, from, toDir, to, flags); });
+    const int result = named(from, to, goes, [&] { return real(fromDir, from, toDir, to, flags); });
+    if (result == 0) linkedOpenFile(from, to);
+    return result;
 }
 
 int unlink(const char* path) noexcept {
@@ -251,6 +315,15 @@ int fflush(FILE* stream) {
     static const auto real = next<int (*)(FILE*)>("fflush");
     if (droppedOnFullDisk(stream)) return noRoom(EOF);
     return real(stream);
+}
+
+int close(int fd) {
+    static const auto real = next<int (*)(int)>("close");
+    const bool fails = closeFails(fd);
+    const int result = real(fd);
+    if (!fails || result != 0) return result;
+    errno = EIO;
+    return -1;
 }
 
 int fclose(FILE* stream) {

@@ -11,6 +11,7 @@
 #include "common/cp932.h"
 #include "common/text_files.h"
 #include "predict/race_runner_record.h"
+#include "predict/race_writers.h"
 #include "common/interrupted_work.h"
 #include "support/stage_show.h"
 #include "support/test_support.h"
@@ -707,6 +708,31 @@ TEST(PredictStage, WritesThePagesWithTheSettingsOfItsStage) {
     const std::string page = readBytes(w / "plover_notes_yosou\\20250105_nakayama_r11.txt");
     EXPECT_NE(page.find("StageSite"), std::string::npos);
     EXPECT_EQ(page.find("FileSite"), std::string::npos);
+}
+
+// Of the ways a step of ⑥ fails, only a failure on the week's data (a value the race lacks)
+// is one on the data alone, after which ⑥'s files are what a run to its end leaves; a file
+// it could not read, or anything else, is not, and keeps ⑥'s mark.
+TEST(WeeklyRunStep, OnlyAFailureOnTheWeeksDataIsOneOnTheDataAlone) {
+    struct Case {
+        const char* what;
+        RaceStep step;
+        bool onTheData;
+    };
+    const Case cases[] = {
+        {"a value the race lacks", [](WeeklyRun&) { throw WriterError("予想 5 位の馬がいません"); }, true},
+        {"a file it could not read",
+         [](WeeklyRun& run) { throw FileReadError(run.file("KAIME\\202501050601SORT.dat")); }, false},
+        {"any other failure", [](WeeklyRun&) { throw std::runtime_error("disk full"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Week w;
+        WeeklyRun run(w.dir.path(), w.host, w.state, Settings{}, 1);
+        runStep(run, {"race writers", c.step});
+        ASSERT_EQ(run.counters.failures.size(), 1u);
+        EXPECT_EQ(run.counters.onlyDataFailures(), c.onTheData) << run.counters.failures.front();
+    }
 }
 
 // ⑥ whose only failures are steps that fail on the week's data (a race of two runners
