@@ -1,5 +1,6 @@
 #include "common/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -898,14 +899,20 @@ bool removeStrayTemporaries(const fs::path& folder, const std::function<bool(std
     // A set of files that a killed run left half replaced keeps its last content in
     // temporary files: while its journal stands, nothing is removed. (The holder of the
     // folder's lock has put every such set back, or been refused.)
-    if (holdsSetJournal(folder)) return false;
+    // One listing of the folder, as the system gives it: the stages' folders hold thousands
+    // of files, and only the names of a few are wanted.
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return true;  // no folder: nothing left in it
     std::vector<fs::path> strays;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string file = it->path().filename().string();
+    bool journal = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view file(entry->d_name);
+        if ((journal = file.ends_with(kSetJournalSuffix))) break;
         if (const std::optional<std::string_view> of = temporaryFileTarget(file); of && isOwn(*of))
-            strays.push_back(it->path());
+            strays.push_back(folder / file);
     }
+    ::closedir(dir);
+    if (journal) return false;
     bool all = true;
     for (const fs::path& stray : strays) {
         if (deleteRecordOfWork(stray)) continue;

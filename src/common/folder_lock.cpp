@@ -51,8 +51,16 @@ std::optional<FolderLock> FolderLock::take(const fs::path& appDir, const Step& s
     // The holder removes the file as it lets go; a lock taken on a file that was
     // removed meanwhile guards nothing, so it is taken again on the new file.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        // Like the marks, a lock file that is not a plain file (a link, a pipe, a folder) is
+        // not the program's: it is left as it is and named, never opened.
+        struct stat found {};
+        if (::lstat(file.c_str(), &found) == 0 && !S_ISREG(found.st_mode)) return refuse(foreignMarkText(appDir, file));
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd < 0) return refuse(appPathText(appDir) + " に " + kFolderLockFile + " を作れません。");
+        if (struct stat opened {}; ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return refuse(foreignMarkText(appDir, file));  // put there meanwhile
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             return refuse(folderBusyText(appDir));

@@ -1,5 +1,6 @@
 #include "common/interrupted_work.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -150,13 +151,6 @@ SetJournals writeSetJournals(const std::vector<SetJournalEntry>& set) {
 }
 
 bool removeSetJournal(const fs::path& journal) { return removeFile(journal); }
-
-bool holdsSetJournal(const fs::path& folder) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().filename().string().ends_with(kSetJournalSuffix)) return true;
-    return false;
-}
 
 // ---- The next step after a kill
 
@@ -360,6 +354,18 @@ std::vector<fs::path> putBack(const Journal& journal) {
     return notBack;
 }
 
+// The names in `folder` that end in `suffix`, in the order of the listing; none when it
+// cannot be listed.
+std::vector<std::string> namesEndingIn(const fs::path& folder, std::string_view suffix) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::string_view(entry->d_name).ends_with(suffix)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    return names;
+}
+
 // Removes the temporary files left in the folders the stages write; false when one stays.
 bool sweepTemporaries(const fs::path& appDir) {
     bool all = removeStrayTemporaries(appDir);
@@ -412,6 +418,16 @@ AfterKill recoverAfterKill(const fs::path& appDir) {
             }
         }
     }
+    // The other folders the stages write never hold a set: a journal there is not the
+    // program's, and while it stands nothing is swept from its folder. They hold thousands
+    // of files, and every step looks: their names are read as the system lists them.
+    for (std::string_view folder : kWorkingFolders) {
+        if (std::find(kSetFolders.begin(), kSetFolders.end(), folder) != kSetFolders.end()) continue;
+        const fs::path path = appFile(folders[0], folder);
+        std::vector<std::string> journals = namesEndingIn(path, kSetJournalSuffix);
+        std::sort(journals.begin(), journals.end());
+        for (const std::string& name : journals) found.foreignJournals.push_back(path / name);
+    }
     std::sort(found.marks.begin(), found.marks.end());
     // A step stopped halfway left its temporary files, or one could not remove its own;
     // while a set stays cut, they may be its kept copies, and stay. Those that cannot be
@@ -433,14 +449,17 @@ std::vector<fs::path> leaveLeftoverTemporaries(const fs::path& appDir) {
     return left;
 }
 
+std::string foreignMarkText(const fs::path& appDir, const fs::path& mark) {
+    return appPathText(appDir) + " の " + appFileText(appDir, mark) +
+           " は、このプログラムが置いた処理中の印ではありません。確かめて削除してから実行して下さい。";
+}
+
 std::string AfterKill::refusal(const fs::path& appDir, const Step& step) const {
     std::vector<std::string> lines;
     for (const fs::path& journal : foreignJournals)
         lines.push_back(appPathText(appDir) + " の " + appFileText(appDir, journal) +
                         " は、このプログラムが書いた中断された処理の記録ではありません。確かめて削除してから実行して下さい。");
-    for (const fs::path& mark : foreignMarks)
-        lines.push_back(appPathText(appDir) + " の " + appFileText(appDir, mark) +
-                        " は、このプログラムが置いた処理中の印ではありません。確かめて削除してから実行して下さい。");
+    for (const fs::path& mark : foreignMarks) lines.push_back(foreignMarkText(appDir, mark));
     if (!notBack.empty()) {
         std::string names;
         for (const fs::path& file : notBack) names += (names.empty() ? "" : "、") + appFileText(appDir, file);

@@ -100,6 +100,9 @@ inline constexpr Step kHitList{markBit(HitList), markBit(Predict)};
 std::string markFileName(Mark mark);
 // "②　構造・中止処理が途中で止まっています。もう一度②を実行して下さい。"
 std::string markText(Mark mark);
+// What refuses every step while `mark` (a mark, the sweep note or the lock file) is not a
+// plain file: "<folder> の <name> は、このプログラムが置いた処理中の印ではありません。…".
+std::string foreignMarkText(const fs::path& appDir, const fs::path& mark);
 // The marks that stand in the application folder; nothing when it cannot be listed.
 std::vector<Mark> marksIn(const fs::path& appDir);
 
@@ -125,10 +128,6 @@ SetJournals writeSetJournals(const std::vector<SetJournalEntry>& set);
 
 // Removes a journal; false when it stays (a folder that cannot be written).
 [[nodiscard]] bool removeSetJournal(const fs::path& journal);
-
-// Whether `folder` holds a journal: a set may stand cut there, and its kept files are
-// temporary files that must stay.
-bool holdsSetJournal(const fs::path& folder);
 
 // ---- The next step after a kill
 

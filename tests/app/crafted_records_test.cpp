@@ -17,6 +17,7 @@
 #include <cctype>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -299,6 +300,27 @@ INSTANTIATE_TEST_SUITE_P(Rows, CraftedJournal, ::testing::ValuesIn(kCraftedJourn
                              return name;
                          });
 
+// A journal in a folder the stages write that never holds a set is not the program's, however
+// it reads: every step refuses naming it, and nothing is swept from its folder meanwhile.
+TEST(CraftedJournal, InAFolderThatNeverHoldsASetIsNamed) {
+    for (std::string_view folder : kWorkingFolders) {
+        if (std::find(kSetFolders.begin(), kSetFolders.end(), folder) != kSetFolders.end()) continue;
+        SCOPED_TRACE(std::string(folder));
+        Week week;
+        fs::remove(week.app / "RATHISWEEKN.dat.7-1.tmp~");  // no set stands cut
+        test::writeBytes(week.app / "download.running~", "");  // a stopped stage: the next step sweeps
+        test::writeBytes(week.in(folder) / "202511010101.dat.7-4.tmp~", "left by a kill");
+        test::writeBytes(week.in(folder) / kJournal, programJournal("").bytes());
+        const auto appBefore = everything(week.app);
+
+        const test::ProgramRun r = week.step();
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(foreignJournalText(week.app, std::string(folder) + "\\" + kJournal)), std::string::npos)
+            << r.err;
+        EXPECT_EQ(everything(week.app), appBefore);
+    }
+}
+
 // A journal that lists the journal of another set as its own, in its folder or in the
 // other folder its set spans: it is left as it is and named, and the other set goes back
 // by its own journal alone.
@@ -350,13 +372,16 @@ TEST(CraftedJournalOfAnotherSet, LeavesTheOtherSetToItsOwnJournal) {
 }
 
 // A mark, the sweep note or the lock file that is not a plain file: the step refuses
-// naming it, and nothing is made, read or changed through it.
+// naming it, and nothing is made, read or changed through it. So does a step whose own
+// mark cannot be laid.
 TEST(CraftedMark, StopsEveryStepNamedAndIsNeverFollowed) {
     struct Case {
         const char* what;
         std::string name;
         std::function<void(const fs::path& at, const fs::path& outside)> lay;
-        bool isLock = false;
+        // The refusal, when it is not the text that names `name` as no mark of the program's.
+        std::function<std::string(const fs::path& app)> refusal = {};
+        bool folderUnchangeable = false;  // the application folder made immutable after the lay
     };
     const Case cases[] = {
         {"a mark that is a link to a path outside", "download.running~",
@@ -371,22 +396,36 @@ TEST(CraftedMark, StopsEveryStepNamedAndIsNeverFollowed) {
         {"the sweep note as a link to a path outside", "temporaries.sweep~",
          [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "made", at); }},
         {"the lock file as a link to a path outside", "torqave.lock",
-         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "made", at); }, true},
+         [](const fs::path& at, const fs::path& outside) { fs::create_symlink(outside / "made", at); }},
+        {"the lock file as a pipe", "torqave.lock",
+         [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0644), 0); }},
+        // A lock file left by a holder that could not remove it, in a folder where no mark
+        // can be made.
+        {"the step's mark where the folder cannot be written", "torqave.lock",
+         [](const fs::path& at, const fs::path&) { test::writeBytes(at, ""); },
+         [](const fs::path& app) { return appPathText(app) + " に hitlist.running~ を作れません。"; }, true},
     };
+    std::vector<std::string> notTried;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Week week;
         fs::remove(week.app / "RATHISWEEKN.dat.7-1.tmp~");  // no set stands cut
         c.lay(week.app / c.name, week.outside);
+        std::optional<test::Immutable> unchangeable;
+        if (c.folderUnchangeable && !unchangeable.emplace(week.app).made()) {
+            notTried.push_back(c.what);
+            continue;
+        }
         const auto appBefore = everything(week.app), outsideBefore = everything(week.outside);
 
         const test::ProgramRun r = week.step();
         EXPECT_EQ(r.exitCode, 1) << r.err;
-        const std::string text = c.isLock ? appPathText(week.app) + " に torqave.lock を作れません。" : foreignMarkText(week.app, c.name);
+        const std::string text = c.refusal ? c.refusal(week.app) : foreignMarkText(week.app, c.name);
         EXPECT_NE(r.err.find(text), std::string::npos) << r.err;
         EXPECT_EQ(everything(week.app), appBefore);
         EXPECT_EQ(everything(week.outside), outsideBefore);
     }
+    if (!notTried.empty()) GTEST_SKIP() << "nothing can be made immutable here: \"" << notTried.front() << "\" not tried";
 }
 
 } // namespace
