@@ -62,13 +62,6 @@ std::vector<std::string> RecordingStageHost::warnings() const {
     return out;
 }
 
-std::vector<std::string> RecordingStageHost::details() const {
-    std::vector<std::string> out;
-    for (const auto& e : events_)
-        if (e.kind == Event::Detail) out.push_back(e.text);
-    return out;
-}
-
 std::uint32_t RecordingStageHost::lastColour(std::string_view control) const {
     for (auto it = events_.rbegin(); it != events_.rend(); ++it)
         if (it->kind == Event::Colour && it->control == control) return static_cast<std::uint32_t>(it->value);

@@ -67,7 +67,6 @@ public:
     // Every message-box text, warnings included, in order.
     std::vector<std::string> messages() const;
     std::vector<std::string> warnings() const;
-    std::vector<std::string> details() const;
     std::uint32_t lastColour(std::string_view control) const;
 
 private:
